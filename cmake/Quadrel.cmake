@@ -1,0 +1,42 @@
+# Helpers shared by every folder of the build.
+
+# A platform stand-in library: shared, built into the common output folder.
+function(qd_add_platform_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+  install(TARGETS ${name} LIBRARY DESTINATION "${QD_INSTALL_DIR}")
+endfunction()
+
+# A run-time module loaded by file name through the dynamic linker.
+# FILE_NAME is the name the system asks for ("ztConsole.dll"); on Linux the
+# file is an ELF shared object under that very name.
+function(qd_add_module name)
+  cmake_parse_arguments(ARG "" "FILE_NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  get_filename_component(base "${ARG_FILE_NAME}" NAME_WLE)
+  get_filename_component(ext "${ARG_FILE_NAME}" LAST_EXT)
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME "${base}" SUFFIX "${ext}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  install(TARGETS ${name} LIBRARY DESTINATION "${QD_INSTALL_DIR}")
+  set_property(GLOBAL APPEND PROPERTY QD_MODULE_TARGETS ${name})
+endfunction()
+
+# A test program run by ctest offscreen, with a throw-away HOME and
+# XDG_CONFIG_HOME so that no test reads or writes the developer's settings.
+function(qd_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  add_test(NAME ${name}
+           COMMAND "${PROJECT_SOURCE_DIR}/cmake/run-test.sh" $<TARGET_FILE:${name}> ${ARG_ARGS})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QD_BIN_DIR=${QD_OUTPUT_DIR};QD_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+endfunction()

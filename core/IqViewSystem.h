@@ -1,0 +1,20 @@
+// Interface of the outside view-system module, registered under "odq.IqViewSystem".
+// The view operations are added as the parts of the system that use them are built.
+#pragma once
+
+#include "IqApplication.h"
+
+class IqViewSystem
+{
+public:
+    virtual ~IqViewSystem() = default;
+};
+
+#define IqViewSystem_iid "odq.IqViewSystem"
+Q_DECLARE_INTERFACE(IqViewSystem, IqViewSystem_iid)
+
+// The registered view system; null while no module provides it.
+inline IqViewSystem *getIqViewSystem()
+{
+    return getIqService<IqViewSystem>(IqViewSystem_iid);
+}

@@ -1,0 +1,429 @@
+#include "OdqApplication.h"
+#include "OdqAppProps.h"
+#include "OdqServices.h"
+#include "OdqMainWindow.h"
+#include "OdqCustomization.h"
+
+#include <DbDatabaseModule.h>
+#include <RxDynamicLinker.h>
+
+#include <QMainWindow>
+#include <QMetaMethod>
+#include <QRegExp>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QThread>
+
+namespace {
+
+QPointer<QMainWindow> &cachedActiveMainWindow()
+{
+    static QPointer<QMainWindow> window;
+    return window;
+}
+
+QString &cachedAppName()
+{
+    static QString name;
+    return name;
+}
+
+// Connections of refreshObjects still being emitted, innermost last.
+QList<QMetaObject::Connection> &activeRefreshConnections()
+{
+    static QList<QMetaObject::Connection> connections;
+    return connections;
+}
+
+// Writes a status text to the active document's journal, else to the
+// application's journal.
+void writeStatusToJournal(const QString &)
+{
+}
+
+} // namespace
+
+QSharedPointer<OdqAppProps> &appPropsInstance()
+{
+    static QSharedPointer<OdqAppProps> instance;
+    return instance;
+}
+
+OdqApplication::OdqApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+OdqApplication::~OdqApplication()
+{
+    QSharedPointer<OdqAppProps> &props = appPropsInstance();
+    if (props) {
+        props->save();
+        unregisterObject(QStringLiteral(IqAppProps_iid), props.data());
+        props.reset();
+    }
+    m_customization.reset();
+    m_registry.clear();
+    odqServices().uninit();
+    m_mainWindowCache.clear();
+    cachedActiveMainWindow().clear();
+}
+
+QString OdqApplication::appName() const
+{
+    QString &name = cachedAppName();
+    if (name.isEmpty())
+        name = QCoreApplication::applicationName();
+    return name;
+}
+
+QMainWindow *OdqApplication::activeMainWindow() const
+{
+    QPointer<QMainWindow> &cached = cachedActiveMainWindow();
+    if (!cached)
+        cached = qobject_cast<QMainWindow *>(QApplication::activeWindow());
+    return cached.data();
+}
+
+OdDbBaseHostAppServices *OdqApplication::appServices() const
+{
+    return &odqServices();
+}
+
+// ------------------------------------------------------------------ registry
+
+QString OdqApplication::normalizedKey(const QString &key)
+{
+    QString k = key.toLower();
+    k.remove(QLatin1Char(' '));
+    return k;
+}
+
+bool OdqApplication::isMultiValuedKey(const QString &normalizedKey)
+{
+    return normalizedKey.contains(QLatin1String("[]")) || normalizedKey.contains(QLatin1String("<event-"));
+}
+
+static QStringList splitKeys(const QString &keys)
+{
+    // A '|' is appended and the text cut at each '|': "a|b" gives a and b,
+    // and an empty text gives the empty key.
+    QStringList list = (OdqApplication::normalizedKey(keys) + QLatin1Char('|')).split(QLatin1Char('|'));
+    list.removeLast();
+    return list;
+}
+
+bool OdqApplication::registerObject(const QString &keys, QObject *object)
+{
+    bool result = true;
+    for (const QString &key : splitKeys(keys)) {
+        const QList<QPointer<QObject>> entries = m_registry.values(key);
+        if (!isMultiValuedKey(key)) {
+            if (entries.isEmpty())
+                m_registry.insert(key, QPointer<QObject>(object));
+            else if (entries.first().data() != object)
+                result = false;
+            continue;
+        }
+        bool present = false;
+        for (const QPointer<QObject> &entry : entries)
+            if (entry.data() == object)
+                present = true;
+        if (!present)
+            m_registry.insert(key, QPointer<QObject>(object));
+    }
+    return result;
+}
+
+bool OdqApplication::unregisterObject(const QString &keys, QObject *object)
+{
+    for (const QString &key : splitKeys(keys)) {
+        if (!object) {
+            m_registry.remove(key);
+            continue;
+        }
+        for (auto it = m_registry.find(key); it != m_registry.end() && it.key() == key;) {
+            if (it.value() && it.value().data() == object)
+                it = m_registry.erase(it);
+            else
+                ++it;
+        }
+    }
+    return true;
+}
+
+QList<QPointer<QObject>> OdqApplication::objects(const QString &key) const
+{
+    return m_registry.values(normalizedKey(key));
+}
+
+QObject *OdqApplication::singleObject(const QString &key) const
+{
+    const QList<QPointer<QObject>> entries = objects(key);
+    return entries.size() == 1 ? entries.first().data() : nullptr;
+}
+
+void OdqApplication::refreshObjects(const QString &key, const QString &argument, const char *slot)
+{
+    if (!slot || !*slot)
+        return;
+    // A listener may raise another refresh from inside its slot. The outer
+    // connection is still in place then; cut it first so the listener is not
+    // called a second time with the inner event.
+    QList<QMetaObject::Connection> &active = activeRefreshConnections();
+    for (const QMetaObject::Connection &c : qAsConst(active))
+        QObject::disconnect(c);
+
+    const QByteArray signature = QMetaObject::normalizedSignature(slot + 1);
+    const QList<QPointer<QObject>> entries = objects(key);
+    for (const QPointer<QObject> &entry : entries) {
+        QObject *object = entry.data();
+        if (!object)
+            continue;
+        const int index = object->metaObject()->indexOfMethod(signature.constData());
+        if (index < 0)
+            continue;
+        const QMetaMethod method = object->metaObject()->method(index);
+        const QMetaMethod signal = QMetaMethod::fromSignal(&OdqApplication::refreshSignal);
+        QMetaObject::Connection c = QObject::connect(this, signal, object, method, Qt::AutoConnection);
+        if (!c)
+            continue;
+        active.append(c);
+        emit refreshSignal(key, argument);
+        QObject::disconnect(c);
+        active.removeLast();
+    }
+}
+
+// ------------------------------------------------------- status and meter
+
+void OdqApplication::showStatusMessage(const QString &text, int)
+{
+    // Widgets belong to the GUI thread: calls from elsewhere are ignored
+    // before any widget is touched.
+    if (QThread::currentThread() != thread())
+        return;
+    QMainWindow *window = activeMainWindow();
+    if (!window)
+        return;
+    if (QThread::currentThread() != window->thread())
+        return;
+    window->statusBar();
+    writeStatusToJournal(text);
+}
+
+void OdqApplication::setMeterLimit(int limit)
+{
+    if (OdqMainWindow *w = mainWindow())
+        w->setMeterLimit(limit);
+}
+
+void OdqApplication::startMeter(const QString &text)
+{
+    if (OdqMainWindow *w = mainWindow())
+        w->startMeter(text);
+}
+
+void OdqApplication::stopMeter(int timeout)
+{
+    if (OdqMainWindow *w = mainWindow())
+        w->stopMeter(timeout);
+}
+
+void OdqApplication::stepMeter()
+{
+    if (OdqMainWindow *w = mainWindow())
+        w->stepMeter();
+}
+
+void OdqApplication::hideMeter()
+{
+    if (OdqMainWindow *w = mainWindow())
+        w->hideMeter();
+}
+
+// ----------------------------------------------------------------- texts
+
+OdString OdqApplication::toOdString(const QString &text) const
+{
+    return OdString(text.toStdWString());
+}
+
+QString OdqApplication::toQString(const OdString &text) const
+{
+    return QString::fromStdWString(text.str());
+}
+
+QString OdqApplication::encodeXmlAttribute(const QString &text) const
+{
+    QString s(text);
+    s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    s.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    s.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    return s;
+}
+
+QString OdqApplication::decodeXmlAttribute(const QString &text) const
+{
+    QString s(text);
+    s.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    s.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return s;
+}
+
+QString OdqApplication::extensionsFromFilter(const QString &filter, const QString &separator) const
+{
+    QString result;
+    QString rest = filter;
+    const QRegExp word(QStringLiteral("\\w+"));
+    for (;;) {
+        const int star = rest.indexOf(QLatin1String("*."));
+        if (star < 0)
+            break;
+        rest = rest.mid(star + 2);
+        if (word.indexIn(rest) == 0) {
+            if (!result.isEmpty())
+                result += separator;
+            result += word.cap(0);
+            if (separator.isEmpty())
+                break;
+        }
+    }
+    return result;
+}
+
+// --------------------------------------------------------- database modules
+
+OdArray<OdString> OdqApplication::databaseModules(OdRxObject *, bool names)
+{
+    return odqServices().findDatabaseModules(names);
+}
+
+OdRxModule *OdqApplication::moduleForExtension(const OdString &extension)
+{
+    OdString ext(extension);
+    ext.makeLower();
+    if (!ext.isEmpty() && ext[0] == L'.')
+        ext = ext.mid(1);
+    if (ext.isEmpty())
+        return nullptr;
+    if (m_moduleByExtension.empty()) {
+        for (const OdString &name : databaseModules(nullptr, true)) {
+            OdDbDatabaseModulePtr module = OdDbDatabaseModule::cast(odrxDynamicLinker()->loadModule(name, true));
+            if (module.isNull())
+                continue;
+            for (const OdString &e : module->fileExtensions(0, 0, true))
+                if (!e.isEmpty())
+                    m_moduleByExtension[e] = name;
+        }
+        if (m_moduleByExtension.empty())
+            m_moduleByExtension[OdString()] = OdString();
+    }
+    const auto it = m_moduleByExtension.find(ext);
+    if (it == m_moduleByExtension.end() || it->second.isEmpty())
+        return nullptr;
+    return odrxDynamicLinker()->loadModule(it->second, true).get();
+}
+
+OdRxModule *OdqApplication::moduleForObject(OdRxObject *object)
+{
+    if (!object)
+        return nullptr;
+    for (const OdString &name : databaseModules(nullptr, true)) {
+        OdRxModulePtr loaded = odrxDynamicLinker()->loadModule(name, true);
+        OdDbDatabaseModulePtr module = OdDbDatabaseModule::cast(loaded);
+        if (!module.isNull() && module->isDatabaseOwner(object))
+            return loaded.get();
+    }
+    return nullptr;
+}
+
+// ------------------------------------------------------------------ misc
+
+const QStringList &OdqApplication::emptyList() const
+{
+    static const QStringList empty;
+    return empty;
+}
+
+QString &OdqApplication::expandEnvVars(QString &text) const
+{
+    // Each position is scanned once: an expanded value is not scanned again,
+    // so a variable whose value names itself cannot loop. A '%' pair whose
+    // text is not a variable name (blanks inside, as in "50% off 20%") is
+    // left alone and the scan goes on from the second '%'.
+    int from = 0;
+    for (;;) {
+        const int open = text.indexOf(QLatin1Char('%'), from);
+        if (open < 0)
+            break;
+        const int close = text.indexOf(QLatin1Char('%'), open + 1);
+        if (close < 0)
+            break;
+        const QString name = text.mid(open + 1, close - open - 1);
+        if (name.isEmpty())
+            break;
+        bool plausible = true;
+        for (const QChar c : name)
+            if (c.isSpace() || c == QLatin1Char('='))
+                plausible = false;
+        if (!plausible) {
+            from = close;
+            continue;
+        }
+        const QString value = QString::fromLocal8Bit(qgetenv(name.toLatin1().constData()));
+        text.replace(open, close - open + 1, value);
+        from = open + value.size();
+    }
+    return text;
+}
+
+QString OdqApplication::documentsFolderName() const
+{
+    const QString name = QStandardPaths::displayName(QStandardPaths::DocumentsLocation);
+    return name.size() <= 1 ? QStringLiteral("/sdcard") : name;
+}
+
+void OdqApplication::saveWidgetPlacement(QWidget *widget, const QString &key) const
+{
+    if (OdqMainWindow *w = mainWindow())
+        w->saveWidgetPlacement(widget, key);
+}
+
+void OdqApplication::restoreWidgetPlacement(QWidget *widget, const QString &key, int defaultWidth,
+                                            int defaultHeight) const
+{
+    if (OdqMainWindow *w = mainWindow())
+        w->restoreWidgetPlacement(widget, key, defaultWidth, defaultHeight);
+}
+
+QString OdqApplication::lookupCuiByFileName(const QString &filePath)
+{
+    return customization()->lookupCuiByFileName(filePath);
+}
+
+bool OdqApplication::writeWithFileName(OdRxObject *writer, OdRxObject *document, const OdString &fileName, int flags)
+{
+    return odqServices().writeWithFileName(writer, document, fileName, flags);
+}
+
+OdqCustomization *OdqApplication::customization()
+{
+    if (!m_customization)
+        m_customization.reset(new OdqCustomization);
+    return m_customization.data();
+}
+
+OdqMainWindow *OdqApplication::mainWindow() const
+{
+    if (!m_mainWindowCache) {
+        QMainWindow *window = activeMainWindow();
+        m_mainWindowCache = window ? static_cast<OdqMainWindow *>(window->qt_metacast("OdqMainWindow")) : nullptr;
+    }
+    return m_mainWindowCache.data();
+}

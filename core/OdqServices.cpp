@@ -1,0 +1,89 @@
+#include "OdqServices.h"
+
+#include <RxDynamicLinker.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+OD_RX_DEFINE_MEMBERS(OdqServices, OdDbHostAppServices, L"OdqServices")
+
+// The system-services face handed to odInitialize; module loading goes
+// through the application services.
+class OdqServices::SystemServices : public OdRxSystemServices
+{
+public:
+    explicit SystemServices(OdqServices *owner) : m_owner(owner) {}
+    OdRxModule *loadModule(const OdString &name, bool silent) override { return m_owner->loadModule(name, silent); }
+
+private:
+    OdqServices *m_owner;
+};
+
+OdqServices::OdqServices()
+    : m_systemServices(new OdStaticRxObject<SystemServices>(this))
+{
+}
+
+OdqServices::~OdqServices()
+{
+    delete m_systemServices;
+}
+
+OdqServices &odqServices()
+{
+    static OdStaticRxObject<OdqServices> services;
+    return services;
+}
+
+OdRxSystemServices *OdqServices::systemServices()
+{
+    return m_systemServices;
+}
+
+void OdqServices::init()
+{
+    // Test seam: lets the start-up tests see how a failing platform start ends.
+    if (qEnvironmentVariableIsSet("QD_TEST_SERVICES_INIT_THROWS"))
+        throw OdError(eNotInitializedYet);
+    m_applicationDir = QCoreApplication::applicationDirPath();
+    m_moduleSearchPaths = QStringList{m_applicationDir};
+    odInitialize(m_systemServices);
+    m_initialized = true;
+}
+
+void OdqServices::uninit()
+{
+    if (!m_initialized)
+        return;
+    m_initialized = false;
+    odUninitialize();
+}
+
+void OdqServices::loadRegSysVars()
+{
+}
+
+OdRxModule *OdqServices::loadModule(const OdString &name, bool silent)
+{
+    const QString qname = QString::fromStdWString(name.str());
+    const QFileInfo info(qname);
+    if (info.isAbsolute())
+        return info.exists() ? m_systemServices->loadModuleLib(name, silent) : nullptr;
+    for (const QString &folder : m_moduleSearchPaths) {
+        const QString candidate = QDir(folder).filePath(qname);
+        if (QFileInfo::exists(candidate))
+            return m_systemServices->loadModuleLib(OdString(candidate.toStdWString()), silent);
+    }
+    return nullptr;
+}
+
+OdArray<OdString> OdqServices::findDatabaseModules(bool)
+{
+    return OdArray<OdString>();
+}
+
+bool OdqServices::writeWithFileName(OdRxObject *, OdRxObject *, const OdString &, int)
+{
+    return false;
+}

@@ -1,0 +1,226 @@
+// The exported entry of the application library: runs the start-up sequence,
+// the event loop and the teardown.
+#include "CommandLine.h"
+#include "IqConsole.h"
+#include "OdqAppProps.h"
+#include "OdqApplication.h"
+#include "OdqMainWindow.h"
+#include "OdqServices.h"
+#include "OdqStartup.h"
+
+#include <CXString.h>
+#include <IApp.h>
+#include <KVSupport.h>
+#include <QVeskMessageBox.h>
+#include <RxDynamicLinker.h>
+#include <RxSystemServices.h>
+#include <veskLangEngineMan.h>
+#include <veskQtUtils.h>
+#include <veskUtils.h>
+#include <veskdocman.h>
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScopedPointer>
+#include <QSplashScreen>
+
+#include <clocale>
+#include <memory>
+
+namespace {
+
+const OdChar *const kStartupModules[] = {
+    L"veskQtNotImplementedPanel.dll", L"ztViewSystem.dll", L"attrsys.dll", L"attrodx.dll", L"veskSel.dll",
+    L"attrwidgets.dll", L"attrinspect.dll", L"VeskIEngine.dll", L"veskWidgets.dll", L"veskIntegrator.dll",
+    L"veskUtils.dll", L"veskContextView.dll", L"veskQtUi.dll", L"veskQtStyleManager.dll", L"stratadlg.dll",
+    L"fontstyledlg.dll", L"measstyledlg.dll", L"extrefdlg.dll", L"rgLoaderQ.dll", L"veskcurvefunctions.dll",
+    L"veskpropertiesoverrule.dll", L"veskCommandLine.dll", L"veskQtStyleManagerDesigner.dll",
+    L"veskPortedCommands.dll", L"pdfbacking.dll", L"ztCommands.dll", L"qdprops.dll", L"qsealcheck.dll",
+    L"veskgrips.dll",
+};
+
+// Releases the platform application object on every way out of main.
+struct PlatformAppGuard
+{
+    ~PlatformAppGuard()
+    {
+        if (IApp *app = theOnlyIApp) {
+            theOnlyIApp = nullptr;
+            app->Release();
+        }
+    }
+};
+
+// Removes the console print hook when main ends, so the platform cannot call
+// into a console that is gone.
+struct PrintHookGuard
+{
+    PrintHookGuard() { odExSetPrintConsoleInsideFunc(consolePrintCallback); }
+    ~PrintHookGuard() { odExSetPrintConsoleInsideFunc(nullptr); }
+};
+
+void queueCommand(IqConsole *console, const QString &command)
+{
+    console->postCommand(command, true, nullptr, 100);
+}
+
+// Loads one module the way start-up loads all of its modules: on success the
+// main window unloads it at close; a failure is reported and start-up goes on.
+void loadStartupModule(veskLangEngineMan *loader, OdqMainWindow *window, const OdString &name)
+{
+    if (loader->LoadModule(name, "TX", 3)) {
+        window->addModuleToUnload(name.c_str());
+        return;
+    }
+    vesk_qt_ui_core::QVeskMessageBox::warning(
+        nullptr, QObject::tr("Error loading %1 library.").arg(QString::fromStdWString(name.str())), 1024);
+}
+
+} // namespace
+
+IniFile &startupIni()
+{
+    static IniFile ini;
+    return ini;
+}
+
+const OdChar *const *startupModules(int *count)
+{
+    if (count)
+        *count = int(sizeof(kStartupModules) / sizeof(kStartupModules[0]));
+    return kStartupModules;
+}
+
+int consolePrintCallback(const OdChar *format, va_list args)
+{
+    // The platform may print before the application exists or after it is gone.
+    if (!getIqApplication())
+        return 0;
+    IqConsole *console = getIqConsole();
+    if (!console)
+        return 0;
+    OdString text;
+    text.formatV(format, args);
+    console->printText(text, 0);
+    return 1;
+}
+
+void initApplication(OdqApplication *app)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Quadrel"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Mereton"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.7182.4217"));
+
+    QString basePath = QCoreApplication::applicationFilePath();
+    if (!QFileInfo(basePath).suffix().isEmpty())
+        basePath = basePath.left(basePath.lastIndexOf(QLatin1Char('.')));
+
+    Supp_AddWld(veskqt::cxStringW(basePath + QLatin1String(".wld")));
+    startupIni().loadFile((basePath + QLatin1String(".ini")).toStdWString());
+
+    try {
+        odqServices().init();
+    } catch (const OdError &error) {
+        vesk_qt_ui_core::MessageBoxRequest box;
+        box.icon = QMessageBox::Information;
+        box.title = QStringLiteral("Error");
+        box.text = app->toQString(error.description());
+        box.buttons = QMessageBox::Ok;
+        vesk_qt_ui_core::showMessageBox(box);
+        throw;
+    }
+
+    appPropsInstance().reset(new OdqAppProps);
+    app->registerObject(QStringLiteral(IqAppProps_iid), appPropsInstance().data());
+}
+
+QD_EXPORT int main(int argc, char *argv[])
+{
+    PlatformAppGuard platformAppGuard;
+    PrintHookGuard printHookGuard;
+
+    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_TIME, "");
+    std::setlocale(LC_CTYPE, "");
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+    // Declared in this order so that every way out destroys the main window,
+    // then the splash screen, then the application object.
+    QScopedPointer<OdqApplication> app(new OdqApplication(argc, argv));
+    QScopedPointer<QSplashScreen> splash(new QSplashScreen(QPixmap(QStringLiteral(":/main_resource_prefix/res/splash.png"))));
+    QScopedPointer<OdqMainWindow> window;
+    splash->show();
+    QCoreApplication::processEvents();
+
+    initApplication(app.data());
+
+    try {
+        new_IApp(1);
+    } catch (...) {
+        return 0;
+    }
+    try {
+        veskSetOperationFlags(1);
+    } catch (...) {
+    }
+    static_cast<OdqServices *>(app->appServices())->loadRegSysVars();
+
+    QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty())
+        args.removeFirst();
+
+    window.reset(new OdqMainWindow);
+    if (!window->isInitialized())
+        return 0;
+
+    if (QObject *object = app->singleObject(QStringLiteral(IqAppProps_iid)))
+        if (auto *props = qobject_cast<OdqAppProps *>(object))
+            props->load(QStringLiteral("qrc:/odq_props.xml"));
+
+    IqConsole *console = getIqConsole();
+    if (!console)
+        return 0;
+
+    if (IqAppProps *props = getIqAppProps()) {
+        if (props->toBool(OdString(L"Vars/persistentundo"), false))
+            odrxDynamicLinker()->loadApp(OdString(L"TD_UndoHistory"), true);
+        OdSmartPtr<OdDbHostAppServices> host(
+            static_cast<OdDbHostAppServices *>(app->appServices()->queryX(OdDbHostAppServices::desc())), kOdRxObjAttach);
+        if (!host.isNull()) {
+            const OdInt16 osmode = OdInt16(props->toInt(OdString(L"Vars/osmode"), 4133) & 0xFFFF);
+            if (host->getOSMODE() != osmode)
+                host->setOSMODE(osmode);
+        }
+    }
+
+    veskLangEngineMan *loader = get_veskLangEngineMan();
+    int moduleCount = 0;
+    const OdChar *const *modules = startupModules(&moduleCount);
+    for (int i = 0; i < moduleCount; ++i)
+        loadStartupModule(loader, window.data(), OdString(modules[i]));
+
+    QStringList rejected;
+    const QStringList commands = queuedCommands(args, &rejected);
+    for (const QString &argument : rejected)
+        console->printMessage(QObject::tr("Ignored the argument \"%1\": it contains a double quote or a line break.")
+                                  .arg(QString(argument).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    for (const QString &command : commands)
+        queueCommand(console, command);
+
+    IniFile::Entries loadModules;
+    if (startupIni().section(L"LoadModules", loadModules))
+        for (const IniFile::Entry &entry : loadModules)
+            loadStartupModule(loader, window.data(), OdString(entry.first));
+
+    app->showStatusMessage(QObject::tr("Please wait..."), 200);
+    splash->finish(window.data());
+    window->show();
+    if (commands.isEmpty())
+        queueCommand(console, QStringLiteral("open"));
+
+    return QApplication::exec();
+}

@@ -1,0 +1,15 @@
+// The customization container: takes the application's refresh events and
+// answers customization-file look-ups. (The look-up answers nothing yet.)
+#pragma once
+
+#include "qd_global.h"
+
+#include <QObject>
+
+class QD_EXPORT OdqCustomization : public QObject
+{
+    Q_OBJECT
+public:
+    OdqCustomization() = default;
+    QString lookupCuiByFileName(const QString &) const { return QString(); }
+};

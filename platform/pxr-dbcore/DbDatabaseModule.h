@@ -1,0 +1,18 @@
+// A module that reads and writes one kind of drawing database: tells its file
+// extensions, whether a database is its own, and whether it can work here.
+#pragma once
+
+#include "RxModule.h"
+
+class ODSDK_EXPORT OdDbDatabaseModule : public OdRxModule
+{
+    OD_RX_DECLARE_MEMBERS(OdDbDatabaseModule)
+public:
+    // The file extensions (lower case, without '.') the module opens.
+    virtual OdArray<OdString> fileExtensions(int reserved1 = 0, int reserved2 = 0, bool all = true) const;
+    // Whether `database` belongs to this module.
+    virtual bool isDatabaseOwner(OdRxObject *database) const;
+    // Whether the module can work in this process.
+    virtual bool isValid() const { return true; }
+};
+typedef OdSmartPtr<OdDbDatabaseModule> OdDbDatabaseModulePtr;

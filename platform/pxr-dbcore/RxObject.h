@@ -1,0 +1,218 @@
+// Run-time object model of the platform: reference-counted objects, class
+// descriptions with protocol extensions, smart pointers and the registries.
+#pragma once
+
+#include "OdError.h"
+#include "OdArray.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+class OdRxClass;
+template <class T> class OdSmartPtr;
+typedef OdSmartPtr<class OdRxObject> OdRxObjectPtr;
+
+enum OdRxObjMod { kOdRxObjAttach };
+
+// Declares the class-description members of a run-time class.
+#define OD_RX_DECLARE_MEMBERS(Cls) \
+public: \
+    static OdRxClass *desc(); \
+    OdRxClass *isA() const override; \
+    OdRxObject *queryX(const OdRxClass *cls) const override; \
+    static OdSmartPtr<Cls> cast(const OdRxObject *object); \
+    static OdSmartPtr<Cls> createObject();
+
+// Defines them; `Cls` derives from `Parent`, its class is registered under `Name`
+// in the class dictionary and creates objects with `new Cls` (or not at all when abstract).
+#define OD_RX_DEFINE_MEMBERS_IMPL(Cls, Parent, Name, Creator) \
+    OdRxClass *Cls::desc() \
+    { \
+        static OdRxClass *c = odrxStaticClass(OdString(Name), Parent::desc(), Creator); \
+        return c; \
+    } \
+    OdRxClass *Cls::isA() const { return Cls::desc(); } \
+    OdRxObject *Cls::queryX(const OdRxClass *cls) const { return odrxQueryX(this, cls); } \
+    OdSmartPtr<Cls> Cls::cast(const OdRxObject *object) \
+    { \
+        return OdSmartPtr<Cls>(object ? static_cast<Cls *>(object->queryX(Cls::desc())) : nullptr, kOdRxObjAttach); \
+    } \
+    OdSmartPtr<Cls> Cls::createObject() \
+    { \
+        OdRxObjectPtr o = Cls::desc()->create(); \
+        return OdSmartPtr<Cls>(o.get() ? static_cast<Cls *>(o.get()) : nullptr); \
+    }
+
+#define OD_RX_DEFINE_MEMBERS(Cls, Parent, Name) \
+    OD_RX_DEFINE_MEMBERS_IMPL(Cls, Parent, Name, []() -> OdRxObject * { return new Cls; })
+#define OD_RX_DEFINE_ABSTRACT_MEMBERS(Cls, Parent, Name) \
+    OD_RX_DEFINE_MEMBERS_IMPL(Cls, Parent, Name, nullptr)
+
+// Base of every platform object. The count starts at 0; smart pointers add
+// and drop references and the last release deletes the object.
+class ODSDK_EXPORT OdRxObject
+{
+public:
+    OdRxObject() = default;
+    OdRxObject(const OdRxObject &) : m_refs(0) {}
+    OdRxObject &operator=(const OdRxObject &) { return *this; }
+    virtual ~OdRxObject();
+
+    virtual void addRef() const { ++m_refs; }
+    virtual void release() const
+    {
+        if (--m_refs == 0)
+            delete this;
+    }
+    virtual long numRefs() const { return m_refs.load(); }
+
+    static OdRxClass *desc();
+    virtual OdRxClass *isA() const;
+    // The object itself when it is of `cls`, else its protocol extension for
+    // `cls`, else null. A non-null answer carries a reference for the caller.
+    virtual OdRxObject *queryX(const OdRxClass *cls) const;
+    // Like queryX, but raises OdError_NotThatKindOfClass instead of answering null.
+    OdRxObjectPtr x(const OdRxClass *cls) const;
+    bool isKindOf(const OdRxClass *cls) const;
+
+private:
+    mutable std::atomic<long> m_refs{0};
+};
+
+// A smart pointer holding one reference to a platform object of type T.
+template <class T>
+class OdSmartPtr
+{
+public:
+    OdSmartPtr() = default;
+    OdSmartPtr(std::nullptr_t) {}
+    OdSmartPtr(const T *object) : m_p(const_cast<T *>(object)) { if (m_p) m_p->addRef(); }
+    // Takes over a reference the caller owns.
+    OdSmartPtr(const T *object, OdRxObjMod) : m_p(const_cast<T *>(object)) {}
+    OdSmartPtr(const OdSmartPtr &o) : m_p(o.m_p) { if (m_p) m_p->addRef(); }
+    OdSmartPtr(OdSmartPtr &&o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    template <class U, class = std::enable_if_t<std::is_convertible<U *, T *>::value>>
+    OdSmartPtr(const OdSmartPtr<U> &o) : m_p(o.get()) { if (m_p) m_p->addRef(); }
+    ~OdSmartPtr() { release(); }
+
+    OdSmartPtr &operator=(const OdSmartPtr &o)
+    {
+        if (o.m_p)
+            o.m_p->addRef();
+        release();
+        m_p = o.m_p;
+        return *this;
+    }
+    OdSmartPtr &operator=(OdSmartPtr &&o) noexcept
+    {
+        if (this != &o) {
+            release();
+            m_p = o.m_p;
+            o.m_p = nullptr;
+        }
+        return *this;
+    }
+    OdSmartPtr &operator=(const T *object) { return *this = OdSmartPtr(object); }
+
+    void release()
+    {
+        if (m_p) {
+            T *p = m_p;
+            m_p = nullptr;
+            p->release();
+        }
+    }
+    void attach(const T *object) { release(); m_p = const_cast<T *>(object); }
+    T *detach() { T *p = m_p; m_p = nullptr; return p; }
+
+    T *get() const { return m_p; }
+    T *operator->() const { return m_p; }
+    T &operator*() const { return *m_p; }
+    operator T *() const { return m_p; }
+    bool isNull() const { return m_p == nullptr; }
+
+private:
+    T *m_p = nullptr;
+};
+
+// Wraps a static or member object whose lifetime is not governed by references.
+template <class T>
+class OdStaticRxObject : public T
+{
+public:
+    using T::T;
+    void addRef() const override {}
+    void release() const override {}
+    long numRefs() const override { return 1; }
+};
+
+typedef OdRxObject *(*OdRxPseudoConstructor)();
+
+// Describes a run-time class: its name, its parent, how to create an object
+// of it, and the protocol extensions attached to it.
+class ODSDK_EXPORT OdRxClass : public OdRxObject
+{
+public:
+    OdRxClass(const OdString &name, OdRxClass *parent, OdRxPseudoConstructor creator);
+    ~OdRxClass() override;
+
+    static OdRxClass *desc();
+    OdRxClass *isA() const override;
+
+    const OdString &name() const { return m_name; }
+    OdRxClass *myParent() const { return m_parent; }
+    bool isDerivedFrom(const OdRxClass *other) const;
+    // A new object of the class, or null for an abstract class.
+    OdRxObjectPtr create() const;
+
+    // Attaches `extension` for `extensionClass`; answers the extension it replaced.
+    OdRxObjectPtr addX(OdRxClass *extensionClass, OdRxObject *extension);
+    // The extension for `extensionClass` of this class or of its nearest ancestor.
+    OdRxObjectPtr getX(const OdRxClass *extensionClass) const;
+    // Removes and answers the extension for `extensionClass`.
+    OdRxObjectPtr delX(OdRxClass *extensionClass);
+
+private:
+    OdString m_name;
+    OdRxClass *m_parent;
+    OdRxPseudoConstructor m_creator;
+    mutable std::mutex m_mutex;
+    std::map<const OdRxClass *, OdRxObjectPtr> m_extensions;
+};
+typedef OdSmartPtr<OdRxClass> OdRxClassPtr;
+
+// A named collection of platform objects (the system registry and its dictionaries).
+class ODSDK_EXPORT OdRxDictionary : public OdRxObject
+{
+    OD_RX_DECLARE_MEMBERS(OdRxDictionary)
+public:
+    OdRxObjectPtr getAt(const OdString &key) const;
+    // Stores `object` under `key`; answers what was stored there before.
+    OdRxObjectPtr putAt(const OdString &key, OdRxObject *object);
+    OdRxObjectPtr remove(const OdString &key);
+    bool has(const OdString &key) const;
+    int numEntries() const;
+    OdArray<OdString> keys() const;
+    void clear();
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::wstring, OdRxObjectPtr> m_entries;
+};
+typedef OdSmartPtr<OdRxDictionary> OdRxDictionaryPtr;
+
+// The system registry, holding "ClassDictionary" and "ServiceDictionary".
+ODSDK_EXPORT OdRxDictionary *odrxSysRegistry();
+ODSDK_EXPORT OdRxDictionary *odrxClassDictionary();
+ODSDK_EXPORT OdRxDictionary *odrxServiceDictionary();
+
+// A class created once and kept in the class dictionary (used by OD_RX_DEFINE_MEMBERS).
+ODSDK_EXPORT OdRxClass *odrxStaticClass(const OdString &name, OdRxClass *parent, OdRxPseudoConstructor creator);
+// Creates a class at run time and puts it into the class dictionary; raises
+// OdError eExtendedError when a class of that name exists already.
+ODSDK_EXPORT OdRxClass *odrxCreateClass(const OdString &name, OdRxClass *parent, OdRxPseudoConstructor creator = nullptr);
+// Removes a run-time class from the class dictionary (it is deleted with its last reference).
+ODSDK_EXPORT void odrxDeleteClass(const OdString &name);
+// The common queryX body: the object itself for its own classes, else a protocol extension.
+ODSDK_EXPORT OdRxObject *odrxQueryX(const OdRxObject *object, const OdRxClass *cls);

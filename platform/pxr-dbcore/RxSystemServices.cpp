@@ -1,0 +1,96 @@
+#include "RxSystemServices.h"
+#include "RxDynamicLinker.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+OD_RX_DEFINE_MEMBERS(OdRxSystemServices, OdRxObject, L"OdRxSystemServices")
+
+namespace {
+
+std::atomic<OdRxSystemServices *> g_services{nullptr};
+std::atomic<OdPrintConsoleFunc> g_print{nullptr};
+
+bool fileExists(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+OdRxModule *OdRxSystemServices::loadModuleLib(const OdString &path, bool silent)
+{
+    OdRxModulePtr module = odrxDynamicLinker()->loadModuleFile(path, silent);
+    return module.get(); // the linker keeps its own reference
+}
+
+OdRxModule *OdRxSystemServices::loadModule(const OdString &name, bool silent)
+{
+    if (name.isEmpty())
+        return nullptr;
+    if (name[0] == L'/')
+        return loadModuleLib(name, silent);
+    for (const OdString &folder : {odrxApplicationFolder(), OdString(L".")}) {
+        const OdString candidate = folder + L"/" + name;
+        if (fileExists(candidate.toUtf8()))
+            return loadModuleLib(candidate, silent);
+    }
+    if (!silent)
+        throw OdError_FileNotFound(name);
+    return nullptr;
+}
+
+OdString OdRxSystemServices::getEnvVar(const OdString &name)
+{
+    const char *value = std::getenv(name.toUtf8().c_str());
+    return value ? OdString(value) : OdString();
+}
+
+void odInitialize(OdRxSystemServices *services)
+{
+    g_services = services;
+}
+
+void odUninitialize()
+{
+    odrxDynamicLinker()->unloadAll();
+    odrxServiceDictionary()->clear();
+    g_services = nullptr;
+}
+
+OdRxSystemServices *odrxSystemServices()
+{
+    return g_services.load();
+}
+
+OdString odrxApplicationFolder()
+{
+    std::string buf(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", &buf[0], buf.size() - 1);
+    if (n <= 0)
+        return OdString(L".");
+    buf.resize(size_t(n));
+    const size_t slash = buf.rfind('/');
+    return OdString(slash == std::string::npos ? "." : buf.substr(0, slash).c_str());
+}
+
+OdPrintConsoleFunc odExSetPrintConsoleInsideFunc(OdPrintConsoleFunc func)
+{
+    return g_print.exchange(func);
+}
+
+int odPrintConsoleString(const OdChar *format, ...)
+{
+    const OdPrintConsoleFunc func = g_print.load();
+    if (!func || !format)
+        return 0;
+    va_list args;
+    va_start(args, format);
+    const int result = func(format, args);
+    va_end(args);
+    return result;
+}
