@@ -1,0 +1,56 @@
+// The per-user profile behind IProfile: sections of values kept in a file between runs.
+// Internal to kvicore; the file format is described at the top of KVProfile.cpp.
+#pragma once
+
+#include "IProfile.h"
+#include "KVTree.h"
+
+#include <QString>
+
+#include <memory>
+
+class KVProfileStore
+{
+public:
+    // Takes the sections of `defaults` (the world file's profile defaults) and lays the
+    // user's file over them. A missing file is an empty profile; a malformed or unreadable
+    // one is reported with qWarning, left as it is and the defaults alone are used.
+    KVProfileStore(const QString &filePath, const KVNode *defaults);
+    // Writes the file when something changed since the last write.
+    ~KVProfileStore();
+    KVProfileStore(const KVProfileStore &) = delete;
+    KVProfileStore &operator=(const KVProfileStore &) = delete;
+
+    std::shared_ptr<KVNode> root() const { return m_root; } // children are the sections
+    void markDirty() { m_dirty = true; }
+    bool isDirty() const { return m_dirty; }
+    // Writes the values that the user set, atomically; true on success or when nothing changed.
+    bool save();
+    QString filePath() const { return m_path; }
+    QString loadError() const { return m_loadError; }
+
+private:
+    void load();
+
+    QString m_path;
+    std::shared_ptr<KVNode> m_root;
+    bool m_dirty = false;
+    bool m_keepBrokenFile = false; // the file on disk could not be read: back it up before replacing it
+    QString m_loadError;
+};
+
+class KVProfileObject final : public CKVUnknownImpl<IProfile>
+{
+public:
+    explicit KVProfileObject(std::shared_ptr<KVProfileStore> store) : m_store(std::move(store)) {}
+
+    IParam *section(const char *name, int create) override;
+    IKVEnumNames *sections() override;
+    int removeSection(const char *name) override;
+    int flush() override { return m_store->save() ? 1 : 0; }
+
+    KVProfileStore &store() { return *m_store; }
+
+private:
+    std::shared_ptr<KVProfileStore> m_store;
+};
