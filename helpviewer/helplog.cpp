@@ -1,0 +1,3 @@
+#include "helplog.h"
+
+Q_LOGGING_CATEGORY(lcHelpViewer, "qd.help", QtInfoMsg)

@@ -1,0 +1,32 @@
+#include "helpoptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+
+HelpOptions parseHelpOptions(int argc, char **argv)
+{
+    const HelpOptions defaults;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QCoreApplication::translate("QdHelp", "App show help pdf file"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption({QStringLiteral("f"), QStringLiteral("filename")},
+                                        QCoreApplication::translate("QdHelp", "Path to pdf file"),
+                                        QCoreApplication::translate("QdHelp", "File path"), defaults.filename));
+    parser.addOption(QCommandLineOption({QStringLiteral("b"), QStringLiteral("bookmark")},
+                                        QCoreApplication::translate("QdHelp", "Bookmark in pdf file"),
+                                        QCoreApplication::translate("QdHelp", "Bookmark"), defaults.bookmark));
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    HelpOptions options;
+    if (parser.parse(arguments)) {
+        options.filename = parser.value(QStringLiteral("filename"));
+        options.bookmark = parser.value(QStringLiteral("bookmark"));
+    }
+    return options;
+}
