@@ -1,0 +1,335 @@
+// The merged view of several objects inside one property document: one element
+// under the base path for each property that all selected objects share.
+#include "OdqXmlUtils.h"
+
+#include "IqAppProps.h"
+
+#include <QPair>
+#include <QSet>
+
+namespace {
+
+const QString variesKey = QStringLiteral("*VARIES*");
+
+// Boolean attributes merge by meaning, not by text: a missing attribute reads
+// as its default, and the value that restricts the property wins.
+struct BooleanAttribute
+{
+    const char *name;
+    bool defaultValue;
+    bool winning;
+};
+
+const BooleanAttribute booleanAttributes[] = {
+    {"Hidden", false, true},
+    {"Skip", false, true},
+    {"ReadOnly", false, true},
+    {"Enabled", true, false},
+};
+
+const BooleanAttribute *booleanAttribute(const QString &name)
+{
+    for (const BooleanAttribute &attribute : booleanAttributes)
+        if (name == QLatin1String(attribute.name))
+            return &attribute;
+    return nullptr;
+}
+
+bool booleanOf(const QDomElement &element, const BooleanAttribute &attribute)
+{
+    const QString name = QLatin1String(attribute.name);
+    return element.hasAttribute(name) ? textToBool(element.attribute(name)) : attribute.defaultValue;
+}
+
+// Merges the boolean `attribute` of `other` into `merged`.
+void mergeBoolean(QDomElement &merged, const QDomElement &other, const BooleanAttribute &attribute)
+{
+    if (booleanOf(merged, attribute) == booleanOf(other, attribute))
+        return;
+    merged.setAttribute(QLatin1String(attribute.name),
+                        attribute.winning ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+int objectLimit()
+{
+    // Read once per process; a limit of 0 is read again next time.
+    static int limit = 0;
+    if (limit == 0) {
+        IqAppProps *props = getIqApplication() ? getIqAppProps() : nullptr;
+        limit = props ? props->toInt(OdString(L"Vars/propobjlimit"), 500) : 500;
+    }
+    return limit;
+}
+
+// The elements collected for one property path, one per object.
+struct Collected
+{
+    QVector<QPair<int, QDomElement>> entries; // object index, element
+};
+
+} // namespace
+
+void OdqXmlUtils::appendValuesEntry(const QString &value, QString &list)
+{
+    const QChar separator = list.isEmpty() ? QLatin1Char(':') : list.at(0);
+    list += separator;
+    if (value.contains(separator))
+        list.replace(separator, QLatin1Char(';'));
+    list += value;
+}
+
+bool OdqXmlUtils::setFilter(const QString &value, const QString &name, const QString &path)
+{
+    bool changed = false;
+    if (!path.isEmpty() && !(m_basePath.isEmpty() || path.startsWith(m_basePath)) && path != m_filterPath) {
+        m_filterPath = path;
+        changed = true;
+    }
+    if (m_filterPath.isEmpty()) {
+        m_filterValue.clear();
+        return false;
+    }
+    if (!name.isEmpty() && name != m_filterAttribute) {
+        m_filterAttribute = name;
+        changed = true;
+    }
+    if (m_filterAttribute.isEmpty())
+        m_filterAttribute = QStringLiteral("Filter");
+    if (value != m_filterValue) {
+        m_filterValue = value;
+        changed = true;
+    }
+    return changed && mergeEntities();
+}
+
+bool OdqXmlUtils::mergeEntities()
+{
+    if (m_filterPath.isEmpty()) {
+        m_filterValue.clear();
+        return false;
+    }
+    QDomElement root = m_domDocument.documentElement();
+    if (root.isNull() || root.tagName() != m_rootTag)
+        return false;
+    if (m_filterAttribute.isEmpty())
+        m_filterAttribute = QStringLiteral("Filter");
+
+    const QString varies = QObject::tr("*VARIES*");
+    const QString memberPrefix = m_filterPath + QLatin1Char('/');
+    const QString pathKey = QStringLiteral("Path");
+    const QString nameKey = QStringLiteral("Name");
+    const QString typeKey = QStringLiteral("Type");
+    const QString valueKey = QStringLiteral("Value");
+    const QString entityIndexKey = QStringLiteral("EntityIndex");
+    const QString category = QStringLiteral("category");
+
+    // The previous view: everything indexed under the base path, but never the
+    // objects' own sections.
+    ensureIndex();
+    if (!m_elementIndex.isEmpty() && m_elementIndex.contains(m_basePath)) {
+        auto removeElement = [&](QDomElement element) {
+            const QString path = elementPath(element);
+            if (path == m_filterPath || path.startsWith(memberPrefix))
+                return;
+            QDomNode parent = element.parentNode();
+            if (!parent.isNull())
+                parent.removeChild(element);
+        };
+        for (auto it = m_elementIndex.cbegin(); it != m_elementIndex.cend(); ++it) {
+            removeElement(it.value());
+            for (const QDomElement &earlier : m_duplicates.value(it.key()))
+                removeElement(earlier);
+        }
+    }
+    clearCaches();
+
+    const int limit = objectLimit();
+
+    // Collect from a snapshot of the elements: the walk writes attributes and
+    // must not pay for a live list being brought up to date.
+    QVector<QDomElement> elements;
+    collectProperties(root, elements);
+
+    QHash<QString, int> collectedIndex;
+    QVector<Collected> collected;
+    int objectIndex = -1;
+    int objectsSeen = 0;
+    int objectsTaken = 0;
+    QString filter;
+    for (QDomElement &element : elements) {
+        const QString path = elementPath(element);
+        if (path.isEmpty())
+            continue;
+        const bool header = path == m_filterPath;
+        if (!header && !path.startsWith(memberPrefix))
+            continue;
+        if (header) {
+            // Past the limit the view stays empty; nothing more is written.
+            if (++objectsSeen > limit) {
+                collected.clear();
+                break;
+            }
+            ++objectIndex;
+            filter = element.attribute(m_filterAttribute);
+        } else if (element.attribute(m_filterAttribute) != filter) {
+            element.setAttribute(m_filterAttribute, filter);
+        }
+        if (objectIndex >= 0)
+            element.setAttribute(entityIndexKey, QString::number(objectIndex));
+        if (!m_filterValue.isEmpty() && !filter.isEmpty() && m_filterValue != filter)
+            continue;
+        if (header)
+            ++objectsTaken;
+
+        auto known = collectedIndex.constFind(path);
+        if (known == collectedIndex.constEnd()) {
+            collectedIndex.insert(path, collected.size());
+            collected.append(Collected{{qMakePair(objectIndex, element)}});
+        } else {
+            Collected &entry = collected[known.value()];
+            // Each object contributes its first element of a path.
+            if (entry.entries.last().first != objectIndex)
+                entry.entries.append(qMakePair(objectIndex, element));
+        }
+    }
+
+    if (objectsTaken > 0) {
+        const int objects = objectsTaken;
+        QVector<QPair<QString, QDomElement>> categories;
+        QSet<QString> parentsWithChildren;
+        auto appendToRoot = [&](QDomElement &element) {
+            root.appendChild(element);
+            const QString parentPath = element.attribute(pathKey);
+            if (objects >= 2 && !parentPath.isEmpty()) {
+                if (element.attribute(typeKey) == category)
+                    categories.append(qMakePair(elementPath(element), element));
+                else
+                    parentsWithChildren.insert(parentPath);
+            }
+        };
+
+        QDomElement pending;
+        for (int s = 0; s < collected.size(); ++s) {
+            const auto &entries = collected[s].entries;
+            if (entries.size() < objects)
+                continue;
+            if (!pending.isNull()) {
+                appendToRoot(pending);
+                pending = QDomElement();
+            }
+
+            QDomElement merged = entries.last().second.cloneNode(false).toElement();
+            QString values;
+            bool dropped = false;
+            for (int e = entries.size() - 2; e >= 0 && !dropped; --e) {
+                const QDomElement other = entries[e].second;
+
+                const QDomNamedNodeMap otherAttributes = other.attributes();
+                for (int a = 0; a < otherAttributes.count() && !dropped; ++a) {
+                    const QDomAttr attribute = otherAttributes.item(a).toAttr();
+                    const QString name = attribute.name();
+                    if (name.isEmpty())
+                        continue;
+                    if (const BooleanAttribute *boolean = booleanAttribute(name)) {
+                        mergeBoolean(merged, other, *boolean);
+                        continue;
+                    }
+                    const QString value = attribute.value();
+                    const bool mergedHas = merged.hasAttribute(name);
+                    const QString current = merged.attribute(name);
+                    if ((mergedHas && current == value) || current == varies)
+                        continue;
+                    if (name == valueKey) {
+                        if (values.isEmpty())
+                            appendValuesEntry(current, values);
+                        appendValuesEntry(value, values);
+                    }
+                    if (name == typeKey) {
+                        const auto is = [](const QString &text, const char *type) { return text == QLatin1String(type); };
+                        if (is(value, "double") && (is(current, "combo") || is(current, "string")))
+                            merged.setAttribute(typeKey, QStringLiteral("double"));
+                        else if ((is(value, "combo") || is(value, "string")) && (is(current, "double") || is(current, "transparency")))
+                            ; // the current type holds both
+                        else if ((is(value, "transparency") && is(current, "combo")))
+                            merged.setAttribute(typeKey, QStringLiteral("transparency"));
+                        else if (is(value, "double") || is(value, "combo"))
+                            merged.setAttribute(typeKey, varies);
+                        else
+                            dropped = true;
+                    } else if (name == pathKey || name == nameKey) {
+                        dropped = true;
+                    } else {
+                        merged.setAttribute(name, varies);
+                    }
+                }
+                if (dropped)
+                    break;
+
+                const QDomNamedNodeMap mergedAttributes = merged.attributes();
+                for (int a = 0; a < mergedAttributes.count(); ++a) {
+                    const QDomAttr attribute = mergedAttributes.item(a).toAttr();
+                    const QString name = attribute.name();
+                    if (name.isEmpty() || other.hasAttribute(name))
+                        continue;
+                    if (const BooleanAttribute *boolean = booleanAttribute(name)) {
+                        mergeBoolean(merged, other, *boolean);
+                        continue;
+                    }
+                    const QString current = attribute.value();
+                    if (name == valueKey) {
+                        if (values.isEmpty())
+                            appendValuesEntry(current, values);
+                        appendValuesEntry(QString(), values);
+                    }
+                    if (current == varies)
+                        continue;
+                    if (name == pathKey || name == nameKey || name == typeKey) {
+                        dropped = true;
+                        break;
+                    }
+                    merged.setAttribute(name, varies);
+                }
+            }
+            if (dropped)
+                continue;
+
+            QString parentPath = merged.attribute(pathKey);
+            if (!parentPath.isEmpty()) {
+                parentPath = m_basePath + parentPath.mid(m_filterPath.size());
+                merged.setAttribute(pathKey, parentPath);
+                merged.removeAttribute(m_filterAttribute);
+            } else {
+                merged.setAttribute(nameKey, m_basePath);
+                merged.setAttribute(m_filterAttribute, m_filterValue);
+            }
+            for (const char *name : {"Image", "VisibleName", "Comment"})
+                if (merged.attribute(QLatin1String(name)) == varies)
+                    merged.removeAttribute(QLatin1String(name));
+            merged.removeAttribute(entityIndexKey);
+            if (!values.isEmpty())
+                merged.setAttribute(QStringLiteral("Values"), values);
+            pending = merged;
+        }
+        if (!pending.isNull() && pending.attribute(typeKey) != category)
+            appendToRoot(pending);
+
+        if (objects >= 2) {
+            // Categories left without a property of their own are dropped.
+            for (const auto &entry : qAsConst(categories))
+                if (!parentsWithChildren.contains(entry.first))
+                    root.removeChild(entry.second);
+        }
+    } else {
+        QDomElement element = m_domDocument.createElement(QStringLiteral("Property"));
+        const int slash = m_basePath.indexOf(QLatin1Char('/'));
+        element.setAttribute(pathKey, slash < 0 ? QString() : m_basePath.left(slash));
+        element.setAttribute(nameKey, slash < 0 ? m_basePath : m_basePath.mid(slash + 1));
+        element.setAttribute(typeKey, category);
+        element.setAttribute(m_filterAttribute, m_filterValue);
+        root.appendChild(element);
+    }
+
+    m_modified = false;
+    clearCaches();
+    return true;
+}

@@ -1,0 +1,612 @@
+// The XML property document: type codes, the path index and value cache,
+// aliases, value writes and conversions, load errors and the user copy.
+#include "OdqXmlUtils.h"
+
+#include <QVeskMessageBox.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+Q_DECLARE_METATYPE(OdVariant)
+
+namespace {
+
+QString doc(const QString &properties)
+{
+    return QStringLiteral("<Properties>") + properties + QStringLiteral("</Properties>");
+}
+
+QString text(const OdVariant &value)
+{
+    return QString::fromStdWString(variantToString(value).str());
+}
+
+OdString od(const QString &text)
+{
+    return OdString(text.toStdWString());
+}
+
+const QString resourcePath = QStringLiteral(":/odq_props.xml");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class XmlUtilsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void typeCodes_data();
+    void typeCodes();
+    void cachedValues_data();
+    void cachedValues();
+    void duplicatePaths();
+    void skipBase();
+    void skipBaseNestedBelowRoot();
+    void aliases();
+    void aliasCycleEnds();
+    void rootTagAndBasePath();
+    void loadErrors_data();
+    void loadErrors();
+    void failedLoadKeepsDocument();
+    void setValue_data();
+    void setValue();
+    void setValueCreatesElement();
+    void conversions();
+
+    void userCopyPath();
+    void userCopyUse_data();
+    void userCopyUse();
+    void saveWritesUserCopy();
+    void saveWithoutChangeOrFromText();
+    void resetDeletesUserCopy();
+    void unwritableTargetFails_data();
+    void unwritableTargetFails();
+    void fullDiskKeepsPreviousCopy();
+
+private:
+    QString copyPath() const { return OdqXmlUtils::userCopyPath(resourcePath, false); }
+    QStringList m_boxes;
+};
+
+void XmlUtilsTest::initTestCase()
+{
+    vesk_qt_ui_core::setMessageBoxHandler([this](const vesk_qt_ui_core::MessageBoxRequest &request) {
+        m_boxes << request.text;
+        return QMessageBox::Ok;
+    });
+}
+
+void XmlUtilsTest::cleanup()
+{
+    m_boxes.clear();
+    QDir(QDir::homePath() + QStringLiteral("/Odq")).removeRecursively();
+}
+
+void XmlUtilsTest::typeCodes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code");
+    const QList<QPair<const char *, int>> table = {
+        {"string", 5005}, {"combo", 6005}, {"bool", 290}, {"boolpictured", 1290}, {"boolnamed", 1291},
+        {"button", 1291}, {"radiobutton", 1292}, {"radio", 1292}, {"int", 5010}, {"double", 5001},
+        {"distance", 1041}, {"x", 1041}, {"y", 1041}, {"z", 1041}, {"angle", 50}, {"colorref", 6011},
+        {"odcolor", 5011}, {"linetype", 6012}, {"lineweight", 6013}, {"transparency", 6014}, {"folder", 6006},
+        {"image", 1204}, {"grid", 1200}, {"tree", 1201}, {"palette", 1202}, {"filedialog", 1203},
+        {"category", 1205}, {"ref", 1206}, {"Bool", 290}, {"COLORREF", 6011}, {"unknown", 5000}, {"", 5000},
+    };
+    for (const auto &row : table)
+        QTest::newRow(row.first[0] ? row.first : "empty") << QString::fromLatin1(row.first) << row.second;
+}
+
+void XmlUtilsTest::typeCodes()
+{
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QCOMPARE(propTypeByName(name), code);
+
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText(doc(QStringLiteral("<Property Name=\"p\" Type=\"%1\" Value=\"1\"/>").arg(name))).isEmpty());
+    QCOMPARE(xml.typeOf(QStringLiteral("p")), code == 1206 ? 5000 : code); // an alias to "1" has no target
+}
+
+void XmlUtilsTest::cachedValues_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<OdVariant>("expected");
+
+    QTest::newRow("no type is string") << QString() << "abc" << OdVariant(OdString(L"abc"));
+    QTest::newRow("bool true") << "bool" << "true" << OdVariant(true);
+    QTest::newRow("bool 0") << "bool" << "0" << OdVariant(false);
+    QTest::newRow("bool 1") << "bool" << "1" << OdVariant(true);
+    QTest::newRow("bool empty") << "bool" << "" << OdVariant(false);
+    QTest::newRow("boolpictured FALSE") << "boolpictured" << "FALSE" << OdVariant(false);
+    QTest::newRow("boolnamed always true") << "boolnamed" << "false" << OdVariant(true);
+    QTest::newRow("button always true") << "button" << "" << OdVariant(true);
+    QTest::newRow("radio empty keeps text") << "radio" << "" << OdVariant(OdString());
+    QTest::newRow("radio false") << "radio" << "false" << OdVariant(false);
+    QTest::newRow("radiobutton yes") << "radiobutton" << "yes" << OdVariant(true);
+    QTest::newRow("int") << "int" << "-42" << OdVariant(OdInt32(-42));
+    QTest::newRow("int not a number") << "int" << "12abc" << OdVariant(OdInt32(0));
+    QTest::newRow("double") << "double" << "2.5" << OdVariant(2.5);
+    QTest::newRow("distance not a number") << "distance" << "x" << OdVariant(0.0);
+    QTest::newRow("angle exponent") << "angle" << "1e3" << OdVariant(1000.0);
+    QTest::newRow("colorref is text") << "colorref" << "0xFFFFFF" << OdVariant(OdString(L"0xFFFFFF"));
+    QTest::newRow("unknown type is text") << "whatever" << "7" << OdVariant(OdString(L"7"));
+}
+
+void XmlUtilsTest::cachedValues()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, value);
+    QFETCH(OdVariant, expected);
+
+    const QString typeAttribute = type.isNull() ? QString() : QStringLiteral(" Type=\"%1\"").arg(type);
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText(doc(QStringLiteral("<Property Path=\"A\" Name=\"p\"%1 Value=\"%2\"/>").arg(typeAttribute, value)))
+                .isEmpty());
+    OdVariant cached;
+    QVERIFY(xml.findValue(OdString(L"A/p"), cached));
+    QCOMPARE(int(cached.varType()), int(expected.varType()));
+    QVERIFY2(cached == expected, qPrintable(text(cached)));
+}
+
+void XmlUtilsTest::duplicatePaths()
+{
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText(doc("<Property Path=\"A\" Name=\"p\" Type=\"int\" Value=\"1\" Tag=\"first\"/>"
+                                "<Property Path=\"A\" Name=\"p\" Type=\"int\" Value=\"2\" Tag=\"second\"/>"))
+                .isEmpty());
+    QCOMPARE(xml.paths(), QStringList({"A/p", "A/p"}));
+    QCOMPARE(xml.findElement("A/p").attribute("Tag"), QStringLiteral("second"));
+    OdVariant value;
+    QVERIFY(xml.findValue(OdString(L"A/p"), value));
+    QCOMPARE(variantToInt(value), 1);
+
+    // A read after a write answers the written value.
+    QVERIFY(xml.setValue(OdString(L"A/p"), OdVariant(OdInt32(7))));
+    QVERIFY(xml.findValue(OdString(L"A/p"), value));
+    QCOMPARE(variantToInt(value), 7);
+    QCOMPARE(xml.findElement("A/p").attribute("Value"), QStringLiteral("7"));
+}
+
+void XmlUtilsTest::skipBase()
+{
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText(doc("<Property Name=\"A\"/>"
+                                "<Property Path=\"A\" Name=\"b\"/>"
+                                "<Property Name=\"Ab\"/>"
+                                "<Property Name=\"A\" SkipBase=\"true\" Tag=\"base\"/>"
+                                "<Property Name=\"C\" SkipBase=\"true\"/>"))
+                .isEmpty());
+    QCOMPARE(xml.paths(), QStringList({"A", "A/b", "Ab", "C"}));
+    QCOMPARE(xml.findElement("A").attribute("Skip"), QStringLiteral("true"));
+    QCOMPARE(xml.findElement("A").attribute("Tag"), QString());
+    QCOMPARE(xml.findElement("A/b").attribute("Skip"), QStringLiteral("true"));
+    QVERIFY(!xml.findElement("Ab").hasAttribute("Skip"));
+    // A SkipBase whose path did not occur before is an ordinary element.
+    QVERIFY(!xml.findElement("C").hasAttribute("Skip"));
+    QCOMPARE(xml.document().elementsByTagName("Property").count(), 4);
+}
+
+void XmlUtilsTest::skipBaseNestedBelowRoot()
+{
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText(doc("<Group>"
+                                "<Property Name=\"A\"/>"
+                                "<Property Name=\"A\" SkipBase=\"1\"><Property Name=\"inner\"/></Property>"
+                                "<Property Name=\"B\"/>"
+                                "</Group>"))
+                .isEmpty());
+    QCOMPARE(xml.paths(), QStringList({"A", "B"}));
+    QCOMPARE(xml.findElement("A").attribute("Skip"), QStringLiteral("true"));
+    QCOMPARE(xml.document().elementsByTagName("Property").count(), 2);
+}
+
+void XmlUtilsTest::aliases()
+{
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText(doc("<Property Path=\"V\" Name=\"early\" Type=\"ref\" Value=\"O/color\"/>"
+                                "<Property Path=\"O\" Name=\"color\" Type=\"colorref\" Value=\"0xFFFFFF\"/>"
+                                "<Property Path=\"O\" Name=\"n\" Type=\"int\" Value=\"5\"/>"
+                                "<Property Path=\"V\" Name=\"late\" Type=\"ref\" Value=\"O/n\"/>"
+                                "<Property Path=\"V\" Name=\"chain\" Type=\"Ref\" Value=\"V/late\"/>"
+                                "<Property Path=\"V\" Name=\"lost\" Type=\"ref\" Value=\"O/none\"/>"))
+                .isEmpty());
+    OdVariant value;
+    QVERIFY(xml.findValue(OdString(L"V/early"), value));
+    QCOMPARE(text(value), QStringLiteral("O/color"));
+    QVERIFY(xml.findValue(OdString(L"V/late"), value));
+    QCOMPARE(int(value.varType()), int(OdVariant::kInt32));
+    QCOMPARE(variantToInt(value), 5);
+
+    QCOMPARE(xml.typeOf("V/early"), 6011);
+    QCOMPARE(xml.typeOf("V/chain"), 5010);
+    QCOMPARE(xml.typeOf("V/lost"), 5000);
+    QCOMPARE(xml.typeOf("V/none"), 5000);
+
+    // Writing an alias writes its target, in the target's form.
+    QVERIFY(xml.setValue(OdString(L"V/chain"), OdVariant(OdString(L"9"))));
+    QCOMPARE(xml.findElement("O/n").attribute("Value"), QStringLiteral("9"));
+    QVERIFY(xml.setValue(OdString(L"V/early"), OdVariant(OdInt32(255))));
+    QCOMPARE(xml.findElement("O/color").attribute("Value"), QStringLiteral("0x0000ff"));
+    QVERIFY(!xml.setValue(OdString(L"V/lost"), OdVariant(OdInt32(1))));
+}
+
+void XmlUtilsTest::aliasCycleEnds()
+{
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText(doc("<Property Path=\"V\" Name=\"a\" Type=\"ref\" Value=\"V/b\"/>"
+                                "<Property Path=\"V\" Name=\"b\" Type=\"ref\" Value=\"V/a\"/>"
+                                "<Property Path=\"V\" Name=\"self\" Type=\"ref\" Value=\"V/self\"/>"))
+                .isEmpty());
+    QCOMPARE(xml.typeOf("V/a"), 5000);
+    QCOMPARE(xml.typeOf("V/self"), 5000);
+    QVERIFY(!xml.setValue(OdString(L"V/a"), OdVariant(OdInt32(1))));
+    QVERIFY(!xml.isModified());
+}
+
+void XmlUtilsTest::rootTagAndBasePath()
+{
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText("<Other><Property Name=\"a\"/></Other>").isEmpty());
+    QVERIFY(xml.isLoaded());
+    QVERIFY(xml.paths().isEmpty());
+    QVERIFY(xml.loadXmlText("<Other><Property Name=\"a\"/></Other>", QString(), "Other").isEmpty());
+    QCOMPARE(xml.paths(), QStringList({"a"}));
+
+    QVERIFY(xml.loadXmlText(doc("<Property Name=\"Vars\"/><Property Path=\"Vars\" Name=\"meter\"/>"
+                                "<Property Path=\"Variables\" Name=\"x\"/><Property Path=\"Options\" Name=\"Files\"/>"),
+                            "Vars", "Properties")
+                .isEmpty());
+    QCOMPARE(xml.basePath(), QStringLiteral("Vars"));
+    QCOMPARE(xml.paths(), QStringList({"Vars", "Vars/meter"}));
+}
+
+void XmlUtilsTest::loadErrors_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("useUserCopy");
+    QTest::addColumn<QString>("pattern");
+
+    QTest::newRow("empty path, nothing loaded") << QString() << false << "^Empty Xml path name\\.$";
+    QTest::newRow("empty path with user copy") << QString() << true << "^Empty Xml path name\\.$";
+    QTest::newRow("missing file") << "$DIR/none.xml" << false << "^Xml file \"$DIR/none.xml\" was not found\\.$";
+    QTest::newRow("missing resource") << "qrc:/none.xml" << true << "^Xml file \":/none.xml\" was not found\\.$";
+    QTest::newRow("folder cannot be read") << "$DIR" << false << "^Xml file \"$DIR\" is inaccesible$";
+    QTest::newRow("malformed") << "$DIR/bad.xml" << false
+                               << "^.+ - at line 2 column \\d+ of XML file \"$DIR/bad.xml\" $";
+}
+
+void XmlUtilsTest::loadErrors()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, useUserCopy);
+    QFETCH(QString, pattern);
+
+    QTemporaryDir dir;
+    QFile bad(dir.filePath("bad.xml"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("<Properties>\n<Property></Properties>\n");
+    bad.close();
+
+    path.replace("$DIR", dir.path());
+    pattern.replace("$DIR", QRegularExpression::escape(dir.path()));
+    OdqXmlUtils xml;
+    const QString error = xml.loadXml(path, useUserCopy);
+    QVERIFY2(QRegularExpression(pattern).match(error).hasMatch(), qPrintable(error));
+    QVERIFY(!xml.isLoaded());
+}
+
+void XmlUtilsTest::failedLoadKeepsDocument()
+{
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText(doc("<Property Name=\"a\"/>")).isEmpty());
+    const QString error = xml.loadXmlText("<Properties>");
+    QVERIFY(QRegularExpression("^.+ - at line \\d+ column \\d+$").match(error).hasMatch());
+    QCOMPARE(xml.paths(), QStringList({"a"}));
+    QVERIFY(!xml.loadXml(QStringLiteral("qrc:/none.xml")).isEmpty());
+    QCOMPARE(xml.paths(), QStringList({"a"}));
+}
+
+void XmlUtilsTest::setValue_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<OdVariant>("value");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("colorref decimal") << "colorref" << OdVariant(OdString(L"255")) << "0x0000ff";
+    QTest::newRow("colorref hex upper") << "colorref" << OdVariant(OdString(L"0xADADAD")) << "0xadadad";
+    QTest::newRow("colorref not a number") << "colorref" << OdVariant(OdString(L"blue")) << "0x000000";
+    QTest::newRow("colorref negative int") << "colorref" << OdVariant(OdInt32(-1)) << "0xffffffff";
+    QTest::newRow("colorref 64-bit int") << "colorref" << OdVariant(OdInt64(0x019801)) << "0x019801";
+    QTest::newRow("bool") << "bool" << OdVariant(true) << "true";
+    QTest::newRow("int") << "int" << OdVariant(OdInt16(-3)) << "-3";
+    QTest::newRow("double shortest") << "double" << OdVariant(0.1) << "0.1";
+    QTest::newRow("double third") << "double" << OdVariant(1.0 / 3) << "0.3333333333333333";
+    QTest::newRow("double large") << "double" << OdVariant(123456789.125) << "123456789.125";
+    QTest::newRow("string") << "string" << OdVariant(OdString(L"a&b")) << "a&b";
+    QTest::newRow("nothing") << "string" << OdVariant() << "";
+}
+
+void XmlUtilsTest::setValue()
+{
+    QFETCH(QString, type);
+    QFETCH(OdVariant, value);
+    QFETCH(QString, stored);
+
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText(doc(QStringLiteral("<Property Path=\"A\" Name=\"p\" Type=\"%1\" Value=\"x\"/>").arg(type))).isEmpty());
+    QVERIFY(xml.setValue(OdString(L"A/p"), value, OdString()));
+    QVERIFY(xml.isModified());
+    QCOMPARE(xml.findElement("A/p").attribute("Value"), stored);
+
+    // The written text reads back as the same value.
+    OdVariant cached;
+    QVERIFY(xml.findValue(OdString(L"A/p"), cached));
+    if (value.varType() == OdVariant::kDouble)
+        QCOMPARE(variantToDouble(cached), value.getDouble());
+}
+
+void XmlUtilsTest::setValueCreatesElement()
+{
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText(doc("<Property Name=\"Vars\" Type=\"category\"/>")).isEmpty());
+    QVERIFY(!xml.setValue(OdString(L"Vars/new"), OdVariant(OdInt32(3)), OdString()));
+    QVERIFY(!xml.setValue(OdString(L"plain"), OdVariant(OdInt32(3)), OdString(L"int")));
+    QVERIFY(!xml.setValue(OdString(L"/lead"), OdVariant(OdInt32(3)), OdString(L"int")));
+    QVERIFY(!xml.setValue(OdString(L"Vars/alias"), OdVariant(OdString(L"Vars")), OdString(L"ref")));
+    QVERIFY(!xml.isModified());
+    QCOMPARE(xml.paths(), QStringList({"Vars"}));
+
+    QVERIFY(xml.setValue(OdString(L"Vars/new"), OdVariant(OdInt32(3)), OdString(L"INT")));
+    const QDomElement element = xml.findElement("Vars/new");
+    QCOMPARE(element.attribute("Path"), QStringLiteral("Vars"));
+    QCOMPARE(element.attribute("Name"), QStringLiteral("new"));
+    QCOMPARE(element.attribute("Type"), QStringLiteral("int"));
+    QCOMPARE(element.attribute("Hidden"), QStringLiteral("true"));
+    QCOMPARE(element.attribute("Value"), QStringLiteral("3"));
+
+    OdqXmlUtils wrongRoot;
+    QVERIFY(wrongRoot.loadXmlText("<Other/>").isEmpty());
+    QVERIFY(!wrongRoot.setValue(OdString(L"Vars/new"), OdVariant(OdInt32(3)), OdString(L"int")));
+    OdqXmlUtils empty;
+    QVERIFY(!empty.setValue(OdString(L"Vars/new"), OdVariant(OdInt32(3)), OdString(L"int")));
+}
+
+void XmlUtilsTest::conversions()
+{
+    QCOMPARE(variantToDouble(OdVariant(2.5)), 2.5);
+    QCOMPARE(variantToDouble(OdVariant(OdString(L"2.5"))), 2.5);
+    QCOMPARE(variantToDouble(OdVariant(true)), 1.0);
+    QCOMPARE(variantToDouble(OdVariant()), 0.0);
+    QCOMPARE(variantToInt(OdVariant(OdString(L"12abc"))), 0);
+    QCOMPARE(variantToInt(OdVariant(OdInt8(-5))), -5);
+    QCOMPARE(variantToInt(OdVariant(OdInt64(0x100000002LL))), 2);
+    QCOMPARE(variantToInt(OdVariant(2.9)), 0);
+    QCOMPARE(variantToBool(OdVariant(OdString(L"TRUE"))), true);
+    QCOMPARE(variantToBool(OdVariant(OdString(L"1"))), false);
+    QCOMPARE(variantToBool(OdVariant(OdInt16(2))), true);
+    QCOMPARE(variantToBool(OdVariant(1.0)), false);
+    QCOMPARE(variantToColorref(OdVariant(OdString(L"0xFF"))), 255u);
+    QCOMPARE(variantToColorref(OdVariant(OdString(L"255"))), 255u);
+    QCOMPARE(variantToColorref(OdVariant(OdInt32(-1))), 0xFFFFFFFFu);
+    QCOMPARE(variantToColorref(OdVariant(OdInt64(0xABCDEF))), 0xABCDEFu);
+    QCOMPARE(text(OdVariant(OdInt32(-1))), QStringLiteral("-1"));
+    QCOMPARE(QString::fromStdWString(variantToString(OdVariant(OdInt32(-1)), true).str()), QStringLiteral("4294967295"));
+    QCOMPARE(QString::fromStdWString(variantToString(OdVariant(OdInt8(-1)), true).str()), QStringLiteral("255"));
+    QCOMPARE(QString::fromStdWString(variantToString(OdVariant(OdInt64(-1)), true).str()), QStringLiteral("FFFFFFFFFFFFFFFF"));
+    QCOMPARE(text(OdVariant(1.0 / 3)), QStringLiteral("0.3333333333333333"));
+    QCOMPARE(text(OdVariant(1e300)), QStringLiteral("1e+300"));
+    QCOMPARE(text(OdVariant(false)), QStringLiteral("false"));
+    QCOMPARE(text(OdVariant()), QString());
+}
+
+void XmlUtilsTest::userCopyPath()
+{
+    const QString expected = QDir::toNativeSeparators(QDir::homePath() + "/Odq/"
+                                                      + QFileInfo(QCoreApplication::applicationFilePath()).baseName()
+                                                      + "/24.8/odq_props.xml");
+    QCOMPARE(OdqXmlUtils::userCopyPath(resourcePath, false), expected);
+    QVERIFY(!QFileInfo::exists(QFileInfo(expected).absolutePath()));
+    QCOMPARE(OdqXmlUtils::userCopyPath(resourcePath, true), expected);
+    QVERIFY(QFileInfo(QFileInfo(expected).absolutePath()).isDir());
+    QCOMPARE(OdqXmlUtils::userCopyPath("/tmp/file.xml", true), QStringLiteral("/tmp/file.xml"));
+}
+
+void XmlUtilsTest::userCopyUse_data()
+{
+    QTest::addColumn<QString>("baseSize"); // "$SIZE" is the resource's size
+    QTest::addColumn<bool>("wellFormed");
+    QTest::addColumn<bool>("used");
+
+    QTest::newRow("matching copy") << "$SIZE" << true << true;
+    QTest::newRow("stale copy") << "1" << true << false;
+    QTest::newRow("copy without BaseSize") << QString() << true << false;
+    QTest::newRow("malformed copy") << "$SIZE" << false << false;
+}
+
+void XmlUtilsTest::userCopyUse()
+{
+    QFETCH(QString, baseSize);
+    QFETCH(bool, wellFormed);
+    QFETCH(bool, used);
+
+    const QFileInfo base(resourcePath);
+    baseSize.replace("$SIZE", QString::number(base.size()));
+    QString rootAttributes;
+    if (!baseSize.isNull())
+        rootAttributes += QStringLiteral(" BaseSize=\"%1\"").arg(baseSize);
+    const QString time = base.birthTime().toString(Qt::TextDate);
+    if (!time.isEmpty())
+        rootAttributes += QStringLiteral(" BaseTime=\"%1\"").arg(time);
+    QByteArray copy = QStringLiteral("<Properties%1><Property Path=\"Vars\" Name=\"meter\" Type=\"int\" Value=\"2\"/>")
+                          .arg(rootAttributes)
+                          .toUtf8();
+    if (wellFormed)
+        copy += "</Properties>";
+    QDir().mkpath(QFileInfo(OdqXmlUtils::userCopyPath(resourcePath, false)).absolutePath());
+    QFile file(copyPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(copy);
+    file.close();
+
+    OdqXmlUtils xml;
+    QCOMPARE(xml.loadXml("qrc:/odq_props.xml"), QString());
+    QCOMPARE(xml.filePath(), resourcePath);
+    OdVariant meter;
+    QVERIFY(xml.findValue(OdString(L"Vars/meter"), meter));
+    QCOMPARE(variantToInt(meter), used ? 2 : 1);
+    QCOMPARE(xml.paths().size(), used ? 1 : 64);
+    QCOMPARE(readAll(copyPath()), copy); // an unused copy stays on disk as it was
+}
+
+void XmlUtilsTest::saveWritesUserCopy()
+{
+    OdqXmlUtils xml;
+    QCOMPARE(xml.loadXml("qrc:/odq_props.xml"), QString());
+    QVERIFY(!QFileInfo::exists(copyPath()));
+    QVERIFY(xml.setValue(OdString(L"Vars/meter"), OdVariant(OdInt32(0))));
+    QVERIFY(xml.setValue(OdString(L"Vars/ifcview"), OdVariant(OdString(L"\x00e9t\x00e9 <\"&>"))));
+    QVERIFY(xml.saveXml());
+    QVERIFY(!xml.isModified());
+    QVERIFY(QFileInfo::exists(copyPath()));
+
+    OdqXmlUtils reread;
+    QCOMPARE(reread.loadXml(copyPath(), false), QString());
+    QCOMPARE(reread.document().documentElement().attribute("BaseSize"), QString::number(QFileInfo(resourcePath).size()));
+
+    OdqXmlUtils again;
+    QCOMPARE(again.loadXml("qrc:/odq_props.xml"), QString());
+    QCOMPARE(again.filePath(), resourcePath);
+    OdVariant value;
+    QVERIFY(again.findValue(OdString(L"Vars/meter"), value));
+    QCOMPARE(variantToInt(value), 0);
+    QVERIFY(again.findValue(OdString(L"Vars/ifcview"), value));
+    QCOMPARE(text(value), QString::fromUtf8("été <\"&>"));
+    QCOMPARE(again.paths().size(), 64);
+}
+
+void XmlUtilsTest::saveWithoutChangeOrFromText()
+{
+    OdqXmlUtils xml;
+    QCOMPARE(xml.loadXml("qrc:/odq_props.xml"), QString());
+    QVERIFY(xml.saveXml());
+    QVERIFY(!QFileInfo::exists(copyPath()));
+
+    OdqXmlUtils fromText;
+    QVERIFY(fromText.loadXmlText(doc("<Property Path=\"A\" Name=\"p\" Value=\"1\"/>")).isEmpty());
+    QVERIFY(fromText.setValue(OdString(L"A/p"), OdVariant(OdInt32(2))));
+    QVERIFY(!fromText.saveXml());
+    QVERIFY(fromText.isModified());
+
+    // A document read from an ordinary file is written back to it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plain.xml");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(doc("<Property Path=\"A\" Name=\"p\" Value=\"1\"/>").toUtf8());
+    file.close();
+    OdqXmlUtils plain;
+    QCOMPARE(plain.loadXml(path), QString());
+    QVERIFY(plain.setValue(OdString(L"A/p"), OdVariant(OdInt32(2))));
+    QVERIFY(plain.saveXml());
+    OdqXmlUtils plainAgain;
+    QCOMPARE(plainAgain.loadXml(path), QString());
+    QCOMPARE(plainAgain.findElement("A/p").attribute("Value"), QStringLiteral("2"));
+    QVERIFY(!plainAgain.document().documentElement().hasAttribute("BaseSize"));
+}
+
+void XmlUtilsTest::resetDeletesUserCopy()
+{
+    OdqXmlUtils xml;
+    QCOMPARE(xml.loadXml("qrc:/odq_props.xml"), QString());
+    QVERIFY(xml.setValue(OdString(L"Vars/meter"), OdVariant(OdInt32(0))));
+    QVERIFY(xml.saveXml());
+    QVERIFY(QFileInfo::exists(copyPath()));
+
+    QCOMPARE(xml.loadXml(QString(), true), QStringLiteral("Empty Xml path name."));
+    QVERIFY(QFileInfo::exists(copyPath()));
+    QCOMPARE(xml.loadXml(QString(), false), QString());
+    QVERIFY(!QFileInfo::exists(copyPath()));
+    OdVariant value;
+    QVERIFY(xml.findValue(OdString(L"Vars/meter"), value));
+    QCOMPARE(variantToInt(value), 1);
+    QCOMPARE(xml.filePath(), resourcePath);
+}
+
+void XmlUtilsTest::unwritableTargetFails_data()
+{
+    QTest::addColumn<QString>("blocker"); // what stands where the save needs room
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("version folder is a file") << "folder" << true;
+    QTest::newRow("copy is a folder") << "copy" << false;
+}
+
+void XmlUtilsTest::unwritableTargetFails()
+{
+    QFETCH(QString, blocker);
+    QFETCH(bool, warned);
+
+    const QString folder = QFileInfo(copyPath()).absolutePath();
+    if (blocker == "folder") {
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(copyPath() + "/inside"));
+    }
+
+    OdqXmlUtils xml;
+    QCOMPARE(xml.loadXml("qrc:/odq_props.xml"), QString());
+    QVERIFY(xml.setValue(OdString(L"Vars/meter"), OdVariant(OdInt32(0))));
+    QVERIFY(!xml.saveXml());
+    QVERIFY(xml.isModified());
+    if (warned)
+        QCOMPARE(m_boxes, QStringList({QStringLiteral("Unable to create folder\"%1\"").arg(QDir::toNativeSeparators(folder))}));
+    else
+        QVERIFY(m_boxes.isEmpty());
+}
+
+void XmlUtilsTest::fullDiskKeepsPreviousCopy()
+{
+    OdqXmlUtils xml;
+    QCOMPARE(xml.loadXml("qrc:/odq_props.xml"), QString());
+    QVERIFY(xml.setValue(OdString(L"Vars/meter"), OdVariant(OdInt32(0))));
+    QVERIFY(xml.saveXml());
+    const QByteArray previous = readAll(copyPath());
+    QVERIFY(!previous.isEmpty());
+
+    // A file-size limit makes the writes fail the way a full disk does.
+    QVERIFY(xml.setValue(OdString(L"Vars/device"), OdVariant(OdString(std::wstring(200000, L'x')))));
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool saved1 = xml.saveXml();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!saved1);
+    QVERIFY(xml.isModified());
+    QCOMPARE(readAll(copyPath()), previous);
+    QCOMPARE(QDir(QFileInfo(copyPath()).absolutePath()).entryList(QDir::Files), QStringList({"odq_props.xml"}));
+}
+
+QTEST_MAIN(XmlUtilsTest)
+#include "tst_xmlutils.moc"
