@@ -117,12 +117,17 @@ void HelpHandoverTest::cleanup()
     m_output.clear();
     for (const auto &user : m_users) {
         const QString base = QStringLiteral("Quadrel Help") + user->name;
-        QSharedMemory stale(makeInstanceKey(base, QStringLiteral("_sharedmemKey")));
-        if (stale.attach())
-            stale.detach();
-        // Opening in create mode makes this object the semaphore's owner, which
-        // removes it when it goes.
+        const QString segmentKey = makeInstanceKey(base, QStringLiteral("_sharedmemKey"));
+        {
+            QSharedMemory stale(segmentKey);
+            if (stale.attach())
+                stale.detach();
+        }
+        // Opening in create mode makes these objects the semaphores' owners, which
+        // remove them when they go: the guard's lock, and the one the segment keeps
+        // under its own key, both left behind by a killed viewer.
         QSystemSemaphore lock(makeInstanceKey(base, QStringLiteral("_memLockKey")), 1, QSystemSemaphore::Create);
+        QSystemSemaphore segmentLock(segmentKey, 1, QSystemSemaphore::Create);
     }
     m_users.clear();
 }
