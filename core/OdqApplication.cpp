@@ -5,6 +5,11 @@
 #include "OdqCustomization.h"
 
 #include <DbDatabaseModule.h>
+#include <IApp.h>
+#include <IRegisterIface.h>
+#include <IVeskJournal.h>
+#include <VeskDocManager.h>
+#include <veskQtUtils.h>
 #include <RxDynamicLinker.h>
 
 #include <QMainWindow>
@@ -36,9 +41,24 @@ QList<QMetaObject::Connection> &activeRefreshConnections()
 }
 
 // Writes a status text to the active document's journal, else to the
-// application's journal.
-void writeStatusToJournal(const QString &)
+// application's journal. A missing interface on the way ends it quietly.
+void writeStatusToJournal(const QString &text)
 {
+    const CXStringW message = veskqt::cxStringW(text);
+    if (VeskApDocManager *manager = VeskDocManager()) {
+        if (VeskApDocument *document = manager->activeDocument()) {
+            KVPtr<IKVUnknown> object(document->componentObject());
+            if (KVPtr<IVeskDocJournal> journal = KVPtr<IVeskDocJournal>::query(object.get()))
+                journal->message(message);
+            return;
+        }
+    }
+    KVPtr<IRegisterIface> registry = theOnlyIApp.query<IRegisterIface>();
+    if (!registry)
+        return;
+    void *found = nullptr;
+    if (registry->getIface(KV_TYPEOF(IVeskApJournal), &found) && found)
+        KVPtr<IVeskApJournal>(static_cast<IVeskApJournal *>(found))->message(message);
 }
 
 } // namespace

@@ -115,7 +115,14 @@ void initApplication(OdqApplication *app)
     if (!QFileInfo(basePath).suffix().isEmpty())
         basePath = basePath.left(basePath.lastIndexOf(QLatin1Char('.')));
 
-    Supp_AddWld(veskqt::cxStringW(basePath + QLatin1String(".wld")));
+    // A world file that exists but cannot be read leaves the platform on its
+    // built-in defaults; say so rather than start with a silently different set-up.
+    const QString worldFile = basePath + QLatin1String(".wld");
+    if (!Supp_AddWld(veskqt::cxStringW(worldFile)) && QFileInfo::exists(worldFile))
+        vesk_qt_ui_core::QVeskMessageBox::warning(
+            nullptr, QObject::tr("The world file could not be read; built-in defaults are used.\n%1")
+                         .arg(veskqt::qString(Supp_WldError())),
+            QMessageBox::Ok);
     startupIni().loadFile((basePath + QLatin1String(".ini")).toStdWString());
 
     try {
