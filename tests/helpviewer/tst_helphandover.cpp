@@ -220,8 +220,11 @@ void HelpHandoverTest::otherUserRunsIndependently()
     const User *bob = newUser(QStringLiteral("bob"));
     QProcess *aliceViewer = startServing(*alice, {"-f", manualFile});
     QVERIFY2(aliceViewer, "alice's viewer did not come up");
-    QProcess *bobViewer = startServing(*bob, {"-f", manualFile});
+    // The help option is accepted and starts the viewer as usual, printing nothing.
+    QProcess *bobViewer = startServing(*bob, {"--help", "-f", manualFile});
     QVERIFY2(bobViewer, "bob's viewer did not come up beside alice's");
+    QTRY_VERIFY_WITH_TIMEOUT(output(bobViewer).contains("loaded"), startTimeout);
+    QVERIFY(!output(bobViewer).contains("Usage:"));
 
     QProcess *bobAgain = start(*bob, {"-b", "Plot"});
     QVERIFY(bobAgain->waitForFinished(startTimeout));
