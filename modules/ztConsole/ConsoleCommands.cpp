@@ -1,0 +1,130 @@
+#include "ConsoleCommands.h"
+
+#include "ConsoleUserIO.h"
+#include "OdqConsole.h"
+
+#include <OdError.h>
+
+#include <QCoreApplication>
+
+const OdChar kConsoleCommandGroup[] = L"ztConsole";
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ConsoleCommands", text);
+}
+
+QString ask(OdEdCommandContext *context, const char *prompt)
+{
+    OdEdUserIO *io = context->userIO();
+    if (!io)
+        throw OdEdCancel();
+    return OdqConsole::toQString(io->getString(OdqConsole::toOdString(tr(prompt))));
+}
+
+// One command of the console: a name and what it does.
+class ConsoleCommand : public OdEdCommand
+{
+public:
+    using Body = void (*)(OdqConsole *, OdEdCommandContext *);
+    ConsoleCommand(const OdChar *name, Body body, OdqConsole *console)
+        : m_name(name)
+        , m_body(body)
+        , m_console(console)
+    {
+    }
+
+    const OdString groupName() const override { return OdString(kConsoleCommandGroup); }
+    const OdString globalName() const override { return m_name; }
+    void execute(OdEdCommandContext *context) override { m_body(m_console, context); }
+
+private:
+    OdString m_name;
+    Body m_body;
+    OdqConsole *m_console;
+};
+
+// open ["file"]: the file from the command text, else from a file chooser.
+void openCommand(OdqConsole *console, OdEdCommandContext *context)
+{
+    QString fileName;
+    auto *io = dynamic_cast<ConsoleUserIO *>(context->userIO());
+    if (io && io->hasAnswers())
+        fileName = io->takeAnswer();
+    else if (io)
+        fileName = console->chooseFileToOpen();
+    else
+        fileName = ask(context, "Enter name of file to open: ");
+    if (fileName.isEmpty())
+        throw OdEdCancel();
+    console->printLine(tr("Cannot open \"%1\": no drawing format is available.").arg(fileName));
+}
+
+// script <file>: runs the file's lines as commands.
+void scriptCommand(OdqConsole *console, OdEdCommandContext *context)
+{
+    const QString fileName = ask(context, "Enter script file name: ");
+    if (fileName.isEmpty())
+        throw OdEdCancel();
+    console->runScript(fileName);
+}
+
+// view restore <name>: there is no drawing whose view could be restored.
+void viewCommand(OdqConsole *console, OdEdCommandContext *context)
+{
+    OdEdUserIO *io = context->userIO();
+    if (!io)
+        throw OdEdCancel();
+    io->getKeyword(OdqConsole::toOdString(tr("Enter an option [Restore]: ")), OdString(L"Restore"));
+    const QString name = ask(context, "Enter view name to restore: ");
+    console->printLine(tr("Cannot restore the view \"%1\": no drawing is open.").arg(name));
+}
+
+void quitCommand(OdqConsole *console, OdEdCommandContext *)
+{
+    console->closeMainWindow();
+}
+
+void commandLineCommand(OdqConsole *console, OdEdCommandContext *)
+{
+    console->setCommandLineVisible(true);
+}
+
+void commandLineHideCommand(OdqConsole *console, OdEdCommandContext *)
+{
+    console->setCommandLineVisible(false);
+}
+
+void helpCommand(OdqConsole *console, OdEdCommandContext *)
+{
+    console->printLine(tr("No help is available."));
+}
+
+} // namespace
+
+void registerConsoleCommands(OdqConsole *console)
+{
+    const struct
+    {
+        const OdChar *name;
+        ConsoleCommand::Body body;
+    } commands[] = {
+        {L"open", openCommand},
+        {L"script", scriptCommand},
+        {L"view", viewCommand},
+        {L"quit", quitCommand},
+        {L"commandline", commandLineCommand},
+        {L"commandlinehide", commandLineHideCommand},
+        {L"help", helpCommand},
+    };
+    OdEdCommandStack *stack = odedRegCmds();
+    for (const auto &c : commands)
+        stack->addCommand(OdEdCommandPtr(new ConsoleCommand(c.name, c.body, console)));
+}
+
+void unregisterConsoleCommands()
+{
+    odedRegCmds()->removeGroup(OdString(kConsoleCommandGroup));
+}

@@ -1,0 +1,498 @@
+#include "OdqConsole.h"
+
+#include "ConsoleCommandText.h"
+#include "OdqConsolePanel.h"
+
+#include <OdError.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QThread>
+
+#include <exception>
+
+namespace {
+
+const char kCommandPrompt[] = "Command:";
+// Scripts may run scripts; deeper nesting is taken for a script that runs itself.
+constexpr int kMaxScriptDepth = 16;
+
+// Ends a command quietly: the reason has been printed already.
+class SilentCancel : public OdEdCancel
+{
+};
+
+bool onGuiThread(const QObject *object)
+{
+    return QThread::currentThread() == object->thread();
+}
+
+// A typed answer without blanks around it and without one pair of enclosing
+// double quotes (file names are often typed quoted).
+QString promptAnswer(const QString &typed)
+{
+    const QString answer = typed.trimmed();
+    if (answer.size() >= 2 && answer.startsWith(QLatin1Char('"')) && answer.endsWith(QLatin1Char('"')))
+        return answer.mid(1, answer.size() - 2);
+    return answer;
+}
+
+} // namespace
+
+// A prompt waiting for its answer in a nested event loop.
+struct OdqConsole::PendingPrompt
+{
+    QString text;
+    QEventLoop loop;
+    bool done = false;
+    bool answered = false;
+    QString answer;
+
+    void finish(bool withAnswer, const QString &value = QString())
+    {
+        if (done)
+            return;
+        done = true;
+        answered = withAnswer;
+        answer = value;
+        loop.exit();
+    }
+};
+
+// Marks a command run: holds the console module, so that closing the main
+// window from inside the command (a nested event loop) cannot unload the code
+// that runs it; the last one out lets the posted commands go on.
+class OdqConsole::ExecutionScope
+{
+public:
+    ExecutionScope(OdqConsole *console, OdEdCommandContext *context)
+        : m_console(console)
+        , m_hold(console->m_module)
+    {
+        ++m_console->m_depth;
+        m_console->m_contexts.append(context);
+    }
+    ~ExecutionScope()
+    {
+        m_console->m_contexts.removeLast();
+        if (--m_console->m_depth == 0) {
+            m_console->m_cancelRequested = false;
+            m_console->scheduleNext();
+        }
+    }
+    ExecutionScope(const ExecutionScope &) = delete;
+    ExecutionScope &operator=(const ExecutionScope &) = delete;
+
+private:
+    OdqConsole *m_console;
+    OdRxModulePtr m_hold;
+};
+
+OdqConsole::OdqConsole(OdRxModule *module, QMainWindow *mainWindow)
+    : m_module(module)
+    , m_mainWindow(mainWindow)
+    , m_idleIO(this, QStringList())
+    , m_idleContext(&m_idleIO)
+{
+    m_postTimer.setSingleShot(true);
+    connect(&m_postTimer, &QTimer::timeout, this, &OdqConsole::runPosted);
+
+    if (mainWindow) {
+        // The main window owns the panel as a dock; the console deletes it
+        // when it goes, so nothing of the module outlives the module.
+        m_panel = new OdqConsolePanel(mainWindow);
+        m_panel->setPrompt(tr(kCommandPrompt));
+        mainWindow->addDockWidget(Qt::BottomDockWidgetArea, m_panel);
+        connect(m_panel.data(), &OdqConsolePanel::lineEntered, this, &OdqConsole::onLineEntered);
+        connect(m_panel.data(), &OdqConsolePanel::escapePressed, this, &OdqConsole::onEscapePressed);
+    }
+}
+
+OdqConsole::~OdqConsole()
+{
+    m_postTimer.stop();
+    m_queue.clear();
+    for (PendingPrompt *pending : qAsConst(m_prompts))
+        pending->finish(false);
+    delete m_panel.data();
+}
+
+QString OdqConsole::toQString(const OdString &text)
+{
+    return QString::fromStdWString(text.str());
+}
+
+OdString OdqConsole::toOdString(const QString &text)
+{
+    return OdString(text.toStdWString());
+}
+
+const char *OdqConsole::fileChooserKey()
+{
+    return "ztConsole.FileChooser";
+}
+
+bool OdqConsole::isInteractive()
+{
+    return qEnvironmentVariableIsEmpty("QD_MESSAGE_LOG");
+}
+
+// ------------------------------------------------------------------ running
+
+OdVariant OdqConsole::executeCommand(const QString &command, bool echo, OdRxObject *)
+{
+    // The database argument is not used: the console keeps no drawings, and
+    // callers may pass values that are no object at all (dropped files pass -1).
+    const QStringList lines = splitCommandLines(command);
+    for (const QString &line : lines)
+        runLine(line, echo);
+    return OdVariant();
+}
+
+OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
+{
+    const ConsoleCommandText text = parseCommandText(line);
+    if (text.cancel && !m_prompts.isEmpty()) {
+        // A command waits for an answer below us: cancel it, and run the rest
+        // once it has unwound.
+        requestCancel();
+        if (!text.command.isEmpty()) {
+            m_queue.prepend(Posted{text.command, echo, 0});
+            scheduleNext();
+        }
+        return RunResult::Cancelled;
+    }
+    if (text.name.isEmpty())
+        return RunResult::Nothing;
+
+    if (echo)
+        printLine(tr("%1 %2").arg(tr(kCommandPrompt), text.command));
+
+    const OdEdCommandPtr command = odedRegCmds()->lookupCmd(toOdString(text.name));
+    if (command.isNull()) {
+        printLine(tr("Unknown command \"%1\".").arg(text.name));
+        return RunResult::Nothing;
+    }
+
+    OdStaticRxObject<ConsoleUserIO> io(this, text.arguments);
+    OdStaticRxObject<ConsoleCommandContext> context(&io);
+    ExecutionScope scope(this, &context);
+    try {
+        command->execute(&context);
+        return RunResult::Done;
+    } catch (const SilentCancel &) {
+        return RunResult::Cancelled;
+    } catch (const OdEdCancel &) {
+        printLine(tr("*Cancel*"));
+        return RunResult::Cancelled;
+    } catch (const OdError &error) {
+        printLine(toQString(error.description()));
+    } catch (const std::exception &error) {
+        printLine(tr("The command \"%1\" failed: %2").arg(text.name, QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        printLine(tr("The command \"%1\" failed.").arg(text.name));
+    }
+    return RunResult::Done;
+}
+
+void OdqConsole::postCommand(const QString &command, bool echo, OdRxObject *, int delay)
+{
+    if (onGuiThread(this))
+        enqueue(command, echo, delay);
+    else
+        QMetaObject::invokeMethod(this, "enqueue", Qt::QueuedConnection, Q_ARG(QString, command), Q_ARG(bool, echo),
+                                  Q_ARG(int, delay));
+}
+
+void OdqConsole::enqueue(const QString &command, bool echo, int delay)
+{
+    m_queue.append(Posted{command, echo, qMax(0, delay)});
+    scheduleNext();
+}
+
+void OdqConsole::scheduleNext()
+{
+    if (!m_queue.isEmpty() && !m_postTimer.isActive())
+        m_postTimer.start(m_queue.first().delay);
+}
+
+void OdqConsole::runPosted()
+{
+    if (m_queue.isEmpty())
+        return;
+    // Posted commands wait for the event loop: a timer may also fire in a
+    // plain processEvents() during start-up, before the loop runs.
+    if (QThread::currentThread()->loopLevel() == 0) {
+        m_postTimer.start(qMax(10, m_queue.first().delay));
+        return;
+    }
+    if (m_depth > 0) {
+        // One command at a time; the running one resumes the queue when it
+        // ends. A "^C" command cancels it now.
+        for (const Posted &posted : qAsConst(m_queue)) {
+            if (parseCommandText(posted.command).cancel) {
+                requestCancel();
+                break;
+            }
+        }
+        return;
+    }
+    const Posted posted = m_queue.takeFirst();
+    runLine(posted.command, posted.echo);
+    scheduleNext();
+}
+
+void OdqConsole::requestCancel()
+{
+    if (m_depth > 0)
+        m_cancelRequested = true;
+    for (PendingPrompt *pending : qAsConst(m_prompts))
+        pending->finish(false);
+}
+
+QString OdqConsole::prompt(const QString &promptText, const QString &defaultValue)
+{
+    Q_UNUSED(defaultValue);
+    if (m_cancelRequested)
+        throw OdEdCancel();
+    if (!m_panel || !onGuiThread(this) || !isInteractive()) {
+        printLine(promptText);
+        throw OdEdCancel();
+    }
+    // A prompt counts as a running command even when it comes through the
+    // idle context: posted commands wait, and the module stays loaded.
+    ExecutionScope scope(this, commandContext());
+    if (!m_panel->atLineStart())
+        appendText(QString(QLatin1Char('\n')));
+    appendText(promptText);
+
+    PendingPrompt pending;
+    pending.text = promptText;
+    m_prompts.append(&pending);
+    if (m_panel)
+        m_panel->startPrompt(promptText);
+    // Whoever answers from inside startPrompt has already finished the prompt.
+    if (!pending.done)
+        pending.loop.exec();
+    m_prompts.removeOne(&pending);
+    if (m_panel)
+        m_panel->setPrompt(m_prompts.isEmpty() ? tr(kCommandPrompt) : m_prompts.last()->text);
+
+    if (!pending.answered) {
+        // Esc, a "^C" command, or the application leaving its event loops.
+        appendText(QString(QLatin1Char('\n')));
+        throw OdEdCancel();
+    }
+    appendText(pending.answer + QLatin1Char('\n'));
+    return pending.answer;
+}
+
+void OdqConsole::onLineEntered(const QString &text)
+{
+    if (!m_prompts.isEmpty()) {
+        const ConsoleCommandText parsed = parseCommandText(text);
+        if (parsed.cancel)
+            runLine(text, true);
+        else
+            m_prompts.last()->finish(true, promptAnswer(text));
+        return;
+    }
+    if (m_depth > 0) {
+        // A command runs without waiting for input (a dialog of its own):
+        // the typed command follows it.
+        enqueue(text, true, 0);
+        return;
+    }
+    executeCommand(text, true, nullptr);
+}
+
+void OdqConsole::onEscapePressed()
+{
+    if (!m_prompts.isEmpty())
+        m_prompts.last()->finish(false);
+}
+
+// ----------------------------------------------------------------- printing
+
+void OdqConsole::appendText(const QString &text)
+{
+    if (!onGuiThread(this)) {
+        QMetaObject::invokeMethod(this, "appendText", Qt::QueuedConnection, Q_ARG(QString, text));
+        return;
+    }
+    if (m_panel)
+        m_panel->appendText(text);
+}
+
+void OdqConsole::printLine(const QString &text)
+{
+    if (!onGuiThread(this)) {
+        QMetaObject::invokeMethod(this, "printLine", Qt::QueuedConnection, Q_ARG(QString, text));
+        return;
+    }
+    if (!m_panel)
+        return;
+    QString line = text;
+    if (!m_panel->atLineStart())
+        line.prepend(QLatin1Char('\n'));
+    if (!line.endsWith(QLatin1Char('\n')))
+        line.append(QLatin1Char('\n'));
+    m_panel->appendText(line);
+}
+
+void OdqConsole::printText(const OdString &text, int)
+{
+    appendText(toQString(text));
+}
+
+void OdqConsole::printMessage(const QString &text, OdRxObject *)
+{
+    printLine(text);
+}
+
+void OdqConsole::printEcho(const OdString &text, OdRxObject *)
+{
+    appendText(toQString(text));
+}
+
+// ------------------------------------------------------ helpers of commands
+
+QString OdqConsole::chooseFileToOpen()
+{
+    const QString caption = tr("Open");
+    const QString filter = tr("Drawings (*.dwg *.dxf *.dxb *.dws *.dwt);;All files (*)");
+    QString fileName;
+    IqApplication *app = getIqApplication();
+    QObject *chooser = app ? app->singleObject(QString::fromLatin1(fileChooserKey())) : nullptr;
+    if (chooser) {
+        QMetaObject::invokeMethod(chooser, "chooseOpenFile", Qt::DirectConnection, Q_RETURN_ARG(QString, fileName),
+                                  Q_ARG(QString, caption), Q_ARG(QString, filter));
+    } else if (isInteractive() && onGuiThread(this)) {
+        fileName = QFileDialog::getOpenFileName(m_mainWindow.data(), caption, QString(), filter);
+    }
+    if (fileName.isEmpty())
+        throw OdEdCancel();
+    return fileName;
+}
+
+void OdqConsole::runScript(const QString &fileName)
+{
+    if (m_scriptDepth >= kMaxScriptDepth) {
+        printLine(tr("The script \"%1\" is not run: scripts are nested more than %2 deep.")
+                      .arg(fileName)
+                      .arg(kMaxScriptDepth));
+        throw SilentCancel();
+    }
+    QFile file(fileName);
+    if (!QFileInfo(file).isFile()) {
+        printLine(tr("Script file \"%1\" was not found.").arg(fileName));
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        printLine(tr("Cannot read the script file \"%1\": %2.").arg(fileName, file.errorString()));
+        return;
+    }
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+
+    ++m_scriptDepth;
+    struct DepthGuard
+    {
+        int &depth;
+        ~DepthGuard() { --depth; }
+    } guard{m_scriptDepth};
+
+    const QStringList lines = splitCommandLines(text);
+    for (const QString &line : lines) {
+        // A cancelled line, or a "^C" command from outside, ends the script.
+        if (m_cancelRequested || runLine(line, true) == RunResult::Cancelled)
+            throw SilentCancel();
+    }
+}
+
+void OdqConsole::setCommandLineVisible(bool visible)
+{
+    if (!m_panel)
+        return;
+    m_panel->setVisible(visible);
+    if (visible) {
+        m_panel->raise();
+        m_panel->focusInput();
+    }
+}
+
+void OdqConsole::closeMainWindow()
+{
+    QMainWindow *window = m_mainWindow.data();
+    if (!window)
+        if (IqApplication *app = getIqApplication())
+            window = app->activeMainWindow();
+    // Closing unloads this module; the queued call runs from the event loop
+    // with no code of the module on the stack.
+    if (window)
+        QTimer::singleShot(0, window, SLOT(close()));
+}
+
+// ---------------------------------------------------------------- databases
+
+QString OdqConsole::expandMacro(const QString &text, OdRxObject *)
+{
+    return text;
+}
+
+void OdqConsole::activateDatabase(OdRxObject *)
+{
+}
+
+QVariant OdqConsole::propServicesRequest(const QVariant &)
+{
+    return QVariant();
+}
+
+OdRxObject *OdqConsole::currentDatabase()
+{
+    return nullptr;
+}
+
+QList<OdRxObject *> OdqConsole::openDatabases()
+{
+    return QList<OdRxObject *>();
+}
+
+OdEdCommandContext *OdqConsole::commandContext()
+{
+    return m_contexts.isEmpty() ? static_cast<OdEdCommandContext *>(&m_idleContext) : m_contexts.last();
+}
+
+OdRxObject *OdqConsole::activeDatabase()
+{
+    return nullptr;
+}
+
+QVariant OdqConsole::servicesRequest(const QVariant &)
+{
+    return QVariant();
+}
+
+bool OdqConsole::queryDatabaseState(OdRxObject *)
+{
+    return true;
+}
+
+OdString OdqConsole::databaseFileName(OdRxObject *)
+{
+    return OdString();
+}
+
+bool OdqConsole::isCommandLineVisible()
+{
+    // Shown, or shown with the main window once that shows: only an explicit
+    // hide (its close button, "commandlinehide") makes it invisible.
+    return m_panel && !(m_panel->isHidden() && m_panel->testAttribute(Qt::WA_WState_ExplicitShowHide));
+}

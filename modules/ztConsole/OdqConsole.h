@@ -1,0 +1,109 @@
+// The console of the application: runs typed, posted and scripted commands
+// through the platform command stack and prints their output in its panel.
+#pragma once
+
+#include "ConsoleUserIO.h"
+
+#include <IqConsole.h>
+
+#include <RxModule.h>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class OdEdCommandContext;
+class OdqConsolePanel;
+class QEventLoop;
+class QMainWindow;
+
+class OdqConsole : public QObject, public IqConsole
+{
+    Q_OBJECT
+    Q_INTERFACES(IqConsole)
+public:
+    // `module` is the console module (held while a command runs, so that it
+    // cannot be unloaded under a running command); the panel docks into `mainWindow`.
+    OdqConsole(OdRxModule *module, QMainWindow *mainWindow);
+    ~OdqConsole() override;
+
+    OdVariant executeCommand(const QString &command, bool echo = true, OdRxObject *database = nullptr) override;
+    void postCommand(const QString &command, bool echo = true, OdRxObject *database = nullptr, int delay = 0) override;
+    QString expandMacro(const QString &text, OdRxObject *database = nullptr) override;
+    void activateDatabase(OdRxObject *database) override;
+    void printText(const OdString &text, int flags = 0) override;
+    void printMessage(const QString &text, OdRxObject *database = nullptr) override;
+    void printEcho(const OdString &text, OdRxObject *database = nullptr) override;
+    QVariant propServicesRequest(const QVariant &request) override;
+    OdRxObject *currentDatabase() override;
+    QList<OdRxObject *> openDatabases() override;
+    OdEdCommandContext *commandContext() override;
+    OdRxObject *activeDatabase() override;
+    QVariant servicesRequest(const QVariant &request) override;
+    bool queryDatabaseState(OdRxObject *database) override;
+    OdString databaseFileName(OdRxObject *database) override;
+    bool isCommandLineVisible() override;
+
+    // Helpers of the commands.
+
+    // Prints `text` as a line of its own (from any thread).
+    Q_INVOKABLE void printLine(const QString &text);
+    // Shows `prompt` and waits in the input line for the answer; raises
+    // OdEdCancel on Esc, on a "^C" command and when nobody can answer.
+    QString prompt(const QString &prompt, const QString &defaultValue);
+    // Asks for a file to open; raises OdEdCancel when none is chosen.
+    QString chooseFileToOpen();
+    // Runs the non-empty lines of a UTF-8 file as commands, in order.
+    void runScript(const QString &fileName);
+    void setCommandLineVisible(bool visible);
+    // Closes the main window once the running command has finished.
+    void closeMainWindow();
+
+    // False when prompts and file choosers must not wait for a person
+    // (the environment variable QD_MESSAGE_LOG is set).
+    static bool isInteractive();
+    static QString toQString(const OdString &text);
+    static OdString toOdString(const QString &text);
+
+    // The registry key of the optional file-chooser seam: an object there with
+    // the invokable `QString chooseOpenFile(QString caption, QString filter)`
+    // answers in place of the file dialog (an empty answer means cancelled).
+    static const char *fileChooserKey();
+
+private slots:
+    void onLineEntered(const QString &text);
+    void onEscapePressed();
+    void runPosted();
+
+private:
+    struct Posted
+    {
+        QString command;
+        bool echo = true;
+        int delay = 0;
+    };
+    struct PendingPrompt;
+    class ExecutionScope;
+    enum class RunResult { Nothing, Done, Cancelled };
+
+    Q_INVOKABLE void appendText(const QString &text);
+    Q_INVOKABLE void enqueue(const QString &command, bool echo, int delay);
+    RunResult runLine(const QString &line, bool echo);
+    // Cancels every prompt waiting and whatever the running commands ask next.
+    void requestCancel();
+    void scheduleNext();
+
+    OdRxModule *m_module;
+    QPointer<QMainWindow> m_mainWindow;
+    QPointer<OdqConsolePanel> m_panel;
+    QTimer m_postTimer;
+    QList<Posted> m_queue;
+    QList<PendingPrompt *> m_prompts;
+    QList<OdEdCommandContext *> m_contexts;    // of the running commands, innermost last
+    OdStaticRxObject<ConsoleUserIO> m_idleIO;
+    OdStaticRxObject<ConsoleCommandContext> m_idleContext;
+    int m_depth = 0;
+    int m_scriptDepth = 0;
+    bool m_cancelRequested = false;
+};

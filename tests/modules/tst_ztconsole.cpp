@@ -1,0 +1,864 @@
+// Loads the console module through the platform's dynamic linker into a small
+// application of the test's own, and drives it as the application and the user do.
+#include <IqConsole.h>
+
+#include <EdCommand.h>
+#include <RxDynamicLinker.h>
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMultiHash>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+const OdChar kConsoleFile[] = L"ztConsole.dll";
+const OdChar kTestGroup[] = L"ztConsoleTest";
+
+OdString od(const QString &text)
+{
+    return OdString(text.toStdWString());
+}
+
+QString qs(const OdString &text)
+{
+    return QString::fromStdWString(text.str());
+}
+
+} // namespace
+
+// The application object: the registry and the active main window are all
+// the console module asks of it.
+class TestApplication : public QApplication, public IqApplication
+{
+    Q_OBJECT
+    Q_INTERFACES(IqApplication)
+public:
+    using QApplication::QApplication;
+
+    QPointer<QMainWindow> mainWindow;
+
+    static QString fold(const QString &key) { return key.toLower().remove(QLatin1Char(' ')); }
+
+    QString appName() const override { return QStringLiteral("Quadrel"); }
+    QMainWindow *activeMainWindow() const override { return mainWindow.data(); }
+    OdDbBaseHostAppServices *appServices() const override { return nullptr; }
+
+    bool registerObject(const QString &keys, QObject *object) override
+    {
+        const QString key = fold(keys);
+        for (const QPointer<QObject> &entry : m_registry.values(key))
+            if (entry && entry != object)
+                return false;
+        m_registry.insert(key, object);
+        return true;
+    }
+    bool unregisterObject(const QString &keys, QObject *object) override
+    {
+        const QString key = fold(keys);
+        for (auto it = m_registry.find(key); it != m_registry.end() && it.key() == key;) {
+            if (!object || it.value() == object)
+                it = m_registry.erase(it);
+            else
+                ++it;
+        }
+        return true;
+    }
+    QList<QPointer<QObject>> objects(const QString &key) const override { return m_registry.values(fold(key)); }
+    QObject *singleObject(const QString &key) const override
+    {
+        const QList<QPointer<QObject>> entries = objects(key);
+        return entries.size() == 1 ? entries.first().data() : nullptr;
+    }
+    int registrySize() const { return m_registry.size(); }
+    void refreshObjects(const QString &, const QString &, const char *) override {}
+
+    void showStatusMessage(const QString &, int) override {}
+    void setMeterLimit(int) override {}
+    void startMeter(const QString &) override {}
+    void stopMeter(int) override {}
+    void stepMeter() override {}
+
+    OdString toOdString(const QString &text) const override { return od(text); }
+    QString toQString(const OdString &text) const override { return qs(text); }
+    QString encodeXmlAttribute(const QString &text) const override { return text; }
+    QString decodeXmlAttribute(const QString &text) const override { return text; }
+    QString extensionsFromFilter(const QString &, const QString &) const override { return QString(); }
+
+    OdArray<OdString> databaseModules(OdRxObject *, bool) override { return OdArray<OdString>(); }
+    OdRxModule *moduleForObject(OdRxObject *) override { return nullptr; }
+    OdRxModule *moduleForExtension(const OdString &) override { return nullptr; }
+
+    const QStringList &emptyList() const override { return m_empty; }
+    QString &expandEnvVars(QString &text) const override { return text; }
+    QString documentsFolderName() const override { return QString(); }
+
+    void saveWidgetPlacement(QWidget *, const QString &) const override {}
+    void restoreWidgetPlacement(QWidget *, const QString &, int, int) const override {}
+    QString lookupCuiByFileName(const QString &) override { return QString(); }
+    bool writeWithFileName(OdRxObject *, OdRxObject *, const OdString &, int) override { return false; }
+
+private:
+    QMultiHash<QString, QPointer<QObject>> m_registry;
+    QStringList m_empty;
+};
+
+// A main window that, like the application's, unloads the console module
+// when it closes.
+class TestMainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    bool unloadConsoleOnClose = false;
+    int closeRequests = 0;
+    bool consoleUnloaded = false;
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        ++closeRequests;
+        if (unloadConsoleOnClose)
+            consoleUnloaded = odrxDynamicLinker()->unloadModule(OdString(kConsoleFile));
+        QMainWindow::closeEvent(event);
+        emit closed();
+    }
+};
+
+// A command of the test on the platform command stack.
+class TestCommand : public OdEdCommand
+{
+public:
+    TestCommand(const OdChar *name, std::function<void(OdEdCommandContext *)> body)
+        : m_name(name)
+        , m_body(std::move(body))
+    {
+    }
+    const OdString groupName() const override { return OdString(kTestGroup); }
+    const OdString globalName() const override { return m_name; }
+    void execute(OdEdCommandContext *context) override { m_body(context); }
+
+private:
+    OdString m_name;
+    std::function<void(OdEdCommandContext *)> m_body;
+};
+
+// Answers the file chooser seam of the console's "open".
+class FileChooser : public QObject
+{
+    Q_OBJECT
+public:
+    QString answer;
+    int calls = 0;
+    Q_INVOKABLE QString chooseOpenFile(const QString &caption, const QString &filter)
+    {
+        Q_UNUSED(caption);
+        Q_UNUSED(filter);
+        ++calls;
+        return answer;
+    }
+};
+
+class ZtConsoleTest : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ZtConsoleTest(TestApplication *app) : m_app(app) {}
+
+public slots:
+    // Each prompt of the console takes the next action from the queue, run
+    // inside the prompt's own event loop; without one the prompt is cancelled
+    // with Esc, so that no test can wait for a person.
+    void onPrompt(const QString &prompt)
+    {
+        m_prompts.append(prompt);
+        std::function<void()> action = m_actions.isEmpty() ? [this] { pressKey(Qt::Key_Escape); } : m_actions.takeFirst();
+        QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void registersConsoleAndPanel();
+    void builtInCommandsAreOnTheStack();
+    void printing_data();
+    void printing();
+    void printingFromAnotherThread();
+    void echo();
+    void answersFromCommandText_data();
+    void answersFromCommandText();
+    void answersFromInputLine();
+    void promptThroughIdleContext();
+    void typedCommandRuns();
+    void messages_data();
+    void messages();
+    void failures_data();
+    void failures();
+    void postedCommandsRunInOrderOnceTheLoopRuns();
+    void postedCommandWaitsForPrompt();
+    void cancelPrefix_data();
+    void cancelPrefix();
+    void promptWithoutPersonIsCancelled();
+    void script_data();
+    void script();
+    void missingScript();
+    void scriptRunningItself();
+    void openPromptsForFile_data();
+    void openPromptsForFile();
+    void noDrawings();
+    void commandLineVisibility();
+    void historyIsBounded();
+    void closeDuringPromptKeepsModule();
+    void quitClosesWindowAndUnloads();
+    void reloadAndUnload();
+    void cleanupTestCase();
+
+private:
+    IqConsole *console() const { return getIqConsole(); }
+    QPlainTextEdit *history() const { return m_window->findChild<QPlainTextEdit *>(QStringLiteral("ztConsoleHistory")); }
+    QLineEdit *input() const { return m_window->findChild<QLineEdit *>(QStringLiteral("ztConsoleInput")); }
+    // What the console printed since the test began.
+    QString output() const { return history() ? history()->toPlainText().mid(m_mark) : QString(); }
+    void pressKey(Qt::Key key) { QTest::keyClick(input(), key); }
+    void type(const QString &text)
+    {
+        input()->setText(text);
+        pressKey(Qt::Key_Return);
+    }
+    // Queues the next answer to a prompt.
+    void answerWith(const QString &text) { m_actions.append([this, text] { type(text); }); }
+    void whenPrompted(std::function<void()> action) { m_actions.append(std::move(action)); }
+    // Posts "stoploop" and runs an event loop until it has run.
+    void runPostedCommands();
+    bool loadConsole();
+    void addCommand(const OdChar *name, std::function<void(OdEdCommandContext *)> body)
+    {
+        odedRegCmds()->addCommand(OdEdCommandPtr(new TestCommand(name, std::move(body))));
+    }
+
+    TestApplication *m_app;
+    TestMainWindow *m_window = nullptr;
+    QString m_bin;
+    QTemporaryDir m_temp;
+    int m_mark = 0;
+    QStringList m_recorded;
+    QStringList m_prompts;
+    QList<std::function<void()>> m_actions;
+    QEventLoop *m_loop = nullptr;
+};
+
+bool ZtConsoleTest::loadConsole()
+{
+    const OdString path = od(m_bin + QStringLiteral("/ztConsole.dll"));
+    if (odrxDynamicLinker()->loadModule(path, false).isNull())
+        return false;
+    if (QDockWidget *panel = m_window->findChild<QDockWidget *>(QStringLiteral("ztConsoleDock")))
+        connect(panel, SIGNAL(promptStarted(QString)), this, SLOT(onPrompt(QString)));
+    return true;
+}
+
+void ZtConsoleTest::initTestCase()
+{
+    m_bin = qEnvironmentVariable("QD_BIN_DIR");
+    QVERIFY(!m_bin.isEmpty());
+    QVERIFY(m_temp.isValid());
+    m_window = new TestMainWindow;
+    m_window->resize(640, 480);
+    m_window->show();
+    m_app->mainWindow = m_window;
+
+    QVERIFY(!console());
+    QVERIFY(loadConsole());
+    QVERIFY(console());
+
+    addCommand(L"record", [this](OdEdCommandContext *context) {
+        m_recorded.append(qs(context->userIO()->getString(OdString(L"Word: "))));
+    });
+    addCommand(L"testargs", [this](OdEdCommandContext *context) {
+        OdEdUserIO *io = context->userIO();
+        const OdString name = io->getString(OdString(L"Name: "));
+        const int mode = io->getKeyword(OdString(L"Mode [Alpha/Beta/Gamma]: "), OdString(L"Alpha Beta Gamma"));
+        m_recorded.append(qs(name) + QLatin1Char('|') + QString::number(mode));
+    });
+    addCommand(L"fail", [](OdEdCommandContext *) { throw OdError(OdString(L"The drawing is read-only.")); });
+    addCommand(L"cancelme", [](OdEdCommandContext *) { throw OdEdCancel(); });
+    addCommand(L"throwstd", [](OdEdCommandContext *) { throw std::runtime_error("out of paper"); });
+    addCommand(L"stoploop", [this](OdEdCommandContext *) {
+        if (m_loop)
+            m_loop->exit();
+    });
+    addCommand(L"say", [](OdEdCommandContext *context) { context->userIO()->putString(OdString(L"said")); });
+}
+
+void ZtConsoleTest::init()
+{
+    m_mark = history() ? history()->toPlainText().size() : 0;
+    m_recorded.clear();
+    m_prompts.clear();
+    m_actions.clear();
+}
+
+void ZtConsoleTest::runPostedCommands()
+{
+    QVERIFY(console());
+    console()->postCommand(QStringLiteral("stoploop"), false, nullptr, 0);
+    QEventLoop loop;
+    m_loop = &loop;
+    // Only a guard against a broken console: the test fails when it fires.
+    QTimer guard;
+    bool timedOut = false;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.exit();
+    });
+    guard.start(60000);
+    loop.exec();
+    m_loop = nullptr;
+    QVERIFY2(!timedOut, "the posted commands did not run");
+}
+
+void ZtConsoleTest::registersConsoleAndPanel()
+{
+    QObject *object = m_app->singleObject(QStringLiteral("odq.IqConsole"));
+    QVERIFY(object);
+    QCOMPARE(static_cast<void *>(object->qt_metacast("odq.IqConsole")), static_cast<void *>(console()));
+
+    auto *panel = m_window->findChild<QDockWidget *>(QStringLiteral("ztConsoleDock"));
+    QVERIFY(panel);
+    QCOMPARE(m_window->dockWidgetArea(panel), Qt::BottomDockWidgetArea);
+    QVERIFY(history());
+    QVERIFY(input());
+    QVERIFY(panel->isAncestorOf(history()));
+    QVERIFY(panel->isAncestorOf(input()));
+    QVERIFY(console()->isCommandLineVisible());
+}
+
+void ZtConsoleTest::builtInCommandsAreOnTheStack()
+{
+    for (const OdChar *name : {L"open", L"script", L"view", L"quit", L"commandline", L"commandlinehide", L"help"}) {
+        const OdEdCommandPtr command = odedRegCmds()->lookupCmd(OdString(name));
+        QVERIFY2(!command.isNull(), qPrintable(qs(OdString(name))));
+        QCOMPARE(qs(command->groupName()), QStringLiteral("ztConsole"));
+    }
+}
+
+void ZtConsoleTest::printing_data()
+{
+    // Each call is "text:", "message:" or "echo:" followed by what is printed.
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("text as it is") << QStringList{"text:a", "text:b\n"} << "ab\n";
+    QTest::newRow("message is a line") << QStringList{"message:one", "message:two\n"} << "one\ntwo\n";
+    QTest::newRow("message after partial text") << QStringList{"text:partial", "message:whole"} << "partial\nwhole\n";
+    QTest::newRow("echo as it is") << QStringList{"echo:\nLoading 50%", "echo:\n"} << "\nLoading 50%\n";
+    QTest::newRow("unicode") << QStringList{"text:\u00e9t\u00e9 \u5316\n"} << "\u00e9t\u00e9 \u5316\n";
+}
+
+void ZtConsoleTest::printing()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(QString, expected);
+    console()->printMessage(QStringLiteral("start"));
+    m_mark = history()->toPlainText().size();
+    for (const QString &call : calls) {
+        const QString kind = call.section(QLatin1Char(':'), 0, 0);
+        const QString text = call.section(QLatin1Char(':'), 1);
+        if (kind == QLatin1String("text"))
+            console()->printText(od(text), 0);
+        else if (kind == QLatin1String("message"))
+            console()->printMessage(text);
+        else
+            console()->printEcho(od(text));
+    }
+    QCOMPARE(output(), expected);
+}
+
+void ZtConsoleTest::printingFromAnotherThread()
+{
+    IqConsole *c = console();
+    std::thread worker([c] {
+        c->printEcho(OdString(L"from the worker\n"));
+        c->printMessage(QStringLiteral("message from the worker"));
+    });
+    worker.join();
+    QCoreApplication::processEvents();
+    QVERIFY2(output().contains(QStringLiteral("from the worker\n")), qPrintable(output()));
+    QVERIFY2(output().contains(QStringLiteral("message from the worker\n")), qPrintable(output()));
+}
+
+void ZtConsoleTest::echo()
+{
+    console()->executeCommand(QStringLiteral("record shown"), true);
+    console()->executeCommand(QStringLiteral("record hidden"), false);
+    QCOMPARE(m_recorded, (QStringList{"shown", "hidden"}));
+    QCOMPARE(output(), QStringLiteral("Command: record shown\n"));
+
+    console()->executeCommand(QStringLiteral("say"), false);
+    QVERIFY(output().endsWith(QStringLiteral("said\n")));
+}
+
+void ZtConsoleTest::answersFromCommandText_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("recorded");
+    QTest::newRow("plain words") << "testargs foo beta" << "foo|1";
+    QTest::newRow("name in capitals") << "TESTARGS foo Beta" << "foo|1";
+    QTest::newRow("quoted words") << "testargs \"two words\" gamma" << "two words|2";
+    QTest::newRow("keyword by its start") << "testargs foo g" << "foo|2";
+    QTest::newRow("blanks around") << "   testargs   foo   alpha  " << "foo|0";
+    QTest::newRow("empty quoted word") << "testargs \"\" alpha" << "|0";
+    QTest::newRow("words left over are ignored") << "testargs a beta gamma" << "a|1";
+}
+
+void ZtConsoleTest::answersFromCommandText()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, recorded);
+    console()->executeCommand(command, true);
+    QCOMPARE(m_recorded, QStringList{recorded});
+    QVERIFY(m_prompts.isEmpty());
+}
+
+void ZtConsoleTest::answersFromInputLine()
+{
+    answerWith(QStringLiteral("Gamma"));
+    console()->executeCommand(QStringLiteral("testargs foo"), true);
+    QCOMPARE(m_recorded, QStringList{"foo|2"});
+    QCOMPARE(m_prompts, QStringList{"Mode [Alpha/Beta/Gamma]: "});
+    QVERIFY2(output().contains(QStringLiteral("Mode [Alpha/Beta/Gamma]: Gamma\n")), qPrintable(output()));
+
+    // Both answers typed, one after the other.
+    m_recorded.clear();
+    m_prompts.clear();
+    answerWith(QStringLiteral("two words"));
+    answerWith(QStringLiteral("a"));
+    console()->executeCommand(QStringLiteral("testargs"), true);
+    QCOMPARE(m_recorded, QStringList{"two words|0"});
+    QCOMPARE(m_prompts.size(), 2);
+    // The prompt shown beside the input line is back to the command prompt.
+    auto *label = m_window->findChild<QLabel *>(QStringLiteral("ztConsolePrompt"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("Command:"));
+}
+
+void ZtConsoleTest::promptThroughIdleContext()
+{
+    // Asked outside of any command: posted commands still wait for the answer.
+    whenPrompted([this] {
+        console()->postCommand(QStringLiteral("record posted"), true, nullptr, 0);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        m_recorded.append(QStringLiteral("answering"));
+        type(QStringLiteral("  \"C:\\My Files\\a b.dwg\"  "));
+    });
+    OdEdUserIO *io = console()->commandContext()->userIO();
+    QVERIFY(io);
+    const OdString answer = io->getString(OdString(L"File: "));
+    QCOMPARE(qs(answer), QStringLiteral("C:\\My Files\\a b.dwg"));
+    QCOMPARE(m_recorded, QStringList{"answering"});
+    runPostedCommands();
+    QCOMPARE(m_recorded, (QStringList{"answering", "posted"}));
+}
+
+void ZtConsoleTest::typedCommandRuns()
+{
+    type(QStringLiteral("record typed"));
+    QCOMPARE(m_recorded, QStringList{"typed"});
+    QCOMPARE(output(), QStringLiteral("Command: record typed\n"));
+    QVERIFY(input()->text().isEmpty());
+
+    // Up recalls the line typed before.
+    pressKey(Qt::Key_Up);
+    QCOMPARE(input()->text(), QStringLiteral("record typed"));
+    pressKey(Qt::Key_Escape);
+    QVERIFY(input()->text().isEmpty());
+}
+
+void ZtConsoleTest::messages_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("unknown command") << "nosuchcommand a b"
+                                     << "Command: nosuchcommand a b\nUnknown command \"nosuchcommand\".\n";
+    QTest::newRow("open quoted") << "open \"x.dwg\""
+                                 << "Command: open \"x.dwg\"\n"
+                                    "Cannot open \"x.dwg\": no drawing format is available.\n";
+    QTest::newRow("open with blanks and backslashes")
+        << "open \"C:\\My Files\\a b.dwg\""
+        << "Command: open \"C:\\My Files\\a b.dwg\"\n"
+           "Cannot open \"C:\\My Files\\a b.dwg\": no drawing format is available.\n";
+    QTest::newRow("open unquoted") << "OPEN y.dxf"
+                                   << "Command: OPEN y.dxf\nCannot open \"y.dxf\": no drawing format is available.\n";
+    QTest::newRow("view restore") << "view restore Top"
+                                  << "Command: view restore Top\n"
+                                     "Cannot restore the view \"Top\": no drawing is open.\n";
+    QTest::newRow("view restore by its start") << "view r \"My view\""
+                                               << "Command: view r \"My view\"\n"
+                                                  "Cannot restore the view \"My view\": no drawing is open.\n";
+    QTest::newRow("view, other option") << "view zoom Top" << "Command: view zoom Top\nInvalid input\n";
+    QTest::newRow("help") << "help" << "Command: help\nNo help is available.\n";
+}
+
+void ZtConsoleTest::messages()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, output);
+    console()->executeCommand(command, true);
+    QCOMPARE(this->output(), output);
+    QVERIFY(m_prompts.isEmpty());
+}
+
+void ZtConsoleTest::failures_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("OdError") << "fail" << "The drawing is read-only.";
+    QTest::newRow("OdEdCancel") << "cancelme" << "*Cancel*";
+    QTest::newRow("no such keyword") << "testargs foo delta" << "Invalid input";
+    QTest::newRow("Esc at a prompt") << "testargs" << "*Cancel*";
+    QTest::newRow("other exception") << "throwstd" << "The command \"throwstd\" failed: out of paper";
+}
+
+void ZtConsoleTest::failures()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    console()->executeCommand(command, true);
+    QVERIFY2(output().endsWith(message + QLatin1Char('\n')), qPrintable(output()));
+    QVERIFY(m_recorded.isEmpty());
+
+    // The console goes on working.
+    console()->executeCommand(QStringLiteral("record after"), true);
+    QCOMPARE(m_recorded, QStringList{"after"});
+}
+
+void ZtConsoleTest::postedCommandsRunInOrderOnceTheLoopRuns()
+{
+    console()->postCommand(QStringLiteral("record a"), true, nullptr, 0);
+    console()->postCommand(QStringLiteral("record b"), true, nullptr, 100);
+    console()->postCommand(QStringLiteral("record c"), false, nullptr, 0);
+    // Start-up processes events before its event loop runs: nothing may run yet.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY(m_recorded.isEmpty());
+
+    runPostedCommands();
+    QCOMPARE(m_recorded, (QStringList{"a", "b", "c"}));
+    QCOMPARE(output(), QStringLiteral("Command: record a\nCommand: record b\n"));
+}
+
+void ZtConsoleTest::postedCommandWaitsForPrompt()
+{
+    console()->postCommand(QStringLiteral("testargs foo"), true, nullptr, 0);
+    console()->postCommand(QStringLiteral("record after"), true, nullptr, 0);
+    // While the first command waits for its answer, commands posted before
+    // and during the wait fall due; they run only after it has ended.
+    whenPrompted([this] {
+        console()->postCommand(QStringLiteral("record during"), true, nullptr, 0);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        m_recorded.append(QStringLiteral("answering"));
+        type(QStringLiteral("beta"));
+    });
+    runPostedCommands();
+    QCOMPARE(m_recorded, (QStringList{"answering", "foo|1", "after"}));
+    // "during" was posted after the "stoploop" of the first round.
+    runPostedCommands();
+    QCOMPARE(m_recorded, (QStringList{"answering", "foo|1", "after", "during"}));
+}
+
+void ZtConsoleTest::cancelPrefix_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("typed") << "typed";
+    QTest::newRow("posted") << "posted";
+    QTest::newRow("executed") << "executed";
+}
+
+void ZtConsoleTest::cancelPrefix()
+{
+    QFETCH(QString, how);
+    whenPrompted([this, how] {
+        const QString command = QStringLiteral("^C^C record ") + how;
+        if (how == QLatin1String("typed"))
+            type(command);
+        else if (how == QLatin1String("posted"))
+            console()->postCommand(command, true, nullptr, 0);
+        else
+            console()->executeCommand(command, true);
+    });
+    console()->executeCommand(QStringLiteral("testargs"), true);
+    QVERIFY(m_recorded.isEmpty());
+    QVERIFY2(output().endsWith(QStringLiteral("Name: \n*Cancel*\n")), qPrintable(output()));
+
+    // The rest of the cancelling command runs once the cancelled one is gone.
+    runPostedCommands();
+    QCOMPARE(m_recorded, QStringList{how});
+    QCOMPARE(m_prompts.size(), 1);
+}
+
+void ZtConsoleTest::promptWithoutPersonIsCancelled()
+{
+    qputenv("QD_MESSAGE_LOG", m_temp.filePath(QStringLiteral("messages.log")).toLocal8Bit());
+    console()->executeCommand(QStringLiteral("testargs foo"), true);
+    qunsetenv("QD_MESSAGE_LOG");
+    QVERIFY(m_prompts.isEmpty());
+    QVERIFY(m_recorded.isEmpty());
+    QVERIFY2(output().endsWith(QStringLiteral("Mode [Alpha/Beta/Gamma]: \n*Cancel*\n")), qPrintable(output()));
+}
+
+void ZtConsoleTest::script_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("recorded");
+    QTest::newRow("lines in order") << "a.scr" << QByteArray("record s1\nrecord s2\nrecord s3\n")
+                                    << QStringList{"s1", "s2", "s3"};
+    QTest::newRow("blank lines and CRLF") << "b.scr" << QByteArray("record s1\r\n\r\n   \n\trecord s2\r\n")
+                                          << QStringList{"s1", "s2"};
+    QTest::newRow("UTF-8 with BOM, blank in file name")
+        << "with blank.scr" << QByteArray("\xEF\xBB\xBFrecord \xC3\xA9t\xC3\xA9\nrecord \"a b\"")
+        << QStringList{"\u00e9t\u00e9", "a b"};
+    QTest::newRow("errors do not stop it") << "c.scr" << QByteArray("record s1\nnosuch\nfail\nrecord s2\n")
+                                           << QStringList{"s1", "s2"};
+    QTest::newRow("a cancel stops it") << "d.scr" << QByteArray("record s1\ncancelme\nrecord s2\n")
+                                       << QStringList{"s1"};
+    QTest::newRow("prompts answered by the line") << "e.scr" << QByteArray("testargs x gamma\n")
+                                                  << QStringList{"x|2"};
+    QTest::newRow("empty file") << "f.scr" << QByteArray() << QStringList{};
+}
+
+void ZtConsoleTest::script()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, recorded);
+    const QString path = m_temp.filePath(fileName);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
+    QCOMPARE(m_recorded, recorded);
+    QVERIFY(m_prompts.isEmpty());
+}
+
+void ZtConsoleTest::missingScript()
+{
+    const QString path = m_temp.filePath(QStringLiteral("missing.scr"));
+    console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
+    QVERIFY2(output().endsWith(QStringLiteral("Script file \"%1\" was not found.\n").arg(path)), qPrintable(output()));
+
+    // A script that runs a missing one goes on.
+    const QString outer = m_temp.filePath(QStringLiteral("outer.scr"));
+    QFile file(outer);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("script \"%1\"\nrecord after\n").arg(path).toUtf8());
+    file.close();
+    console()->executeCommand(QStringLiteral("script \"%1\"").arg(outer), true);
+    QCOMPARE(m_recorded, QStringList{"after"});
+}
+
+void ZtConsoleTest::scriptRunningItself()
+{
+    const QString path = m_temp.filePath(QStringLiteral("self.scr"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("record in\nscript \"%1\"\nrecord out\n").arg(path).toUtf8());
+    file.close();
+
+    console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
+    // Sixteen levels ran their first line; the seventeenth was refused and
+    // that ended every level.
+    QCOMPARE(m_recorded.size(), 16);
+    QVERIFY(!m_recorded.contains(QStringLiteral("out")));
+    QCOMPARE(output().count(QStringLiteral("is not run: scripts are nested more than 16 deep.")), 1);
+}
+
+void ZtConsoleTest::openPromptsForFile_data()
+{
+    QTest::addColumn<bool>("withChooser");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("file chosen") << true << "/data/plan.dwg"
+                                 << "Cannot open \"/data/plan.dwg\": no drawing format is available.";
+    QTest::newRow("chooser cancelled") << true << "" << "*Cancel*";
+    QTest::newRow("nobody to ask") << false << "" << "*Cancel*";
+}
+
+void ZtConsoleTest::openPromptsForFile()
+{
+    QFETCH(bool, withChooser);
+    QFETCH(QString, chosen);
+    QFETCH(QString, message);
+    FileChooser chooser;
+    chooser.answer = chosen;
+    if (withChooser)
+        QVERIFY(m_app->registerObject(QStringLiteral("ztConsole.FileChooser"), &chooser));
+    else
+        qputenv("QD_MESSAGE_LOG", m_temp.filePath(QStringLiteral("messages.log")).toLocal8Bit());
+
+    console()->executeCommand(QStringLiteral("open"), true);
+
+    m_app->unregisterObject(QStringLiteral("ztConsole.FileChooser"), &chooser);
+    qunsetenv("QD_MESSAGE_LOG");
+    QCOMPARE(chooser.calls, withChooser ? 1 : 0);
+    QVERIFY2(output().endsWith(message + QLatin1Char('\n')), qPrintable(output()));
+    QVERIFY(!QFile::exists(m_temp.filePath(QStringLiteral("messages.log"))));
+}
+
+void ZtConsoleTest::noDrawings()
+{
+    IqConsole *c = console();
+    QVERIFY(c->openDatabases().isEmpty());
+    QVERIFY(!c->currentDatabase());
+    QVERIFY(!c->activeDatabase());
+    // Dropped files pass -1 for the database: never taken for an object.
+    auto *bogus = reinterpret_cast<OdRxObject *>(~quintptr(0));
+    c->activateDatabase(bogus);
+    QVERIFY(c->queryDatabaseState(bogus));
+    QVERIFY(c->databaseFileName(bogus).isEmpty());
+    c->postCommand(QStringLiteral("record dropped"), true, bogus, 0);
+    runPostedCommands();
+    QCOMPARE(m_recorded, QStringList{"dropped"});
+    QVERIFY(!c->currentDatabase());
+
+    OdEdCommandContext *context = c->commandContext();
+    QVERIFY(context);
+    QVERIFY(context->userIO());
+    QVERIFY(!context->baseDatabase());
+    OdRxObjectPtr same(context->queryX(OdEdCommandContext::desc()), kOdRxObjAttach);
+    QCOMPARE(same.get(), static_cast<OdRxObject *>(context));
+    QCOMPARE(c->expandMacro(QStringLiteral("line;")), QStringLiteral("line;"));
+}
+
+void ZtConsoleTest::commandLineVisibility()
+{
+    auto *panel = m_window->findChild<QDockWidget *>(QStringLiteral("ztConsoleDock"));
+    QVERIFY(console()->isCommandLineVisible());
+    console()->executeCommand(QStringLiteral("commandlinehide"), true);
+    QVERIFY(!console()->isCommandLineVisible());
+    QVERIFY(panel->isHidden());
+    console()->executeCommand(QStringLiteral("commandline"), true);
+    QVERIFY(console()->isCommandLineVisible());
+    QVERIFY(panel->isVisible());
+
+    // Closed by its own close button.
+    panel->close();
+    QVERIFY(!console()->isCommandLineVisible());
+    console()->postCommand(QStringLiteral("commandline"), true, nullptr, 0);
+    runPostedCommands();
+    QVERIFY(console()->isCommandLineVisible());
+}
+
+void ZtConsoleTest::historyIsBounded()
+{
+    for (int i = 0; i < 6000; ++i)
+        console()->printMessage(QStringLiteral("line %1").arg(i));
+    const QString text = history()->toPlainText();
+    QVERIFY(history()->document()->blockCount() <= 5001);
+    QVERIFY(text.contains(QStringLiteral("line 5999\n")));
+    QVERIFY(!text.contains(QStringLiteral("line 999\n")));
+    m_mark = 0;
+}
+
+void ZtConsoleTest::closeDuringPromptKeepsModule()
+{
+    // The main window closes while a command waits: the console must stay
+    // loaded until the command has ended.
+    bool unloaded = true;
+    whenPrompted([&] {
+        unloaded = odrxDynamicLinker()->unloadModule(OdString(kConsoleFile));
+        type(QStringLiteral("alpha"));
+    });
+    console()->executeCommand(QStringLiteral("testargs foo"), true);
+    QVERIFY(!unloaded);
+    QVERIFY(console());
+    QCOMPARE(m_recorded, QStringList{"foo|0"});
+}
+
+void ZtConsoleTest::quitClosesWindowAndUnloads()
+{
+    // "quit" in a script: the window must not close before the running
+    // command has ended, since closing it unloads the console.
+    const QString path = m_temp.filePath(QStringLiteral("quit.scr"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("record before\nquit\nrecord after\n");
+    file.close();
+    m_window->unloadConsoleOnClose = true;
+    console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
+    QCOMPARE(m_recorded, (QStringList{"before", "after"}));
+    QCOMPARE(m_window->closeRequests, 0);
+    QVERIFY(m_window->isVisible());
+
+    QEventLoop loop;
+    connect(m_window, &TestMainWindow::closed, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCOMPARE(m_window->closeRequests, 1);
+    QVERIFY(m_window->consoleUnloaded);
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(!console());
+    QVERIFY(!m_window->findChild<QDockWidget *>(QStringLiteral("ztConsoleDock")));
+    QVERIFY(odedRegCmds()->lookupCmd(OdString(L"quit")).isNull());
+    m_window->unloadConsoleOnClose = false;
+}
+
+void ZtConsoleTest::reloadAndUnload()
+{
+    m_window->show();
+    if (console())
+        QVERIFY(odrxDynamicLinker()->unloadModule(OdString(kConsoleFile)));
+    QVERIFY(!console());
+    // Loaded again, the module starts afresh: its commands and its
+    // registration went with the first unload.
+    QVERIFY(loadConsole());
+    QVERIFY(console());
+    m_mark = 0;
+    console()->executeCommand(QStringLiteral("record again"), true);
+    QCOMPARE(m_recorded, QStringList{"again"});
+    QCOMPARE(output(), QStringLiteral("Command: record again\n"));
+}
+
+void ZtConsoleTest::cleanupTestCase()
+{
+    if (!console())
+        QVERIFY(loadConsole());
+    // A posted command that has not run yet goes with the module.
+    console()->postCommand(QStringLiteral("record late"), true, nullptr, 0);
+    QVERIFY(odrxDynamicLinker()->unloadModule(OdString(kConsoleFile)));
+    QVERIFY(odrxDynamicLinker()->getModule(OdString(kConsoleFile)).isNull());
+    QVERIFY(!console());
+    QCOMPARE(m_app->registrySize(), 0);
+    QVERIFY(odedRegCmds()->lookupCmd(OdString(L"script")).isNull());
+    QVERIFY(odedRegCmds()->lookupCmd(OdString(L"open")).isNull());
+    QVERIFY(!m_window->findChild<QDockWidget *>(QStringLiteral("ztConsoleDock")));
+    QCoreApplication::processEvents();
+    QVERIFY(!m_recorded.contains(QStringLiteral("late")));
+
+    odedRegCmds()->removeGroup(OdString(kTestGroup));
+    delete m_window;
+}
+
+int main(int argc, char *argv[])
+{
+    TestApplication app(argc, argv);
+    // Closing the test's window must not end the event loops of later tests.
+    app.setQuitOnLastWindowClosed(false);
+    ZtConsoleTest test(&app);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ztconsole.moc"
