@@ -14,6 +14,12 @@
 #include <cstdlib>
 #include <set>
 
+class CRVector;
+
+// Makes a figure for a row of a data table; the test owns the result.
+using FigureFactory = CRVector *(*)();
+Q_DECLARE_METATYPE(FigureFactory)
+
 // Records every block it hands out. A block freed twice, or freed on a heap it does not
 // come from, shows as a stray free (and is not passed to free()); a block never freed
 // stays in `live`. `refuseAbove` and `refuseFrom` make the heap refuse blocks.

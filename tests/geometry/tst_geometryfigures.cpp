@@ -11,8 +11,6 @@
 #include <limits>
 #include <memory>
 
-using FigureFactory = CRVector *(*)();
-Q_DECLARE_METATYPE(FigureFactory)
 Q_DECLARE_METATYPE(CRFrame)
 Q_DECLARE_METATYPE(QVector<qintptr>)
 
