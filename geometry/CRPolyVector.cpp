@@ -4,6 +4,7 @@
 #include "IHeap.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -56,6 +57,19 @@ CRPolyVector::~CRPolyVector()
     Clear();
     CTArray<CRVector *>::Destroy(items);
     heap->Release();
+}
+
+CRVector *CRPolyVector::Clone(IHeap *cloneHeap) const
+{
+    // The copy, its item array and copies of the items all live on the given heap.
+    IHeap *onto = GeometryOutline::heapOrDefault(cloneHeap);
+    std::unique_ptr<CRPolyVector> copy(new (onto) CRPolyVector(onto));
+    copy->items->SetCapacity(items->capacity);
+    copy->items->growBy = items->growBy;
+    for (int i = 0; i < items->count; ++i)
+        copy->Add(items->data[i]);
+    std::memcpy(copy->auxBlock, auxBlock, sizeof auxBlock);
+    return copy.release();
 }
 
 void CRPolyVector::UpdateBoundRect()

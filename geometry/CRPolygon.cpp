@@ -1,6 +1,6 @@
 #include "CRPolygon.h"
 
-#include "ChainCapacity.h"
+#include "ChainStorage.h"
 #include "CRLine.h"
 #include "CRMeasures.h"
 #include "CRPolyVector.h"
@@ -39,13 +39,13 @@ CRPolygon::CRPolygon(int n)
 }
 
 CRPolygon::CRPolygon(IHeap *heap)
-    : points(CTArray<CRPoint>::Create(heap, ChainCapacity::defaultCapacity, ChainCapacity::defaultGrowBy))
+    : points(CTArray<CRPoint>::Create(heap, ChainStorage::defaultCapacity, ChainStorage::defaultGrowBy))
 {
     type = KV_RPOLYGON;
 }
 
 CRPolygon::CRPolygon(IHeap *heap, int n)
-    : points(CTArray<CRPoint>::Create(heap, ChainCapacity::sizedCapacity(n), ChainCapacity::sizedGrowBy(n)))
+    : points(CTArray<CRPoint>::Create(heap, ChainStorage::sizedCapacity(n), ChainStorage::sizedGrowBy(n)))
 {
     type = KV_RPOLYGON;
 }
@@ -77,6 +77,11 @@ CRPolygon &CRPolygon::operator=(const CRPolygon *other)
 CRPolygon::~CRPolygon()
 {
     CTArray<CRPoint>::Destroy(points);
+}
+
+CRVector *CRPolygon::Clone(IHeap *heap) const
+{
+    return ChainStorage::cloneChain(*this, &CRPolygon::points, heap);
 }
 
 void CRPolygon::UpdateBoundRect()

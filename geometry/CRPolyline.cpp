@@ -1,6 +1,6 @@
 #include "CRPolyline.h"
 
-#include "ChainCapacity.h"
+#include "ChainStorage.h"
 #include "CRArc.h"
 #include "CRLine.h"
 #include "CRMeasures.h"
@@ -43,13 +43,13 @@ CRPolyline::CRPolyline(int n)
 }
 
 CRPolyline::CRPolyline(IHeap *heap)
-    : vertices(Vertices::Create(heap, ChainCapacity::defaultCapacity, ChainCapacity::defaultGrowBy))
+    : vertices(Vertices::Create(heap, ChainStorage::defaultCapacity, ChainStorage::defaultGrowBy))
 {
     type = KV_RPOLYLINE;
 }
 
 CRPolyline::CRPolyline(IHeap *heap, int n)
-    : vertices(Vertices::Create(heap, ChainCapacity::sizedCapacity(n), ChainCapacity::sizedGrowBy(n)))
+    : vertices(Vertices::Create(heap, ChainStorage::sizedCapacity(n), ChainStorage::sizedGrowBy(n)))
 {
     type = KV_RPOLYLINE;
 }
@@ -75,6 +75,11 @@ CRPolyline &CRPolyline::operator=(const CRPolyline &other)
 CRPolyline::~CRPolyline()
 {
     Vertices::Destroy(vertices);
+}
+
+CRVector *CRPolyline::Clone(IHeap *heap) const
+{
+    return ChainStorage::cloneChain(*this, &CRPolyline::vertices, heap);
 }
 
 void CRPolyline::UpdateBoundRect()

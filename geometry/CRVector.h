@@ -40,7 +40,8 @@ public:
     virtual void UpdateBoundRect() = 0;
     // Writes the axis-aligned rectangle that encloses the figure.
     virtual void BoundRect(CRRect *rect) const = 0;
-    // A copy allocated on `heap` (null: the default heap); `delete` frees it there.
+    // A copy allocated on `heap` (null: the default heap), its arrays and the figures it
+    // holds included; `delete` frees it there.
     virtual CRVector *Clone(IHeap *heap) const = 0;
     // Applies the transform; shapes that a transform cannot keep (an arc under shear)
     // keep the transformed ends and points.

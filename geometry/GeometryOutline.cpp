@@ -218,7 +218,6 @@ using namespace GeometryOutline;
 // pieces; each figure's own file holds the operations that depend on its fields.
 #define GEOMETRY_OUTLINE_OPERATIONS(Class)                                                          \
     void Class::BoundRect(CRRect *rect) const { bounds(*this, rect); }                              \
-    CRVector *Class::Clone(IHeap *heap) const { return new (heapOrDefault(heap)) Class(*this); }    \
     CRVector *Class::TransformedClone(const CRTfm *tfm, IHeap *heap) const                          \
     {                                                                                               \
         return transformedClone(*this, tfm, heap);                                                  \
@@ -234,6 +233,17 @@ using namespace GeometryOutline;
     {                                                                                               \
         return position(*this, point, tolerance);                                                   \
     }
+
+// Figures without storage of their own are cloned whole by their copy constructor.
+#define GEOMETRY_PLAIN_CLONE(Class)                                                                 \
+    CRVector *Class::Clone(IHeap *heap) const { return new (heapOrDefault(heap)) Class(*this); }
+
+GEOMETRY_PLAIN_CLONE(CRVPoint)
+GEOMETRY_PLAIN_CLONE(CRLine)
+GEOMETRY_PLAIN_CLONE(CRArc)
+GEOMETRY_PLAIN_CLONE(CRCircle)
+GEOMETRY_PLAIN_CLONE(CRFrame)
+GEOMETRY_PLAIN_CLONE(CRText)
 
 GEOMETRY_OUTLINE_OPERATIONS(CRVPoint)
 GEOMETRY_OUTLINE_OPERATIONS(CRLine)

@@ -726,6 +726,21 @@ void GeometryArraysTest::figuresFreedOnTheirHeap()
         group.Add(&polyline);
         group.Remove(0);
 
+        // A clone of a figure with storage keeps all of it on the clone's heap.
+        const int firstBefore = first.allocations;
+        const int secondBefore = second.allocations;
+        std::unique_ptr<CRVector> polylineClone(polyline.Clone(&second));
+        QCOMPARE(first.allocations, firstBefore);
+        QCOMPARE(second.allocations, secondBefore + 3);   // object, array, storage
+        QCOMPARE(static_cast<CRPolyline *>(polylineClone.get())->GetData()->heap, static_cast<IHeap *>(&second));
+        QCOMPARE(static_cast<CRPolyline *>(polylineClone.get())->GetData()->capacity, 16);
+        std::unique_ptr<CRVector> groupClone(group.Clone(&first));
+        auto *groupCopy = static_cast<CRPolyVector *>(groupClone.get());
+        QCOMPARE(groupCopy->heap, static_cast<IHeap *>(&first));
+        QCOMPARE(groupCopy->NumberOfVectors(), 1);
+        QCOMPARE(static_cast<CRPolyline *>(groupCopy->Get(0))->GetData()->heap, static_cast<IHeap *>(&first));
+        QCOMPARE(second.allocations, secondBefore + 3);
+
         // A plain `new` uses the default heap and is freed there.
         std::unique_ptr<CRVector> plain(new CRArc(0.0, 0.0, 1.0, 0.0, 1.0));
         std::unique_ptr<CRVector> plainClone(plain->Clone(&first));
