@@ -15,6 +15,35 @@ OdRxModule::~OdRxModule() = default;
 
 namespace {
 
+// Takes the classes whose objects are made by code of the library at `base`
+// out of the class dictionary: after the library is unloaded nobody may find
+// them by name and call into the unloaded code.
+void forgetClassesOf(const void *base)
+{
+    if (!base)
+        return;
+    OdRxDictionary *classes = odrxClassDictionary();
+    for (const OdString &name : classes->keys()) {
+        OdRxObjectPtr object = classes->getAt(name);
+        if (object.isNull() || !object->isKindOf(OdRxClass::desc()))
+            continue;
+        auto *cls = static_cast<OdRxClass *>(object.get());
+        const auto creator = cls->constructor();
+        Dl_info info;
+        if (creator && ::dladdr(reinterpret_cast<void *>(creator), &info) && info.dli_fbase == base) {
+            classes->remove(name);
+            cls->releaseStaticReference();
+        }
+    }
+}
+
+const void *libraryBase(void *handle)
+{
+    void *symbol = handle ? ::dlsym(handle, OD_MODULE_ENTRY_NAME) : nullptr;
+    Dl_info info;
+    return symbol && ::dladdr(symbol, &info) ? info.dli_fbase : nullptr;
+}
+
 struct Entry
 {
     OdString path;                 // canonical path of the file
@@ -76,8 +105,10 @@ struct OdRxDynamicLinker::Private
             // A module that fails to stop is unloaded all the same.
         }
         e.module.release();
-        if (e.handle)
+        if (e.handle) {
+            forgetClassesOf(libraryBase(e.handle));
             ::dlclose(e.handle);
+        }
     }
 };
 

@@ -81,6 +81,14 @@ bool OdRxClass::isDerivedFrom(const OdRxClass *other) const
     return false;
 }
 
+void OdRxClass::releaseStaticReference()
+{
+    if (m_static) {
+        m_static = false;
+        release();
+    }
+}
+
 OdRxObjectPtr OdRxClass::create() const
 {
     return m_creator ? OdRxObjectPtr(m_creator()) : OdRxObjectPtr();
@@ -225,6 +233,7 @@ OdRxClass *odrxStaticClass(const OdString &name, OdRxClass *parent, OdRxPseudoCo
 {
     // Static classes are never freed; the dictionary holds one more reference.
     auto *cls = new OdRxClass(name, parent, creator);
+    cls->m_static = true;
     cls->addRef();
     odrxClassDictionary()->putAt(name, cls);
     return cls;

@@ -165,6 +165,11 @@ public:
     bool isDerivedFrom(const OdRxClass *other) const;
     // A new object of the class, or null for an abstract class.
     OdRxObjectPtr create() const;
+    OdRxPseudoConstructor constructor() const { return m_creator; }
+    // A class made by odrxStaticClass: the code that declared it keeps one reference for good.
+    bool isStatic() const { return m_static; }
+    // Drops that reference once the code that kept it is unloaded.
+    void releaseStaticReference();
 
     // Attaches `extension` for `extensionClass`; answers the extension it replaced.
     OdRxObjectPtr addX(OdRxClass *extensionClass, OdRxObject *extension);
@@ -177,6 +182,8 @@ private:
     OdString m_name;
     OdRxClass *m_parent;
     OdRxPseudoConstructor m_creator;
+    bool m_static = false;
+    friend OdRxClass *odrxStaticClass(const OdString &, OdRxClass *, OdRxPseudoConstructor);
     mutable std::mutex m_mutex;
     std::map<const OdRxClass *, OdRxObjectPtr> m_extensions;
 };

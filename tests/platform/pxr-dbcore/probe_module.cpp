@@ -22,10 +22,21 @@ void count(const wchar_t *key)
     counter->putAt(entry, OdRxDictionary::createObject().get());
 }
 
+// A run-time class whose objects are made by this module's code.
+class ProbeThing : public OdRxObject
+{
+    OD_RX_DECLARE_MEMBERS(ProbeThing)
+};
+OD_RX_DEFINE_MEMBERS(ProbeThing, OdRxObject, L"TstProbeThing")
+
 class ProbeModule : public OdRxModule
 {
 public:
-    void initApp() override { count(L"init"); }
+    void initApp() override
+    {
+        ProbeThing::desc();
+        count(L"init");
+    }
     void uninitApp() override { count(L"uninit"); }
 };
 

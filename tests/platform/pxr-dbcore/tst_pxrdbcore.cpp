@@ -292,6 +292,7 @@ void PxrDbCoreTest::linkerLoadsAndUnloads()
         OdRxModulePtr m = linker->loadModule(path, false);
         QVERIFY(!m.isNull());
         QCOMPARE(counted(L"init"), 1);
+        QVERIFY(odrxClassDictionary()->has(OdString(L"TstProbeThing")));
         QVERIFY(m->moduleName() == path);
         // Known by path and by file name in any case; loading again gives the same module.
         QCOMPARE(linker->getModule(OdString(L"TSTPROBE.DLL")).get(), m.get());
@@ -301,6 +302,8 @@ void PxrDbCoreTest::linkerLoadsAndUnloads()
     QVERIFY(linker->unloadModule(OdString(L"tstProbe.dll")));
     QCOMPARE(counted(L"uninit"), 1);
     QVERIFY(linker->getModule(OdString(L"tstProbe.dll")).isNull());
+    // The module's classes go with its code.
+    QVERIFY(!odrxClassDictionary()->has(OdString(L"TstProbeThing")));
 }
 
 void PxrDbCoreTest::linkerKeepsLockedAndReferenced()
