@@ -30,6 +30,7 @@ const char16_t cp1251High[128] = {
 };
 
 const wchar_t includeKeyword[] = L"include";
+const qint64 maxFileSize = 16 * 1024 * 1024;
 
 // Keeps a file on the include chain while it is read, on every exit path.
 class ChainEntry
@@ -180,8 +181,9 @@ void IniFile::loadFileAt(const std::wstring &path, int depth)
     if (depth >= maxIncludeDepth || path.empty())
         return;
     const QFileInfo info(QString::fromStdWString(path));
-    // Only plain files: a device or a pipe named by an include must not be read.
-    if (!info.isFile())
+    // Only plain files of a settings file's size: a device, a pipe or a huge
+    // file named by an include must not be read.
+    if (!info.isFile() || info.size() > maxFileSize)
         return;
     const std::wstring canonical = info.canonicalFilePath().toStdWString();
     if (canonical.empty()
@@ -191,7 +193,7 @@ void IniFile::loadFileAt(const std::wstring &path, int depth)
     QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(maxFileSize);
     file.close();
 
     ChainEntry entry(m_includeChain, m_folders, canonical, info.absolutePath().toStdWString());

@@ -37,7 +37,7 @@ public:
 
     // Reads the file's bytes and parses them at depth 0. The bytes are Windows-1251
     // text unless they start with a UTF-8 byte-order mark, which is skipped and
-    // the rest read as UTF-8. A missing or unreadable file leaves the reader as it is.
+    // the rest read as UTF-8. A missing or unreadable file, or one over 16 MiB, adds nothing.
     void loadFile(const std::wstring &path);
 
     // Parses bytes as loadFile() does, with includes relative to `folder`.

@@ -7,7 +7,6 @@
 #include <OdString.h>
 #include <OdVariant.h>
 
-#include <QCoreApplication>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QHash>

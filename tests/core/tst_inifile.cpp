@@ -249,6 +249,16 @@ void IniFileTest::missingFileAddsNothing()
     QVERIFY(ini.value(L"A", L"k", value));
     QCOMPARE(QString::fromStdWString(value), QStringLiteral("2"));
     QCOMPARE(sectionNames(ini), QStringList({"A", "A", "B"}));
+
+    // A file far larger than any settings file is not read.
+    QFile big(m_dir->filePath("big.ini"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    big.write("[BIG]\n");
+    QVERIFY(big.resize(17 * 1024 * 1024));
+    big.close();
+    IniFile bigIni;
+    bigIni.loadFile(big.fileName().toStdWString());
+    QVERIFY(bigIni.sectionNames().empty());
 }
 
 QTEST_GUILESS_MAIN(IniFileTest)
