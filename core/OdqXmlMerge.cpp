@@ -35,19 +35,74 @@ const BooleanAttribute *booleanAttribute(const QString &name)
     return nullptr;
 }
 
-bool booleanOf(const QDomElement &element, const BooleanAttribute &attribute)
+// The attributes of one element as a small ordered list: the merge reads and
+// changes them many times, which the DOM's attribute map makes costly.
+class Attributes
 {
-    const QString name = QLatin1String(attribute.name);
-    return element.hasAttribute(name) ? textToBool(element.attribute(name)) : attribute.defaultValue;
+public:
+    explicit Attributes(const QDomElement &element)
+    {
+        const QDomNamedNodeMap map = element.attributes();
+        const int count = map.count();
+        m_items.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const QDomAttr attribute = map.item(i).toAttr();
+            m_items.append(qMakePair(attribute.name(), attribute.value()));
+        }
+    }
+
+    int size() const { return m_items.size(); }
+    const QString &name(int i) const { return m_items[i].first; }
+    const QString &value(int i) const { return m_items[i].second; }
+    int indexOf(const QString &name) const
+    {
+        for (int i = 0; i < m_items.size(); ++i)
+            if (m_items[i].first == name)
+                return i;
+        return -1;
+    }
+    bool has(const QString &name) const { return indexOf(name) >= 0; }
+    QString get(const QString &name) const
+    {
+        const int i = indexOf(name);
+        return i < 0 ? QString() : m_items[i].second;
+    }
+    void set(const QString &name, const QString &value)
+    {
+        const int i = indexOf(name);
+        if (i < 0)
+            m_items.append(qMakePair(name, value));
+        else
+            m_items[i].second = value;
+    }
+    void remove(const QString &name)
+    {
+        const int i = indexOf(name);
+        if (i >= 0)
+            m_items.remove(i);
+    }
+    void writeTo(QDomElement &element) const
+    {
+        for (const auto &item : m_items)
+            element.setAttribute(item.first, item.second);
+    }
+
+private:
+    QVector<QPair<QString, QString>> m_items;
+};
+
+bool booleanOf(const Attributes &attributes, const BooleanAttribute &attribute)
+{
+    const int i = attributes.indexOf(QLatin1String(attribute.name));
+    return i >= 0 ? textToBool(attributes.value(i)) : attribute.defaultValue;
 }
 
 // Merges the boolean `attribute` of `other` into `merged`.
-void mergeBoolean(QDomElement &merged, const QDomElement &other, const BooleanAttribute &attribute)
+void mergeBoolean(Attributes &merged, const Attributes &other, const BooleanAttribute &attribute)
 {
     if (booleanOf(merged, attribute) == booleanOf(other, attribute))
         return;
-    merged.setAttribute(QLatin1String(attribute.name),
-                        attribute.winning ? QStringLiteral("true") : QStringLiteral("false"));
+    merged.set(QLatin1String(attribute.name), attribute.winning ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 int objectLimit()
@@ -218,26 +273,24 @@ bool OdqXmlUtils::mergeEntities()
                 pending = QDomElement();
             }
 
-            QDomElement merged = entries.last().second.cloneNode(false).toElement();
+            Attributes merged(entries.last().second);
             QString values;
             bool dropped = false;
             for (int e = entries.size() - 2; e >= 0 && !dropped; --e) {
-                const QDomElement other = entries[e].second;
+                const Attributes other(entries[e].second);
 
-                const QDomNamedNodeMap otherAttributes = other.attributes();
-                for (int a = 0; a < otherAttributes.count() && !dropped; ++a) {
-                    const QDomAttr attribute = otherAttributes.item(a).toAttr();
-                    const QString name = attribute.name();
+                for (int a = 0; a < other.size() && !dropped; ++a) {
+                    const QString &name = other.name(a);
                     if (name.isEmpty())
                         continue;
                     if (const BooleanAttribute *boolean = booleanAttribute(name)) {
                         mergeBoolean(merged, other, *boolean);
                         continue;
                     }
-                    const QString value = attribute.value();
-                    const bool mergedHas = merged.hasAttribute(name);
-                    const QString current = merged.attribute(name);
-                    if ((mergedHas && current == value) || current == varies)
+                    const QString &value = other.value(a);
+                    const int at = merged.indexOf(name);
+                    const QString current = at < 0 ? QString() : merged.value(at);
+                    if ((at >= 0 && current == value) || current == varies)
                         continue;
                     if (name == valueKey) {
                         if (values.isEmpty())
@@ -247,35 +300,33 @@ bool OdqXmlUtils::mergeEntities()
                     if (name == typeKey) {
                         const auto is = [](const QString &text, const char *type) { return text == QLatin1String(type); };
                         if (is(value, "double") && (is(current, "combo") || is(current, "string")))
-                            merged.setAttribute(typeKey, QStringLiteral("double"));
+                            merged.set(typeKey, QStringLiteral("double"));
                         else if ((is(value, "combo") || is(value, "string")) && (is(current, "double") || is(current, "transparency")))
                             ; // the current type holds both
-                        else if ((is(value, "transparency") && is(current, "combo")))
-                            merged.setAttribute(typeKey, QStringLiteral("transparency"));
+                        else if (is(value, "transparency") && is(current, "combo"))
+                            merged.set(typeKey, QStringLiteral("transparency"));
                         else if (is(value, "double") || is(value, "combo"))
-                            merged.setAttribute(typeKey, varies);
+                            merged.set(typeKey, varies);
                         else
                             dropped = true;
                     } else if (name == pathKey || name == nameKey) {
                         dropped = true;
                     } else {
-                        merged.setAttribute(name, varies);
+                        merged.set(name, varies);
                     }
                 }
                 if (dropped)
                     break;
 
-                const QDomNamedNodeMap mergedAttributes = merged.attributes();
-                for (int a = 0; a < mergedAttributes.count(); ++a) {
-                    const QDomAttr attribute = mergedAttributes.item(a).toAttr();
-                    const QString name = attribute.name();
-                    if (name.isEmpty() || other.hasAttribute(name))
+                for (int a = 0; a < merged.size(); ++a) {
+                    const QString name = merged.name(a);
+                    if (name.isEmpty() || other.has(name))
                         continue;
                     if (const BooleanAttribute *boolean = booleanAttribute(name)) {
                         mergeBoolean(merged, other, *boolean);
                         continue;
                     }
-                    const QString current = attribute.value();
+                    const QString current = merged.value(a);
                     if (name == valueKey) {
                         if (values.isEmpty())
                             appendValuesEntry(current, values);
@@ -287,28 +338,30 @@ bool OdqXmlUtils::mergeEntities()
                         dropped = true;
                         break;
                     }
-                    merged.setAttribute(name, varies);
+                    merged.set(name, varies);
                 }
             }
             if (dropped)
                 continue;
 
-            QString parentPath = merged.attribute(pathKey);
+            QString parentPath = merged.get(pathKey);
             if (!parentPath.isEmpty()) {
                 parentPath = m_basePath + parentPath.mid(m_filterPath.size());
-                merged.setAttribute(pathKey, parentPath);
-                merged.removeAttribute(m_filterAttribute);
+                merged.set(pathKey, parentPath);
+                merged.remove(m_filterAttribute);
             } else {
-                merged.setAttribute(nameKey, m_basePath);
-                merged.setAttribute(m_filterAttribute, m_filterValue);
+                merged.set(nameKey, m_basePath);
+                merged.set(m_filterAttribute, m_filterValue);
             }
             for (const char *name : {"Image", "VisibleName", "Comment"})
-                if (merged.attribute(QLatin1String(name)) == varies)
-                    merged.removeAttribute(QLatin1String(name));
-            merged.removeAttribute(entityIndexKey);
+                if (merged.get(QLatin1String(name)) == varies)
+                    merged.remove(QLatin1String(name));
+            merged.remove(entityIndexKey);
             if (!values.isEmpty())
-                merged.setAttribute(QStringLiteral("Values"), values);
-            pending = merged;
+                merged.set(QStringLiteral("Values"), values);
+            QDomElement element = m_domDocument.createElement(QStringLiteral("Property"));
+            merged.writeTo(element);
+            pending = element;
         }
         if (!pending.isNull() && pending.attribute(typeKey) != category)
             appendToRoot(pending);
