@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString variesKey = QStringLiteral("*VARIES*");
-
 // Boolean attributes merge by meaning, not by text: a missing attribute reads
 // as its default, and the value that restricts the property wins.
 struct BooleanAttribute
