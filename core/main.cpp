@@ -224,8 +224,11 @@ QD_EXPORT int main(int argc, char *argv[])
             loadStartupModule(loader, window.data(), OdString(entry.first));
 
     app->showStatusMessage(QObject::tr("Please wait..."), 200);
-    splash->finish(window.data());
+    // The window is shown before the splash screen is finished on it:
+    // finishing waits (up to a second) for the window to be exposed, and a
+    // window not yet shown never is.
     window->show();
+    splash->finish(window.data());
     if (commands.isEmpty())
         queueCommand(console, QStringLiteral("open"));
 

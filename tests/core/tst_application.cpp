@@ -1,5 +1,9 @@
 // The application object: registry, refresh events, text helpers, status messages.
+#include "IqConsole.h"
 #include "OdqApplication.h"
+#include "OdqStartup.h"
+
+#include <RxSystemServices.h>
 
 #include <QMainWindow>
 #include <QStatusBar>
@@ -23,6 +27,31 @@ public slots:
             getIqApplication()->refreshObjects(k, QStringLiteral("inner"), "1refresh(const QString&, const QString&)");
         }
     }
+};
+
+// Collects what the platform prints.
+class FakeConsole : public QObject, public IqConsole
+{
+    Q_OBJECT
+    Q_INTERFACES(IqConsole)
+public:
+    QStringList printed;
+    OdVariant executeCommand(const QString &, bool, OdRxObject *) override { return OdVariant(); }
+    void postCommand(const QString &, bool, OdRxObject *, int) override {}
+    QString expandMacro(const QString &text, OdRxObject *) override { return text; }
+    void activateDatabase(OdRxObject *) override {}
+    void printText(const OdString &text, int) override { printed << QString::fromStdWString(text.str()); }
+    void printMessage(const QString &, OdRxObject *) override {}
+    void printEcho(const OdString &, OdRxObject *) override {}
+    QVariant propServicesRequest(const QVariant &) override { return {}; }
+    OdRxObject *currentDatabase() override { return nullptr; }
+    QList<OdRxObject *> openDatabases() override { return {}; }
+    OdEdCommandContext *commandContext() override { return nullptr; }
+    OdRxObject *activeDatabase() override { return nullptr; }
+    QVariant servicesRequest(const QVariant &) override { return {}; }
+    bool queryDatabaseState(OdRxObject *) override { return true; }
+    OdString databaseFileName(OdRxObject *) override { return OdString(); }
+    bool isCommandLineVisible() override { return true; }
 };
 
 class ApplicationTest : public QObject
@@ -50,6 +79,7 @@ private slots:
     void stringConversionKeepsNonBmp();
     void statusMessageFromOtherThreadIgnored();
     void activeMainWindowIsKept();
+    void printHookReachesConsole();
 
 private:
     IqApplication *app() { return getIqApplication(); }
@@ -281,8 +311,28 @@ void ApplicationTest::activeMainWindowIsKept()
     QCOMPARE(app()->activeMainWindow(), first);
 }
 
+void ApplicationTest::printHookReachesConsole()
+{
+    odExSetPrintConsoleInsideFunc(consolePrintCallback);
+    // Without a console nothing is printed.
+    QCOMPARE(odPrintConsoleString(L"lost %d", 1), 0);
+    FakeConsole console;
+    QVERIFY(app()->registerObject(QStringLiteral(IqConsole_iid), &console));
+    QCOMPARE(getIqConsole(), static_cast<IqConsole *>(&console));
+    QCOMPARE(odPrintConsoleString(L"%ls: %2.2lf", L"Area", 12.345), 1);
+    QCOMPARE(console.printed, QStringList{"Area: 12.35"});
+    app()->unregisterObject(QStringLiteral(IqConsole_iid), &console);
+    odExSetPrintConsoleInsideFunc(nullptr);
+}
+
 int main(int argc, char *argv[])
 {
+    // Before the application exists the hook prints nothing and touches nothing.
+    odExSetPrintConsoleInsideFunc(consolePrintCallback);
+    if (odPrintConsoleString(L"too early") != 0)
+        return 1;
+    odExSetPrintConsoleInsideFunc(nullptr);
+
     OdqApplication application(argc, argv);
     ApplicationTest test;
     return QTest::qExec(&test, argc, argv);
