@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QScreen>
 #include <QSettings>
 
@@ -27,6 +28,10 @@ OdqMainWindow::OdqMainWindow()
     setWindowTitle((app ? app->appName() : QCoreApplication::applicationName()) + QStringLiteral(" %1.%2").arg(1).arg(0));
     setWindowIcon(QIcon(QStringLiteral(":/main_resource_prefix/res/plexaProject.ico")));
     setAcceptDrops(true);
+    // The drawing views open in this area; the console and other panels dock around it.
+    auto *workspace = new QMdiArea(this);
+    workspace->setObjectName(QStringLiteral("workspace"));
+    setCentralWidget(workspace);
     m_initialized = init();
 }
 
