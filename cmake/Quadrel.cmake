@@ -13,16 +13,19 @@ endfunction()
 
 # A run-time module loaded by file name through the dynamic linker.
 # FILE_NAME is the name the system asks for ("ztConsole.dll"); on Linux the
-# file is an ELF shared object under that very name.
+# file is an ELF shared object under that very name. Modules made only for
+# tests pass NO_INSTALL.
 function(qd_add_module name)
-  cmake_parse_arguments(ARG "" "FILE_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_INSTALL" "FILE_NAME" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
   get_filename_component(base "${ARG_FILE_NAME}" NAME_WLE)
   get_filename_component(ext "${ARG_FILE_NAME}" LAST_EXT)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME "${base}" SUFFIX "${ext}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  install(TARGETS ${name} LIBRARY DESTINATION "${QD_INSTALL_DIR}")
-  set_property(GLOBAL APPEND PROPERTY QD_MODULE_TARGETS ${name})
+  if(NOT ARG_NO_INSTALL)
+    install(TARGETS ${name} LIBRARY DESTINATION "${QD_INSTALL_DIR}")
+    set_property(GLOBAL APPEND PROPERTY QD_MODULE_TARGETS ${name})
+  endif()
 endfunction()
 
 # A test program run by ctest offscreen, with a throw-away HOME and

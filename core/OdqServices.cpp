@@ -1,4 +1,5 @@
 #include "OdqServices.h"
+#include "OdqStartup.h"
 
 #include <RxDynamicLinker.h>
 
@@ -46,8 +47,19 @@ void OdqServices::init()
     // Test seam: lets the start-up tests see how a failing platform start ends.
     if (qEnvironmentVariableIsSet("QD_TEST_SERVICES_INIT_THROWS"))
         throw OdError(eNotInitializedYet);
+    // Modules are searched in the program's folder, then in the folders of
+    // "PathPrefix" in the section "Starter" of the start-up settings.
     m_applicationDir = QCoreApplication::applicationDirPath();
     m_moduleSearchPaths = QStringList{m_applicationDir};
+    std::wstring prefix;
+    if (startupIni().value(L"Starter", L"PathPrefix", prefix)) {
+        const QDir base(m_applicationDir);
+        for (const QString &folder : QString::fromStdWString(prefix).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString path = QDir::cleanPath(base.absoluteFilePath(folder.trimmed()));
+            if (!m_moduleSearchPaths.contains(path))
+                m_moduleSearchPaths.append(path);
+        }
+    }
     odInitialize(m_systemServices);
     m_initialized = true;
 }

@@ -15,6 +15,7 @@ private slots:
     void earlyEnds();
     void missingStartupModuleIsReported();
     void settingsFileModules();
+    void modulesAlongPathPrefix();
 
 private:
     struct Run
@@ -165,6 +166,26 @@ void StartupTest::settingsFileModules()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.messages.size(), 1);
     QVERIFY2(r.messages.at(0).endsWith("\tError loading notThere.dll library."), qPrintable(r.messages.join('\n')));
+}
+
+// Start-up modules are also found in the folders the settings file names.
+void StartupTest::modulesAlongPathPrefix()
+{
+    const QString folder = makeProgramFolder({"quadrel.ini", "attrsys.dll", "veskgrips.dll"});
+    QVERIFY(QDir(folder).mkpath("extra/more"));
+    QVERIFY(QFile::link(m_bin + "/attrsys.dll", folder + "/extra/attrsys.dll"));
+    QVERIFY(QFile::link(m_bin + "/veskgrips.dll", folder + "/extra/more/veskgrips.dll"));
+    QFile ini(folder + "/quadrel.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Starter]\nPathPrefix = extra;;extra/more\n");
+    ini.close();
+    QFile script(folder + "/quit.scr");
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("quit\n");
+    script.close();
+    const Run r = run(folder, {"/b", "quit.scr"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.messages.isEmpty(), qPrintable(r.messages.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
