@@ -29,6 +29,7 @@ private:
     // launcher and links to everything else of the output folder but `omit`.
     QString makeProgramFolder(const QStringList &omit = {});
     Run run(const QString &folder, const QStringList &args, const QStringList &env = {});
+    static void writeFile(const QString &path, const QByteArray &content);
 
     QString m_bin;
     QTemporaryDir m_temp;
@@ -55,6 +56,13 @@ QString StartupTest::makeProgramFolder(const QStringList &omit)
             QFile::link(m_bin + "/" + name, folder + "/" + name);
     }
     return folder;
+}
+
+void StartupTest::writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
 }
 
 StartupTest::Run StartupTest::run(const QString &folder, const QStringList &args, const QStringList &env)
@@ -88,10 +96,7 @@ StartupTest::Run StartupTest::run(const QString &folder, const QStringList &args
 void StartupTest::runsScriptAndQuits()
 {
     const QString folder = makeProgramFolder();
-    QFile script(folder + "/quit.scr");
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("quit\n");
-    script.close();
+    writeFile(folder + "/quit.scr", "quit\n");
     const Run r = run(folder, {"/b", folder + "/quit.scr"});
     QVERIFY2(r.status == QProcess::NormalExit, qPrintable(r.output));
     QCOMPARE(r.exitCode, 0);
@@ -140,10 +145,7 @@ void StartupTest::earlyEnds()
 void StartupTest::missingStartupModuleIsReported()
 {
     const QString folder = makeProgramFolder({"attrsys.dll", "veskgrips.dll"});
-    QFile script(folder + "/quit.scr");
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("quit\n");
-    script.close();
+    writeFile(folder + "/quit.scr", "quit\n");
     const Run r = run(folder, {"-b", "quit.scr"});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.messages.size(), 2);
@@ -154,14 +156,8 @@ void StartupTest::missingStartupModuleIsReported()
 void StartupTest::settingsFileModules()
 {
     const QString folder = makeProgramFolder({"quadrel.ini"});
-    QFile ini(folder + "/quadrel.ini");
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[LoadModules]\nattrsys.dll\nnotThere.dll=1\n");
-    ini.close();
-    QFile script(folder + "/quit.scr");
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("quit\n");
-    script.close();
+    writeFile(folder + "/quadrel.ini", "[LoadModules]\nattrsys.dll\nnotThere.dll=1\n");
+    writeFile(folder + "/quit.scr", "quit\n");
     const Run r = run(folder, {"/b", "quit.scr"});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.messages.size(), 1);
@@ -175,14 +171,8 @@ void StartupTest::modulesAlongPathPrefix()
     QVERIFY(QDir(folder).mkpath("extra/more"));
     QVERIFY(QFile::link(m_bin + "/attrsys.dll", folder + "/extra/attrsys.dll"));
     QVERIFY(QFile::link(m_bin + "/veskgrips.dll", folder + "/extra/more/veskgrips.dll"));
-    QFile ini(folder + "/quadrel.ini");
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[Starter]\nPathPrefix = extra;;extra/more\n");
-    ini.close();
-    QFile script(folder + "/quit.scr");
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("quit\n");
-    script.close();
+    writeFile(folder + "/quadrel.ini", "[Starter]\nPathPrefix = extra;;extra/more\n");
+    writeFile(folder + "/quit.scr", "quit\n");
     const Run r = run(folder, {"/b", "quit.scr"});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.messages.isEmpty(), qPrintable(r.messages.join('\n')));
