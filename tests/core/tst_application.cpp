@@ -1,5 +1,5 @@
 // The application object: registry, refresh events, text helpers, status messages.
-#include "IqConsole.h"
+#include "FakeConsole.h"
 #include "OdqApplication.h"
 #include "OdqStartup.h"
 
@@ -29,30 +29,6 @@ public slots:
     }
 };
 
-// Collects what the platform prints.
-class FakeConsole : public QObject, public IqConsole
-{
-    Q_OBJECT
-    Q_INTERFACES(IqConsole)
-public:
-    QStringList printed;
-    OdVariant executeCommand(const QString &, bool, OdRxObject *) override { return OdVariant(); }
-    void postCommand(const QString &, bool, OdRxObject *, int) override {}
-    QString expandMacro(const QString &text, OdRxObject *) override { return text; }
-    void activateDatabase(OdRxObject *) override {}
-    void printText(const OdString &text, int) override { printed << QString::fromStdWString(text.str()); }
-    void printMessage(const QString &, OdRxObject *) override {}
-    void printEcho(const OdString &, OdRxObject *) override {}
-    QVariant propServicesRequest(const QVariant &) override { return {}; }
-    OdRxObject *currentDatabase() override { return nullptr; }
-    QList<OdRxObject *> openDatabases() override { return {}; }
-    OdEdCommandContext *commandContext() override { return nullptr; }
-    OdRxObject *activeDatabase() override { return nullptr; }
-    QVariant servicesRequest(const QVariant &) override { return {}; }
-    bool queryDatabaseState(OdRxObject *) override { return true; }
-    OdString databaseFileName(OdRxObject *) override { return OdString(); }
-    bool isCommandLineVisible() override { return true; }
-};
 
 class ApplicationTest : public QObject
 {

@@ -1,5 +1,5 @@
 // The main window's console check at start and its close sequence.
-#include "IqConsole.h"
+#include "FakeConsole.h"
 #include "OdqApplication.h"
 #include "OdqMainWindow.h"
 
@@ -24,36 +24,6 @@ public:
         const QString file = QDir(folder).filePath(QString::fromStdWString(name.str()));
         return QFile::exists(file) ? loadModuleLib(OdString(file.toStdWString()), silent) : nullptr;
     }
-};
-
-// A console that reports one open drawing when asked to.
-class FakeConsole : public QObject, public IqConsole
-{
-    Q_OBJECT
-    Q_INTERFACES(IqConsole)
-public:
-    bool drawingOpen = false;
-    bool drawingIdle = true;
-    QStringList posted;
-    OdVariant executeCommand(const QString &, bool, OdRxObject *) override { return OdVariant(); }
-    void postCommand(const QString &command, bool, OdRxObject *, int) override { posted << command; }
-    QString expandMacro(const QString &text, OdRxObject *) override { return text; }
-    void activateDatabase(OdRxObject *) override {}
-    void printText(const OdString &, int) override {}
-    void printMessage(const QString &, OdRxObject *) override {}
-    void printEcho(const OdString &, OdRxObject *) override {}
-    QVariant propServicesRequest(const QVariant &) override { return {}; }
-    OdRxObject *currentDatabase() override { return nullptr; }
-    QList<OdRxObject *> openDatabases() override
-    {
-        return drawingOpen ? QList<OdRxObject *>{odrxSysRegistry()} : QList<OdRxObject *>{};
-    }
-    OdEdCommandContext *commandContext() override { return nullptr; }
-    OdRxObject *activeDatabase() override { return nullptr; }
-    QVariant servicesRequest(const QVariant &) override { return {}; }
-    bool queryDatabaseState(OdRxObject *) override { return drawingIdle; }
-    OdString databaseFileName(OdRxObject *) override { return OdString(); }
-    bool isCommandLineVisible() override { return true; }
 };
 
 QStringList stoppedModules()

@@ -1,0 +1,39 @@
+// A console for tests: records what is printed and posted, and reports one
+// open drawing (busy or idle) when asked to.
+#pragma once
+
+#include "IqConsole.h"
+
+#include <RxObject.h>
+
+class FakeConsole : public QObject, public IqConsole
+{
+    Q_OBJECT
+    Q_INTERFACES(IqConsole)
+public:
+    bool drawingOpen = false;
+    bool drawingIdle = true;
+    QStringList printed;
+    QStringList posted;
+
+    OdVariant executeCommand(const QString &, bool, OdRxObject *) override { return OdVariant(); }
+    void postCommand(const QString &command, bool, OdRxObject *, int) override { posted << command; }
+    QString expandMacro(const QString &text, OdRxObject *) override { return text; }
+    void activateDatabase(OdRxObject *) override {}
+    void printText(const OdString &text, int) override { printed << QString::fromStdWString(text.str()); }
+    void printMessage(const QString &text, OdRxObject *) override { printed << text; }
+    void printEcho(const OdString &text, OdRxObject *) override { printed << QString::fromStdWString(text.str()); }
+    QVariant propServicesRequest(const QVariant &) override { return {}; }
+    OdRxObject *currentDatabase() override { return nullptr; }
+    // Any object stands for the drawing: callers only pass it back.
+    QList<OdRxObject *> openDatabases() override
+    {
+        return drawingOpen ? QList<OdRxObject *>{odrxSysRegistry()} : QList<OdRxObject *>{};
+    }
+    OdEdCommandContext *commandContext() override { return nullptr; }
+    OdRxObject *activeDatabase() override { return nullptr; }
+    QVariant servicesRequest(const QVariant &) override { return {}; }
+    bool queryDatabaseState(OdRxObject *) override { return drawingIdle; }
+    OdString databaseFileName(OdRxObject *) override { return OdString(); }
+    bool isCommandLineVisible() override { return true; }
+};
