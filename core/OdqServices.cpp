@@ -26,20 +26,12 @@ OdqServices::OdqServices()
 {
 }
 
-OdqServices::~OdqServices()
-{
-    delete m_systemServices;
-}
+OdqServices::~OdqServices() = default;
 
 OdqServices &odqServices()
 {
     static OdStaticRxObject<OdqServices> services;
     return services;
-}
-
-OdRxSystemServices *OdqServices::systemServices()
-{
-    return m_systemServices;
 }
 
 void OdqServices::init()
@@ -60,7 +52,7 @@ void OdqServices::init()
                 m_moduleSearchPaths.append(path);
         }
     }
-    odInitialize(m_systemServices);
+    odInitialize(m_systemServices.get());
     m_initialized = true;
 }
 

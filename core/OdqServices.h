@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class QD_EXPORT OdqServices : public OdDbHostAppServices
 {
     OD_RX_DECLARE_MEMBERS(OdqServices)
@@ -29,13 +31,9 @@ public:
     OdArray<OdString> findDatabaseModules(bool names);
     bool writeWithFileName(OdRxObject *writer, OdRxObject *document, const OdString &fileName, int flags);
 
-    OdRxSystemServices *systemServices();
-    QString applicationDir() const { return m_applicationDir; }
-    QStringList moduleSearchPaths() const { return m_moduleSearchPaths; }
-
 private:
     class SystemServices;
-    SystemServices *m_systemServices;
+    std::unique_ptr<SystemServices> m_systemServices;
     bool m_initialized = false;
     QString m_applicationDir;
     QStringList m_moduleSearchPaths;

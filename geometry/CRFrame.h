@@ -22,19 +22,7 @@ public:
     CRFrame &operator=(CRFrame &&) = default;
     ~CRFrame() override;
 
-    void UpdateBoundRect() override;
-    void BoundRect(CRRect *rect) const override;
-    CRVector *Clone(IHeap *heap) const override;
-    void Transform(const CRTfm *tfm) override;
-    CRVector *TransformedClone(const CRTfm *tfm, IHeap *heap) const override;
-    double DistanceTo(const CRPoint *point, int filled) const override;
-    int Normal(const CRPoint *point, CRPoint *foot) const override;
-    int IsCrossRect(const CRRect *rect) const override;
-    int IsInsideRect(const CRRect *rect) const override;
-    int IsPointInside(const CRPoint *point) const override;
-    unsigned PtPosition(const CRPoint *point, double tolerance) const override;
-    int ExplodeToVectors(CRPolyVector *target) const override;
-    int IsClosest() const override;
+    CR_VECTOR_OVERRIDES
 
     // The frame with the angle whose origin is `corner` and whose opposite corner is
     // `opposite`, both in world coordinates; 0 for coordinates that are not finite.

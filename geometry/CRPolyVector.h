@@ -14,19 +14,7 @@ public:
     CRPolyVector &operator=(const CRPolyVector &other);
     ~CRPolyVector() override;
 
-    void UpdateBoundRect() override;
-    void BoundRect(CRRect *rect) const override;
-    CRVector *Clone(IHeap *cloneHeap) const override;
-    void Transform(const CRTfm *tfm) override;
-    CRVector *TransformedClone(const CRTfm *tfm, IHeap *cloneHeap) const override;
-    double DistanceTo(const CRPoint *point, int filled) const override;
-    int Normal(const CRPoint *point, CRPoint *foot) const override;
-    int IsCrossRect(const CRRect *rect) const override;
-    int IsInsideRect(const CRRect *rect) const override;
-    int IsPointInside(const CRPoint *point) const override;
-    unsigned PtPosition(const CRPoint *point, double tolerance) const override;
-    int ExplodeToVectors(CRPolyVector *target) const override;
-    int IsClosest() const override;
+    CR_VECTOR_OVERRIDES
 
     // Stores a copy of the figure made on this container's heap (the caller keeps its
     // own); answers 0 and stores nothing for null.

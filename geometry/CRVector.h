@@ -25,6 +25,22 @@ enum KV_RVECTOR_TYPE : int {
     KV_RTEXT = 9
 };
 
+// Declares, in CRVector's slot order, the geometry operations every figure overrides.
+#define CR_VECTOR_OVERRIDES \
+    void UpdateBoundRect() override; \
+    void BoundRect(CRRect *rect) const override; \
+    CRVector *Clone(IHeap *targetHeap) const override; \
+    void Transform(const CRTfm *tfm) override; \
+    CRVector *TransformedClone(const CRTfm *tfm, IHeap *targetHeap) const override; \
+    double DistanceTo(const CRPoint *point, int filled) const override; \
+    int Normal(const CRPoint *point, CRPoint *foot) const override; \
+    int IsCrossRect(const CRRect *rect) const override; \
+    int IsInsideRect(const CRRect *rect) const override; \
+    int IsPointInside(const CRPoint *point) const override; \
+    unsigned PtPosition(const CRPoint *point, double tolerance) const override; \
+    int ExplodeToVectors(CRPolyVector *target) const override; \
+    int IsClosest() const override;
+
 class QD_GEOMETRY_EXPORT CRVector
 {
 public:

@@ -20,7 +20,6 @@ public:
     bool isInitialized() const { return m_initialized; }
     // Remembers a module that start-up loaded, to be unloaded (last first) at close.
     void addModuleToUnload(const OdChar *moduleName);
-    OdArray<OdString> modulesToUnload() const { return m_modulesToUnload; }
     void *getAppModule() const { return nullptr; }
 
     void saveWidgetPlacement(QWidget *widget, const QString &key) const;

@@ -191,16 +191,23 @@ int NormalToArc(const tagRPOINT *point, const tagRPOINT *start, const tagRPOINT 
     return 1;
 }
 
+// A point at either end of a segment or arc lies on it and on its carrier; 0 elsewhere.
+static unsigned endFlags(const tagRPOINT &point, const tagRPOINT &start, const tagRPOINT &end, double t)
+{
+    unsigned flags = 0;
+    if (samePoint(point, start, t))
+        flags |= KV_PT_AT_START;
+    if (samePoint(point, end, t))
+        flags |= KV_PT_AT_END;
+    return flags ? flags | KV_PT_ON_CARRIER | KV_PT_ON_SEGMENT : 0;
+}
+
 unsigned PointInLine(const tagRPOINT *point, const tagRPOINT *start, const tagRPOINT *end, double tolerance)
 {
     const double t = tolOr(tolerance);
-    unsigned flags = 0;
-    if (samePoint(*point, *start, t))
-        flags |= KV_PT_AT_START;
-    if (samePoint(*point, *end, t))
-        flags |= KV_PT_AT_END;
+    unsigned flags = endFlags(*point, *start, *end, t);
     if (flags)
-        return flags | KV_PT_ON_CARRIER | KV_PT_ON_SEGMENT;
+        return flags;
     if (samePoint(*start, *end, t))
         return 0;
     const double dx = end->x - start->x;
@@ -224,13 +231,9 @@ unsigned PointInArc(const tagRPOINT *point, const tagRPOINT *start, const tagRPO
     if (!arcGeometry(*start, *end, bulge, &arc))
         return PointInLine(point, start, end, tolerance);
     const double t = tolOr(tolerance);
-    unsigned flags = 0;
-    if (samePoint(*point, *start, t))
-        flags |= KV_PT_AT_START;
-    if (samePoint(*point, *end, t))
-        flags |= KV_PT_AT_END;
+    unsigned flags = endFlags(*point, *start, *end, t);
     if (flags)
-        return flags | KV_PT_ON_CARRIER | KV_PT_ON_SEGMENT;
+        return flags;
     if (std::fabs(distance(arc.centre, *point) - arc.radius) <= t) {
         flags |= KV_PT_ON_CARRIER;
         if (withinSweep(arc, *point))
