@@ -53,3 +53,37 @@ function(qd_add_subdirectories)
     endif()
   endforeach()
 endfunction()
+
+# libFuzzer targets, built with clang++ when it is present and run for a bounded
+# time as tests. SEEDS: the folder of starting inputs; SOURCES: the sources
+# compiled into the target; HEADERS: what it also depends on; INCLUDES: folders
+# of headers beyond the Qt ones.
+find_program(QD_FUZZ_CXX NAMES clang++ clang++-14)
+function(qd_add_fuzzer name)
+  if(NOT QD_FUZZ_CXX OR NOT QD_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;HEADERS;INCLUDES" ${ARGN})
+  set(flags -std=c++17 -g -O1 -fPIC -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
+            -fno-sanitize-recover=undefined -DQT_NO_DEBUG)
+  set(includes)
+  foreach(dir ${ARG_INCLUDES} ${Qt5Widgets_INCLUDE_DIRS} ${Qt5Xml_INCLUDE_DIRS})
+    list(APPEND includes -I${dir})
+  endforeach()
+  set(qt_libs $<TARGET_FILE:Qt5::Widgets> $<TARGET_FILE:Qt5::Gui> $<TARGET_FILE:Qt5::Xml> $<TARGET_FILE:Qt5::Core>)
+  set(binary "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  add_custom_command(OUTPUT "${binary}"
+    COMMAND "${QD_FUZZ_CXX}" ${flags} ${includes} ${ARG_SOURCES} ${qt_libs} -o "${binary}"
+    DEPENDS ${ARG_SOURCES} ${ARG_HEADERS}
+    COMMENT "Building fuzz target ${name} with ${QD_FUZZ_CXX}"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  add_custom_target(${name}_build ALL DEPENDS "${binary}")
+
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}_work")
+  file(MAKE_DIRECTORY "${work}/corpus")
+  add_test(NAME ${name}
+           COMMAND "${binary}" -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=8192
+                   "-artifact_prefix=${work}/" "${work}/corpus" "${ARG_SEEDS}"
+           WORKING_DIRECTORY "${work}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
