@@ -1,64 +1,19 @@
 #include "QVeskMessageBox.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QMutex>
-#include <QTextStream>
 
 namespace vesk_qt_ui_core {
 
 namespace {
 
-QMutex g_mutex;
-MessageBoxHandler g_handler;
-
-QMessageBox::StandardButton firstButton(QMessageBox::StandardButtons buttons)
+ModalRequest modalRequest(const MessageBoxRequest &box)
 {
-    for (int bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1)
-        if (buttons & bit)
-            return QMessageBox::StandardButton(bit);
-    return QMessageBox::NoButton;
+    ModalRequest r;
+    static_cast<MessageBoxRequest &>(r) = box;
+    return r;
 }
 
-} // namespace
-
-MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
-{
-    QMutexLocker lock(&g_mutex);
-    std::swap(g_handler, handler);
-    return handler;
-}
-
-QMessageBox::StandardButton showMessageBox(const MessageBoxRequest &request)
-{
-    MessageBoxHandler handler;
-    {
-        QMutexLocker lock(&g_mutex);
-        handler = g_handler;
-    }
-    if (handler)
-        return handler(request);
-
-    const QString logPath = qEnvironmentVariable("QD_MESSAGE_LOG");
-    if (!logPath.isEmpty()) {
-        QFile log(logPath);
-        if (log.open(QIODevice::Append | QIODevice::Text)) {
-            QTextStream out(&log);
-            out.setCodec("UTF-8");
-            QString text = request.text;
-            text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-            out << request.title << '\t' << text << '\n';
-        }
-        return request.defaultButton != QMessageBox::NoButton ? request.defaultButton : firstButton(request.buttons);
-    }
-
-    QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
-    if (request.defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(request.defaultButton);
-    return QMessageBox::StandardButton(box.exec());
-}
-
-static int show(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text, int buttons)
+int show(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text, int buttons)
 {
     MessageBoxRequest r;
     r.icon = icon;
@@ -67,6 +22,31 @@ static int show(QMessageBox::Icon icon, QWidget *parent, const QString &title, c
     r.text = text;
     r.buttons = QMessageBox::StandardButtons(buttons ? buttons : int(QMessageBox::Ok));
     return showMessageBox(r);
+}
+
+} // namespace
+
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
+{
+    ModalHandler modal;
+    if (handler) {
+        modal = [handler](const ModalRequest &request) {
+            if (request.kind != ModalKind::MessageBox)
+                return defaultModalAnswer(request);
+            return ModalAnswer::button(handler(request));
+        };
+    }
+    ModalHandler previous = setModalHandler(std::move(modal));
+    if (!previous)
+        return MessageBoxHandler();
+    return [previous](const MessageBoxRequest &box) {
+        return QMessageBox::StandardButton(previous(modalRequest(box)).result);
+    };
+}
+
+QMessageBox::StandardButton showMessageBox(const MessageBoxRequest &request)
+{
+    return QMessageBox::StandardButton(runModal(modalRequest(request)).result);
 }
 
 int QVeskMessageBox::warning(QWidget *parent, const QString &text, int buttons)

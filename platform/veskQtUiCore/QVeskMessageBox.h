@@ -1,37 +1,28 @@
-// Message boxes of the platform's user-interface core, and the one seam through
-// which every message box of the application passes, so that tests can answer them.
+// Message boxes of the platform's user-interface core. Every box passes through
+// the modal seam (QVeskModal.h), so that tests can answer them.
 #pragma once
+
+#include "QVeskModal.h"
 
 #include <QMessageBox>
 #include <QString>
 
 #include <functional>
 
-#define VESKQTUICORE_EXPORT __attribute__((visibility("default")))
-
 namespace vesk_qt_ui_core {
 
-// One message box to show.
-struct MessageBoxRequest
-{
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QWidget *parent = nullptr;
-    QString title;
-    QString text;
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-};
-
-// Answers a request in place of a real box; returns the button "pressed".
+// Answers a box in place of a person; returns the button "pressed".
 using MessageBoxHandler = std::function<QMessageBox::StandardButton(const MessageBoxRequest &)>;
 
-// Replaces the handler (an empty one restores the default); answers the previous.
+// Installs a modal handler that answers message boxes with `handler` and leaves
+// every other kind to defaultModalAnswer (an empty one restores the default);
+// answers the previous handler, seen as a message-box handler.
 VESKQTUICORE_EXPORT MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
-// Shows a box through the current handler. Without one installed: when the
-// environment variable QD_MESSAGE_LOG names a file, one line "title<TAB>text"
-// is appended to it and the default button (else the first) is answered;
-// otherwise a modal QMessageBox runs.
+// Shows a box through the modal seam: without a handler and with nobody to
+// ask, one line "title<TAB>text" is appended to the file named by the
+// environment variable QD_MESSAGE_LOG and the default button (else the first)
+// is answered; otherwise a modal QMessageBox runs.
 VESKQTUICORE_EXPORT QMessageBox::StandardButton showMessageBox(const MessageBoxRequest &request);
 
 class VESKQTUICORE_EXPORT QVeskMessageBox
