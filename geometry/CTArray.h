@@ -1,10 +1,13 @@
 // Growable array of plain records that the geometry classes keep their elements in.
 // The array object and its storage (always capacity + 1 elements) come from one IHeap.
+// Appending to a full array grows it by the step while the capacity is below 1,024 and by
+// half the capacity (at least the step) from there on, so n appends copy O(n) elements.
 #pragma once
 
 #include "IHeap.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -20,6 +23,9 @@ struct CTArray
     int growBy;
     IHeap *heap;   // holds a reference for as long as the array lives
 
+    // The capacity from which appends grow the array by half instead of by the step.
+    static constexpr int geometricGrowthFrom = 1024;
+
     // An empty array with room for `capacity` elements that grows by `growBy`, allocated
     // with its storage on `heap` (null: the default heap). Throws std::bad_alloc.
     static CTArray *Create(IHeap *heap, int capacity, int growBy)
@@ -28,10 +34,11 @@ struct CTArray
             heap = Mem_DefaultHeap(0);
         if (capacity < 0)
             capacity = 0;
+        const size_t bytes = storageBytes(capacity);
         void *object = heap->Alloc(sizeof(CTArray));
         if (!object)
             throw std::bad_alloc();
-        T *storage = static_cast<T *>(heap->Alloc(storageBytes(capacity)));
+        T *storage = static_cast<T *>(heap->Alloc(bytes));
         if (!storage) {
             heap->Free(object);
             throw std::bad_alloc();
@@ -78,14 +85,28 @@ struct CTArray
         capacity = n;
     }
 
-    // Appends one element, growing by the step when the array is full. The value may
-    // be an element of this array: it is copied before the storage moves.
+    // Appends one element, growing to grownCapacity() when the array is full. The value
+    // may be an element of this array: it is copied before the storage moves.
     void AddTail(const T &value)
     {
         const T copy = value;
         if (count >= capacity)
-            SetCapacity(checkedSum(capacity, growBy > 0 ? growBy : 1));
+            SetCapacity(grownCapacity());
         data[count++] = copy;
+    }
+
+    // The capacity an append to this array grows it to when full: the step (at least 1)
+    // more below geometricGrowthFrom, else the larger of the step and half the capacity
+    // more. Capped at the largest int count; an array already that large cannot grow.
+    int grownCapacity() const
+    {
+        if (capacity == INT_MAX)
+            throw std::bad_alloc();
+        const int step = growBy > 0 ? growBy : 1;
+        const int half = capacity / 2;
+        const long long wanted = static_cast<long long>(capacity)
+            + (capacity >= geometricGrowthFrom && half > step ? half : step);
+        return wanted > INT_MAX ? INT_MAX : static_cast<int>(wanted);
     }
 
     // Inserts one element at index 0, growing to exactly the new count when full.
@@ -94,7 +115,7 @@ struct CTArray
         const T copy = value;
         if (count == 0) {
             if (capacity <= 0)
-                SetCapacity(checkedSum(capacity, growBy > 0 ? growBy : 1));
+                SetCapacity(grownCapacity());
         } else {
             if (count >= capacity)
                 SetCapacity(checkedSum(count, 1));
@@ -183,8 +204,12 @@ private:
         return static_cast<int>(sum);
     }
 
+    // Bytes for n + 1 elements; a size the address space cannot hold is memory we cannot have.
     static size_t storageBytes(int n)
     {
-        return sizeof(T) * (static_cast<size_t>(n) + 1);
+        const size_t elements = static_cast<size_t>(n) + 1;
+        if (elements > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        return sizeof(T) * elements;
     }
 };

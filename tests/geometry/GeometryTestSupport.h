@@ -22,7 +22,8 @@ Q_DECLARE_METATYPE(FigureFactory)
 
 // Records every block it hands out. A block freed twice, or freed on a heap it does not
 // come from, shows as a stray free (and is not passed to free()); a block never freed
-// stays in `live`. `refuseAbove` and `refuseFrom` make the heap refuse blocks.
+// stays in `live`. `refuseAbove` (bytes of one block), `refuseFrom` (allocations so far)
+// and `refuseBeyondTotal` (bytes handed out in all) make the heap refuse blocks.
 class CountingHeap final : public IHeap
 {
 public:
@@ -50,13 +51,15 @@ public:
     }
     void *Alloc(size_t bytes) override
     {
-        if (bytes > refuseAbove || (refuseFrom >= 0 && allocations >= refuseFrom)) {
+        if (bytes > refuseAbove || (refuseFrom >= 0 && allocations >= refuseFrom)
+            || bytes > refuseBeyondTotal - std::min(allocatedBytes, refuseBeyondTotal)) {
             ++refusals;
             return nullptr;
         }
         void *block = std::malloc(bytes ? bytes : 1);
         live.insert(block);
         ++allocations;
+        allocatedBytes += bytes;
         return block;
     }
     void Free(void *block) override
@@ -85,8 +88,10 @@ public:
     int strayFrees = 0;
     int refusals = 0;
     long references = 0;
+    size_t allocatedBytes = 0;   // by every block handed out, freed or not
     size_t refuseAbove = SIZE_MAX;
     int refuseFrom = -1;
+    size_t refuseBeyondTotal = SIZE_MAX;
 };
 
 #define QD_VERIFY_CLEAN(heap) QVERIFY2((heap).clean(), qPrintable((heap).state()))

@@ -85,6 +85,9 @@ private slots:
     void construction();
     void growth_data();
     void growth();
+    void grownCapacity_data();
+    void grownCapacity();
+    void appendsAllocateLinearly();
     void addToHeadGrowsByOne();
     void insertAfter_data();
     void insertAfter();
@@ -129,6 +132,7 @@ void GeometryArraysTest::construction_data()
         QTest::addRow("%s n=10", kind) << polyline << false << 10 << 10 << 5;
         QTest::addRow("%s n=-5", kind) << polyline << false << -5 << 1 << 1;
         QTest::addRow("%s heap n=10", kind) << polyline << true << 10 << 10 << 5;
+        QTest::addRow("%s heap n=100000", kind) << polyline << true << 100000 << 100000 << 50000;
     }
 }
 
@@ -166,27 +170,45 @@ void GeometryArraysTest::construction()
 void GeometryArraysTest::growth_data()
 {
     QTest::addColumn<int>("n");        // 0: default construction
+    QTest::addColumn<int>("growBy");   // 0: the step the constructor gives
     QTest::addColumn<int>("added");
     QTest::addColumn<int>("capacity");
 
-    QTest::newRow("default, 16 points") << 0 << 16 << 16;
-    QTest::newRow("default, 17th point") << 0 << 17 << 24;
-    QTest::newRow("default, 24 points") << 0 << 24 << 24;
-    QTest::newRow("default, 25th point") << 0 << 25 << 32;
-    QTest::newRow("default, 100 points") << 0 << 100 << 104;
-    QTest::newRow("n=10, 11th point") << 10 << 11 << 15;
-    QTest::newRow("n=10, 16th point") << 10 << 16 << 20;
-    QTest::newRow("n=1, 5 points") << 1 << 5 << 5;
+    QTest::newRow("default, 16 points") << 0 << 0 << 16 << 16;
+    QTest::newRow("default, 17th point") << 0 << 0 << 17 << 24;
+    QTest::newRow("default, 24 points") << 0 << 0 << 24 << 24;
+    QTest::newRow("default, 25th point") << 0 << 0 << 25 << 32;
+    QTest::newRow("default, 100 points") << 0 << 0 << 100 << 104;
+    QTest::newRow("default, 1024 points") << 0 << 0 << 1024 << 1024;
+    QTest::newRow("default, 1025th point grows by half") << 0 << 0 << 1025 << 1536;
+    QTest::newRow("default, 1537th point grows by half") << 0 << 0 << 1537 << 2304;
+    QTest::newRow("n=10, 11th point") << 10 << 0 << 11 << 15;
+    QTest::newRow("n=10, 16th point") << 10 << 0 << 16 << 20;
+    QTest::newRow("n=10, 1020 to 1025") << 10 << 0 << 1021 << 1025;
+    QTest::newRow("n=10, 1026th point grows by half") << 10 << 0 << 1026 << 1537;
+    QTest::newRow("n=1, 5 points") << 1 << 0 << 5 << 5;
+    QTest::newRow("n=1, 1024 points") << 1 << 0 << 1024 << 1024;
+    QTest::newRow("n=1, 1025th point grows by half") << 1 << 0 << 1025 << 1536;
+    QTest::newRow("n=3000, 3000 points") << 3000 << 0 << 3000 << 3000;
+    QTest::newRow("n=3000, 3001st point") << 3000 << 0 << 3001 << 4500;
+    QTest::newRow("n=3000, 4501st point") << 3000 << 0 << 4501 << 6750;
+    QTest::newRow("step 2000 below 1024") << 0 << 2000 << 17 << 2016;
+    QTest::newRow("step 2000 above half the capacity") << 0 << 2000 << 2017 << 4016;
 }
 
 void GeometryArraysTest::growth()
 {
     QFETCH(int, n);
+    QFETCH(int, growBy);
     QFETCH(int, added);
     QFETCH(int, capacity);
 
     CRPolygon polygon = n ? CRPolygon(n) : CRPolygon();
     CRPolyline polyline = n ? CRPolyline(n) : CRPolyline();
+    if (growBy) {
+        polygon.GetData()->growBy = growBy;
+        polyline.GetData()->growBy = growBy;
+    }
     for (int i = 0; i < added; ++i) {
         polygon.AddToTail(CRPoint(i, -i));
         polyline.AddToTail(CRPoint(i, -i), 0.25);
@@ -194,8 +216,71 @@ void GeometryArraysTest::growth()
     QCOMPARE(polygon.GetData()->capacity, capacity);
     QCOMPARE(polyline.GetData()->capacity, capacity);
     QCOMPARE(polygon.NumberOfVertices(), added);
+    QD_COMPARE_POINT(*polygon.Vertex(0), 0, 0);
     QD_COMPARE_POINT(*polygon.Vertex(added - 1), added - 1, 1 - added);
     QCOMPARE(polyline.Vertex(added - 1)->bulge, 0.25);
+}
+
+void GeometryArraysTest::grownCapacity_data()
+{
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("growBy");
+    QTest::addColumn<int>("grown");   // -1: std::bad_alloc
+
+    QTest::newRow("by the step") << 16 << 8 << 24;
+    QTest::newRow("no step grows by one") << 0 << 0 << 1;
+    QTest::newRow("negative step grows by one") << 5 << -3 << 6;
+    QTest::newRow("just below 1024") << 1023 << 8 << 1031;
+    QTest::newRow("at 1024 by half") << 1024 << 8 << 1536;
+    QTest::newRow("odd capacity") << 1025 << 1 << 1537;
+    QTest::newRow("step larger than half") << 1024 << 600 << 1624;
+    QTest::newRow("half capped at the largest count") << 2000000000 << 8 << INT_MAX;
+    QTest::newRow("step capped at the largest count") << 100 << INT_MAX << INT_MAX;
+    QTest::newRow("largest count cannot grow") << INT_MAX << 8 << -1;
+}
+
+void GeometryArraysTest::grownCapacity()
+{
+    QFETCH(int, capacity);
+    QFETCH(int, growBy);
+    QFETCH(int, grown);
+
+    CountingHeap heap;
+    CTArray<CRPoint> *array = CTArray<CRPoint>::Create(&heap, 0, 1);
+    // Only the fields are set: the rule is asked without allocating that much storage.
+    array->capacity = capacity;
+    array->growBy = growBy;
+    if (grown < 0)
+        QVERIFY_EXCEPTION_THROWN(array->grownCapacity(), std::bad_alloc);
+    else
+        QCOMPARE(array->grownCapacity(), grown);
+    array->capacity = 0;
+    CTArray<CRPoint>::Destroy(array);
+    QD_VERIFY_CLEAN(heap);
+}
+
+void GeometryArraysTest::appendsAllocateLinearly()
+{
+    // A million appends to a default array may take at most ten times the bytes of the
+    // final storage in all; the heap refuses any block beyond that.
+    const int n = 1000000;
+    CountingHeap heap;
+    auto build = [&](auto *figure, auto append) {
+        using Chain = std::remove_pointer_t<decltype(figure)>;
+        using Element = std::remove_pointer_t<decltype(Chain().GetData()->data)>;
+        heap.allocatedBytes = 0;
+        heap.refuseBeyondTotal = 10 * sizeof(Element) * size_t(n);
+        Chain chain(&heap);
+        for (int i = 0; i < n; ++i)
+            append(chain, CRPoint(i, 1));
+        QCOMPARE(chain.NumberOfVertices(), n);
+        QD_COMPARE_POINT(*chain.Vertex(n - 1), n - 1, 1);
+        QVERIFY2(heap.allocatedBytes < heap.refuseBeyondTotal, qPrintable(QString::number(heap.allocatedBytes)));
+    };
+    build(static_cast<CRPolygon *>(nullptr), [](CRPolygon &p, const CRPoint &at) { p.AddToTail(at); });
+    build(static_cast<CRPolyline *>(nullptr), [](CRPolyline &p, const CRPoint &at) { p.AddToTail(at, 0.5); });
+    QCOMPARE(heap.refusals, 0);
+    QD_VERIFY_CLEAN(heap);
 }
 
 void GeometryArraysTest::addToHeadGrowsByOne()
@@ -767,6 +852,17 @@ void GeometryArraysTest::allocationFailure()
         QVERIFY_EXCEPTION_THROWN(polygon.Append(&polygon), std::bad_alloc);
         QCOMPARE(pointsOf(polygon), (QVector<QPointF>{{1, 1}, {2, 2}}));
         QCOMPARE(polygon.GetData()->capacity, 2);
+
+        // Growing by half is refused the same way.
+        heap.refuseFrom = -1;
+        CRPolyline large(&heap, 1024);
+        for (int i = 0; i < 1024; ++i)
+            large.AddToTail(CRPoint(i, 0), 0.0);
+        heap.refuseFrom = heap.allocations;
+        QVERIFY_EXCEPTION_THROWN(large.AddToTail(CRPoint(-1, -1), 0.0), std::bad_alloc);
+        QCOMPARE(large.NumberOfVertices(), 1024);
+        QCOMPARE(large.GetData()->capacity, 1024);
+        QD_COMPARE_POINT(large.End(), 1023, 0);
 
         CRPolyVector group(Mem_DefaultHeap(0));
         std::unique_ptr<CRVector> refused;
