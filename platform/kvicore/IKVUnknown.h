@@ -35,6 +35,8 @@ protected:
 
 // Implements the three IKVUnknown operations for one interface I.
 // Starts with one reference and deletes itself when the last one is dropped.
+// kvicore objects start with one reference (the maker's, adopted as in KVPtr(new X)),
+// unlike the drawing SDK's objects, which start at 0 and gain the first one from their holder.
 template <class I>
 class CKVUnknownImpl : public I
 {

@@ -16,11 +16,15 @@
 //
 // Any line that does not follow these rules makes the whole file malformed: it is then not
 // used (the defaults of the world file apply), and it is not replaced until the profile has
-// new content to write; before that first write it is copied to "<file>.bad". Writing goes
-// through QSaveFile, so the old file stays whole until the new one is complete.
+// new content to write. The same holds for a file that cannot be read, one larger than 16 MiB
+// and anything that is not a regular file (a pipe, a device, a folder). Before that first
+// write it is moved to "<file>.bad" (or "<file>.bad.N" when that name is taken); when it
+// cannot be moved, the profile is not written at all. Writing goes through QSaveFile, so the
+// old file stays whole until the new one is complete.
 
 #include "KVProfile.h"
 
+#include "KVFile.h"
 #include "KVText.h"
 
 #include <QDir>
@@ -197,15 +201,11 @@ QString formatValue(const CKVVariant &v)
     }
 }
 
-struct ParsedProfile
-{
-    std::shared_ptr<KVNode> root = std::make_shared<KVNode>();
-    QString error; // empty when the text was well formed
-};
+} // namespace
 
-ParsedProfile parseProfile(const QByteArray &bytes)
+KVParsedProfile kvParseProfile(const QByteArray &bytes)
 {
-    ParsedProfile result;
+    KVParsedProfile result;
     QTextCodec::ConverterState state;
     const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars > 0) {
@@ -255,14 +255,29 @@ ParsedProfile parseProfile(const QByteArray &bytes)
     return result;
 }
 
-} // namespace
+QByteArray kvProfileText(const KVNode &root)
+{
+    QString text = QStringLiteral("; Quadrel profile: values kept for this user between runs.\n");
+    for (const auto &section : root.children()) {
+        QString lines;
+        for (const KVValue &v : section->values()) {
+            if (!v.user)
+                continue;
+            const QString value = formatValue(v.value);
+            if (!value.isEmpty())
+                lines += escaped(kvtext::fromUtf8(v.name), true) + QLatin1Char('=') + value + QLatin1Char('\n');
+        }
+        if (!lines.isEmpty())
+            text += QLatin1Char('[') + escaped(kvtext::fromUtf8(section->name()), true) + QStringLiteral("]\n") + lines;
+    }
+    return text.toUtf8();
+}
 
 KVProfileStore::KVProfileStore(const QString &filePath, const KVNode *defaults)
     : m_path(filePath), m_root(defaults ? defaults->deepCopy() : std::make_shared<KVNode>())
 {
-    for (auto &section : m_root->children)
-        for (auto &v : section->values)
-            v.user = false;
+    for (const auto &section : m_root->children())
+        section->clearUserMarks();
     load();
 }
 
@@ -274,27 +289,25 @@ KVProfileStore::~KVProfileStore()
 
 void KVProfileStore::load()
 {
-    QFile file(m_path);
-    if (!file.exists())
+    const KVFileRead read = kvReadRegularFile(m_path);
+    if (read.status == KVFileRead::Missing)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_loadError = QStringLiteral("%1: cannot be read: %2").arg(m_path, file.errorString());
+    KVParsedProfile parsed;
+    if (read.status == KVFileRead::Read)
+        parsed = kvParseProfile(read.bytes);
+    if (read.status == KVFileRead::Refused || !parsed.error.isEmpty()) {
+        m_loadError = read.status == KVFileRead::Refused ? read.error
+                                                         : QStringLiteral("%1: %2").arg(m_path, parsed.error);
+        m_loadError += QStringLiteral("; the defaults are used");
         m_keepBrokenFile = true;
         qWarning("kvicore: profile %s", qPrintable(m_loadError));
         return;
     }
-    const ParsedProfile parsed = parseProfile(file.readAll());
-    if (!parsed.error.isEmpty()) {
-        m_loadError = QStringLiteral("%1: %2; the defaults are used").arg(m_path, parsed.error);
-        m_keepBrokenFile = true;
-        qWarning("kvicore: profile %s", qPrintable(m_loadError));
-        return;
-    }
-    for (const auto &userSection : parsed.root->children) {
-        std::shared_ptr<KVNode> section = m_root->findChild(userSection->name);
+    for (const auto &userSection : parsed.root->children()) {
+        std::shared_ptr<KVNode> section = m_root->findChild(userSection->name());
         if (!section)
-            section = m_root->addChild(userSection->name);
-        for (const KVValue &v : userSection->values)
+            section = m_root->addChild(userSection->name());
+        for (const KVValue &v : userSection->values())
             section->putValue(v.name, v.value).user = true;
     }
 }
@@ -303,34 +316,25 @@ bool KVProfileStore::save()
 {
     if (!m_dirty)
         return true;
-    QString text = QStringLiteral("; Quadrel profile: values kept for this user between runs.\n");
-    for (const auto &section : m_root->children) {
-        QString lines;
-        for (const KVValue &v : section->values) {
-            if (!v.user)
-                continue;
-            const QString value = formatValue(v.value);
-            if (!value.isEmpty())
-                lines += escaped(kvtext::fromUtf8(v.name), true) + QLatin1Char('=') + value + QLatin1Char('\n');
-        }
-        if (!lines.isEmpty())
-            text += QLatin1Char('[') + escaped(kvtext::fromUtf8(section->name), true) + QStringLiteral("]\n") + lines;
-    }
-
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    if (m_keepBrokenFile && QFile::exists(m_path)) {
-        // The file we could not use is the user's: keep a copy before it is replaced.
-        const QString backup = m_path + QStringLiteral(".bad");
-        QFile::remove(backup);
-        QFile::copy(m_path, backup);
+    const QFileInfo onDisk(m_path);
+    if (m_keepBrokenFile && (onDisk.exists() || onDisk.isSymLink())) {
+        // The file we could not use is the user's: it is moved aside whole, never written over.
+        QString error;
+        const QString keptAs = kvMoveAside(m_path, &error);
+        if (keptAs.isEmpty()) {
+            qWarning("kvicore: the profile is not written: %s", qPrintable(error));
+            return false;
+        }
+        qWarning("kvicore: the unusable profile %s is kept as %s", qPrintable(m_path), qPrintable(keptAs));
     }
+    m_keepBrokenFile = false;
     QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(kvProfileText(*m_root)) < 0 || !out.commit()) {
         qWarning("kvicore: cannot write the profile %s: %s", qPrintable(m_path), qPrintable(out.errorString()));
         return false;
     }
     m_dirty = false;
-    m_keepBrokenFile = false;
     return true;
 }
 
@@ -350,26 +354,21 @@ IParam *KVProfileObject::section(const char *name, int create)
 IKVEnumNames *KVProfileObject::sections()
 {
     std::vector<std::string> names;
-    for (const auto &s : m_store->root()->children)
-        names.push_back(s->name);
+    for (const auto &s : m_store->root()->children())
+        names.push_back(s->name());
     return new KVEnumNames(std::move(names));
 }
 
 int KVProfileObject::removeSection(const char *name)
 {
-    if (!name)
+    const std::shared_ptr<KVNode> removed = name ? m_store->root()->removeChild(name) : nullptr;
+    if (!removed)
         return 0;
-    auto &sections = m_store->root()->children;
-    for (auto it = sections.begin(); it != sections.end(); ++it) {
-        if ((*it)->name == name) {
-            bool hadUserValues = false;
-            for (const KVValue &v : (*it)->values)
-                hadUserValues = hadUserValues || v.user;
-            sections.erase(it);
-            if (hadUserValues)
-                m_store->markDirty();
-            return 1;
+    for (const KVValue &v : removed->values()) {
+        if (v.user) {
+            m_store->markDirty();
+            break;
         }
     }
-    return 0;
+    return 1;
 }

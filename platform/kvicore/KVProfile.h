@@ -9,12 +9,24 @@
 
 #include <memory>
 
+// The profile file's text read into sections of user values, or the reason it is malformed
+// ("line N: ..."; the root is then empty).
+struct KVParsedProfile
+{
+    std::shared_ptr<KVNode> root = std::make_shared<KVNode>();
+    QString error;
+};
+KVParsedProfile kvParseProfile(const QByteArray &bytes);
+// The text of the profile file holding the user values of `root`'s sections.
+QByteArray kvProfileText(const KVNode &root);
+
 class KVProfileStore
 {
 public:
     // Takes the sections of `defaults` (the world file's profile defaults) and lays the
     // user's file over them. A missing file is an empty profile; a malformed or unreadable
     // one is reported with qWarning, left as it is and the defaults alone are used.
+    // It is moved aside before the first write, and when that fails nothing is written.
     KVProfileStore(const QString &filePath, const KVNode *defaults);
     // Writes the file when something changed since the last write.
     ~KVProfileStore();
@@ -35,7 +47,7 @@ private:
     QString m_path;
     std::shared_ptr<KVNode> m_root;
     bool m_dirty = false;
-    bool m_keepBrokenFile = false; // the file on disk could not be read: back it up before replacing it
+    bool m_keepBrokenFile = false; // the file on disk could not be used: move it aside before writing
     QString m_loadError;
 };
 

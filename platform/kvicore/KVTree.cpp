@@ -2,28 +2,51 @@
 
 #include "KVProfile.h"
 
+namespace {
+
+// Drops the entry at `position` of a vector and its index, and moves the positions of
+// the entries after it down by one.
+template <class T, class NameOf>
+void eraseIndexed(std::vector<T> &items, std::unordered_map<std::string, size_t> &index, size_t position,
+                  NameOf nameOf)
+{
+    index.erase(nameOf(items[position]));
+    items.erase(items.begin() + std::ptrdiff_t(position));
+    for (size_t i = position; i < items.size(); ++i)
+        index[nameOf(items[i])] = i;
+}
+
+} // namespace
+
 std::shared_ptr<KVNode> KVNode::findChild(const std::string &childName) const
 {
-    for (const auto &c : children)
-        if (c->name == childName)
-            return c;
-    return {};
+    const auto it = m_childIndex.find(childName);
+    return it == m_childIndex.end() ? std::shared_ptr<KVNode>() : m_children[it->second];
 }
 
 KVValue *KVNode::findValue(const std::string &valueName)
 {
-    for (auto &v : values)
-        if (v.name == valueName)
-            return &v;
-    return nullptr;
+    const auto it = m_valueIndex.find(valueName);
+    return it == m_valueIndex.end() ? nullptr : &m_values[it->second];
 }
 
 std::shared_ptr<KVNode> KVNode::addChild(const std::string &childName)
 {
-    auto node = std::make_shared<KVNode>();
-    node->name = childName;
-    children.push_back(node);
+    auto node = std::make_shared<KVNode>(childName);
+    m_childIndex.emplace(childName, m_children.size());
+    m_children.push_back(node);
     return node;
+}
+
+std::shared_ptr<KVNode> KVNode::removeChild(const std::string &childName)
+{
+    const auto it = m_childIndex.find(childName);
+    if (it == m_childIndex.end())
+        return {};
+    std::shared_ptr<KVNode> removed = m_children[it->second];
+    eraseIndexed(m_children, m_childIndex, it->second,
+                 [](const std::shared_ptr<KVNode> &c) -> const std::string & { return c->m_name; });
+    return removed;
 }
 
 KVValue &KVNode::putValue(const std::string &valueName, const tagKVVARIANT &value)
@@ -32,18 +55,37 @@ KVValue &KVNode::putValue(const std::string &valueName, const tagKVVARIANT &valu
         KVVariantCopy(&existing->value, &value);
         return *existing;
     }
-    values.push_back(KVValue{valueName, CKVVariant(value), false});
-    return values.back();
+    m_valueIndex.emplace(valueName, m_values.size());
+    m_values.push_back(KVValue{valueName, CKVVariant(value), false});
+    return m_values.back();
+}
+
+bool KVNode::removeValue(const std::string &valueName, bool *wasUser)
+{
+    const auto it = m_valueIndex.find(valueName);
+    if (it == m_valueIndex.end())
+        return false;
+    if (wasUser)
+        *wasUser = m_values[it->second].user;
+    eraseIndexed(m_values, m_valueIndex, it->second, [](const KVValue &v) -> const std::string & { return v.name; });
+    return true;
+}
+
+void KVNode::clearUserMarks()
+{
+    for (KVValue &v : m_values)
+        v.user = false;
 }
 
 std::shared_ptr<KVNode> KVNode::deepCopy() const
 {
-    auto copy = std::make_shared<KVNode>();
-    copy->name = name;
-    copy->values = values;
-    copy->children.reserve(children.size());
-    for (const auto &c : children)
-        copy->children.push_back(c->deepCopy());
+    auto copy = std::make_shared<KVNode>(m_name);
+    copy->m_values = m_values;
+    copy->m_valueIndex = m_valueIndex;
+    copy->m_childIndex = m_childIndex;
+    copy->m_children.reserve(m_children.size());
+    for (const auto &c : m_children)
+        copy->m_children.push_back(c->deepCopy());
     return copy;
 }
 
@@ -115,7 +157,7 @@ int KVParamObject::queryImpl(const KVTypeRecord &type, void **out)
 int KVParamObject::name(CXString *out)
 {
     if (out)
-        *out = CXString(m_node->name);
+        *out = CXString(m_node->name());
     return 1;
 }
 
@@ -141,28 +183,19 @@ IParam *KVParamObject::child(const char *name, int create)
 
 int KVParamObject::childCount()
 {
-    return int(m_node->children.size());
+    return int(m_node->children().size());
 }
 
 int KVParamObject::removeChild(const char *name)
 {
-    if (!name)
-        return 0;
-    auto &c = m_node->children;
-    for (auto it = c.begin(); it != c.end(); ++it) {
-        if ((*it)->name == name) {
-            c.erase(it);
-            return 1;
-        }
-    }
-    return 0;
+    return name && m_node->removeChild(name) ? 1 : 0;
 }
 
 IKVEnumNames *KVParamObject::children()
 {
     std::vector<std::string> names;
-    for (const auto &c : m_node->children)
-        names.push_back(c->name);
+    for (const auto &c : m_node->children())
+        names.push_back(c->name());
     return new KVEnumNames(std::move(names));
 }
 
@@ -198,30 +231,23 @@ int KVParamObject::setValue(const char *name, const tagKVVARIANT *value)
 
 int KVParamObject::valueCount()
 {
-    return int(m_node->values.size());
+    return int(m_node->values().size());
 }
 
 int KVParamObject::removeValue(const char *name)
 {
-    if (!name)
+    bool wasUser = false;
+    if (!name || !m_node->removeValue(name, &wasUser))
         return 0;
-    auto &v = m_node->values;
-    for (auto it = v.begin(); it != v.end(); ++it) {
-        if (it->name == name) {
-            const bool wasUser = it->user;
-            v.erase(it);
-            if (m_role == ProfileSection && wasUser && m_store)
-                m_store->markDirty();
-            return 1;
-        }
-    }
-    return 0;
+    if (m_role == ProfileSection && wasUser && m_store)
+        m_store->markDirty();
+    return 1;
 }
 
 IKVEnumNames *KVParamObject::values()
 {
     std::vector<std::string> names;
-    for (const auto &v : m_node->values)
+    for (const auto &v : m_node->values())
         names.push_back(v.name);
     return new KVEnumNames(std::move(names));
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class KVProfileStore;
@@ -17,19 +18,40 @@ struct KVValue
     bool user = false; // set by the user (profile) rather than taken from the world file
 };
 
-struct KVNode
+// One node of a tree: named children and named values, each kept in the order they were
+// added (enumerators and the written profile show that order) and found through a hash.
+class KVNode
 {
-    std::string name;
-    std::vector<std::shared_ptr<KVNode>> children;
-    std::vector<KVValue> values;
+public:
+    KVNode() = default;
+    explicit KVNode(std::string nodeName) : m_name(std::move(nodeName)) {}
+
+    const std::string &name() const { return m_name; }
+    const std::vector<std::shared_ptr<KVNode>> &children() const { return m_children; }
+    const std::vector<KVValue> &values() const { return m_values; }
 
     std::shared_ptr<KVNode> findChild(const std::string &childName) const;
     KVValue *findValue(const std::string &valueName);
     // Appends a child; the caller makes sure the name is not taken.
     std::shared_ptr<KVNode> addChild(const std::string &childName);
+    // Removes a child and answers it, or null when there is none of that name.
+    std::shared_ptr<KVNode> removeChild(const std::string &childName);
     // Stores a value, replacing one of the same name in place.
     KVValue &putValue(const std::string &valueName, const tagKVVARIANT &value);
+    // Removes a value; false when there is none of that name. *wasUser tells whom it was from.
+    bool removeValue(const std::string &valueName, bool *wasUser = nullptr);
+    // Marks every value of this node as not set by the user.
+    void clearUserMarks();
     std::shared_ptr<KVNode> deepCopy() const;
+
+private:
+    using Index = std::unordered_map<std::string, size_t>; // name -> position in the vector
+
+    std::string m_name;
+    std::vector<std::shared_ptr<KVNode>> m_children;
+    Index m_childIndex;
+    std::vector<KVValue> m_values;
+    Index m_valueIndex;
 };
 
 // Enumerator over a snapshot of names.

@@ -30,11 +30,15 @@
 // ${HOME}; a relative folder is taken relative to the world file's own folder; an empty
 // part of a list stays empty (it stands for the current folder).
 //
+// A document type declaration (<!DOCTYPE ...>) is not allowed, nor elements nested more
+// than 256 levels deep. The file must be a regular file of at most 16 MiB.
+//
 // A file that breaks any of these rules is refused as a whole with a message
 // "<file>:<line>:<column>: <reason>", and the built-in defaults are used instead.
 
 #include "KVWorld.h"
 
+#include "KVFile.h"
 #include "KVText.h"
 
 #include <QDir>
@@ -43,11 +47,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 
 #include <climits>
 #include <set>
 
 namespace {
+
+// Deepest nesting of elements accepted; the document tree is built and freed recursively.
+const int maxDepth = 256;
 
 // Raised inside the parser, turned into the error text by KVWorld::load.
 struct WorldError
@@ -247,6 +255,37 @@ void parseInterior(KVWorld &world, const QString &base, const QDomElement &e)
     }
 }
 
+[[noreturn]] void fail(const QXmlStreamReader &where, const QString &reason)
+{
+    throw WorldError{int(where.lineNumber()), int(where.columnNumber()), reason};
+}
+
+// Reads the text once as a stream, before any tree is built: it must be well-formed XML
+// without a document type declaration (whose entities can blow a small file up to
+// gigabytes) and without elements nested deeper than maxDepth.
+void checkShape(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            fail(reader, QStringLiteral("a world file holds no document type declaration (<!DOCTYPE>)"));
+        case QXmlStreamReader::StartElement:
+            if (++depth > maxDepth)
+                fail(reader, QStringLiteral("elements nest more than %1 levels deep").arg(maxDepth));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        fail(reader, reader.errorString());
+}
+
 std::shared_ptr<KVWorld> emptyWorld()
 {
     auto world = std::make_shared<KVWorld>();
@@ -279,28 +318,33 @@ std::shared_ptr<const KVWorld> KVWorld::defaults()
 std::shared_ptr<const KVWorld> KVWorld::load(const QString &filePath, QString *error)
 {
     const QString path = QFileInfo(filePath).absoluteFilePath();
-    QFile file(path);
-    if (!file.exists()) {
+    const KVFileRead read = kvReadRegularFile(path);
+    if (read.status == KVFileRead::Missing) {
         *error = QStringLiteral("%1: the world file does not exist").arg(path);
         return {};
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString());
+    if (read.status == KVFileRead::Refused) {
+        *error = read.error;
         return {};
     }
-    QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, false, &message, &line, &column)) {
-        *error = QStringLiteral("%1:%2:%3: %4").arg(path).arg(line).arg(column).arg(message);
-        return {};
-    }
+    return parse(read.bytes, path, error);
+}
 
+std::shared_ptr<const KVWorld> KVWorld::parse(const QByteArray &bytes, const QString &path, QString *error)
+{
     std::shared_ptr<KVWorld> world = emptyWorld();
     world->path = path;
     const QString base = QFileInfo(path).absolutePath();
     try {
+        checkShape(bytes);
+        QDomDocument document;
+        QString message;
+        int line = 0;
+        int column = 0;
+        QXmlStreamReader reader(bytes);
+        if (!document.setContent(&reader, false, &message, &line, &column))
+            throw WorldError{line, column, message};
+
         const QDomElement root = document.documentElement();
         if (root.tagName() != QLatin1String("world"))
             fail(root, QStringLiteral("the root element is <%1>, not <world>").arg(root.tagName()));

@@ -4,6 +4,7 @@
 
 #include "KVTree.h"
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 
@@ -23,6 +24,9 @@ struct KVWorld
     static std::shared_ptr<const KVWorld> defaults();
     // Reads a world file. On failure answers null and puts the reason into *error.
     static std::shared_ptr<const KVWorld> load(const QString &filePath, QString *error);
+    // Reads the text of a world file kept at `path` (absolute; relative folders are taken
+    // from its folder). On failure answers null and puts the reason into *error.
+    static std::shared_ptr<const KVWorld> parse(const QByteArray &bytes, const QString &path, QString *error);
 };
 
 // The per-user folder of the platform: <generic config folder>/Mereton/Quadrel.

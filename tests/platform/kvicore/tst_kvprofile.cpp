@@ -1,10 +1,13 @@
 // The per-user profile: values survive the application object, only what the user set is
 // written, and a profile file that cannot be used is never lost.
 
+#include "KVFileFixtures.h"
 #include "kvicore.h"
 #include "veskdocman.h"
 
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +91,9 @@ private slots:
     void profileHeldLongerThanTheApplication();
     void unusableFileIsKept_data();
     void unusableFileIsKept();
+    void whatStandsThereIsMovedAside_data();
+    void whatStandsThereIsMovedAside();
+    void notWrittenWhileTheFileCannotBeKept();
 
 private:
     QString profilePath() const { return QString::fromStdWString(Supp_ProfilePath().str()); }
@@ -297,12 +303,87 @@ void KVProfileTest::unusableFileIsKept()
     new_IApp(1);
     v = 4133;
     sectionOf("sysvars", 1)->setValue("OSMODE", &v);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as .*\\.bad$")));
     dropTheOnlyIApp();
     QCOMPARE(readFile(profilePath() + QStringLiteral(".bad")), content);
     new_IApp(1);
     CKVVariant read;
     QCOMPARE(sectionOf("sysvars", 0)->getValue("OSMODE", &read), 1);
     QCOMPARE(read.asInt(), 4133);
+}
+
+void KVProfileTest::whatStandsThereIsMovedAside_data()
+{
+    using namespace kvfixtures;
+    QTest::addColumn<int>("occupant");
+    QTest::addColumn<bool>("badNameTaken");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("malformed, \".bad\" is a folder") << int(Malformed) << true << QStringLiteral("line 1: ");
+    QTest::newRow("unreadable") << int(Unreadable) << false << QStringLiteral("cannot be read");
+    QTest::newRow("folder") << int(Folder) << false << QStringLiteral("is a folder");
+    QTest::newRow("pipe") << int(Pipe) << false << QStringLiteral("is a pipe");
+    QTest::newRow("pipe, \".bad\" is a folder") << int(Pipe) << true << QStringLiteral("is a pipe");
+    QTest::newRow("link to /dev/zero") << int(LinkToZero) << false << QStringLiteral("is a device");
+    QTest::newRow("larger than 16 MiB") << int(Oversized) << false << QStringLiteral("is larger than 16 MiB");
+}
+
+// Whatever stands where the profile belongs is not read if it is no small regular file,
+// not used, and kept whole under another name before the first write.
+void KVProfileTest::whatStandsThereIsMovedAside()
+{
+    QFETCH(int, occupant);
+    QFETCH(bool, badNameTaken);
+    QFETCH(QString, reason);
+    if (occupant == kvfixtures::Unreadable && ::geteuid() == 0)
+        QSKIP("root reads files without read permission");
+    QVERIFY(kvfixtures::putOccupant(profilePath(), kvfixtures::Occupant(occupant)));
+    const QString before = kvfixtures::fingerprint(profilePath());
+    if (badNameTaken)
+        QVERIFY(QDir().mkpath(profilePath() + QStringLiteral(".bad/inside")));
+    const QString keptAs = profilePath() + (badNameTaken ? QStringLiteral(".bad.2") : QStringLiteral(".bad"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(reason + QStringLiteral(".*; the defaults are used")));
+    new_IApp(1);
+    QVERIFY(!sectionOf("sysvars", 0));
+    CKVVariant v;
+    v = 4133;
+    sectionOf("sysvars", 1)->setValue("OSMODE", &v);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as ") + QRegularExpression::escape(keptAs)));
+    dropTheOnlyIApp();
+
+    QCOMPARE(kvfixtures::fingerprint(keptAs), before);
+    if (badNameTaken)
+        QVERIFY(QFileInfo(profilePath() + QStringLiteral(".bad/inside")).isDir());
+    QVERIFY(QFileInfo(profilePath()).isFile() && !QFileInfo(profilePath()).isSymLink());
+    QVERIFY(readFile(profilePath()).contains("OSMODE=i4:4133"));
+}
+
+// When the unusable file cannot be moved aside, nothing is written over it, and the
+// changes wait for the next write.
+void KVProfileTest::notWrittenWhileTheFileCannotBeKept()
+{
+    const QByteArray content("[sysvars]\nOSMODE=i4:37\nnot a profile line\n");
+    writeFile(profilePath(), content);
+    QVERIFY(QDir().mkdir(profilePath() + QStringLiteral(".bad")));
+    for (int i = 2; i <= 100; ++i)
+        QVERIFY(QDir().mkdir(profilePath() + QStringLiteral(".bad.%1").arg(i)));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the defaults are used")));
+    new_IApp(1);
+    CKVVariant v;
+    v = 4133;
+    sectionOf("sysvars", 1)->setValue("OSMODE", &v);
+    KVPtr<IProfile> profile = theOnlyIApp.query<IProfile>();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not written: .* are all taken")));
+    QCOMPARE(profile->flush(), 0);
+    QCOMPARE(readFile(profilePath()), content);
+
+    const QString freed = profilePath() + QStringLiteral(".bad.57");
+    QVERIFY(QDir().rmdir(freed));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as ") + QRegularExpression::escape(freed)));
+    QCOMPARE(profile->flush(), 1);
+    QCOMPARE(readFile(freed), content);
+    QVERIFY(readFile(profilePath()).contains("OSMODE=i4:4133"));
 }
 
 QTEST_GUILESS_MAIN(KVProfileTest)

@@ -1,6 +1,7 @@
 // The world file: reading it, refusing broken ones with a clear message, and what the
 // platform application object then offers (hot keys, configuration tree, folders).
 
+#include "KVFileFixtures.h"
 #include "kvicore.h"
 #include "veskdocman.h"
 
@@ -43,6 +44,17 @@ void dropTheOnlyIApp()
         theOnlyIApp = nullptr;
         app->Release();
     }
+}
+
+// <world><config> and then `params` <param> elements, each inside the one before, on one line.
+QByteArray nestedWorld(int params)
+{
+    QByteArray text("<world version=\"1\"><config>");
+    for (int i = 0; i < params; ++i)
+        text += "<param name=\"p\">";
+    for (int i = 0; i < params; ++i)
+        text += "</param>";
+    return text + "</config></world>\n";
 }
 
 const char validWorld[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -103,6 +115,9 @@ private slots:
     void malformedWorldIsRefused_data();
     void malformedWorldIsRefused();
     void samePathIsReadOnce();
+    void nestingUpToTheLimitIsRead();
+    void worldThatIsNoFileIsRefused_data();
+    void worldThatIsNoFileIsRefused();
     void shippedWorldFile_data();
     void shippedWorldFile();
 
@@ -309,6 +324,17 @@ void KVWorldTest::malformedWorldIsRefused_data()
                                 << QStringLiteral("unexpected text inside <params>") << 1;
     QTest::newRow("two params blocks") << QByteArray("<world version=\"1\"><params/><params/></world>")
                                        << QStringLiteral("<params> given twice") << 1;
+    QTest::newRow("document type") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE world>\n<world version=\"1\"/>")
+                                   << QStringLiteral("no document type declaration") << 2;
+    // 100 KB of text named once and used 5,000 times: half a gigabyte once expanded.
+    QByteArray entities("<!DOCTYPE world [<!ENTITY big \"" + QByteArray(100 * 1024, 'x') + "\">]>\n"
+                        "<world version=\"1\"><params><param name=\"a\"><value name=\"v\">");
+    for (int i = 0; i < 5000; ++i)
+        entities += "&big;";
+    entities += "</value></param></params></world>\n";
+    QTest::newRow("entity blow-up") << entities << QStringLiteral("no document type declaration") << 1;
+    QTest::newRow("nested 257 levels") << nestedWorld(255) << QStringLiteral("nest more than 256 levels") << 1;
+    QTest::newRow("nested 40,000 levels") << nestedWorld(40000) << QStringLiteral("nest more than 256 levels") << 1;
 }
 
 void KVWorldTest::malformedWorldIsRefused()
@@ -340,6 +366,43 @@ void KVWorldTest::samePathIsReadOnce()
     KVPtr<IParam> params = theOnlyIApp.query<IParam>();
     KVPtr<IParam> hotKeys(params->child("HotKeys", 0));
     QVERIFY(hotKeys);
+}
+
+void KVWorldTest::nestingUpToTheLimitIsRead()
+{
+    writeFile(m_path, nestedWorld(254)); // with <world> and <config>: 256 levels
+    QCOMPARE(Supp_AddWld(m_path.toStdWString()), 1);
+    new_IApp(1);
+    QStringList path;
+    for (int i = 0; i < 254; ++i)
+        path << QStringLiteral("p");
+    KVPtr<IConfigParam> config = theOnlyIApp.query<IConfigParam>();
+    KVPtr<IParam> deepest(config->child(path.join(QLatin1Char('\\')).toUtf8().constData(), 0));
+    QVERIFY(deepest);
+    QCOMPARE(deepest->childCount(), 0);
+}
+
+void KVWorldTest::worldThatIsNoFileIsRefused_data()
+{
+    using namespace kvfixtures;
+    QTest::addColumn<int>("occupant");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("pipe") << int(Pipe) << QStringLiteral("is a pipe, not a file");
+    QTest::newRow("link to /dev/zero") << int(LinkToZero) << QStringLiteral("is a device, not a file");
+    QTest::newRow("folder") << int(Folder) << QStringLiteral("is a folder, not a file");
+    QTest::newRow("larger than 16 MiB") << int(Oversized) << QStringLiteral("is larger than 16 MiB");
+}
+
+// Start-up neither blocks on a pipe nor reads a device or a huge file named as the world file.
+void KVWorldTest::worldThatIsNoFileIsRefused()
+{
+    QFETCH(int, occupant);
+    QFETCH(QString, reason);
+    const QString path = m_dir.path() + QStringLiteral("/%1.wld").arg(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Occupant(occupant)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("built-in defaults are used")));
+    QCOMPARE(Supp_AddWld(path.toStdWString()), 0);
+    QCOMPARE(wide(Supp_WldError()), path + QStringLiteral(": ") + reason);
 }
 
 void KVWorldTest::shippedWorldFile_data()

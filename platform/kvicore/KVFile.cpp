@@ -1,0 +1,148 @@
+#include "KVFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString refusal(const QString &path, const QString &reason)
+{
+    return QStringLiteral("%1: %2").arg(path, reason);
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("is a folder, not a file");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("is a pipe, not a file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("is a device, not a file");
+    return QStringLiteral("is not a regular file");
+}
+
+QString tooLarge(const QString &path)
+{
+    return refusal(path, QStringLiteral("is larger than %1 MiB").arg(kvMaxFileSize / (1024 * 1024)));
+}
+
+QString unreadable(const QString &path, int error)
+{
+    return refusal(path, QStringLiteral("cannot be read: %1").arg(qt_error_string(error)));
+}
+
+// Renames `from` to `to` unless `to` exists; false with errno set otherwise.
+bool renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: check first, then rename.
+    struct stat info;
+    if (::lstat(to.constData(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// Closes a descriptor on every way out.
+struct Descriptor
+{
+    int fd;
+    ~Descriptor() { if (fd >= 0) ::close(fd); }
+};
+
+} // namespace
+
+KVFileRead kvReadRegularFile(const QString &path)
+{
+    KVFileRead result;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    // Checked before opening, so that no device is ever opened ...
+    if (::stat(native.constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return result;
+        result.status = KVFileRead::Refused;
+        result.error = unreadable(path, errno);
+        return result;
+    }
+    result.status = KVFileRead::Refused;
+    if (!S_ISREG(info.st_mode)) {
+        result.error = refusal(path, kindOf(info.st_mode));
+        return result;
+    }
+    if (info.st_size > kvMaxFileSize) {
+        result.error = tooLarge(path);
+        return result;
+    }
+    // ... and checked again on what was opened: the name may have been replaced meanwhile.
+    // Opening without blocking keeps a pipe put there in between from holding us.
+    Descriptor file{::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        result.error = unreadable(path, errno);
+        return result;
+    }
+    if (::fstat(file.fd, &info) != 0) {
+        result.error = unreadable(path, errno);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.error = refusal(path, kindOf(info.st_mode));
+        return result;
+    }
+    QByteArray bytes;
+    bytes.resize(int(std::min<qint64>(info.st_size, kvMaxFileSize)) + 1);
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            // The file grew since it was measured; read on up to one byte past the limit.
+            if (filled > kvMaxFileSize) {
+                result.error = tooLarge(path);
+                return result;
+            }
+            bytes.resize(int(std::min<qint64>(filled * 2, kvMaxFileSize + 1)));
+        }
+        const ssize_t n = ::read(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.error = unreadable(path, errno);
+            return result;
+        }
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    bytes.resize(int(filled));
+    result.status = KVFileRead::Read;
+    result.bytes = bytes;
+    return result;
+}
+
+QString kvMoveAside(const QString &path, QString *error)
+{
+    // Enough names for every broken file a user could collect; past them the file stays put.
+    const int maxCandidates = 100;
+    const QByteArray from = QFile::encodeName(path);
+    for (int i = 1; i <= maxCandidates; ++i) {
+        const QString candidate = i == 1 ? path + QStringLiteral(".bad") : path + QStringLiteral(".bad.%1").arg(i);
+        if (renameNoReplace(from, QFile::encodeName(candidate)))
+            return candidate;
+        if (errno != EEXIST && errno != ENOTEMPTY) {
+            *error = QStringLiteral("%1 cannot be moved to %2: %3").arg(path, candidate, qt_error_string(errno));
+            return QString();
+        }
+    }
+    *error = QStringLiteral("%1 cannot be moved aside: the names %1.bad to %1.bad.%2 are all taken")
+                 .arg(path, QString::number(maxCandidates));
+    return QString();
+}

@@ -1,0 +1,25 @@
+// Reads the platform's own files (the world file, the profile) whole, refusing anything but
+// a regular file of bounded size: a pipe or a device named there must not block or flood start-up.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct KVFileRead
+{
+    enum Status { Read, Missing, Refused };
+    Status status = Missing;
+    QByteArray bytes; // the content when Read
+    QString error;    // "<file>: <reason>" when Refused
+};
+
+// The largest file read (16 MiB): as large as the start-up settings reader takes.
+constexpr qint64 kvMaxFileSize = 16 * 1024 * 1024;
+
+// Reads `path` after following links. Missing when nothing (or a dangling link) is there;
+// Refused when it is no regular file, is larger than kvMaxFileSize or cannot be read.
+KVFileRead kvReadRegularFile(const QString &path);
+
+// Moves whatever is at `path` (a file, a link, a folder) to "<path>.bad", or to the first free
+// "<path>.bad.N" when that name is taken. Answers the new name, or empty with *error set.
+QString kvMoveAside(const QString &path, QString *error);
