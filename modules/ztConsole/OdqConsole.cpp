@@ -1,15 +1,14 @@
 #include "OdqConsole.h"
 
 #include "ConsoleCommandText.h"
+#include "ConsoleScript.h"
 #include "OdqConsolePanel.h"
 
 #include <OdError.h>
+#include <QVeskModal.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QMainWindow>
 #include <QThread>
 
@@ -131,14 +130,9 @@ OdString OdqConsole::toOdString(const QString &text)
     return OdString(text.toStdWString());
 }
 
-const char *OdqConsole::fileChooserKey()
-{
-    return "ztConsole.FileChooser";
-}
-
 bool OdqConsole::isInteractive()
 {
-    return qEnvironmentVariableIsEmpty("QD_MESSAGE_LOG");
+    return !vesk_qt_ui_core::isNonInteractive();
 }
 
 // ------------------------------------------------------------------ running
@@ -365,15 +359,7 @@ QString OdqConsole::chooseFileToOpen()
 {
     const QString caption = tr("Open");
     const QString filter = tr("Drawings (*.dwg *.dxf *.dxb *.dws *.dwt);;All files (*)");
-    QString fileName;
-    IqApplication *app = getIqApplication();
-    QObject *chooser = app ? app->singleObject(QString::fromLatin1(fileChooserKey())) : nullptr;
-    if (chooser) {
-        QMetaObject::invokeMethod(chooser, "chooseOpenFile", Qt::DirectConnection, Q_RETURN_ARG(QString, fileName),
-                                  Q_ARG(QString, caption), Q_ARG(QString, filter));
-    } else if (isInteractive() && onGuiThread(this)) {
-        fileName = QFileDialog::getOpenFileName(m_mainWindow.data(), caption, QString(), filter);
-    }
+    const QString fileName = vesk_qt_ui_core::getOpenFileName(m_mainWindow.data(), caption, QString(), filter);
     if (fileName.isEmpty())
         throw OdEdCancel();
     return fileName;
@@ -387,19 +373,28 @@ void OdqConsole::runScript(const QString &fileName)
                       .arg(kMaxScriptDepth));
         throw SilentCancel();
     }
-    QFile file(fileName);
-    if (!QFileInfo(file).isFile()) {
+    const ScriptFile script = readScriptFile(fileName);
+    switch (script.status) {
+    case ScriptFile::Read:
+        break;
+    case ScriptFile::NotFound:
         printLine(tr("Script file \"%1\" was not found.").arg(fileName));
         return;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        printLine(tr("Cannot read the script file \"%1\": %2.").arg(fileName, file.errorString()));
+    case ScriptFile::NotRegular:
+        printLine(tr("The script \"%1\" is not run: it is not a regular file.").arg(fileName));
+        return;
+    case ScriptFile::TooLarge:
+        printLine(tr("The script \"%1\" is not run: it is larger than %2 MiB.")
+                      .arg(fileName)
+                      .arg(kMaxScriptBytes / (1024 * 1024)));
+        return;
+    case ScriptFile::Unreadable:
+        printLine(tr("Cannot read the script file \"%1\": %2.").arg(fileName, script.reason));
+        return;
+    case ScriptFile::NotText:
+        printLine(tr("The script \"%1\" is not run: it is not text (%2).").arg(fileName, script.reason));
         return;
     }
-    QString text = QString::fromUtf8(file.readAll());
-    file.close();
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
 
     ++m_scriptDepth;
     struct DepthGuard
@@ -408,7 +403,7 @@ void OdqConsole::runScript(const QString &fileName)
         ~DepthGuard() { --depth; }
     } guard{m_scriptDepth};
 
-    const QStringList lines = splitCommandLines(text);
+    const QStringList lines = splitCommandLines(script.text);
     for (const QString &line : lines) {
         // A cancelled line, or a "^C" command from outside, ends the script.
         if (m_cancelRequested || runLine(line, true) == RunResult::Cancelled)

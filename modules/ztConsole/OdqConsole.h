@@ -52,24 +52,21 @@ public:
     // Shows `prompt` and waits in the input line for the answer; raises
     // OdEdCancel on Esc, on a "^C" command and when nobody can answer.
     QString prompt(const QString &prompt, const QString &defaultValue);
-    // Asks for a file to open; raises OdEdCancel when none is chosen.
+    // Asks for a file to open through the modal seam; raises OdEdCancel when
+    // none is chosen.
     QString chooseFileToOpen();
-    // Runs the non-empty lines of a UTF-8 file as commands, in order.
+    // Runs the non-empty lines of a script file (UTF-8, or UTF-16 after its
+    // byte-order mark) as commands, in order; a file that is not text is not run.
     void runScript(const QString &fileName);
     void setCommandLineVisible(bool visible);
     // Closes the main window once the running command has finished.
     void closeMainWindow();
 
-    // False when prompts and file choosers must not wait for a person
-    // (the environment variable QD_MESSAGE_LOG is set).
+    // False when prompts must not wait for a person (the modal seam's
+    // non-interactive switch is on).
     static bool isInteractive();
     static QString toQString(const OdString &text);
     static OdString toOdString(const QString &text);
-
-    // The registry key of the optional file-chooser seam: an object there with
-    // the invokable `QString chooseOpenFile(QString caption, QString filter)`
-    // answers in place of the file dialog (an empty answer means cancelled).
-    static const char *fileChooserKey();
 
 private slots:
     void onLineEntered(const QString &text);

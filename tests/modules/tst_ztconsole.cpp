@@ -3,6 +3,7 @@
 #include <IqConsole.h>
 
 #include <EdCommand.h>
+#include <QVeskModal.h>
 #include <RxDynamicLinker.h>
 
 #include <QCloseEvent>
@@ -31,6 +32,18 @@ OdString od(const QString &text)
 QString qs(const OdString &text)
 {
     return QString::fromStdWString(text.str());
+}
+
+// The UTF-16 code units of `text` (whatever they are) after a byte-order mark.
+QByteArray utf16(const QString &text, bool bigEndian)
+{
+    QByteArray bytes(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+    }
+    return bytes;
 }
 
 } // namespace
@@ -153,22 +166,6 @@ private:
     std::function<void(OdEdCommandContext *)> m_body;
 };
 
-// Answers the file chooser seam of the console's "open".
-class FileChooser : public QObject
-{
-    Q_OBJECT
-public:
-    QString answer;
-    int calls = 0;
-    Q_INVOKABLE QString chooseOpenFile(const QString &caption, const QString &filter)
-    {
-        Q_UNUSED(caption);
-        Q_UNUSED(filter);
-        ++calls;
-        return answer;
-    }
-};
-
 class ZtConsoleTest : public QObject
 {
     Q_OBJECT
@@ -208,9 +205,14 @@ private slots:
     void postedCommandWaitsForPrompt();
     void cancelPrefix_data();
     void cancelPrefix();
+    void promptWithoutPersonIsCancelled_data();
     void promptWithoutPersonIsCancelled();
     void script_data();
     void script();
+    void scriptNameWithBlanks_data();
+    void scriptNameWithBlanks();
+    void longLineIsShownCapped_data();
+    void longLineIsShownCapped();
     void missingScript();
     void scriptRunningItself();
     void openPromptsForFile_data();
@@ -221,6 +223,7 @@ private slots:
     void closeDuringPromptKeepsModule();
     void quitClosesWindowAndUnloads();
     void reloadAndUnload();
+    void cleanup();
     void cleanupTestCase();
 
 private:
@@ -244,6 +247,12 @@ private:
     void addCommand(const OdChar *name, std::function<void(OdEdCommandContext *)> body)
     {
         odedRegCmds()->addCommand(OdEdCommandPtr(new TestCommand(name, std::move(body))));
+    }
+    void writeFile(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
     }
 
     TestApplication *m_app;
@@ -269,6 +278,7 @@ bool ZtConsoleTest::loadConsole()
 
 void ZtConsoleTest::initTestCase()
 {
+    QStandardPaths::setTestModeEnabled(true);
     m_bin = qEnvironmentVariable("QD_BIN_DIR");
     QVERIFY(!m_bin.isEmpty());
     QVERIFY(m_temp.isValid());
@@ -306,6 +316,13 @@ void ZtConsoleTest::init()
     m_recorded.clear();
     m_prompts.clear();
     m_actions.clear();
+}
+
+void ZtConsoleTest::cleanup()
+{
+    vesk_qt_ui_core::setModalHandler(vesk_qt_ui_core::ModalHandler());
+    vesk_qt_ui_core::setNonInteractive(false);
+    qunsetenv("QD_NONINTERACTIVE");
 }
 
 void ZtConsoleTest::runPostedCommands()
@@ -608,11 +625,21 @@ void ZtConsoleTest::cancelPrefix()
     QCOMPARE(m_prompts.size(), 1);
 }
 
+void ZtConsoleTest::promptWithoutPersonIsCancelled_data()
+{
+    QTest::addColumn<bool>("byEnvironment");
+    QTest::newRow("switched on") << false;
+    QTest::newRow("QD_NONINTERACTIVE=1") << true;
+}
+
 void ZtConsoleTest::promptWithoutPersonIsCancelled()
 {
-    qputenv("QD_MESSAGE_LOG", m_temp.filePath(QStringLiteral("messages.log")).toLocal8Bit());
+    QFETCH(bool, byEnvironment);
+    if (byEnvironment)
+        qputenv("QD_NONINTERACTIVE", "1");
+    else
+        vesk_qt_ui_core::setNonInteractive(true);
     console()->executeCommand(QStringLiteral("testargs foo"), true);
-    qunsetenv("QD_MESSAGE_LOG");
     QVERIFY(m_prompts.isEmpty());
     QVERIFY(m_recorded.isEmpty());
     QVERIFY2(output().endsWith(QStringLiteral("Mode [Alpha/Beta/Gamma]: \n*Cancel*\n")), qPrintable(output()));
@@ -620,23 +647,48 @@ void ZtConsoleTest::promptWithoutPersonIsCancelled()
 
 void ZtConsoleTest::script_data()
 {
+    // `shown` is the message the script ends with, empty when it runs.
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("recorded");
+    QTest::addColumn<QString>("shown");
+    const QString unicodeScript = QStringLiteral("record \u00e9t\u00e9\r\nrecord \"a b\"\nrecord \U0001F600\n");
+    const QStringList unicodeRecorded{"\u00e9t\u00e9", "a b", "\U0001F600"};
+    const QString notText = QStringLiteral("is not run: it is not text (%1).");
+
     QTest::newRow("lines in order") << "a.scr" << QByteArray("record s1\nrecord s2\nrecord s3\n")
-                                    << QStringList{"s1", "s2", "s3"};
+                                    << QStringList{"s1", "s2", "s3"} << "";
     QTest::newRow("blank lines and CRLF") << "b.scr" << QByteArray("record s1\r\n\r\n   \n\trecord s2\r\n")
-                                          << QStringList{"s1", "s2"};
+                                          << QStringList{"s1", "s2"} << "";
+    QTest::newRow("UTF-8 without BOM") << "u8.scr" << unicodeScript.toUtf8() << unicodeRecorded << "";
     QTest::newRow("UTF-8 with BOM, blank in file name")
-        << "with blank.scr" << QByteArray("\xEF\xBB\xBFrecord \xC3\xA9t\xC3\xA9\nrecord \"a b\"")
-        << QStringList{"\u00e9t\u00e9", "a b"};
+        << "with blank.scr" << QByteArray("\xEF\xBB\xBF") + unicodeScript.toUtf8() << unicodeRecorded << "";
+    QTest::newRow("UTF-16LE with BOM") << "u16le.scr" << utf16(unicodeScript, false) << unicodeRecorded << "";
+    QTest::newRow("UTF-16BE with BOM") << "u16be.scr" << utf16(unicodeScript, true) << unicodeRecorded << "";
     QTest::newRow("errors do not stop it") << "c.scr" << QByteArray("record s1\nnosuch\nfail\nrecord s2\n")
-                                           << QStringList{"s1", "s2"};
+                                           << QStringList{"s1", "s2"} << "";
     QTest::newRow("a cancel stops it") << "d.scr" << QByteArray("record s1\ncancelme\nrecord s2\n")
-                                       << QStringList{"s1"};
+                                       << QStringList{"s1"} << "";
     QTest::newRow("prompts answered by the line") << "e.scr" << QByteArray("testargs x gamma\n")
-                                                  << QStringList{"x|2"};
-    QTest::newRow("empty file") << "f.scr" << QByteArray() << QStringList{};
+                                                  << QStringList{"x|2"} << "";
+    QTest::newRow("empty file") << "f.scr" << QByteArray() << QStringList{} << "";
+    QTest::newRow("only a BOM") << "g.scr" << QByteArray("\xFF\xFE") << QStringList{} << "";
+
+    // Not text: nothing of it runs, not even the lines before the fault.
+    QTest::newRow("UTF-16 without BOM") << "h.scr" << utf16(unicodeScript, false).mid(2) << QStringList{}
+                                        << notText.arg("it holds NUL bytes");
+    QTest::newRow("binary") << "i.scr" << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0record s1\n", 20)
+                            << QStringList{} << notText.arg("it holds NUL bytes");
+    QTest::newRow("NUL after a line") << "j.scr" << QByteArray("record s1\n\0record s2\n", 21) << QStringList{}
+                                      << notText.arg("it holds NUL bytes");
+    QTest::newRow("invalid UTF-8") << "k.scr" << QByteArray("record s1\nrecord \xC3(\n") << QStringList{}
+                                   << notText.arg("it is not valid UTF-8");
+    QTest::newRow("UTF-16 cut in half a character") << "l.scr" << utf16(QStringLiteral("record s1\n"), false) + 'x'
+                                                    << QStringList{} << notText.arg("it ends in half a UTF-16 character");
+    QTest::newRow("UTF-16 with NUL") << "m.scr" << utf16(QStringLiteral("record s1\n") + QChar(0), true)
+                                     << QStringList{} << notText.arg("it holds NUL characters");
+    QTest::newRow("UTF-16 unpaired surrogate") << "n.scr" << utf16(QStringLiteral("record \xD800x\n"), false)
+                                               << QStringList{} << notText.arg("it holds an unpaired surrogate");
 }
 
 void ZtConsoleTest::script()
@@ -644,15 +696,90 @@ void ZtConsoleTest::script()
     QFETCH(QString, fileName);
     QFETCH(QByteArray, content);
     QFETCH(QStringList, recorded);
+    QFETCH(QString, shown);
     const QString path = m_temp.filePath(fileName);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    writeFile(path, content);
 
     console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
     QCOMPARE(m_recorded, recorded);
     QVERIFY(m_prompts.isEmpty());
+    if (shown.isEmpty())
+        QVERIFY2(!output().contains(QStringLiteral("is not run")), qPrintable(output()));
+    else
+        QVERIFY2(output().endsWith(QStringLiteral("The script \"%1\" %2\n").arg(path, shown)), qPrintable(output()));
+}
+
+void ZtConsoleTest::scriptNameWithBlanks_data()
+{
+    // Start-up queues a script by its name as given, relative to the current
+    // folder, in double quotes.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("quoted with blanks") << "script \"dir with blank/quit.scr\"" << "";
+    QTest::newRow("unquoted") << "script plain/quit.scr" << "";
+    QTest::newRow("quoted at the prompt") << "script" << "\"dir with blank/quit.scr\"";
+    QTest::newRow("unquoted at the prompt") << "script" << "dir with blank/quit.scr";
+}
+
+void ZtConsoleTest::scriptNameWithBlanks()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, typed);
+    QVERIFY(QDir(m_temp.path()).mkpath(QStringLiteral("dir with blank")));
+    QVERIFY(QDir(m_temp.path()).mkpath(QStringLiteral("plain")));
+    writeFile(m_temp.filePath(QStringLiteral("dir with blank/quit.scr")), "record blank\n");
+    writeFile(m_temp.filePath(QStringLiteral("plain/quit.scr")), "record plain\n");
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_temp.path()));
+    if (!typed.isEmpty())
+        answerWith(typed);
+
+    console()->executeCommand(command, true);
+
+    QDir::setCurrent(before);
+    QCOMPARE(m_recorded, QStringList{command.contains(QLatin1String("plain")) ? "plain" : "blank"});
+    QVERIFY2(!output().contains(QStringLiteral("not found")), qPrintable(output()));
+}
+
+void ZtConsoleTest::longLineIsShownCapped_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("run") << "run";
+    QTest::newRow("typed") << "typed";
+    QTest::newRow("in a script") << "script";
+    QTest::newRow("answer to a prompt") << "prompt";
+}
+
+void ZtConsoleTest::longLineIsShownCapped()
+{
+    // The command receives the whole line; the history shows its first 4096
+    // characters and how many were left out.
+    QFETCH(QString, how);
+    const QString word = QString(10000, QLatin1Char('x')) + QStringLiteral("end");
+    QString line = QStringLiteral("record ") + word;
+    QString shownLine = QStringLiteral("Command: ") + line;
+    if (how == QLatin1String("run")) {
+        console()->executeCommand(line, true);
+    } else if (how == QLatin1String("typed")) {
+        type(line);
+    } else if (how == QLatin1String("script")) {
+        const QString path = m_temp.filePath(QStringLiteral("long.scr"));
+        writeFile(path, line.toUtf8());
+        console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
+    } else {
+        answerWith(word);
+        console()->executeCommand(QStringLiteral("record"), true);
+        shownLine = QStringLiteral("Word: ") + word;
+    }
+    QCOMPARE(m_recorded, QStringList{word});
+    const QString expected = shownLine.left(4096)
+                             + QStringLiteral(" ... (%1 more characters not shown)\n").arg(shownLine.size() - 4096);
+    QVERIFY2(output().endsWith(expected), qPrintable(output().right(200)));
+    QVERIFY(!output().contains(QStringLiteral("xend")));
+
+    // The next line is shown whole again.
+    console()->printMessage(QStringLiteral("short"));
+    QVERIFY(output().endsWith(QStringLiteral("not shown)\nshort\n")));
 }
 
 void ZtConsoleTest::missingScript()
@@ -689,7 +816,9 @@ void ZtConsoleTest::scriptRunningItself()
 
 void ZtConsoleTest::openPromptsForFile_data()
 {
-    QTest::addColumn<bool>("withChooser");
+    // "" as the handler's answer cancels; no handler leaves the request to
+    // the modal seam with nobody to ask.
+    QTest::addColumn<bool>("withHandler");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("message");
     QTest::newRow("file chosen") << true << "/data/plan.dwg"
@@ -700,23 +829,31 @@ void ZtConsoleTest::openPromptsForFile_data()
 
 void ZtConsoleTest::openPromptsForFile()
 {
-    QFETCH(bool, withChooser);
+    using namespace vesk_qt_ui_core;
+    QFETCH(bool, withHandler);
     QFETCH(QString, chosen);
     QFETCH(QString, message);
-    FileChooser chooser;
-    chooser.answer = chosen;
-    if (withChooser)
-        QVERIFY(m_app->registerObject(QStringLiteral("ztConsole.FileChooser"), &chooser));
-    else
-        qputenv("QD_MESSAGE_LOG", m_temp.filePath(QStringLiteral("messages.log")).toLocal8Bit());
+    QList<ModalRequest> requests;
+    if (withHandler) {
+        setModalHandler([&](const ModalRequest &r) {
+            requests << r;
+            return chosen.isEmpty() ? ModalAnswer::cancelled() : ModalAnswer::accepted(chosen);
+        });
+    } else {
+        setNonInteractive(true);
+    }
 
     console()->executeCommand(QStringLiteral("open"), true);
 
-    m_app->unregisterObject(QStringLiteral("ztConsole.FileChooser"), &chooser);
-    qunsetenv("QD_MESSAGE_LOG");
-    QCOMPARE(chooser.calls, withChooser ? 1 : 0);
+    QCOMPARE(requests.size(), withHandler ? 1 : 0);
+    if (withHandler) {
+        QCOMPARE(requests.first().kind, ModalKind::OpenFile);
+        QCOMPARE(requests.first().parent, static_cast<QWidget *>(m_window));
+        QCOMPARE(requests.first().title, QStringLiteral("Open"));
+        QVERIFY2(requests.first().filter.contains(QStringLiteral("*.dwg")), qPrintable(requests.first().filter));
+    }
     QVERIFY2(output().endsWith(message + QLatin1Char('\n')), qPrintable(output()));
-    QVERIFY(!QFile::exists(m_temp.filePath(QStringLiteral("messages.log"))));
+    QVERIFY(m_prompts.isEmpty());
 }
 
 void ZtConsoleTest::noDrawings()

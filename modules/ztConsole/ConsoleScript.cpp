@@ -1,0 +1,111 @@
+#include "ConsoleScript.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ConsoleScript", text);
+}
+
+ScriptFile notText(const QString &reason)
+{
+    ScriptFile result;
+    result.status = ScriptFile::NotText;
+    result.reason = reason;
+    return result;
+}
+
+// Empty when `text` is text; otherwise what is wrong with it.
+QString textFault(const QString &text)
+{
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isNull())
+            return tr("it holds NUL characters");
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return tr("it holds an unpaired surrogate");
+    }
+    return QString();
+}
+
+} // namespace
+
+ScriptFile decodeScript(const QByteArray &bytes)
+{
+    const char *codecName = "UTF-8";
+    int markSize = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        markSize = 3;
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        codecName = "UTF-16LE";
+        markSize = 2;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        codecName = "UTF-16BE";
+        markSize = 2;
+    }
+    const bool utf16 = markSize == 2;
+    // Without a UTF-16 mark, NUL bytes mean UTF-16 without a mark or binary data.
+    if (!utf16 && bytes.indexOf('\0') >= 0)
+        return notText(tr("it holds NUL bytes"));
+    if (utf16 && (bytes.size() - markSize) % 2 != 0)
+        return notText(tr("it ends in half a UTF-16 character"));
+
+    QTextCodec *codec = QTextCodec::codecForName(codecName);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    ScriptFile result;
+    result.text = codec->toUnicode(bytes.constData() + markSize, bytes.size() - markSize, &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0)
+        return notText(utf16 ? tr("it is not valid UTF-16") : tr("it is not valid UTF-8"));
+    const QString fault = textFault(result.text);
+    if (!fault.isEmpty())
+        return notText(fault);
+    result.status = ScriptFile::Read;
+    return result;
+}
+
+ScriptFile readScriptFile(const QString &fileName)
+{
+    ScriptFile result;
+    const QFileInfo info(fileName);
+    if (!info.exists()) {
+        result.status = ScriptFile::NotFound;
+        return result;
+    }
+    if (!info.isFile()) {
+        result.status = ScriptFile::NotRegular;
+        return result;
+    }
+    if (info.size() > kMaxScriptBytes) {
+        result.status = ScriptFile::TooLarge;
+        return result;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.status = ScriptFile::Unreadable;
+        result.reason = file.errorString();
+        return result;
+    }
+    // One byte more than measured tells a file that grew since; it is read on
+    // up to one byte over the limit.
+    QByteArray bytes = file.read(info.size() + 1);
+    if (bytes.size() > info.size() && file.error() == QFileDevice::NoError)
+        bytes += file.read(kMaxScriptBytes + 1 - bytes.size());
+    if (file.error() != QFileDevice::NoError) {
+        result.status = ScriptFile::Unreadable;
+        result.reason = file.errorString();
+        return result;
+    }
+    if (bytes.size() > kMaxScriptBytes) {
+        result.status = ScriptFile::TooLarge;
+        return result;
+    }
+    return decodeScript(bytes);
+}
