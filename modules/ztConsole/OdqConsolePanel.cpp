@@ -96,13 +96,42 @@ OdqConsolePanel::OdqConsolePanel(QWidget *parent)
     connect(m_input, &ConsoleInputLine::escapePressed, this, &OdqConsolePanel::escapePressed);
 }
 
+QString OdqConsolePanel::shownText(const QString &text)
+{
+    QString shown;
+    int start = 0;
+    while (start < text.size()) {
+        int end = text.indexOf(QLatin1Char('\n'), start);
+        const bool lineEnds = end >= 0;
+        if (!lineEnds)
+            end = text.size();
+        int taken = qMin(end - start, qMax(0, kShownLineLength - m_lineShown));
+        // A cut never parts the two halves of a surrogate pair.
+        if (taken > 0 && start + taken < end && text.at(start + taken - 1).isHighSurrogate())
+            --taken;
+        shown += text.midRef(start, taken);
+        m_lineShown += taken;
+        m_lineOmitted += end - start - taken;
+        start = end;
+        if (lineEnds) {
+            if (m_lineOmitted > 0)
+                shown += tr(" ... (%1 more characters not shown)").arg(m_lineOmitted);
+            shown += QLatin1Char('\n');
+            m_lineShown = 0;
+            m_lineOmitted = 0;
+            ++start;
+        }
+    }
+    return shown;
+}
+
 void OdqConsolePanel::appendText(const QString &text)
 {
     if (text.isEmpty())
         return;
     QTextCursor cursor(m_history->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    cursor.insertText(shownText(text));
     m_atLineStart = text.endsWith(QLatin1Char('\n'));
     QScrollBar *bar = m_history->verticalScrollBar();
     bar->setValue(bar->maximum());

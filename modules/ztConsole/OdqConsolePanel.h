@@ -35,7 +35,9 @@ class OdqConsolePanel : public QDockWidget
 public:
     explicit OdqConsolePanel(QWidget *parent = nullptr);
 
-    // Appends text to the history as it is; "\n" ends a line.
+    // Appends text to the history; "\n" ends a line. Of each line the first
+    // kShownLineLength characters are shown, and a note of how many were left
+    // out ends a longer one.
     void appendText(const QString &text);
     // True when nothing has been written on the last line of the history.
     bool atLineStart() const { return m_atLineStart; }
@@ -48,6 +50,8 @@ public:
 
     // Lines of history kept; older lines are dropped.
     static constexpr int kHistoryLines = 5000;
+    // Characters shown of one line of history.
+    static constexpr int kShownLineLength = 4096;
 
 signals:
     void lineEntered(const QString &text);
@@ -56,8 +60,13 @@ signals:
     void promptStarted(const QString &prompt);
 
 private:
+    // What appendText shows of `text`; keeps count of the last line.
+    QString shownText(const QString &text);
+
     QPlainTextEdit *m_history = nullptr;
     QLabel *m_prompt = nullptr;
     ConsoleInputLine *m_input = nullptr;
     bool m_atLineStart = true;
+    int m_lineShown = 0;     // characters shown on the last line
+    int m_lineOmitted = 0;   // characters left out of the last line
 };
