@@ -1,6 +1,6 @@
 // Times the console echoing one very long command line (100 KB and 1 MB), run
-// directly and read from a script, up to the painted panel; the command
-// receives the whole line. Prints the time of each run.
+// directly, read from a script and pasted into the input line, up to the
+// painted panel; the command receives the whole line. Prints the time of each run.
 #include "OdqConsole.h"
 
 #include <EdCommand.h>
@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 
@@ -52,6 +54,7 @@ int main(int argc, char *argv[])
     settle(window);
     QTemporaryDir temp;
     const QString script = temp.filePath(QStringLiteral("long.scr"));
+    QLineEdit *input = window.findChild<QLineEdit *>(QStringLiteral("ztConsoleInput"));
 
     for (const int size : {100 * 1000, 1000 * 1000}) {
         const QString word(size, QLatin1Char('x'));
@@ -59,14 +62,19 @@ int main(int argc, char *argv[])
         if (!file.open(QIODevice::WriteOnly) || file.write("take " + word.toLatin1()) != size + 5)
             return 1;
         file.close();
-        for (const char *how : {"run", "script"}) {
+        for (const char *how : {"run", "script", "pasted"}) {
             g_received = 0;
             QElapsedTimer timer;
             timer.start();
-            if (qstrcmp(how, "run") == 0)
+            if (qstrcmp(how, "run") == 0) {
                 console.executeCommand(QStringLiteral("take ") + word, true);
-            else
+            } else if (qstrcmp(how, "script") == 0) {
                 console.runScript(script);
+            } else {
+                input->setText(QStringLiteral("take ") + word);
+                settle(window);
+                QTest::keyClick(input, Qt::Key_Return);
+            }
             settle(window);
             std::printf("%-6s %8d characters: %9.3f s (command received %d)\n", how, size,
                         timer.nsecsElapsed() / 1e9, g_received);

@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 // Lines kept for recall with Up and Down.
@@ -18,6 +20,8 @@ constexpr int kRecallLines = 200;
 ConsoleInputLine::ConsoleInputLine(QWidget *parent)
     : QLineEdit(parent)
 {
+    // A pasted line reaches its command whole, however long.
+    setMaxLength(std::numeric_limits<int>::max());
 }
 
 void ConsoleInputLine::keyPressEvent(QKeyEvent *event)

@@ -752,10 +752,11 @@ void ZtConsoleTest::longLineIsShownCapped_data()
 
 void ZtConsoleTest::longLineIsShownCapped()
 {
-    // The command receives the whole line; the history shows its first 4096
-    // characters and how many were left out.
+    // The command receives the whole line, also one longer than a line edit
+    // takes by default; the history shows its first 4096 characters and how
+    // many were left out.
     QFETCH(QString, how);
-    const QString word = QString(10000, QLatin1Char('x')) + QStringLiteral("end");
+    const QString word = QString(40000, QLatin1Char('x')) + QStringLiteral("end");
     QString line = QStringLiteral("record ") + word;
     QString shownLine = QStringLiteral("Command: ") + line;
     if (how == QLatin1String("run")) {
