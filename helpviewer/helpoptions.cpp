@@ -2,11 +2,18 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
+
+QString defaultManualPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/QD.pdf"));
+}
 
 HelpOptions parseHelpOptions(int argc, char **argv)
 {
-    const HelpOptions defaults;
+    HelpOptions defaults;
+    defaults.filename = defaultManualPath();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate("QdHelp", "App show help pdf file"));
@@ -23,7 +30,7 @@ HelpOptions parseHelpOptions(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
-    HelpOptions options;
+    HelpOptions options = defaults;
     if (parser.parse(arguments)) {
         options.filename = parser.value(QStringLiteral("filename"));
         options.bookmark = parser.value(QStringLiteral("bookmark"));

@@ -4,12 +4,17 @@
 
 #include <QString>
 
+// The manual shipped with the program: help/QD.pdf in the program's folder, wherever
+// the program is started from. Needs the application object.
+QString defaultManualPath();
+
 struct HelpOptions
 {
-    QString filename = QStringLiteral("help/QD.pdf"); // relative to the working folder
+    QString filename; // a relative name is taken from the working folder
     QString bookmark;
 };
 
 // Reads "-f"/"--filename" and "-b"/"--bookmark"; an undeclared option or a missing
-// value leaves both defaults. The help and version options are accepted and print nothing.
+// value leaves both defaults (the manual beside the program, no bookmark). The help
+// and version options are accepted and print nothing.
 HelpOptions parseHelpOptions(int argc, char **argv);

@@ -68,5 +68,9 @@ void saveWindowPlacement(QVeskHelpWidget *window)
 {
     QSettings settings;
     settings.setValue(positionKey, window->saveGeometry());
-    settings.setValue(splitterKey, window->splitter()->saveState());
+    // A splitter saves the sizes it was last given or dragged to, not those that a
+    // resize of the window has made since; what is on screen is given to it first.
+    QSplitter *splitter = window->splitter();
+    splitter->setSizes(splitter->sizes());
+    settings.setValue(splitterKey, splitter->saveState());
 }

@@ -15,4 +15,5 @@ void pollInstanceRequests(QVeskHelpWidget *window);
 // Restores the saved geometry and splitter state, or places the window in the
 // top-left quarter of the primary screen when nothing usable is saved.
 void restoreWindowPlacement(QVeskHelpWidget *window);
+// Saves the geometry and the pane sizes as they are on screen.
 void saveWindowPlacement(QVeskHelpWidget *window);

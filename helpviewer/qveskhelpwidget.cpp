@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLabel>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
 #include <QPdfPageNavigation>
@@ -33,6 +35,46 @@ QString helpText(const char *text)
     return QCoreApplication::translate("QObject", text, "QVeskHelp");
 }
 
+QString cannotOpen(const QString &fileName, const char *reason)
+{
+    return QCoreApplication::translate("QVeskHelpWidget", "Cannot open the manual \"%1\": %2")
+        .arg(fileName, QCoreApplication::translate("QVeskHelpWidget", reason));
+}
+
+// Why the file cannot be given to the PDF reader, or nothing when it can. Only a
+// regular file is read: opening a FIFO or a device would wait for data that may
+// never come, and the whole viewer with it.
+QString unopenableReason(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return cannotOpen(fileName, QT_TRANSLATE_NOOP("QVeskHelpWidget", "there is no such file."));
+    if (info.isDir())
+        return cannotOpen(fileName, QT_TRANSLATE_NOOP("QVeskHelpWidget", "it is a folder, not a file."));
+    if (!info.isFile())
+        return cannotOpen(fileName, QT_TRANSLATE_NOOP("QVeskHelpWidget", "it is not a regular file."));
+    if (!info.isReadable())
+        return cannotOpen(fileName, QT_TRANSLATE_NOOP("QVeskHelpWidget", "it cannot be read."));
+    return QString();
+}
+
+QString loadFailure(const QString &fileName, QPdfDocument::DocumentError error)
+{
+    switch (error) {
+    case QPdfDocument::FileNotFoundError:
+        return cannotOpen(fileName, QT_TRANSLATE_NOOP("QVeskHelpWidget", "there is no such file."));
+    case QPdfDocument::InvalidFileFormatError:
+        return cannotOpen(fileName,
+                          QT_TRANSLATE_NOOP("QVeskHelpWidget", "it is not a PDF document or it is damaged."));
+    case QPdfDocument::IncorrectPasswordError:
+        return cannotOpen(fileName, QT_TRANSLATE_NOOP("QVeskHelpWidget", "it is protected by a password."));
+    case QPdfDocument::UnsupportedSecuritySchemeError:
+        return cannotOpen(fileName, QT_TRANSLATE_NOOP("QVeskHelpWidget", "its protection is not supported."));
+    default:
+        return cannotOpen(fileName, QT_TRANSLATE_NOOP("QVeskHelpWidget", "it cannot be read."));
+    }
+}
+
 } // namespace
 
 int wheelZoomSteps(Qt::KeyboardModifiers modifiers, const QPoint &angleDelta)
@@ -55,6 +97,9 @@ public:
     void setZoomKeepingPosition(qreal factor);
     void zoomBySteps(int steps);
     void syncBookmarkAction();
+    // Shows the text in the status line under the pages and on standard error; an
+    // empty text empties the line.
+    void report(const QString &text);
 
     QToolBar *toolBar;
     ZoomSelector *zoomSelector;
@@ -68,6 +113,7 @@ public:
     QString pendingBookmark;
     bool documentLoaded = false;
     QAction *bookmarkAction = nullptr;
+    QLabel *statusLine;
 
 private:
     qreal shownZoomFactor() const;
@@ -83,6 +129,7 @@ QVeskHelpWidget::QVeskHelpWidgetImpl::QVeskHelpWidgetImpl(QVeskHelpWidget *windo
     , splitter(new QSplitter(Qt::Horizontal, window))
     , bookmarkView(new QTreeView(window))
     , pdfView(new QPdfView(window))
+    , statusLine(new QLabel(window))
 {
     toolBar->setObjectName(QStringLiteral("toolBar"));
     bookmarkView->setObjectName(QStringLiteral("bookmarkView"));
@@ -99,6 +146,16 @@ QVeskHelpWidget::QVeskHelpWidgetImpl::QVeskHelpWidgetImpl(QVeskHelpWidget *windo
     splitter->addWidget(pdfView);
     pdfView->viewport()->installEventFilter(this);
     layout->addWidget(splitter, 1, 0);
+
+    // The status line stays in place, empty when there is nothing to say: a line that
+    // came and went would resize the pages in the fit modes and move the view.
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setTextFormat(Qt::PlainText);
+    statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusLine->setContentsMargins(6, 2, 6, 2);
+    // A long report neither widens the window nor takes a second line.
+    statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    layout->addWidget(statusLine, 2, 0);
 
     zoomSelector = new ZoomSelector(window);
     zoomSelector->setObjectName(QStringLiteral("zoomSelector"));
@@ -118,7 +175,8 @@ QVeskHelpWidget::QVeskHelpWidgetImpl::QVeskHelpWidgetImpl(QVeskHelpWidget *windo
         QIcon(QStringLiteral(":/veskQtResourcePrefix/common/scale/scale_zoom_out.ico")), helpText("Zoom out"));
     zoomOut->setObjectName(QStringLiteral("zoomOutAction"));
     connect(zoomOut, &QAction::triggered, this, [this] { zoomBySteps(-1); });
-    zoomSelector->setMaximumWidth(150);
+    // At most 150 pixels, unless the longest entry (a translated fit item) needs more.
+    zoomSelector->setMaximumWidth(qMax(150, zoomSelector->sizeHint().width()));
     toolBar->addWidget(zoomSelector);
     QAction *zoomIn = toolBar->addAction(
         QIcon(QStringLiteral(":/veskQtResourcePrefix/common/scale/scale_zoom_in.ico")), helpText("Zoom in"));
@@ -183,6 +241,14 @@ void QVeskHelpWidget::QVeskHelpWidgetImpl::syncBookmarkAction()
     const QList<int> sizes = splitter->sizes();
     const QSignalBlocker blocker(bookmarkAction);
     bookmarkAction->setChecked(!sizes.isEmpty() && sizes.first() != 0);
+}
+
+void QVeskHelpWidget::QVeskHelpWidgetImpl::report(const QString &text)
+{
+    if (!text.isEmpty())
+        qCWarning(lcHelpViewer, "%s", qUtf8Printable(text));
+    statusLine->setText(text);
+    statusLine->setToolTip(text);
 }
 
 bool QVeskHelpWidget::QVeskHelpWidgetImpl::findBookmark(const QString &title, const QModelIndex &index,
@@ -265,13 +331,19 @@ QVeskHelpWidget::~QVeskHelpWidget() = default;
 void QVeskHelpWidget::openDocument(const QString &fileName, const QString &bookmark)
 {
     d->pendingBookmark = bookmark;
+    const QString unopenable = unopenableReason(fileName);
+    if (!unopenable.isEmpty()) {
+        d->report(unopenable);
+        return;
+    }
     const QPdfDocument::DocumentError error = d->document->load(fileName);
     if (error != QPdfDocument::NoError) {
-        qCDebug(lcHelpViewer, "cannot load \"%s\" (error %d)", qUtf8Printable(fileName), int(error));
+        d->report(loadFailure(fileName, error));
         return;
     }
     qCDebug(lcHelpViewer, "loaded \"%s\" with %d pages", qUtf8Printable(fileName), d->document->pageCount());
     d->documentLoaded = true;
+    d->report(QString());
     goToBookmark(bookmark);
 }
 
@@ -288,8 +360,11 @@ void QVeskHelpWidget::goToBookmark(const QString &title)
     const int rows = d->bookmarkModel->rowCount();
     for (int row = 0; row < rows && !found.isValid(); ++row)
         d->findBookmark(wanted, d->bookmarkModel->index(row, 0), found);
-    if (!found.isValid())
+    if (!found.isValid()) {
+        d->report(QCoreApplication::translate("QVeskHelpWidget", "The manual has no bookmark \"%1\".").arg(wanted));
         return;
+    }
+    d->report(QString());
 
     d->bookmarkView->expand(found.parent());
     d->bookmarkView->setCurrentIndex(found);

@@ -18,10 +18,12 @@ public:
     explicit QVeskHelpWidget(QWidget *parent = nullptr);
     ~QVeskHelpWidget() override;
 
-    // Loads the manual; once loaded, opens the bookmark (none when empty).
+    // Loads the manual (a regular file only); once loaded, opens the bookmark (none
+    // when empty). A manual that cannot be loaded is reported in the status line.
     void openDocument(const QString &fileName, const QString &bookmark);
     // Opens the first bookmark in pre-order whose title is exactly this one; an empty
-    // title means the bookmark asked for when the document was opened.
+    // title means the bookmark asked for when the document was opened. A title that
+    // no bookmark has is reported in the status line.
     void goToBookmark(const QString &title);
     QSplitter *splitter() const;
     // Restores a saved splitter state and lets the bookmark button follow the pane.

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QtMath>
 
 namespace {
@@ -30,6 +32,9 @@ ZoomSelector::ZoomSelector(QWidget *parent)
     addItem(fitPageText());
     for (const char *percent : {"12%", "25%", "33%", "50%", "66%", "75%", "100%", "125%", "150%", "200%", "400%"})
         addItem(QString::fromLatin1(percent));
+    // The size hint follows the entries as they are, so that the longest one (a fit
+    // item, long in some languages) can be shown whole.
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
         if (index >= 0)
@@ -43,6 +48,25 @@ ZoomSelector::ZoomSelector(QWidget *parent)
         lineEdit()->setModified(false);
         onCurrentTextChanged(lineEdit()->text());
     });
+}
+
+// The combo box's own hint is made from the bare text widths; the edit field also
+// keeps 2 pixels free on each side of its text and needs one more for the cursor.
+QSize ZoomSelector::sizeHint() const
+{
+    QSize hint = QComboBox::sizeHint();
+    const QFontMetrics metrics = lineEdit()->fontMetrics();
+    int longest = 0;
+    for (int i = 0; i < count(); ++i)
+        longest = qMax(longest, metrics.horizontalAdvance(itemText(i)));
+    const int needed = longest + 2 * 2 + style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, lineEdit());
+
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.rect = QRect(QPoint(0, 0), hint);
+    const int field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width();
+    hint.rwidth() += qMax(0, needed - field);
+    return hint;
 }
 
 void ZoomSelector::selectDefaultZoom()

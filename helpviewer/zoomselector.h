@@ -16,6 +16,9 @@ public:
 
     explicit ZoomSelector(QWidget *parent = nullptr);
 
+    // Wide enough to show the longest entry whole in the edit field.
+    QSize sizeHint() const override;
+
     // Chooses the fit-page item (the view starts in fit-page mode).
     void selectDefaultZoom();
     // Shows the factor as a rounded percentage without choosing a zoom again.

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString program = QStringLiteral(QDHELP_PROGRAM);
@@ -80,6 +82,8 @@ private slots:
     void otherUserRunsIndependently();
     void segmentOfKilledViewerDoesNotBlock();
     void viewerShowsWhenGuardCannotBeSetUp();
+    void unopenableManualIsReported_data();
+    void unopenableManualIsReported();
 
 private:
     User *newUser(const QString &tag);
@@ -144,7 +148,8 @@ QProcess *HelpHandoverTest::start(const User &user, const QStringList &args, con
     QProcess *process = m_processes.back().get();
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setProcessEnvironment(env.isEmpty() ? user.environment() : env);
-    process->setWorkingDirectory(QFileInfo(program).absolutePath());
+    // Started from the user's home, not from the program's folder.
+    process->setWorkingDirectory(user.home.path());
     process->start(program, args);
     return process;
 }
@@ -189,10 +194,16 @@ void HelpHandoverTest::laterStartIsServed()
     QFETCH(QString, served);
 
     const User *user = newUser(QStringLiteral("served"));
-    // No file named: the viewer opens help/QD.pdf beside the program.
+    // No file named: the viewer opens help/QD.pdf beside the program, although it is
+    // started from another folder.
     QProcess *first = startServing(*user, {});
     QVERIFY2(first, "the first start did not come up");
-    QTRY_VERIFY_WITH_TIMEOUT(output(first).contains("loaded \"help/QD.pdf\" with 6 pages"), startTimeout);
+    const QString manualBesideProgram = QFileInfo(program).canonicalPath() + QStringLiteral("/help/QD.pdf");
+    QTRY_VERIFY_WITH_TIMEOUT(output(first).contains(QStringLiteral("loaded \"%1\" with 6 pages").arg(manualBesideProgram)),
+                             startTimeout);
+    // Only what the viewer logs from now on answers the later start: the readiness
+    // check has already made it serve a "show".
+    const int before = output(first).size();
 
     QProcess *second = start(*user, args);
     QVERIFY(second->waitForFinished(startTimeout));
@@ -200,9 +211,10 @@ void HelpHandoverTest::laterStartIsServed()
     QCOMPARE(second->exitCode(), 0);
     QVERIFY2(!output(second).contains("loaded"), "the later start must not show a viewer of its own");
 
-    QTRY_VERIFY_WITH_TIMEOUT(output(first).contains(served), startTimeout);
-    QVERIFY(!user->hasSetting(QStringLiteral("bookmark")));
-    QVERIFY(!user->hasSetting(QStringLiteral("show")));
+    QTRY_VERIFY_WITH_TIMEOUT(output(first).mid(before).contains(served), startTimeout);
+    // The viewer logs a request before it removes it from the settings.
+    QTRY_VERIFY_WITH_TIMEOUT(!user->hasSetting(QStringLiteral("bookmark")), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!user->hasSetting(QStringLiteral("show")), startTimeout);
     QCOMPARE(first->state(), QProcess::Running);
     QVERIFY2(!output(first).contains("elsewhere.pdf"), "the running viewer keeps its document");
 
@@ -265,6 +277,39 @@ void HelpHandoverTest::viewerShowsWhenGuardCannotBeSetUp()
     QProcess *viewer = startServing(*user, {"-f", manualFile}, env);
     QVERIFY2(viewer, "the viewer did not show");
     QTRY_VERIFY_WITH_TIMEOUT(output(viewer).contains("cannot set up the single-instance guard"), startTimeout);
+}
+
+void HelpHandoverTest::unopenableManualIsReported_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo" << "it is not a regular file.";
+    QTest::newRow("folder") << "folder" << "it is a folder, not a file.";
+    QTest::newRow("missing file") << "missing" << "there is no such file.";
+}
+
+// A manual that cannot be opened is reported on standard error at once, without
+// waiting on the file, and the viewer still ends when it is asked to.
+void HelpHandoverTest::unopenableManualIsReported()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    const User *user = newUser(kind);
+    QString manual = user->home.filePath(QStringLiteral("manual.pdf"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(manual).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(user->home.path()).mkdir(QStringLiteral("manual.pdf")));
+
+    QProcess *viewer = start(*user, {"-f", manual});
+    const QString report = QStringLiteral("Cannot open the manual \"%1\": %2").arg(manual, reason);
+    QTRY_VERIFY_WITH_TIMEOUT(output(viewer).contains(report), startTimeout);
+
+    viewer->terminate();
+    QVERIFY2(viewer->waitForFinished(startTimeout), "the viewer did not end when asked to");
+    QCOMPARE(viewer->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(viewer->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(HelpHandoverTest)

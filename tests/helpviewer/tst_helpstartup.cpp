@@ -124,7 +124,8 @@ void HelpStartupTest::options_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("filename");
     QTest::addColumn<QString>("bookmark");
-    const QString defaultFile = QStringLiteral("help/QD.pdf");
+    // The shipped manual is found beside the program, whatever the working folder.
+    const QString defaultFile = QCoreApplication::applicationDirPath() + QStringLiteral("/help/QD.pdf");
     QTest::newRow("nothing") << QStringList{} << defaultFile << "";
     QTest::newRow("short file") << QStringList{"-f", "manual.pdf"} << "manual.pdf" << "";
     QTest::newRow("long file") << QStringList{"--filename", "my manual.pdf"} << "my manual.pdf" << "";

@@ -52,6 +52,7 @@ struct Viewer
         bookmarkAction = window->findChild<QAction *>(QStringLiteral("bookmarkAction"));
         zoomIn = window->findChild<QAction *>(QStringLiteral("zoomInAction"));
         zoomOut = window->findChild<QAction *>(QStringLiteral("zoomOutAction"));
+        status = window->findChild<QLabel *>(QStringLiteral("statusLine"));
         if (!file.isEmpty())
             window->openDocument(file, bookmark);
     }
@@ -59,7 +60,7 @@ struct Viewer
     bool complete() const
     {
         return view && zoom && tree && pageEdit && pageCount && previous && next && bookmarkAction && zoomIn
-               && zoomOut;
+               && zoomOut && status;
     }
     QPdfPageNavigation *navigation() const { return view->pageNavigation(); }
     int page() const { return navigation()->currentPage(); }
@@ -92,6 +93,7 @@ struct Viewer
     QAction *bookmarkAction = nullptr;
     QAction *zoomIn = nullptr;
     QAction *zoomOut = nullptr;
+    QLabel *status = nullptr;
 };
 
 // Runs the zero-delay timers queued so far (those queued earlier fire first).
@@ -145,8 +147,9 @@ private slots:
     void pageEdit();
     void pageButtons();
     void documentWithoutPages();
-    void failedLoad_data();
-    void failedLoad();
+    void reportedFailure_data();
+    void reportedFailure();
+    void foundBookmarkClearsReport();
 
     void bookmarkPaneToggle();
     void bookmarkButtonFollowsDrag();
@@ -155,11 +158,15 @@ private slots:
     void pollRequests();
     void defaultPlacement();
     void placementRoundTrip();
+    void splitterSizesKept_data();
+    void splitterSizesKept();
     void unusablePlacement();
 
     void sharedIcons_data();
     void sharedIcons();
     void russianCatalogue();
+    void zoomBoxFitsLongestItem_data();
+    void zoomBoxFitsLongestItem();
 
 private:
     QTemporaryDir m_scratch;
@@ -184,6 +191,7 @@ void HelpWindowTest::zoomItems()
 {
     Viewer v(manualFile);
     QVERIFY(v.complete());
+    QCOMPARE(v.status->text(), QString());
     QStringList items;
     for (int i = 0; i < v.zoom->count(); ++i)
         items << v.zoom->itemText(i);
@@ -440,10 +448,17 @@ void HelpWindowTest::goToBookmark()
     QCOMPARE(v.page(), 2);
     runDeferredWork(); // the tree may make its first entry current once it is shown
     const QModelIndex before = v.tree->currentIndex();
+    // A title that no bookmark has is reported; the view stays where it was.
+    const QString report = current.isEmpty() && !title.isEmpty()
+                               ? QStringLiteral("The manual has no bookmark \"%1\".").arg(title)
+                               : QString();
+    if (!report.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(report));
 
     v.window->goToBookmark(title);
     runDeferredWork();
     QCOMPARE(v.page(), page);
+    QCOMPARE(v.status->text(), report);
     const QModelIndex index = v.tree->currentIndex();
     if (current.isEmpty()) {
         QCOMPARE(index, before);
@@ -558,34 +573,79 @@ void HelpWindowTest::documentWithoutPages()
     QCOMPARE(v.view->zoomMode(), QPdfView::CustomZoom);
 }
 
-void HelpWindowTest::failedLoad_data()
+void HelpWindowTest::reportedFailure_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("missing file") << m_scratch.filePath(QStringLiteral("missing.pdf"));
+    QTest::addColumn<QString>("bookmark");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<bool>("loaded");
+
+    const QString missing = m_scratch.filePath(QStringLiteral("missing.pdf"));
+    QTest::newRow("missing file") << missing << "Plot"
+                                  << QStringLiteral("Cannot open the manual \"%1\": there is no such file.").arg(missing)
+                                  << false;
     const QString notPdf = m_scratch.filePath(QStringLiteral("notes.pdf"));
-    QFile f(notPdf);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("These are plain notes, not a PDF document.\n");
-    f.close();
-    QTest::newRow("not a PDF") << notPdf;
+    QFile notes(notPdf);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("These are plain notes, not a PDF document.\n");
+    notes.close();
+    QTest::newRow("not a PDF") << notPdf << "Plot"
+                               << QStringLiteral("Cannot open the manual \"%1\": it is not a PDF document or it is damaged.")
+                                      .arg(notPdf)
+                               << false;
+    const QString folder = m_scratch.path();
+    QTest::newRow("folder") << folder << ""
+                            << QStringLiteral("Cannot open the manual \"%1\": it is a folder, not a file.").arg(folder)
+                            << false;
+    const QString device = QStringLiteral("/dev/null");
+    QTest::newRow("device") << device << ""
+                            << QStringLiteral("Cannot open the manual \"%1\": it is not a regular file.").arg(device)
+                            << false;
+    QTest::newRow("unknown bookmark") << manualFile << "Nowhere"
+                                      << QStringLiteral("The manual has no bookmark \"Nowhere\".") << true;
 }
 
-void HelpWindowTest::failedLoad()
+// What the viewer could not do is said in the window and on standard error; a manual
+// that did not open leaves bookmark and page requests without effect.
+void HelpWindowTest::reportedFailure()
 {
     QFETCH(QString, file);
-    const QString messageLog = m_scratch.filePath(QStringLiteral("messages.log"));
-    qputenv("QD_MESSAGE_LOG", QFile::encodeName(messageLog));
+    QFETCH(QString, bookmark);
+    QFETCH(QString, report);
+    QFETCH(bool, loaded);
 
-    Viewer v(file, QStringLiteral("Plot"));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(report));
+    Viewer v(file, bookmark);
+    QVERIFY(v.complete());
+    runDeferredWork();
+    QVERIFY(v.status->isVisible());
+    QVERIFY(!v.status->visibleRegion().isEmpty());
+    QCOMPARE(v.status->text(), report);
+    QCOMPARE(v.pageCount->text(), loaded ? QStringLiteral("/ %1").arg(manualPages) : QStringLiteral("0"));
+    if (loaded)
+        return;
+
     v.window->goToBookmark(QStringLiteral("Plot"));
     runDeferredWork();
     QCOMPARE(v.tree->model()->rowCount(), 0);
-    QCOMPARE(v.pageEdit->text(), QStringLiteral("0"));
     v.typePage(QStringLiteral("2"));
     QCOMPARE(v.pageEdit->text(), QStringLiteral("0"));
-    // Silently empty: no message was shown.
-    QVERIFY(!QFile::exists(messageLog));
-    qunsetenv("QD_MESSAGE_LOG");
+    QCOMPARE(v.status->text(), report);
+}
+
+void HelpWindowTest::foundBookmarkClearsReport()
+{
+    const char *report = "The manual has no bookmark \"Nowhere\".";
+    QTest::ignoreMessage(QtWarningMsg, report);
+    Viewer v(manualFile, QStringLiteral("Nowhere"));
+    QVERIFY(v.complete());
+    QCOMPARE(v.status->text(), QString::fromUtf8(report));
+    QCOMPARE(v.page(), 0);
+
+    v.window->goToBookmark(QStringLiteral("Plot"));
+    runDeferredWork();
+    QCOMPARE(v.page(), 4);
+    QCOMPARE(v.status->text(), QString());
 }
 
 void HelpWindowTest::bookmarkPaneToggle()
@@ -729,6 +789,48 @@ void HelpWindowTest::placementRoundTrip()
     QVERIFY(action->isChecked());
 }
 
+void HelpWindowTest::splitterSizesKept_data()
+{
+    QTest::addColumn<int>("dragTo");    // where the pane is dragged to, 0: not dragged
+    QTest::addColumn<QSize>("resizeTo"); // the window's new size, invalid: not resized
+    QTest::newRow("as first placed") << 0 << QSize();
+    QTest::newRow("pane dragged") << 150 << QSize();
+    QTest::newRow("window resized") << 0 << QSize(760, 420);
+    QTest::newRow("pane dragged, then window resized") << 150 << QSize(760, 420);
+}
+
+// The pane sizes on screen when the window closes come back at the next start, also
+// when the window was resized after the pane was last moved.
+void HelpWindowTest::splitterSizesKept()
+{
+    QFETCH(int, dragTo);
+    QFETCH(QSize, resizeTo);
+
+    QList<int> shown;
+    {
+        QVeskHelpWidget window;
+        restoreWindowPlacement(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (dragTo > 0)
+            dragHandle(window.splitter(), dragTo);
+        if (resizeTo.isValid()) {
+            window.resize(resizeTo);
+            QTRY_COMPARE(window.splitter()->width(), resizeTo.width());
+        }
+        shown = window.splitter()->sizes();
+        QVERIFY(shown.at(0) > 0);
+        window.close();
+        saveWindowPlacement(&window);
+    }
+
+    QVeskHelpWidget window;
+    restoreWindowPlacement(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.splitter()->sizes(), shown);
+}
+
 void HelpWindowTest::unusablePlacement()
 {
     QByteArray foldedState;
@@ -814,5 +916,40 @@ void HelpWindowTest::russianCatalogue()
     QCoreApplication::removeTranslator(&translator);
 }
 
+void HelpWindowTest::zoomBoxFitsLongestItem_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("source texts") << false;
+    QTest::newRow("Russian catalogue") << true;
+}
+
+// Every entry of the zoom box can be read whole in its field.
+void HelpWindowTest::zoomBoxFitsLongestItem()
+{
+    QFETCH(bool, russian);
+    QTranslator translator; // removes itself from the application when it goes
+    if (russian) {
+        if (!translator.load(QStringLiteral(":/qd_help_res/qdhelp.qm")))
+            QSKIP("qdhelp was built without its catalogue");
+        QCoreApplication::installTranslator(&translator);
+    }
+
+    Viewer v(manualFile);
+    QVERIFY(QTest::qWaitForWindowExposed(v.window.get()));
+    QLineEdit *field = v.zoom->lineEdit();
+    QString longest;
+    for (int i = 0; i < v.zoom->count(); ++i) {
+        if (field->fontMetrics().horizontalAdvance(v.zoom->itemText(i))
+            > field->fontMetrics().horizontalAdvance(longest))
+            longest = v.zoom->itemText(i);
+    }
+    // A line edit keeps 2 pixels free on each side of its text.
+    const int room = field->contentsRect().marginsRemoved(field->textMargins()).width() - 2 * 2;
+    const int needed = field->fontMetrics().horizontalAdvance(longest);
+    QVERIFY2(room >= needed, qPrintable(QStringLiteral("\"%1\" needs %2 pixels, the field has %3")
+                                            .arg(longest).arg(needed).arg(room)));
+}
+
 QTEST_MAIN(HelpWindowTest)
 #include "tst_helpwindow.moc"
+
