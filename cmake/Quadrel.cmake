@@ -28,6 +28,9 @@ function(qd_add_module name)
   endif()
 endfunction()
 
+set(QD_TEST_ENVIRONMENT
+    "QD_BIN_DIR=${QD_OUTPUT_DIR};QD_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+
 # A test program run by ctest offscreen, with a throw-away HOME and
 # XDG_CONFIG_HOME so that no test reads or writes the developer's settings.
 function(qd_add_test name)
@@ -40,8 +43,16 @@ function(qd_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QD_BIN_DIR=${QD_OUTPUT_DIR};QD_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${QD_TEST_ENVIRONMENT}")
+endfunction()
+
+# Runs the test program of `target` once more, under the locale <input>.<charset>
+# made for the run (cmake/run-in-locale.sh).
+function(qd_add_locale_test name target input charset)
+  add_test(NAME ${name}
+           COMMAND "${PROJECT_SOURCE_DIR}/cmake/run-in-locale.sh" ${input} ${charset}
+                   "${PROJECT_SOURCE_DIR}/cmake/run-test.sh" $<TARGET_FILE:${target}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${QD_TEST_ENVIRONMENT}")
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt.
@@ -86,4 +97,34 @@ function(qd_add_fuzzer name)
                    "-artifact_prefix=${work}/" "${work}/corpus" "${ARG_SEEDS}"
            WORKING_DIRECTORY "${work}")
   set_tests_properties(${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Gives every program, library and module below the source folder `dir` the
+# run path of the common output folder as seen from its own output folder
+# ("$ORIGIN" there, "$ORIGIN/../bin" for a test program in tests/).
+function(qd_set_runpaths dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      get_target_property(out ${target} RUNTIME_OUTPUT_DIRECTORY)
+    elseif(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      get_target_property(out ${target} LIBRARY_OUTPUT_DIRECTORY)
+    else()
+      continue()
+    endif()
+    if(NOT out)
+      set(out "${QD_OUTPUT_DIR}")
+    endif()
+    file(RELATIVE_PATH rel "${out}" "${QD_OUTPUT_DIR}")
+    if(rel STREQUAL "")
+      set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    else()
+      set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${rel}")
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    qd_set_runpaths("${sub}")
+  endforeach()
 endfunction()

@@ -38,13 +38,16 @@ QStringList queuedCommands(const QStringList &args, QStringList *rejected)
             QString list = arg;
             if (list.size() >= 2 && list.startsWith(QLatin1Char('"')) && list.endsWith(QLatin1Char('"')))
                 list = list.mid(1, list.size() - 2);
-            for (const QString &part : list.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-                if (queue(QStringLiteral("script %1"), part))
-                    somethingQueued = true;
+            // A rejected part still counts as named, so a view that follows it
+            // is not silently dropped.
+            for (const QString &part : list.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                queue(QStringLiteral("script \"%1\""), part);
+                somethingQueued = true;
+            }
         } else if (viewNameExpected) {
             viewNameExpected = false;
             if (somethingQueued)
-                queue(QStringLiteral("view restore %1"), arg);
+                queue(QStringLiteral("view restore \"%1\""), arg);
         } else if (lower == QLatin1String("/b") || lower == QLatin1String("-b")) {
             scriptListExpected = true;
         } else if (lower == QLatin1String("/v") || lower == QLatin1String("-v")) {
@@ -53,7 +56,8 @@ QStringList queuedCommands(const QStringList &args, QStringList *rejected)
             skipNext = false;
         } else if (skipOptions.contains(lower)) {
             skipNext = true;
-        } else if (queue(QStringLiteral("open \"%1\""), arg)) {
+        } else {
+            queue(QStringLiteral("open \"%1\""), arg);
             somethingQueued = true;
         }
     }

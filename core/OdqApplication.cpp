@@ -6,6 +6,7 @@
 
 #include <DbDatabaseModule.h>
 #include <IApp.h>
+#include <IParam.h>
 #include <IRegisterIface.h>
 #include <IVeskJournal.h>
 #include <VeskDocManager.h>
@@ -17,14 +18,33 @@
 #include <QRegExp>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QMutex>
 #include <QThread>
+
+#include <clocale>
 
 namespace {
 
-QPointer<QMainWindow> &cachedActiveMainWindow()
+// The windows the application hands out. Meter and status calls may ask for
+// them from worker threads, so the cache is read under a lock and filled only
+// on the application's thread.
+struct WindowCache
 {
-    static QPointer<QMainWindow> window;
-    return window;
+    QMutex mutex;
+    QPointer<QMainWindow> active;
+    QPointer<OdqMainWindow> main;
+};
+
+WindowCache &windowCache()
+{
+    static WindowCache cache;
+    return cache;
+}
+
+bool onApplicationThread()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 QString &cachedAppName()
@@ -72,6 +92,10 @@ QSharedPointer<OdqAppProps> &appPropsInstance()
 OdqApplication::OdqApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // Constructing QApplication sets every locale category from the
+    // environment; the platform formats and parses numbers with '.', so the
+    // numeric category goes back to "C".
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 OdqApplication::~OdqApplication()
@@ -83,10 +107,14 @@ OdqApplication::~OdqApplication()
         props.reset();
     }
     m_customization.reset();
-    m_registry.clear();
+    {
+        QMutexLocker lock(&m_registryMutex);
+        m_registry.clear();
+    }
     odqServices().uninit();
-    m_mainWindowCache.clear();
-    cachedActiveMainWindow().clear();
+    QMutexLocker lock(&windowCache().mutex);
+    windowCache().main.clear();
+    windowCache().active.clear();
 }
 
 QString OdqApplication::appName() const
@@ -99,10 +127,20 @@ QString OdqApplication::appName() const
 
 QMainWindow *OdqApplication::activeMainWindow() const
 {
-    QPointer<QMainWindow> &cached = cachedActiveMainWindow();
-    if (!cached)
-        cached = qobject_cast<QMainWindow *>(QApplication::activeWindow());
-    return cached.data();
+    WindowCache &cache = windowCache();
+    QMutexLocker lock(&cache.mutex);
+    if (!cache.active && onApplicationThread())
+        cache.active = qobject_cast<QMainWindow *>(QApplication::activeWindow());
+    return cache.active.data();
+}
+
+void OdqApplication::setActiveMainWindow(QMainWindow *window)
+{
+    Q_ASSERT(onApplicationThread());
+    WindowCache &cache = windowCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.active = window;
+    cache.main = window ? static_cast<OdqMainWindow *>(window->qt_metacast("OdqMainWindow")) : nullptr;
 }
 
 OdDbBaseHostAppServices *OdqApplication::appServices() const
@@ -136,6 +174,7 @@ static QStringList splitKeys(const QString &keys)
 bool OdqApplication::registerObject(const QString &keys, QObject *object)
 {
     bool result = true;
+    QMutexLocker lock(&m_registryMutex);
     for (const QString &key : splitKeys(keys)) {
         const QList<QPointer<QObject>> entries = m_registry.values(key);
         if (!isMultiValuedKey(key)) {
@@ -157,6 +196,7 @@ bool OdqApplication::registerObject(const QString &keys, QObject *object)
 
 bool OdqApplication::unregisterObject(const QString &keys, QObject *object)
 {
+    QMutexLocker lock(&m_registryMutex);
     for (const QString &key : splitKeys(keys)) {
         if (!object) {
             m_registry.remove(key);
@@ -174,7 +214,9 @@ bool OdqApplication::unregisterObject(const QString &keys, QObject *object)
 
 QList<QPointer<QObject>> OdqApplication::objects(const QString &key) const
 {
-    return m_registry.values(normalizedKey(key));
+    const QString normalized = normalizedKey(key);
+    QMutexLocker lock(&m_registryMutex);
+    return m_registry.values(normalized);
 }
 
 QObject *OdqApplication::singleObject(const QString &key) const
@@ -441,9 +483,26 @@ OdqCustomization *OdqApplication::customization()
 
 OdqMainWindow *OdqApplication::mainWindow() const
 {
-    if (!m_mainWindowCache) {
-        QMainWindow *window = activeMainWindow();
-        m_mainWindowCache = window ? static_cast<OdqMainWindow *>(window->qt_metacast("OdqMainWindow")) : nullptr;
+    WindowCache &cache = windowCache();
+    {
+        QMutexLocker lock(&cache.mutex);
+        if (cache.main || !onApplicationThread())
+            return cache.main.data();
     }
-    return m_mainWindowCache.data();
+    QMainWindow *window = activeMainWindow();
+    QMutexLocker lock(&cache.mutex);
+    if (!cache.main && window)
+        cache.main = static_cast<OdqMainWindow *>(window->qt_metacast("OdqMainWindow"));
+    return cache.main.data();
+}
+
+bool getIntParam(IParam *param, const char *name, int &value)
+{
+    if (!param)
+        return false;
+    CKVVariant variant;
+    if (!param->getValue(name, &variant) || !variant.isInteger())
+        return false;
+    value = variant.asInt();
+    return true;
 }

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMultiHash>
+#include <QMutex>
 #include <QPointer>
 #include <QSharedPointer>
 
@@ -62,7 +63,11 @@ public:
     // The customization container, created on first use.
     OdqCustomization *customization();
     // The main window, found through the active main window on first use.
+    // Other threads get what is cached and never fill the cache.
     OdqMainWindow *mainWindow() const;
+    // Sets the main window once, on the application's thread, so that later
+    // look-ups from any thread find it without touching widgets.
+    void setActiveMainWindow(QMainWindow *window);
 
     // Key folding of the registry: lower case, blanks removed.
     static QString normalizedKey(const QString &key);
@@ -76,10 +81,16 @@ public slots:
 
 private:
     std::map<OdString, OdString> m_moduleByExtension;
+    // The registry is read from other threads too (the platform's print hook).
+    mutable QMutex m_registryMutex;
     QMultiHash<QString, QPointer<QObject>> m_registry;
     QSharedPointer<OdqCustomization> m_customization;
-    mutable QPointer<OdqMainWindow> m_mainWindowCache;
 };
+
+struct IParam;
+// Reads the integer value `name` of a platform parameter node into `value`;
+// false for a null node, a missing value or a value of another kind.
+QD_EXPORT bool getIntParam(IParam *param, const char *name, int &value);
 
 // The shared ownership of the application variables, kept by start-up and
 // released by the application object's destructor.

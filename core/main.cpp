@@ -23,8 +23,16 @@
 #include <QMessageBox>
 #include <QScopedPointer>
 #include <QSplashScreen>
+#include <QMainWindow>
+#include <QSocketNotifier>
+#include <QThread>
 
+#include <cerrno>
 #include <clocale>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -58,6 +66,68 @@ struct PrintHookGuard
     PrintHookGuard() { odExSetPrintConsoleInsideFunc(consolePrintCallback); }
     ~PrintHookGuard() { odExSetPrintConsoleInsideFunc(nullptr); }
 };
+
+// Turns SIGTERM and SIGINT (log-out, Ctrl+C in a terminal) into a close of
+// the main window, so that the close sequence saves what the user set. The
+// handler only writes a byte to a socket; the event loop does the rest.
+class TerminationWatcher
+{
+public:
+    TerminationWatcher()
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_fds) != 0)
+            return;
+        ::fcntl(s_fds[1], F_SETFL, ::fcntl(s_fds[1], F_GETFL) | O_NONBLOCK);
+        m_notifier.reset(new QSocketNotifier(s_fds[0], QSocketNotifier::Read));
+        QObject::connect(m_notifier.data(), &QSocketNotifier::activated, [] {
+            char byte;
+            while (::recv(s_fds[0], &byte, 1, MSG_DONTWAIT) > 0) {
+            }
+            if (QMainWindow *window = getIqApplication() ? getIqApplication()->activeMainWindow() : nullptr)
+                window->close();
+            else
+                QCoreApplication::quit();
+        });
+        struct sigaction action = {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, &m_oldTerm);
+        ::sigaction(SIGINT, &action, &m_oldInt);
+        m_installed = true;
+    }
+    ~TerminationWatcher()
+    {
+        if (m_installed) {
+            ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+            ::sigaction(SIGINT, &m_oldInt, nullptr);
+        }
+        m_notifier.reset();
+        for (int &fd : s_fds)
+            if (fd >= 0) {
+                ::close(fd);
+                fd = -1;
+            }
+    }
+
+private:
+    static void onSignal(int)
+    {
+        const int saved = errno;
+        const char byte = 1;
+        if (s_fds[1] >= 0)
+            (void)!::write(s_fds[1], &byte, 1);
+        errno = saved;
+    }
+
+    static int s_fds[2];
+    QScopedPointer<QSocketNotifier> m_notifier;
+    struct sigaction m_oldTerm = {};
+    struct sigaction m_oldInt = {};
+    bool m_installed = false;
+};
+
+int TerminationWatcher::s_fds[2] = {-1, -1};
 
 void queueCommand(IqConsole *console, const QString &command)
 {
@@ -94,14 +164,23 @@ const OdChar *const *startupModules(int *count)
 int consolePrintCallback(const OdChar *format, va_list args)
 {
     // The platform may print before the application exists or after it is gone.
-    if (!getIqApplication())
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !getIqApplication())
         return 0;
-    IqConsole *console = getIqConsole();
-    if (!console)
+    if (!getIqConsole())
         return 0;
     OdString text;
     text.formatV(format, args);
-    console->printText(text, 0);
+    if (QThread::currentThread() == app->thread()) {
+        getIqConsole()->printText(text, 0);
+        return 1;
+    }
+    // The console is a widget: text printed from another thread is handed to
+    // the application's thread, which finds the console again when it prints.
+    QMetaObject::invokeMethod(app, [text] {
+        if (IqConsole *console = getIqApplication() ? getIqConsole() : nullptr)
+            console->printText(text, 0);
+    }, Qt::QueuedConnection);
     return 1;
 }
 
@@ -223,6 +302,7 @@ QD_EXPORT int main(int argc, char *argv[])
         for (const IniFile::Entry &entry : loadModules)
             loadStartupModule(loader, window.data(), OdString(entry.first));
 
+    TerminationWatcher terminationWatcher;
     app->showStatusMessage(QObject::tr("Please wait..."), 200);
     // The window is shown before the splash screen is finished on it:
     // finishing waits (up to a second) for the window to be exposed, and a

@@ -1,4 +1,5 @@
 #include "OdqMainWindow.h"
+#include "OdqApplication.h"
 
 #include "IqConsole.h"
 
@@ -40,6 +41,8 @@ OdqMainWindow::~OdqMainWindow() = default;
 bool OdqMainWindow::init()
 {
     QApplication::setActiveWindow(this);
+    if (auto *app = qobject_cast<OdqApplication *>(QCoreApplication::instance()))
+        app->setActiveMainWindow(this);
     OdRxModulePtr console = odrxDynamicLinker()->loadModule(OdString(kConsoleModule), true);
     if (console.isNull()) {
         vesk_qt_ui_core::QVeskMessageBox::critical(

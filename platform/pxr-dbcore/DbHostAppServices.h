@@ -2,6 +2,7 @@
 // application for what depends on it; the application derives from them.
 #pragma once
 
+#include "DbRegSysVars.h"
 #include "RxObject.h"
 
 class ODSDK_EXPORT OdDbBaseHostAppServices : public OdRxObject
@@ -13,10 +14,17 @@ class ODSDK_EXPORT OdDbHostAppServices : public OdDbBaseHostAppServices
 {
     OD_RX_DECLARE_MEMBERS(OdDbHostAppServices)
 public:
-    // The running object-snap modes (system variable OSMODE).
-    virtual OdInt16 getOSMODE() const { return m_osmode; }
-    virtual void setOSMODE(OdInt16 value) { m_osmode = value; }
+    // One getter and setter per registry system variable (getOSMODE, setOSMODE, ...).
+#define OD_SYSVAR_ACCESSORS(name, type, code, initial) \
+    virtual type get##name() const { return m_##name; } \
+    virtual void set##name(type value) { m_##name = value; }
+    OD_REG_SYSVARS(OD_SYSVAR_ACCESSORS)
+#undef OD_SYSVAR_ACCESSORS
 
-private:
-    OdInt16 m_osmode = 4133;
+protected:
+    // The stored values, starting at their defaults. Derived services may
+    // write them directly (a reset that bypasses the setters).
+#define OD_SYSVAR_MEMBER(name, type, code, initial) type m_##name = initial;
+    OD_REG_SYSVARS(OD_SYSVAR_MEMBER)
+#undef OD_SYSVAR_MEMBER
 };

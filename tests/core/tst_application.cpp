@@ -3,7 +3,14 @@
 #include "OdqApplication.h"
 #include "OdqStartup.h"
 
+#include <IParam.h>
 #include <RxSystemServices.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <locale.h>
 
 #include <QMainWindow>
 #include <QStatusBar>
@@ -30,6 +37,31 @@ public slots:
 };
 
 
+// A parameter node holding one value named "v"; the other operations are unused.
+class OneValueParam final : public CKVUnknownImpl<IParam>
+{
+public:
+    CKVVariant stored;
+    int name(CXString *) override { return 1; }
+    IParam *child(const char *, int) override { return nullptr; }
+    int childCount() override { return 0; }
+    int removeChild(const char *) override { return 0; }
+    IKVEnumNames *children() override { return nullptr; }
+    int getValue(const char *name, tagKVVARIANT *value) override
+    {
+        KVVariantClear(value);
+        if (stored.isEmpty() || std::strcmp(name, "v") != 0)
+            return 0;
+        KVVariantCopy(value, &stored);
+        return 1;
+    }
+    int setValue(const char *, const tagKVVARIANT *) override { return 0; }
+    int valueCount() override { return stored.isEmpty() ? 0 : 1; }
+    int removeValue(const char *) override { return 0; }
+    IKVEnumNames *values() override { return nullptr; }
+    int flush() override { return 1; }
+};
+
 class ApplicationTest : public QObject
 {
     Q_OBJECT
@@ -55,10 +87,15 @@ private slots:
     void stringConversionKeepsNonBmp();
     void statusMessageFromOtherThreadIgnored();
     void activeMainWindowIsKept();
+    void windowCacheIsNotFilledFromOtherThreads();
+    void numericLocaleStaysC();
+    void intParams_data();
+    void intParams();
     void printHookReachesConsole();
 
 private:
     IqApplication *app() { return getIqApplication(); }
+    OdqApplication *application() { return static_cast<OdqApplication *>(qApp); }
 };
 
 static const char *kSlot = "1refresh(const QString&, const QString&)";
@@ -266,7 +303,10 @@ void ApplicationTest::stringConversionKeepsNonBmp()
 void ApplicationTest::statusMessageFromOtherThreadIgnored()
 {
     QMainWindow window;
-    QApplication::setActiveWindow(&window);
+    // The window is known to the application before the worker asks, so only
+    // the thread check keeps the worker away from the widgets.
+    application()->setActiveMainWindow(&window);
+    QCOMPARE(app()->activeMainWindow(), &window);
     QVERIFY(!window.findChild<QStatusBar *>());
     QThread *worker = QThread::create([&] { app()->showStatusMessage("busy", 0); });
     worker->start();
@@ -274,6 +314,84 @@ void ApplicationTest::statusMessageFromOtherThreadIgnored()
     delete worker;
     // The worker did not create the status bar (a widget) from its thread.
     QVERIFY(!window.findChild<QStatusBar *>());
+    // On the application's thread the same call reaches the window.
+    app()->showStatusMessage("ready", 0);
+    QVERIFY(window.findChild<QStatusBar *>());
+    application()->setActiveMainWindow(nullptr);
+}
+
+void ApplicationTest::windowCacheIsNotFilledFromOtherThreads()
+{
+    application()->setActiveMainWindow(nullptr);
+    QMainWindow window;
+    QApplication::setActiveWindow(&window);
+    QMainWindow *seenByWorker = &window;
+    QThread *worker = QThread::create([&] { seenByWorker = app()->activeMainWindow(); });
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    QCOMPARE(seenByWorker, static_cast<QMainWindow *>(nullptr));
+    // The application's thread fills the cache; workers then read it.
+    QCOMPARE(app()->activeMainWindow(), &window);
+    worker = QThread::create([&] { seenByWorker = app()->activeMainWindow(); });
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    QCOMPARE(seenByWorker, &window);
+    application()->setActiveMainWindow(nullptr);
+}
+
+void ApplicationTest::numericLocaleStaysC()
+{
+    // Under QD_TEST_LOCALE the environment's own locale must really use a
+    // decimal comma, or this run proves nothing.
+    const QByteArray expected = qgetenv("QD_TEST_LOCALE");
+    if (!expected.isEmpty()) {
+        locale_t environment = newlocale(LC_NUMERIC_MASK, "", locale_t(0));
+        QVERIFY(environment);
+        const QByteArray point = nl_langinfo_l(RADIXCHAR, environment);
+        freelocale(environment);
+        QCOMPARE(point, QByteArray(","));
+    }
+    QCOMPARE(QByteArray(std::localeconv()->decimal_point), QByteArray("."));
+    OdString text;
+    text.format(L"%2.2lf", 12.345);
+    QCOMPARE(QString::fromWCharArray(text.c_str()), QStringLiteral("12.35"));
+    QCOMPARE(std::strtod("0.5", nullptr), 0.5);
+}
+
+void ApplicationTest::intParams_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("value");
+    QTest::newRow("int") << int(KVT_I4) << true << -7;
+    QTest::newRow("unsigned 8-bit") << int(KVT_UI1) << true << 200;
+    QTest::newRow("long") << int(KVT_LONG) << true << 123456;
+    QTest::newRow("double") << int(KVT_R8) << false << 0;
+    QTest::newRow("text") << int(KVT_STR) << false << 0;
+    QTest::newRow("missing") << int(KVT_EMPTY) << false << 0;
+}
+
+void ApplicationTest::intParams()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, found);
+    QFETCH(int, value);
+    KVPtr<OneValueParam> node(new OneValueParam);
+    CKVVariant &stored = node->stored;
+    switch (kind) {
+    case KVT_I4: stored = -7; break;
+    case KVT_UI1: stored.vt = KVT_UI1; stored.bVal = 200; break;
+    case KVT_LONG: stored = 123456L; break;
+    case KVT_R8: stored = 2.5; break;
+    case KVT_STR: stored = "12"; break;
+    default: break;
+    }
+    int read = -1;
+    QCOMPARE(getIntParam(node.get(), "v", read), found);
+    QCOMPARE(read, found ? value : -1);
+    QVERIFY(!getIntParam(nullptr, "v", read));
 }
 
 void ApplicationTest::activeMainWindowIsKept()
@@ -297,6 +415,16 @@ void ApplicationTest::printHookReachesConsole()
     QCOMPARE(getIqConsole(), static_cast<IqConsole *>(&console));
     QCOMPARE(odPrintConsoleString(L"%ls: %2.2lf", L"Area", 12.345), 1);
     QCOMPARE(console.printed, QStringList{"Area: 12.35"});
+    // From a worker thread the text reaches the console on the console's thread.
+    int printedByWorker = 0;
+    QThread *worker = QThread::create([&] { printedByWorker = odPrintConsoleString(L"from %ls", L"worker"); });
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    QCOMPARE(printedByWorker, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(console.printed.size(), 2, 5000);
+    QCOMPARE(console.printed.last(), QStringLiteral("from worker"));
+    QVERIFY(!console.printedFromOtherThread);
     app()->unregisterObject(QStringLiteral(IqConsole_iid), &console);
     odExSetPrintConsoleInsideFunc(nullptr);
 }

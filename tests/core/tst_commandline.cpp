@@ -23,26 +23,29 @@ void CommandLineTest::queued_data()
     QTest::newRow("drawing kept as written") << QStringList{"C:\\dir with blanks\\a.DWG"}
                                              << QStringList{"open \"C:\\dir with blanks\\a.DWG\""};
     QTest::newRow("quoted script list with empty part")
-        << QStringList{"/b", "\"a.scr;;b.scr\""} << QStringList{"script a.scr", "script b.scr"};
+        << QStringList{"/b", "\"a.scr;;b.scr\""} << QStringList{"script \"a.scr\"", "script \"b.scr\""};
     QTest::newRow("view without drawing dropped") << QStringList{"/v", "Top"} << QStringList{};
     QTest::newRow("view after drawing") << QStringList{"drawing.dwg", "/v", "Top"}
-                                        << QStringList{"open \"drawing.dwg\"", "view restore Top"};
+                                        << QStringList{"open \"drawing.dwg\"", "view restore \"Top\""};
     QTest::newRow("view after script") << QStringList{"/b", "s.scr", "-v", "Front"}
-                                       << QStringList{"script s.scr", "view restore Front"};
+                                       << QStringList{"script \"s.scr\"", "view restore \"Front\""};
     QTest::newRow("support path skipped") << QStringList{"/S", "C:\\support", "drawing.dwg"}
                                           << QStringList{"open \"drawing.dwg\""};
     QTest::newRow("/ld value skipped") << QStringList{"-ld", "x", "y.dwg"} << QStringList{"open \"y.dwg\""};
     QTest::newRow("/b honoured after skip option")
-        << QStringList{"/s", "/b", "x.scr", "y.dwg"} << QStringList{"script x.scr"};
+        << QStringList{"/s", "/b", "x.scr", "y.dwg"} << QStringList{"script \"x.scr\""};
     QTest::newRow("upper-case options") << QStringList{"/B", "s.scr", "-V", "Top"}
-                                        << QStringList{"script s.scr", "view restore Top"};
+                                        << QStringList{"script \"s.scr\"", "view restore \"Top\""};
     QTest::newRow("trailing /b") << QStringList{"a.dwg", "/b"} << QStringList{"open \"a.dwg\""};
     QTest::newRow("value after /b that looks like an option")
-        << QStringList{"/b", "/v"} << QStringList{"script /v"};
+        << QStringList{"/b", "/v"} << QStringList{"script \"/v\""};
     QTest::newRow("two quotes are the empty list") << QStringList{"/b", "\"\""} << QStringList{};
     QTest::newRow("only semicolons") << QStringList{"/b", ";;"} << QStringList{};
     QTest::newRow("several drawings in order") << QStringList{"a.dwg", "b.dxf"}
                                                << QStringList{"open \"a.dwg\"", "open \"b.dxf\""};
+    QTest::newRow("script and view names with blanks")
+        << QStringList{"/b", "dir with blank/quit.scr", "/v", "Top view"}
+        << QStringList{"script \"dir with blank/quit.scr\"", "view restore \"Top view\""};
     QTest::newRow("non-ASCII name") << QStringList{QString::fromUtf8("чертёж.dwg")}
                                     << QStringList{QString::fromUtf8("open \"чертёж.dwg\"")};
 }
@@ -70,9 +73,13 @@ void CommandLineTest::rejected_data()
     QTest::newRow("line break in drawing") << QStringList{"a.dwg\nquit"} << QStringList{}
                                            << QStringList{"a.dwg\nquit"};
     QTest::newRow("carriage return in script") << QStringList{"/b", "a.scr\rquit;b.scr"}
-                                               << QStringList{"script b.scr"} << QStringList{"a.scr\rquit"};
+                                               << QStringList{"script \"b.scr\""} << QStringList{"a.scr\rquit"};
     QTest::newRow("single quote character as script list") << QStringList{"/b", "\""} << QStringList{}
                                                            << QStringList{"\""};
+    QTest::newRow("rejected script still lets the view through")
+        << QStringList{"/b", "a\".scr", "/v", "Top"} << QStringList{"view restore \"Top\""} << QStringList{"a\".scr"};
+    QTest::newRow("rejected drawing still lets the view through")
+        << QStringList{"a\nb.dwg", "/v", "Top"} << QStringList{"view restore \"Top\""} << QStringList{"a\nb.dwg"};
     QTest::newRow("line break in view name") << QStringList{"a.dwg", "/v", "Top\nquit"}
                                              << QStringList{"open \"a.dwg\""} << QStringList{"Top\nquit"};
 }

@@ -1,7 +1,10 @@
 // Runs the launcher as the user would, offscreen, and checks how start-up ends.
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
+#include <QMap>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,6 +19,9 @@ private slots:
     void missingStartupModuleIsReported();
     void settingsFileModules();
     void modulesAlongPathPrefix();
+    void startupLeavesItsState_data();
+    void startupLeavesItsState();
+    void terminationClosesTheWindow();
 
 private:
     struct Run
@@ -28,7 +34,16 @@ private:
     // Makes a folder that looks like the installed program: a copy of the
     // launcher and links to everything else of the output folder but `omit`.
     QString makeProgramFolder(const QStringList &omit = {});
+    // Starts the program of `folder` offscreen, its message boxes logged to
+    // messages.log there; `env` adds NAME=value pairs.
+    static void start(QProcess &process, const QString &folder, const QStringList &args, const QStringList &env);
     Run run(const QString &folder, const QStringList &args, const QStringList &env = {});
+    // A program folder whose settings file loads the recording module.
+    QString makeRecordingFolder();
+    // Starts the program with the recording module, waits until it has
+    // written its record, and returns the record's lines by key.
+    QMap<QString, QString> startRecording(QProcess &process, const QString &folder, const QStringList &args,
+                                          const QString &waitFor);
     static void writeFile(const QString &path, const QByteArray &content);
 
     QString m_bin;
@@ -65,21 +80,27 @@ void StartupTest::writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), qint64(content.size()));
 }
 
-StartupTest::Run StartupTest::run(const QString &folder, const QStringList &args, const QStringList &env)
+void StartupTest::start(QProcess &process, const QString &folder, const QStringList &args, const QStringList &env)
 {
-    Run result;
-    const QString log = folder + "/messages.log";
-    QFile::remove(log);
-    QProcess process;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("QT_QPA_PLATFORM", "offscreen");
-    e.insert("QD_MESSAGE_LOG", log);
+    e.insert("QD_MESSAGE_LOG", folder + "/messages.log");
     for (const QString &pair : env)
         e.insert(pair.section('=', 0, 0), pair.section('=', 1));
     process.setProcessEnvironment(e);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(folder);
     process.start(folder + "/quadrel", args);
+    process.waitForStarted(30000);
+}
+
+StartupTest::Run StartupTest::run(const QString &folder, const QStringList &args, const QStringList &env)
+{
+    Run result;
+    const QString log = folder + "/messages.log";
+    QFile::remove(log);
+    QProcess process;
+    start(process, folder, args, env);
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
@@ -176,6 +197,90 @@ void StartupTest::modulesAlongPathPrefix()
     const Run r = run(folder, {"/b", "quit.scr"});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.messages.isEmpty(), qPrintable(r.messages.join('\n')));
+}
+
+QString StartupTest::makeRecordingFolder()
+{
+    const QString folder = makeProgramFolder({"quadrel.ini"});
+    if (!QFile::link(QStringLiteral(RECORDER_DIR "/tstRecorder.dll"), folder + "/tstRecorder.dll"))
+        return QString();
+    writeFile(folder + "/quadrel.ini", "[LoadModules]\ntstRecorder.dll\n");
+    return folder;
+}
+
+QMap<QString, QString> StartupTest::startRecording(QProcess &process, const QString &folder, const QStringList &args,
+                                                   const QString &waitFor)
+{
+    start(process, folder, args, {"QD_RECORD_FILE=" + folder + "/record.txt", "QD_RECORD_WAIT_FOR=" + waitFor});
+    QMap<QString, QString> record;
+    QFile file(folder + "/record.txt");
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            const QByteArray text = file.readAll();
+            file.close();
+            if (text.endsWith("ready\n")) {
+                for (const QString &line : QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts))
+                    record.insert(line.section('=', 0, 0), line.section('=', 1));
+                break;
+            }
+        }
+        process.waitForFinished(50);
+    }
+    return record;
+}
+
+// What start-up leaves behind once the event loop runs: the numeric locale
+// is "C" (also when the tests run under a comma-decimal locale), OSMODE comes
+// from the application variables, the status text reached the journal, and
+// "open" is queued only when the command line queued nothing.
+void StartupTest::startupLeavesItsState_data()
+{
+    QTest::addColumn<bool>("withScript");
+    QTest::newRow("no arguments") << false;
+    QTest::newRow("script") << true;
+}
+
+void StartupTest::startupLeavesItsState()
+{
+    QFETCH(bool, withScript);
+    const QString folder = makeRecordingFolder();
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(QDir(folder).mkpath("dir with blank"));
+    writeFile(folder + "/dir with blank/s.scr", "commandlinehide\ncommandline\n");
+    QProcess process;
+    const QStringList args = withScript ? QStringList{"/b", folder + "/dir with blank/s.scr"} : QStringList{};
+    const QMap<QString, QString> record =
+        startRecording(process, folder, args, withScript ? "commandline|" : "open");
+    process.kill();
+    process.waitForFinished();
+    QVERIFY2(record.contains("ready"), qPrintable(QString::fromLocal8Bit(process.readAll())));
+    QCOMPARE(record.value("number"), QStringLiteral("12.35"));
+    QCOMPARE(record.value("osmode"), QStringLiteral("4133"));
+    QVERIFY2(record.value("journal").contains("Please wait..."), qPrintable(record.value("journal")));
+    const QString history = record.value("history");
+    QCOMPARE(history.contains("open"), !withScript);
+    QCOMPARE(history.contains("Script file"), false);
+}
+
+// SIGTERM closes the window as a person would: the close sequence runs, the
+// window geometry is saved and the program ends normally.
+void StartupTest::terminationClosesTheWindow()
+{
+    const QString folder = makeRecordingFolder();
+    QVERIFY(!folder.isEmpty());
+    const QString settings = QDir::homePath() + "/.config/Mereton/Quadrel.conf";
+    QFile::remove(settings);
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Mereton/Quadrel.conf");
+    QProcess process;
+    const QMap<QString, QString> record = startRecording(process, folder, {}, "open");
+    QVERIFY2(record.contains("ready"), qPrintable(QString::fromLocal8Bit(process.readAll())));
+    process.terminate();
+    QVERIFY(process.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+    QSettings written("Mereton", "Quadrel");
+    QVERIFY2(written.contains("MainWindow/geometry"), qPrintable(written.fileName()));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

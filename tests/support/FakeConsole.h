@@ -6,6 +6,8 @@
 
 #include <RxObject.h>
 
+#include <QThread>
+
 class FakeConsole : public QObject, public IqConsole
 {
     Q_OBJECT
@@ -15,12 +17,18 @@ public:
     bool drawingIdle = true;
     QStringList printed;
     QStringList posted;
+    // Set when a print arrived on a thread other than the console's own.
+    bool printedFromOtherThread = false;
 
     OdVariant executeCommand(const QString &, bool, OdRxObject *) override { return OdVariant(); }
     void postCommand(const QString &command, bool, OdRxObject *, int) override { posted << command; }
     QString expandMacro(const QString &text, OdRxObject *) override { return text; }
     void activateDatabase(OdRxObject *) override {}
-    void printText(const OdString &text, int) override { printed << QString::fromStdWString(text.str()); }
+    void printText(const OdString &text, int) override
+    {
+        printedFromOtherThread |= QThread::currentThread() != thread();
+        printed << QString::fromStdWString(text.str());
+    }
     void printMessage(const QString &text, OdRxObject *) override { printed << text; }
     void printEcho(const OdString &text, OdRxObject *) override { printed << QString::fromStdWString(text.str()); }
     QVariant propServicesRequest(const QVariant &) override { return {}; }

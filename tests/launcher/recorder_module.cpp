@@ -1,0 +1,93 @@
+// A start-up module for the launcher tests. Once the event loop runs it waits
+// until the console history shows the text of QD_RECORD_WAIT_FOR, then writes
+// what start-up left behind into the file QD_RECORD_FILE: the numeric locale,
+// OSMODE, the application journal and the console history, and last "ready".
+#include "IqApplication.h"
+
+#include <DbHostAppServices.h>
+#include <IApp.h>
+#include <IRegisterIface.h>
+#include <IVeskJournal.h>
+#include <RxModule.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+
+namespace {
+
+QString journalText()
+{
+    KVPtr<IRegisterIface> registry = theOnlyIApp.query<IRegisterIface>();
+    void *found = nullptr;
+    if (!registry || !registry->getIface(KV_TYPEOF(IVeskApJournal), &found) || !found)
+        return QString();
+    KVPtr<IVeskApJournal> journal(static_cast<IVeskApJournal *>(found));
+    QStringList lines;
+    for (const CXStringW &message : journal->lastMessages(-1))
+        lines << QString::fromWCharArray(message.c_str());
+    return lines.join(QLatin1Char('|'));
+}
+
+QString historyText()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *history = top->findChild<QPlainTextEdit *>(QStringLiteral("ztConsoleHistory")))
+            return history->toPlainText();
+    return QString();
+}
+
+int currentOsmode()
+{
+    IqApplication *app = getIqApplication();
+    if (!app || !app->appServices())
+        return -1;
+    OdSmartPtr<OdDbHostAppServices> host(
+        static_cast<OdDbHostAppServices *>(app->appServices()->queryX(OdDbHostAppServices::desc())), kOdRxObjAttach);
+    return host.isNull() ? -1 : host->getOSMODE();
+}
+
+class RecorderModule : public OdRxModule
+{
+public:
+    void initApp() override
+    {
+        m_timer = new QTimer;
+        m_timer->setInterval(50);
+        QObject::connect(m_timer.data(), &QTimer::timeout, [this] { poll(); });
+        m_timer->start();
+    }
+    void uninitApp() override { delete m_timer.data(); }
+
+private:
+    void poll()
+    {
+        const QString history = historyText();
+        const QString waitFor = qEnvironmentVariable("QD_RECORD_WAIT_FOR");
+        if (!history.contains(waitFor) && ++m_polls < 200)
+            return;
+        m_timer->stop();
+        char number[32];
+        std::snprintf(number, sizeof number, "%.2f", 12.345);
+        QFile file(qEnvironmentVariable("QD_RECORD_FILE"));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+            return;
+        file.write("number=" + QByteArray(number) + "\n");
+        file.write("osmode=" + QByteArray::number(currentOsmode()) + "\n");
+        file.write("journal=" + journalText().toUtf8() + "\n");
+        file.write("history=" + history.toUtf8().replace('\n', '|') + "\n");
+        file.write("ready\n");
+    }
+
+    QPointer<QTimer> m_timer;
+    int m_polls = 0;
+};
+
+} // namespace
+
+OD_IMPLEMENT_MODULE(RecorderModule)
