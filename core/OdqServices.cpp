@@ -36,9 +36,6 @@ OdqServices &odqServices()
 
 void OdqServices::init()
 {
-    // Test seam: lets the start-up tests see how a failing platform start ends.
-    if (qEnvironmentVariableIsSet("QD_TEST_SERVICES_INIT_THROWS"))
-        throw OdError(eNotInitializedYet);
     // Modules are searched in the program's folder, then in the folders of
     // "PathPrefix" in the section "Starter" of the start-up settings.
     m_applicationDir = QCoreApplication::applicationDirPath();

@@ -121,7 +121,7 @@ void registerConsoleCommands(OdqConsole *console)
     };
     OdEdCommandStack *stack = odedRegCmds();
     for (const auto &c : commands)
-        stack->addCommand(OdEdCommandPtr(new ConsoleCommand(c.name, c.body, console)));
+        stack->addCommand(OdRxObjectImpl<ConsoleCommand>::createObject(c.name, c.body, console));
 }
 
 void unregisterConsoleCommands()

@@ -1,4 +1,5 @@
 #include "EdCommand.h"
+#include "RxRegistrations.h"
 
 #include <mutex>
 #include <vector>
@@ -69,8 +70,28 @@ void OdEdCommand::execute(OdEdCommandContext *) {}
 
 struct OdEdCommandStack::Private
 {
+    struct Slot
+    {
+        OdEdCommandPtr command;
+        const void *owner; // the library that added it
+    };
+
+    // Moves the commands `matches` accepts out of the stack into `removed`.
+    template <class Match>
+    void take(Match matches, std::vector<OdEdCommandPtr> &removed)
+    {
+        for (auto it = commands.begin(); it != commands.end();) {
+            if (matches(*it)) {
+                removed.push_back(std::move(it->command));
+                it = commands.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     mutable std::mutex mutex;
-    std::vector<OdEdCommandPtr> commands;
+    std::vector<Slot> commands;
 };
 
 OdEdCommandStack::OdEdCommandStack()
@@ -80,15 +101,17 @@ OdEdCommandStack::OdEdCommandStack()
 
 OdEdCommandStack::~OdEdCommandStack() = default;
 
-void OdEdCommandStack::addCommand(OdEdCommand *command)
+OD_NOINLINE void OdEdCommandStack::addCommand(OdEdCommand *command)
 {
     if (!command)
         throw OdError(eNullObjectPointer);
+    const void *owner = OdRxRegistrations::ownerFor(__builtin_return_address(0));
     std::lock_guard<std::mutex> lock(d->mutex);
-    for (const OdEdCommandPtr &c : d->commands)
-        if (c->groupName().iCompare(command->groupName()) == 0 && c->globalName().iCompare(command->globalName()) == 0)
+    for (const Private::Slot &c : d->commands)
+        if (c.command->groupName().iCompare(command->groupName()) == 0
+            && c.command->globalName().iCompare(command->globalName()) == 0)
             throw OdError(eAlreadyActive);
-    d->commands.push_back(OdEdCommandPtr(command));
+    d->commands.push_back(Private::Slot{OdEdCommandPtr(command), owner});
 }
 
 OdEdCommandPtr OdEdCommandStack::lookupCmd(const OdString &globalName, const OdString &groupName) const
@@ -96,50 +119,54 @@ OdEdCommandPtr OdEdCommandStack::lookupCmd(const OdString &globalName, const OdS
     std::lock_guard<std::mutex> lock(d->mutex);
     // The command added last wins when several groups define the name.
     for (auto it = d->commands.rbegin(); it != d->commands.rend(); ++it) {
-        if ((*it)->globalName().iCompare(globalName) != 0)
+        const OdEdCommandPtr &c = it->command;
+        if (c->globalName().iCompare(globalName) != 0)
             continue;
-        if (!groupName.isEmpty() && (*it)->groupName().iCompare(groupName) != 0)
+        if (!groupName.isEmpty() && c->groupName().iCompare(groupName) != 0)
             continue;
-        return *it;
+        return c;
     }
     return OdEdCommandPtr();
 }
 
 void OdEdCommandStack::removeCmd(const OdString &groupName, const OdString &globalName)
 {
+    // Released after the lock: a command's destructor may use the stack.
     std::vector<OdEdCommandPtr> removed;
     std::lock_guard<std::mutex> lock(d->mutex);
-    for (auto it = d->commands.begin(); it != d->commands.end();) {
-        if ((*it)->groupName().iCompare(groupName) == 0 && (*it)->globalName().iCompare(globalName) == 0) {
-            removed.push_back(*it);
-            it = d->commands.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    d->take([&](const Private::Slot &s) {
+        return s.command->groupName().iCompare(groupName) == 0 && s.command->globalName().iCompare(globalName) == 0;
+    }, removed);
 }
 
 void OdEdCommandStack::removeGroup(const OdString &groupName)
 {
     std::vector<OdEdCommandPtr> removed;
     std::lock_guard<std::mutex> lock(d->mutex);
-    for (auto it = d->commands.begin(); it != d->commands.end();) {
-        if ((*it)->groupName().iCompare(groupName) == 0) {
-            removed.push_back(*it);
-            it = d->commands.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    d->take([&](const Private::Slot &s) { return s.command->groupName().iCompare(groupName) == 0; }, removed);
 }
 
 OdArray<OdEdCommandPtr> OdEdCommandStack::commands() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     OdArray<OdEdCommandPtr> result;
-    for (const OdEdCommandPtr &c : d->commands)
-        result.append(c);
+    for (const Private::Slot &c : d->commands)
+        result.append(c.command);
     return result;
+}
+
+void OdRxRegistrations::takeBackCommands(const void *library, std::vector<OdRxObjectPtr> &taken)
+{
+    OdEdCommandStack::Private &d = *odedRegCmds()->d;
+    std::vector<OdEdCommandPtr> removed;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        d.take([&](const OdEdCommandStack::Private::Slot &s) {
+            return s.owner == library || libraryOf(s.command.get()) == library;
+        }, removed);
+    }
+    for (OdEdCommandPtr &command : removed)
+        taken.emplace_back(command);
 }
 
 OdEdCommandStack *odedRegCmds()

@@ -66,6 +66,7 @@ public:
     OdArray<OdEdCommandPtr> commands() const;
 
 private:
+    friend class OdRxRegistrations;
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -1,6 +1,8 @@
 #include "OdString.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 #include <vector>
@@ -92,21 +94,24 @@ OdString &OdString::formatV(const OdChar *fmt, va_list args)
     m_s.clear();
     if (!fmt)
         return *this;
-    // vswprintf reports a too small buffer and a format error alike (-1), so
-    // grow the buffer up to a bound and give up beyond it.
+    // vswprintf answers -1 both for a too small buffer and for a format
+    // error; only the error sets errno, so a short buffer alone makes it grow.
     std::vector<wchar_t> buf(256);
-    while (buf.size() <= (size_t(1) << 24)) {
+    for (;;) {
         va_list copy;
         va_copy(copy, args);
+        errno = 0;
         const int n = std::vswprintf(buf.data(), buf.size(), fmt, copy);
+        const int error = errno;
         va_end(copy);
         if (n >= 0 && size_t(n) < buf.size()) {
             m_s.assign(buf.data(), size_t(n));
             return *this;
         }
-        buf.resize(buf.size() * 4);
+        if (error != 0 || buf.size() > size_t(kMaxFormatLength))
+            return *this;
+        buf.resize(std::min(buf.size() * 4, size_t(kMaxFormatLength) + 1));
     }
-    return *this;
 }
 
 int OdString::compare(const OdChar *other) const
@@ -114,21 +119,55 @@ int OdString::compare(const OdChar *other) const
     return m_s.compare(other ? other : L"");
 }
 
+namespace {
+
+struct CaseRun
+{
+    std::uint32_t first;
+    std::uint32_t last;
+    std::int32_t delta;
+    std::uint32_t stride;
+};
+
+#include "OdStringCase.inc"
+
+template <size_t N>
+OdChar mapCase(const CaseRun (&runs)[N], OdChar ch)
+{
+    const auto c = static_cast<std::uint32_t>(ch);
+    const CaseRun *end = runs + N;
+    const CaseRun *run = std::lower_bound(runs, end, c, [](const CaseRun &r, std::uint32_t v) { return r.last < v; });
+    if (run == end || c < run->first || (c - run->first) % run->stride != 0)
+        return ch;
+    return static_cast<OdChar>(std::int64_t(c) + run->delta);
+}
+
+} // namespace
+
 int OdString::iCompare(const OdChar *other) const
 {
-    OdString a(*this), b(other);
-    return a.makeLower().compare(b.makeLower().c_str());
+    const std::wstring b(other ? other : L"");
+    const size_t n = std::min(m_s.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const OdChar x = mapCase(kFoldRuns, m_s[i]);
+        const OdChar y = mapCase(kFoldRuns, b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return m_s.size() == b.size() ? 0 : (m_s.size() < b.size() ? -1 : 1);
 }
 
 OdString &OdString::makeLower()
 {
-    std::transform(m_s.begin(), m_s.end(), m_s.begin(), [](wchar_t c) { return wchar_t(std::towlower(wint_t(c))); });
+    for (wchar_t &c : m_s)
+        c = mapCase(kLowerRuns, c);
     return *this;
 }
 
 OdString &OdString::makeUpper()
 {
-    std::transform(m_s.begin(), m_s.end(), m_s.begin(), [](wchar_t c) { return wchar_t(std::towupper(wint_t(c))); });
+    for (wchar_t &c : m_s)
+        c = mapCase(kUpperRuns, c);
     return *this;
 }
 
@@ -207,4 +246,53 @@ int OdString::replace(const OdChar *from, const OdChar *to)
         ++count;
     }
     return count;
+}
+
+namespace {
+
+// Appends the UTF-16 code units of `ch`; a value that is no character gives U+FFFD.
+int utf16Units(OdChar ch, std::uint16_t units[2])
+{
+    auto c = static_cast<std::uint32_t>(ch);
+    if (c > 0x10FFFF)
+        c = 0xFFFD;
+    if (c < 0x10000) {
+        units[0] = std::uint16_t(c);
+        return 1;
+    }
+    c -= 0x10000;
+    units[0] = std::uint16_t(0xD800 + (c >> 10));
+    units[1] = std::uint16_t(0xDC00 + (c & 0x3FF));
+    return 2;
+}
+
+} // namespace
+
+int compareOrdinal(const OdString &a, const OdString &b)
+{
+    // Walks both texts unit by unit up to and including the terminating zero.
+    const OdChar *pa = a.c_str();
+    const OdChar *pb = b.c_str();
+    std::uint16_t ua[2], ub[2];
+    int na = 0, nb = 0, ia = 0, ib = 0;
+    for (;;) {
+        if (ia == na) {
+            na = utf16Units(*pa, ua);
+            ia = 0;
+            if (*pa)
+                ++pa;
+        }
+        if (ib == nb) {
+            nb = utf16Units(*pb, ub);
+            ib = 0;
+            if (*pb)
+                ++pb;
+        }
+        const std::uint16_t x = ua[ia++];
+        const std::uint16_t y = ub[ib++];
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
 }

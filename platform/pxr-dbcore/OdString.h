@@ -1,5 +1,6 @@
 // The platform's Unicode string: value semantics over wide characters.
 // Formatting follows the wide printf conventions (%ls for OdChar text, %d, %2.2lf).
+// Case operations use fixed Unicode tables: the C locale never changes them.
 #pragma once
 
 #include "OdPlatform.h"
@@ -16,8 +17,9 @@ public:
     OdString(const OdChar *text);
     OdString(const OdChar *text, int length);
     OdString(OdChar ch, int repeat);
-    // 8-bit text is read as UTF-8.
-    OdString(const char *utf8);
+    // 8-bit text is read as UTF-8; texts in another encoding (the settings and
+    // profiles are Windows-1251) need a conversion of their own.
+    explicit OdString(const char *utf8);
     OdString(const std::wstring &text) : m_s(text) {}
     OdString(std::wstring &&text) : m_s(std::move(text)) {}
 
@@ -31,13 +33,15 @@ public:
     OdChar operator[](int index) const { return getAt(index); }
     void empty() { m_s.clear(); }
 
-    // Replaces the content by the formatted text; on a format error the string is left empty.
+    // Replaces the content by the formatted text. On a format error, or when the
+    // text would be longer than kMaxFormatLength characters, the string is left empty.
+    static const int kMaxFormatLength = (16 << 20) / int(sizeof(OdChar));
     OdString &format(const OdChar *fmt, ...);
     OdString &formatV(const OdChar *fmt, va_list args);
 
     // Ordinal comparison of the characters (negative, zero, positive).
     int compare(const OdChar *other) const;
-    // Comparison after folding both sides to lower case.
+    // Comparison after the simple Unicode case fold of both sides.
     int iCompare(const OdChar *other) const;
 
     OdString &makeLower();
@@ -70,3 +74,8 @@ public:
 private:
     std::wstring m_s;
 };
+
+// Three-way ordinal comparison by UTF-16 code units (-1, 0 or 1): a character
+// beyond U+FFFF compares as its surrogate pair, so it sorts between U+D7FF and
+// U+E000; the end of a text compares as a zero unit, so a proper prefix is smaller.
+ODSDK_EXPORT int compareOrdinal(const OdString &a, const OdString &b);

@@ -12,6 +12,9 @@ public:
     OdVariant() = default;
     OdVariant(const OdString &v) { setString(v); }
     OdVariant(const OdChar *v) { setString(OdString(v)); }
+    // Narrow text has no one encoding here and would otherwise become a bool:
+    // convert it to OdString first.
+    OdVariant(const char *) = delete;
     OdVariant(bool v) { setBool(v); }
     OdVariant(OdInt8 v) { setInt8(v); }
     OdVariant(OdInt16 v) { setInt16(v); }

@@ -1,11 +1,14 @@
 #include "RxDynamicLinker.h"
+#include "RxRegistrations.h"
 #include "RxSystemServices.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <link.h>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 OD_RX_DEFINE_MEMBERS(OdRxModule, OdRxObject, L"OdRxModule")
@@ -15,33 +18,29 @@ OdRxModule::~OdRxModule() = default;
 
 namespace {
 
-// Takes the classes whose objects are made by code of the library at `base`
-// out of the class dictionary: after the library is unloaded nobody may find
-// them by name and call into the unloaded code.
-void forgetClassesOf(const void *base)
-{
-    if (!base)
-        return;
-    OdRxDictionary *classes = odrxClassDictionary();
-    for (const OdString &name : classes->keys()) {
-        OdRxObjectPtr object = classes->getAt(name);
-        if (object.isNull() || !object->isKindOf(OdRxClass::desc()))
-            continue;
-        auto *cls = static_cast<OdRxClass *>(object.get());
-        const auto creator = cls->constructor();
-        Dl_info info;
-        if (creator && ::dladdr(reinterpret_cast<void *>(creator), &info) && info.dli_fbase == base) {
-            classes->remove(name);
-            cls->releaseStaticReference();
-        }
-    }
-}
-
+// The base address of an opened library, found through its dynamic section,
+// which every shared object has.
 const void *libraryBase(void *handle)
 {
-    void *symbol = handle ? ::dlsym(handle, OD_MODULE_ENTRY_NAME) : nullptr;
-    Dl_info info;
-    return symbol && ::dladdr(symbol, &info) ? info.dli_fbase : nullptr;
+    struct link_map *map = nullptr;
+    if (!handle || ::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map)
+        return nullptr;
+    return OdRxRegistrations::libraryAt(map->l_ld);
+}
+
+// A copy of the exception being handled, as an OdError made by this library:
+// the original may be of a type whose code goes with the module that threw it.
+OdError copyOfCurrentError()
+{
+    try {
+        throw;
+    } catch (const OdError &error) {
+        return OdError(error.code(), error.description());
+    } catch (const std::exception &error) {
+        return OdError(eExtendedError, OdString(error.what()));
+    } catch (...) {
+        return OdError(eExtendedError);
+    }
 }
 
 struct Entry
@@ -95,19 +94,47 @@ struct OdRxDynamicLinker::Private
         return nullptr;
     }
 
+    // Stops the module at `index` and discards it.
     void unload(size_t index)
     {
         Entry e = std::move(entries[index]);
         entries.erase(entries.begin() + long(index));
-        try {
-            e.module->uninitApp();
-        } catch (...) {
-            // A module that fails to stop is unloaded all the same.
+        {
+            // What a module leaves behind while it stops is left on purpose;
+            // objects that run its code are still taken back below.
+            const OdRxRegistrations::Scope nobody(nullptr);
+            try {
+                e.module->uninitApp();
+            } catch (...) {
+                // A module that fails to stop is unloaded all the same.
+            }
         }
+        discard(e);
+    }
+
+    // Takes back everything the module registered, lets its objects go while
+    // its code is mapped, then closes its file. Unloading and a failed start
+    // both end here. A module object that someone still holds keeps the file
+    // open: better a library left loaded than a call into unmapped code.
+    static void discard(Entry &e)
+    {
+        OdRxRegistrations::takeBack(libraryBase(e.handle));
+        const bool held = !e.module.isNull() && e.module->numRefs() > 1;
         e.module.release();
-        if (e.handle) {
-            forgetClassesOf(libraryBase(e.handle));
+        if (e.handle && !held)
             ::dlclose(e.handle);
+    }
+
+    // Discards the started module `module` after its start failed.
+    void discardFailed(const OdRxModule *module)
+    {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].module.get() == module) {
+                Entry e = std::move(entries[i]);
+                entries.erase(entries.begin() + long(i));
+                discard(e);
+                return;
+            }
         }
     }
 };
@@ -176,41 +203,51 @@ OdRxModulePtr OdRxDynamicLinker::loadModuleFile(const OdString &path, bool silen
         const char *why = ::dlerror();
         throw OdError_FileException(eCantOpenFile, path, OdString(why ? why : ""));
     }
-    auto entry = reinterpret_cast<OdRxModuleEntry>(::dlsym(handle, OD_MODULE_ENTRY_NAME));
-    OdRxModulePtr module(entry ? entry() : nullptr);
-    if (module.isNull()) {
-        ::dlclose(handle);
-        if (silent)
-            return OdRxModulePtr();
-        throw OdError_FileException(eCantOpenFile, path, OdString(L"not a module"));
-    }
-    module->setModulePath(canonical);
-
+    const void *library = libraryBase(handle);
     Entry e;
     e.path = canonical;
     e.names.push_back(lowerName(fileNameOf(path)));
-    e.module = module;
     e.handle = handle;
-    d->entries.push_back(std::move(e));
-    try {
-        module->initApp();
-    } catch (...) {
-        // A module that fails to start is not kept.
-        for (size_t i = 0; i < d->entries.size(); ++i) {
-            if (d->entries[i].module.get() == module.get()) {
-                Entry failed = std::move(d->entries[i]);
-                d->entries.erase(d->entries.begin() + long(i));
-                module.release();
-                failed.module.release();
-                ::dlclose(failed.handle);
-                break;
-            }
+    // Errors are copied where they are caught, so the original is gone before
+    // the module's file is closed.
+    std::optional<OdError> failure;
+    {
+        const OdRxRegistrations::Scope scope(library);
+        try {
+            if (auto entry = reinterpret_cast<OdRxModuleEntry>(::dlsym(handle, OD_MODULE_ENTRY_NAME)))
+                e.module = entry();
+        } catch (...) {
+            failure = copyOfCurrentError();
         }
+    }
+    if (e.module.isNull()) {
+        Private::discard(e);
         if (silent)
             return OdRxModulePtr();
-        throw;
+        if (failure)
+            throw *failure;
+        throw OdError_FileException(eCantOpenFile, path, OdString(L"not a module"));
     }
-    return module;
+    OdRxModule *module = e.module.get();
+    module->setModulePath(canonical);
+    // Known while it starts, so that it can find itself.
+    d->entries.push_back(std::move(e));
+    {
+        const OdRxRegistrations::Scope scope(library);
+        try {
+            module->initApp();
+        } catch (...) {
+            failure = copyOfCurrentError();
+        }
+    }
+    if (failure) {
+        // A module that fails to start is not kept.
+        d->discardFailed(module);
+        if (silent)
+            return OdRxModulePtr();
+        throw *failure;
+    }
+    return OdRxModulePtr(module);
 }
 
 bool OdRxDynamicLinker::unloadModule(const OdString &name)

@@ -25,7 +25,8 @@ private:
 };
 typedef OdSmartPtr<OdRxModule> OdRxModulePtr;
 
-// The entry every module file exports: creates its module object.
+// The entry every module file exports: creates its module object (count 0;
+// the linker takes the first reference).
 typedef OdRxModule *(*OdRxModuleEntry)();
 #define OD_MODULE_ENTRY_NAME "odrxModuleEntry"
 
@@ -33,5 +34,5 @@ typedef OdRxModule *(*OdRxModuleEntry)();
 #define OD_IMPLEMENT_MODULE(ModuleClass) \
     extern "C" __attribute__((visibility("default"))) OdRxModule *odrxModuleEntry() \
     { \
-        return new ModuleClass; \
+        return new OdRxObjectImpl<ModuleClass>; \
     }

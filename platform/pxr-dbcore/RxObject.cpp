@@ -1,4 +1,5 @@
 #include "RxObject.h"
+#include "RxRegistrations.h"
 
 OdRxObject::~OdRxObject() = default;
 
@@ -94,14 +95,18 @@ OdRxObjectPtr OdRxClass::create() const
     return m_creator ? OdRxObjectPtr(m_creator()) : OdRxObjectPtr();
 }
 
-OdRxObjectPtr OdRxClass::addX(OdRxClass *extensionClass, OdRxObject *extension)
+OD_NOINLINE OdRxObjectPtr OdRxClass::addX(OdRxClass *extensionClass, OdRxObject *extension)
 {
+    const void *owner = OdRxRegistrations::ownerFor(__builtin_return_address(0));
     std::lock_guard<std::mutex> lock(m_mutex);
-    OdRxObjectPtr &slot = m_extensions[extensionClass];
-    OdRxObjectPtr previous = slot;
-    slot = extension;
-    if (!extension)
-        m_extensions.erase(extensionClass);
+    OdRxObjectPtr previous;
+    const auto it = m_extensions.find(extensionClass);
+    if (it != m_extensions.end()) {
+        previous = it->second.object;
+        m_extensions.erase(it);
+    }
+    if (extension)
+        m_extensions.emplace(extensionClass, Extension{OdRxObjectPtr(extension), owner});
     return previous;
 }
 
@@ -111,7 +116,7 @@ OdRxObjectPtr OdRxClass::getX(const OdRxClass *extensionClass) const
         std::lock_guard<std::mutex> lock(c->m_mutex);
         const auto it = c->m_extensions.find(extensionClass);
         if (it != c->m_extensions.end())
-            return it->second;
+            return it->second.object;
     }
     return OdRxObjectPtr();
 }
@@ -122,7 +127,7 @@ OdRxObjectPtr OdRxClass::delX(OdRxClass *extensionClass)
     const auto it = m_extensions.find(extensionClass);
     if (it == m_extensions.end())
         return OdRxObjectPtr();
-    OdRxObjectPtr previous = it->second;
+    OdRxObjectPtr previous = it->second.object;
     m_extensions.erase(it);
     return previous;
 }
@@ -135,32 +140,31 @@ OdRxObjectPtr OdRxDictionary::getAt(const OdString &key) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_entries.find(key.str());
-    return it == m_entries.end() ? OdRxObjectPtr() : it->second;
+    return it == m_entries.end() ? OdRxObjectPtr() : it->second.object;
 }
 
-OdRxObjectPtr OdRxDictionary::putAt(const OdString &key, OdRxObject *object)
+OD_NOINLINE OdRxObjectPtr OdRxDictionary::putAt(const OdString &key, OdRxObject *object)
+{
+    return put(key, object, m_shared ? OdRxRegistrations::ownerFor(__builtin_return_address(0)) : nullptr);
+}
+
+OdRxObjectPtr OdRxDictionary::put(const OdString &key, OdRxObject *object, const void *owner)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    OdRxObjectPtr previous;
-    const auto it = m_entries.find(key.str());
-    if (it != m_entries.end()) {
-        previous = it->second;
-        it->second = object;
-    } else {
-        m_entries.emplace(key.str(), OdRxObjectPtr(object));
-    }
+    Slot &slot = m_entries[key.str()];
+    OdRxObjectPtr previous = std::move(slot.object);
+    slot.object = object;
+    slot.owner = owner;
     return previous;
 }
 
 OdRxObjectPtr OdRxDictionary::remove(const OdString &key)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     OdRxObjectPtr previous;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_entries.find(key.str());
-        if (it == m_entries.end())
-            return previous;
-        previous = it->second;
+    const auto it = m_entries.find(key.str());
+    if (it != m_entries.end()) {
+        previous = std::move(it->second.object);
         m_entries.erase(it);
     }
     return previous;
@@ -189,7 +193,7 @@ OdArray<OdString> OdRxDictionary::keys() const
 
 void OdRxDictionary::clear()
 {
-    std::map<std::wstring, OdRxObjectPtr> old;
+    std::map<std::wstring, Slot> old;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         old.swap(m_entries);
@@ -218,6 +222,9 @@ Registries &registries()
         auto *regs = new Registries;
         regs->system.putAt(OdString(L"ClassDictionary"), &regs->classes);
         regs->system.putAt(OdString(L"ServiceDictionary"), &regs->services);
+        // Entries made from here on remember who made them.
+        for (OdRxDictionary *shared : {&regs->system, &regs->classes, &regs->services})
+            OdRxRegistrations::markShared(shared);
         return regs;
     }();
     return *r;
@@ -229,22 +236,23 @@ OdRxDictionary *odrxSysRegistry() { return &registries().system; }
 OdRxDictionary *odrxClassDictionary() { return &registries().classes; }
 OdRxDictionary *odrxServiceDictionary() { return &registries().services; }
 
-OdRxClass *odrxStaticClass(const OdString &name, OdRxClass *parent, OdRxPseudoConstructor creator)
+OD_NOINLINE OdRxClass *odrxStaticClass(const OdString &name, OdRxClass *parent, OdRxPseudoConstructor creator)
 {
     // Static classes are never freed; the dictionary holds one more reference.
-    auto *cls = new OdRxClass(name, parent, creator);
+    auto *cls = new OdRxObjectImpl<OdRxClass>(name, parent, creator);
     cls->m_static = true;
     cls->addRef();
-    odrxClassDictionary()->putAt(name, cls);
+    // The class belongs to the library whose desc() asked for it.
+    OdRxRegistrations::putClass(cls, OdRxRegistrations::libraryAt(__builtin_return_address(0)));
     return cls;
 }
 
-OdRxClass *odrxCreateClass(const OdString &name, OdRxClass *parent, OdRxPseudoConstructor creator)
+OD_NOINLINE OdRxClass *odrxCreateClass(const OdString &name, OdRxClass *parent, OdRxPseudoConstructor creator)
 {
     if (odrxClassDictionary()->has(name))
         throw OdError(eExtendedError);
-    OdRxClassPtr cls(new OdRxClass(name, parent ? parent : OdRxObject::desc(), creator));
-    odrxClassDictionary()->putAt(name, cls.get());
+    OdRxClassPtr cls = OdRxObjectImpl<OdRxClass>::createObject(name, parent ? parent : OdRxObject::desc(), creator);
+    OdRxRegistrations::putClass(cls.get(), OdRxRegistrations::libraryAt(__builtin_return_address(0)));
     return cls.get();
 }
 

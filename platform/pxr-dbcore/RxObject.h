@@ -1,15 +1,21 @@
 // Run-time object model of the platform: reference-counted objects, class
 // descriptions with protocol extensions, smart pointers and the registries.
+//
+// Reference rule: a new object's count is 0, so make objects with OdRxObjectImpl<T>::createObject(),
+// whose answer holds the one reference; kOdRxObjAttach only adopts a reference already counted (a queryX answer).
 #pragma once
 
 #include "OdError.h"
 #include "OdArray.h"
 
 #include <atomic>
+#include <cassert>
 #include <map>
 #include <mutex>
+#include <utility>
 
 class OdRxClass;
+class OdRxRegistrations;
 template <class T> class OdSmartPtr;
 typedef OdSmartPtr<class OdRxObject> OdRxObjectPtr;
 
@@ -25,7 +31,7 @@ public: \
     static OdSmartPtr<Cls> createObject();
 
 // Defines them; `Cls` derives from `Parent`, its class is registered under `Name`
-// in the class dictionary and creates objects with `new Cls` (or not at all when abstract).
+// in the class dictionary and creates counted objects of `Cls` (or none when abstract).
 #define OD_RX_DEFINE_MEMBERS_IMPL(Cls, Parent, Name, Creator) \
     OdRxClass *Cls::desc() \
     { \
@@ -45,27 +51,23 @@ public: \
     }
 
 #define OD_RX_DEFINE_MEMBERS(Cls, Parent, Name) \
-    OD_RX_DEFINE_MEMBERS_IMPL(Cls, Parent, Name, []() -> OdRxObject * { return new Cls; })
+    OD_RX_DEFINE_MEMBERS_IMPL(Cls, Parent, Name, []() -> OdRxObject * { return new OdRxObjectImpl<Cls>; })
 #define OD_RX_DEFINE_ABSTRACT_MEMBERS(Cls, Parent, Name) \
     OD_RX_DEFINE_MEMBERS_IMPL(Cls, Parent, Name, nullptr)
 
-// Base of every platform object. The count starts at 0; smart pointers add
-// and drop references and the last release deletes the object.
+// Base of every platform object. The reference count belongs to the class
+// that completes an object: OdRxObjectImpl (counted) or OdStaticRxObject (not).
 class ODSDK_EXPORT OdRxObject
 {
 public:
     OdRxObject() = default;
-    OdRxObject(const OdRxObject &) : m_refs(0) {}
+    OdRxObject(const OdRxObject &) = default;
     OdRxObject &operator=(const OdRxObject &) { return *this; }
     virtual ~OdRxObject();
 
-    virtual void addRef() const { ++m_refs; }
-    virtual void release() const
-    {
-        if (--m_refs == 0)
-            delete this;
-    }
-    virtual long numRefs() const { return m_refs.load(); }
+    virtual void addRef() const = 0;
+    virtual void release() const = 0;
+    virtual long numRefs() const = 0;
 
     static OdRxClass *desc();
     virtual OdRxClass *isA() const;
@@ -75,9 +77,6 @@ public:
     // Like queryX, but raises OdError_NotThatKindOfClass instead of answering null.
     OdRxObjectPtr x(const OdRxClass *cls) const;
     bool isKindOf(const OdRxClass *cls) const;
-
-private:
-    mutable std::atomic<long> m_refs{0};
 };
 
 // A smart pointer holding one reference to a platform object of type T.
@@ -89,7 +88,7 @@ public:
     OdSmartPtr(std::nullptr_t) {}
     OdSmartPtr(const T *object) : m_p(const_cast<T *>(object)) { if (m_p) m_p->addRef(); }
     // Takes over a reference the caller owns.
-    OdSmartPtr(const T *object, OdRxObjMod) : m_p(const_cast<T *>(object)) {}
+    OdSmartPtr(const T *object, OdRxObjMod) : m_p(const_cast<T *>(object)) { assertCounted(); }
     OdSmartPtr(const OdSmartPtr &o) : m_p(o.m_p) { if (m_p) m_p->addRef(); }
     OdSmartPtr(OdSmartPtr &&o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
     template <class U, class = std::enable_if_t<std::is_convertible<U *, T *>::value>>
@@ -123,7 +122,8 @@ public:
             p->release();
         }
     }
-    void attach(const T *object) { release(); m_p = const_cast<T *>(object); }
+    // Takes over a reference the caller owns.
+    void attach(const T *object) { release(); m_p = const_cast<T *>(object); assertCounted(); }
     T *detach() { T *p = m_p; m_p = nullptr; return p; }
 
     T *get() const { return m_p; }
@@ -133,7 +133,44 @@ public:
     bool isNull() const { return m_p == nullptr; }
 
 private:
+    // A fresh object has no reference to take over: attaching it would free it
+    // with the first release while this pointer still holds it.
+    void assertCounted() const
+    {
+#ifndef NDEBUG
+        assert((!m_p || m_p->numRefs() > 0) && "kOdRxObjAttach on an object nobody holds");
+#endif
+    }
+
     T *m_p = nullptr;
+};
+
+// Completes the platform class T with a reference count starting at 0; the
+// last release deletes the object.
+template <class T>
+class OdRxObjectImpl : public T
+{
+public:
+    using T::T;
+
+    // A new object of T made from `args`, held once by the answer.
+    template <class... Args>
+    static OdSmartPtr<T> createObject(Args &&...args)
+    {
+        return OdSmartPtr<T>(static_cast<T *>(new OdRxObjectImpl(std::forward<Args>(args)...)));
+    }
+
+    void addRef() const override { ++m_refs; }
+    void release() const override
+    {
+        assert(m_refs.load() > 0 && "release without a reference");
+        if (--m_refs == 0)
+            delete this;
+    }
+    long numRefs() const override { return m_refs.load(); }
+
+private:
+    mutable std::atomic<long> m_refs{0};
 };
 
 // Wraps a static or member object whose lifetime is not governed by references.
@@ -179,13 +216,20 @@ public:
     OdRxObjectPtr delX(OdRxClass *extensionClass);
 
 private:
+    friend OdRxClass *odrxStaticClass(const OdString &, OdRxClass *, OdRxPseudoConstructor);
+    friend class OdRxRegistrations;
+    struct Extension
+    {
+        OdRxObjectPtr object;
+        const void *owner; // the library that attached it
+    };
+
     OdString m_name;
     OdRxClass *m_parent;
     OdRxPseudoConstructor m_creator;
     bool m_static = false;
-    friend OdRxClass *odrxStaticClass(const OdString &, OdRxClass *, OdRxPseudoConstructor);
     mutable std::mutex m_mutex;
-    std::map<const OdRxClass *, OdRxObjectPtr> m_extensions;
+    std::map<const OdRxClass *, Extension> m_extensions;
 };
 typedef OdSmartPtr<OdRxClass> OdRxClassPtr;
 
@@ -204,8 +248,17 @@ public:
     void clear();
 
 private:
+    friend class OdRxRegistrations;
+    struct Slot
+    {
+        OdRxObjectPtr object;
+        const void *owner; // the library that registered it, in a shared registry
+    };
+    OdRxObjectPtr put(const OdString &key, OdRxObject *object, const void *owner);
+
     mutable std::mutex m_mutex;
-    std::map<std::wstring, OdRxObjectPtr> m_entries;
+    std::map<std::wstring, Slot> m_entries;
+    bool m_shared = false; // a registry of the system: entries know their owner
 };
 typedef OdSmartPtr<OdRxDictionary> OdRxDictionaryPtr;
 

@@ -34,11 +34,11 @@ OdRxModule *OdRxSystemServices::loadModule(const OdString &name, bool silent)
         return nullptr;
     if (name[0] == L'/')
         return loadModuleLib(name, silent);
-    for (const OdString &folder : {odrxApplicationFolder(), OdString(L".")}) {
-        const OdString candidate = folder + L"/" + name;
-        if (fileExists(candidate.toUtf8()))
-            return loadModuleLib(candidate, silent);
-    }
+    // Only the program's own folder: a file that happens to lie in the
+    // working folder is never run.
+    const OdString candidate = odrxApplicationFolder() + L"/" + name;
+    if (fileExists(candidate.toUtf8()))
+        return loadModuleLib(candidate, silent);
     if (!silent)
         throw OdError_FileNotFound(name);
     return nullptr;
@@ -52,6 +52,9 @@ OdString OdRxSystemServices::getEnvVar(const OdString &name)
 
 void odInitialize(OdRxSystemServices *services)
 {
+    // Lets the start-up tests of an application see a platform that fails to start.
+    if (std::getenv("QD_TEST_SERVICES_INIT_THROWS"))
+        throw OdError(eNotInitializedYet);
     g_services = services;
 }
 

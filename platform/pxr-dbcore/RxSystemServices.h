@@ -14,7 +14,7 @@ public:
     virtual OdRxModule *loadModuleLib(const OdString &path, bool silent);
     // Finds the module file for `name` and loads it. The base search takes an
     // absolute path as it is and looks for other names in the folder of the
-    // running program, then in the current folder.
+    // running program only (never in the working folder).
     virtual OdRxModule *loadModule(const OdString &name, bool silent);
     // The value of an environment variable; empty when it is not set.
     virtual OdString getEnvVar(const OdString &name);
@@ -22,6 +22,8 @@ public:
 typedef OdSmartPtr<OdRxSystemServices> OdRxSystemServicesPtr;
 
 // Starts the platform with the application's system services (kept, not owned).
+// Raises OdError eNotInitializedYet, leaving the platform unstarted, while the
+// environment variable QD_TEST_SERVICES_INIT_THROWS is set.
 ODSDK_EXPORT void odInitialize(OdRxSystemServices *services);
 // Unloads every module and forgets the system services.
 ODSDK_EXPORT void odUninitialize();

@@ -246,7 +246,7 @@ private:
     bool loadConsole();
     void addCommand(const OdChar *name, std::function<void(OdEdCommandContext *)> body)
     {
-        odedRegCmds()->addCommand(OdEdCommandPtr(new TestCommand(name, std::move(body))));
+        odedRegCmds()->addCommand(OdRxObjectImpl<TestCommand>::createObject(name, std::move(body)));
     }
     void writeFile(const QString &path, const QByteArray &content)
     {

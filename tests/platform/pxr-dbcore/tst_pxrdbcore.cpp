@@ -7,9 +7,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <clocale>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <type_traits>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +28,21 @@ OdString fmt(const OdChar *format, ...)
     s.formatV(format, args);
     va_end(args);
     return s;
+}
+
+OdString od(const QString &text)
+{
+    return OdString(text.toStdWString());
+}
+
+QString qs(const OdString &text)
+{
+    return QString::fromStdWString(text.str());
+}
+
+const OdString probePath()
+{
+    return od(QStringLiteral(PROBE_MODULE_DIR "/tstProbe.dll"));
 }
 
 int counted(const wchar_t *key)
@@ -72,6 +94,51 @@ public:
     void putString(const OdString &text) override { printed << QString::fromStdWString(text.str()); }
 };
 
+// Runs `body` in a child process; answers whether the child was ended by SIGABRT.
+template <class Body>
+bool abortsInChild(Body body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The child's assertion message is expected; keep it out of the test log.
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+}
+
+// The things the probe module registers in its "probe.register" mode that are still there.
+QStringList probeLeftovers()
+{
+    QStringList left;
+    if (odrxClassDictionary()->has(OdString(L"TstProbeThing")))
+        left << "class";
+    if (!odedRegCmds()->lookupCmd(OdString(L"probecmd")).isNull())
+        left << "command";
+    if (odrxServiceDictionary()->has(OdString(L"TstProbeService")))
+        left << "service";
+    if (odrxServiceDictionary()->has(OdString(L"TstProbeLater")))
+        left << "later service";
+    if (odrxSysRegistry()->has(OdString(L"probe.data")))
+        left << "registry entry";
+    if (!OdEdCommandContext::desc()->getX(OdEdUserIO::desc()).isNull())
+        left << "protocol extension";
+    return left;
+}
+
+// Creates an object of the class of that name the way a caller knowing only the name does.
+OdRxObjectPtr createByName(const OdString &name)
+{
+    OdRxObjectPtr found = odrxClassDictionary()->getAt(name);
+    if (found.isNull() || !found->isKindOf(OdRxClass::desc()))
+        return OdRxObjectPtr();
+    return static_cast<OdRxClass *>(found.get())->create();
+}
+
 class Hello : public OdEdCommand
 {
 public:
@@ -89,14 +156,23 @@ class PxrDbCoreTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void formatting_data();
     void formatting();
     void formatLongText();
+    void formatBounds_data();
+    void formatBounds();
     void utf8RoundTrip();
+    void narrowTextIsExplicit();
     void stringOperations();
+    void caseWithoutLocale_data();
+    void caseWithoutLocale();
+    void ordinalOrder_data();
+    void ordinalOrder();
     void resultTexts();
     void classesAndCasts();
     void referenceCounting();
+    void freshObjectsNeedTheirFirstReference();
     void protocolExtensions();
     void runtimeClasses();
     void variants();
@@ -106,8 +182,19 @@ private slots:
     void linkerLoadsAndUnloads();
     void linkerKeepsLockedAndReferenced();
     void linkerFailures();
+    void linkerTakesBackRegistrations_data();
+    void linkerTakesBackRegistrations();
+    void workingFolderIsNotSearched();
+    void failingPlatformStart();
     void printHook();
 };
+
+void PxrDbCoreTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    // The probe module counts into this dictionary; made here, it outlives the module.
+    odrxSysRegistry()->putAt(OdString(L"probe.counters"), OdRxDictionary::createObject().get());
+}
 
 void PxrDbCoreTest::formatting_data()
 {
@@ -136,6 +223,31 @@ void PxrDbCoreTest::formatLongText()
     QCOMPARE(s.getLength(), 100002);
 }
 
+void PxrDbCoreTest::formatBounds_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("width"); // the argument of '*'
+    QTest::addColumn<int>("length"); // -1: the string is left empty
+    const int most = (16 << 20) / int(sizeof(OdChar));
+    QTest::newRow("dangling %") << "%*ls %" << 1 << -1;
+    QTest::newRow("text not in the encoding") << "%*ls %s" << 1 << -1;
+    QTest::newRow("longest text") << "%*ls" << most << most;
+    QTest::newRow("beyond 16 MiB") << "%*ls" << most + 1 << -1;
+}
+
+void PxrDbCoreTest::formatBounds()
+{
+    QFETCH(QString, format);
+    QFETCH(int, width);
+    QFETCH(int, length);
+    const std::wstring wideFormat = format.toStdWString();
+    // Narrow text under %s is read in the C locale, which knows no UTF-8.
+    std::setlocale(LC_ALL, "C");
+    OdString s(L"old");
+    s.format(wideFormat.c_str(), width, L"x", "\xd0\x96");
+    QCOMPARE(s.getLength(), length < 0 ? 0 : length);
+}
+
 void PxrDbCoreTest::utf8RoundTrip()
 {
     const char *utf8 = "a\xc3\xa9\xd0\xb6\xf0\x9f\x98\x80";
@@ -143,6 +255,15 @@ void PxrDbCoreTest::utf8RoundTrip()
     QCOMPARE(s.getLength(), 4);
     QCOMPARE(s.toUtf8(), std::string(utf8));
     QCOMPARE(OdString("\xff").getLength(), 1); // invalid byte becomes one replacement character
+}
+
+void PxrDbCoreTest::narrowTextIsExplicit()
+{
+    // Narrow text is read as UTF-8 only where a caller says so, and never becomes a bool.
+    QVERIFY(!(std::is_convertible<const char *, OdString>::value));
+    QVERIFY(!(std::is_constructible<OdVariant, const char *>::value));
+    QCOMPARE(OdVariant(L"text").varType(), OdVariant::kString);
+    QVERIFY(OdVariant(L"text").getString() == L"text");
 }
 
 void PxrDbCoreTest::stringOperations()
@@ -160,6 +281,67 @@ void PxrDbCoreTest::stringOperations()
     QCOMPARE(s.replace(L"o", L"0"), 2);
     QVERIFY(s == L"Hell0 W0rld");
     QCOMPARE(s.mid(50).getLength(), 0);
+}
+
+void PxrDbCoreTest::caseWithoutLocale_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QString>("upper");
+    QTest::newRow("ascii") << "Hello, World 1" << "hello, world 1" << "HELLO, WORLD 1";
+    QTest::newRow("cyrillic") << QString::fromUtf8("Жук ёж") << QString::fromUtf8("жук ёж")
+                              << QString::fromUtf8("ЖУК ЁЖ");
+    QTest::newRow("latin-1") << QString::fromUtf8("Ärger öl") << QString::fromUtf8("ärger öl")
+                             << QString::fromUtf8("ÄRGER ÖL");
+    QTest::newRow("greek") << QString::fromUtf8("Σοφία") << QString::fromUtf8("σοφία") << QString::fromUtf8("ΣΟΦΊΑ");
+    QTest::newRow("sharp s stays") << QString::fromUtf8("ß") << QString::fromUtf8("ß") << QString::fromUtf8("ß");
+    QTest::newRow("dotted capital I") << QString::fromUtf8("İ") << "i" << QString::fromUtf8("İ");
+    QTest::newRow("deseret") << QString::fromUtf8("𐐀") << QString::fromUtf8("𐐨")
+                             << QString::fromUtf8("𐐀");
+    QTest::newRow("no case") << QString::fromUtf8("日本 €") << QString::fromUtf8("日本 €") << QString::fromUtf8("日本 €");
+}
+
+void PxrDbCoreTest::caseWithoutLocale()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, lower);
+    QFETCH(QString, upper);
+    // The case of a text must not depend on the user's locale.
+    std::setlocale(LC_ALL, "C");
+    OdString l(od(text)), u(od(text));
+    QCOMPARE(qs(l.makeLower()), lower);
+    QCOMPARE(qs(u.makeUpper()), upper);
+    QCOMPARE(od(text).iCompare(od(lower).c_str()), 0);
+    QCOMPARE(od(upper).iCompare(od(lower).c_str()), 0);
+}
+
+void PxrDbCoreTest::ordinalOrder_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("order");
+    QTest::newRow("equal") << "abc" << "abc" << 0;
+    QTest::newRow("both empty") << "" << "" << 0;
+    QTest::newRow("smaller unit") << "abc" << "abd" << -1;
+    QTest::newRow("larger unit") << "b" << "abc" << 1;
+    QTest::newRow("proper prefix") << "ab" << "abc" << -1;
+    QTest::newRow("longer text") << "abc" << "ab" << 1;
+    QTest::newRow("empty before text") << "" << "a" << -1;
+    QTest::newRow("case counts") << "A" << "a" << -1;
+    QTest::newRow("cyrillic after latin") << QString::fromUtf8("ж") << "z" << 1;
+    QTest::newRow("beyond BMP after U+D7FF") << QString::fromUtf8("😀") << QString::fromUtf8("퟿") << 1;
+    QTest::newRow("beyond BMP before U+E000") << QString::fromUtf8("𐀀") << QString::fromUtf8("") << -1;
+    QTest::newRow("beyond BMP before U+FFFD") << QString::fromUtf8("x􏿿") << QString::fromUtf8("x�") << -1;
+    QTest::newRow("two beyond BMP") << QString::fromUtf8("😀") << QString::fromUtf8("😁") << -1;
+}
+
+void PxrDbCoreTest::ordinalOrder()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, order);
+    QCOMPARE(compareOrdinal(od(a), od(b)), order);
+    QCOMPARE(compareOrdinal(od(b), od(a)), -order);
 }
 
 void PxrDbCoreTest::resultTexts()
@@ -204,6 +386,36 @@ void PxrDbCoreTest::referenceCounting()
     OdStaticRxObject<Base> fixed;
     fixed.release();
     QCOMPARE(Base::alive, 1);
+}
+
+void PxrDbCoreTest::freshObjectsNeedTheirFirstReference()
+{
+    // A platform class alone has no count: objects are made counted or static.
+    QVERIFY(std::is_abstract<Base>::value);
+    QCOMPARE(Base::alive, 0);
+    {
+        OdSmartPtr<Base> made = OdRxObjectImpl<Base>::createObject();
+        QCOMPARE(made->numRefs(), 1L);
+        OdRxObjectPtr byClass = Derived::desc()->create();
+        QCOMPARE(byClass->numRefs(), 1L);
+        QCOMPARE(Base::alive, 2);
+    }
+    QCOMPARE(Base::alive, 0);
+#ifdef NDEBUG
+    QSKIP("The attach check is made in debug builds only.");
+#else
+    // Attaching an object nobody holds would free it with the first release.
+    QVERIFY(abortsInChild([] { OdSmartPtr<Base> attached(new OdRxObjectImpl<Base>, kOdRxObjAttach); }));
+    QVERIFY(abortsInChild([] {
+        OdSmartPtr<Base> p;
+        p.attach(new OdRxObjectImpl<Base>);
+    }));
+    // A reference taken before is adopted.
+    QVERIFY(!abortsInChild([] {
+        OdSmartPtr<Base> held = OdRxObjectImpl<Base>::createObject();
+        OdSmartPtr<Base> adopted(held.detach(), kOdRxObjAttach);
+    }));
+#endif
 }
 
 void PxrDbCoreTest::protocolExtensions()
@@ -268,12 +480,12 @@ void PxrDbCoreTest::keywords()
 void PxrDbCoreTest::commandStack()
 {
     OdEdCommandStack *stack = odedRegCmds();
-    OdSmartPtr<Hello> hello(new Hello);
-    OdSmartPtr<Hello> other(new Hello);
+    OdSmartPtr<Hello> hello = OdRxObjectImpl<Hello>::createObject();
+    OdSmartPtr<Hello> other = OdRxObjectImpl<Hello>::createObject();
     other->group = L"OTHER";
     stack->addCommand(hello);
     stack->addCommand(other);
-    OdSmartPtr<Hello> same(new Hello);
+    OdSmartPtr<Hello> same = OdRxObjectImpl<Hello>::createObject();
     QVERIFY_EXCEPTION_THROWN(stack->addCommand(same), OdError);
     QCOMPARE(stack->lookupCmd(OdString(L"HELLO")).get(), static_cast<OdEdCommand *>(other.get()));
     QCOMPARE(stack->lookupCmd(OdString(L"hello"), OdString(L"tst")).get(), static_cast<OdEdCommand *>(hello.get()));
@@ -286,7 +498,7 @@ void PxrDbCoreTest::commandStack()
 
 void PxrDbCoreTest::linkerLoadsAndUnloads()
 {
-    const OdString path(QStringLiteral(PROBE_MODULE_DIR "/tstProbe.dll").toStdWString());
+    const OdString path = probePath();
     OdRxDynamicLinker *linker = odrxDynamicLinker();
     {
         OdRxModulePtr m = linker->loadModule(path, false);
@@ -356,6 +568,97 @@ void PxrDbCoreTest::linkerFailures()
     f.close();
     QVERIFY(linker->loadModule(OdString(junk.toStdWString()), true).isNull());
     QVERIFY_EXCEPTION_THROWN(linker->loadModule(OdString(junk.toStdWString()), false), OdError_FileException);
+}
+
+void PxrDbCoreTest::linkerTakesBackRegistrations_data()
+{
+    QTest::addColumn<bool>("startFails");
+    QTest::newRow("unload") << false;
+    QTest::newRow("failed start") << true;
+}
+
+void PxrDbCoreTest::linkerTakesBackRegistrations()
+{
+    QFETCH(bool, startFails);
+    OdRxDictionary *registry = odrxSysRegistry();
+    registry->putAt(OdString(L"probe.register"), OdRxDictionary::createObject().get());
+    if (startFails)
+        registry->putAt(OdString(L"probe.throw"), OdRxDictionary::createObject().get());
+    OdRxDynamicLinker *linker = odrxDynamicLinker();
+    if (startFails) {
+        try {
+            linker->loadModule(probePath(), false);
+            QFAIL("The probe started.");
+        } catch (const OdError &e) {
+            // The module's own error, read after its file is closed.
+            QCOMPARE(e.code(), eNotApplicable);
+            QCOMPARE(qs(e.description()), QStringLiteral("The probe does not start."));
+        }
+        QVERIFY(linker->getModule(probePath()).isNull());
+        QVERIFY(linker->loadModule(probePath(), true).isNull());
+    } else {
+        QVERIFY(!linker->loadModule(probePath(), false).isNull());
+        // A registration the module's code makes after its start belongs to it too.
+        OdEdCommandPtr command = odedRegCmds()->lookupCmd(OdString(L"probecmd"));
+        QVERIFY(!command.isNull());
+        command->execute(nullptr);
+        command.release();
+        QCOMPARE(probeLeftovers(), (QStringList{"class", "command", "service", "later service", "registry entry",
+                                                 "protocol extension"}));
+        QVERIFY(!createByName(OdString(L"TstProbeThing")).isNull());
+        QVERIFY(linker->unloadModule(probePath()));
+        // What the module leaves while it stops is kept (it runs none of its code).
+        QVERIFY(registry->has(OdString(L"probe.stopped")));
+    }
+    registry->remove(OdString(L"probe.register"));
+    registry->remove(OdString(L"probe.throw"));
+    registry->remove(OdString(L"probe.stopped"));
+    QCOMPARE(probeLeftovers(), QStringList());
+    QVERIFY(createByName(OdString(L"TstProbeThing")).isNull());
+    // The module loads again cleanly.
+    QVERIFY(!linker->loadModule(probePath(), false).isNull());
+    QVERIFY(!createByName(OdString(L"TstProbeThing")).isNull());
+    QVERIFY(linker->unloadModule(probePath()));
+}
+
+void PxrDbCoreTest::workingFolderIsNotSearched()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QStringLiteral(PROBE_MODULE_DIR "/tstProbe.dll"), dir.filePath("tstDecoy.dll")));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    OdStaticRxObject<OdRxSystemServices> services;
+    const int starts = counted(L"init");
+    OdRxModule *silent = services.loadModule(OdString(L"tstDecoy.dll"), true);
+    bool raised = false;
+    try {
+        services.loadModule(OdString(L"tstDecoy.dll"), false);
+    } catch (const OdError_FileNotFound &) {
+        raised = true;
+    }
+    QDir::setCurrent(before);
+    QVERIFY(silent == nullptr);
+    QVERIFY(raised);
+    QCOMPARE(counted(L"init"), starts);
+    QVERIFY(odrxDynamicLinker()->getModule(OdString(L"tstDecoy.dll")).isNull());
+}
+
+void PxrDbCoreTest::failingPlatformStart()
+{
+    OdStaticRxObject<OdRxSystemServices> services;
+    qputenv("QD_TEST_SERVICES_INIT_THROWS", "1");
+    bool raised = false;
+    try {
+        odInitialize(&services);
+    } catch (const OdError &e) {
+        raised = e.code() == eNotInitializedYet;
+    }
+    qunsetenv("QD_TEST_SERVICES_INIT_THROWS");
+    QVERIFY(raised);
+    QVERIFY(odrxSystemServices() == nullptr);
+    odInitialize(&services);
+    QCOMPARE(odrxSystemServices(), static_cast<OdRxSystemServices *>(&services));
+    odUninitialize();
 }
 
 static QString g_printed;
