@@ -130,6 +130,13 @@ QStringList probeLeftovers()
     return left;
 }
 
+// Whether the probe module's file is mapped into the process.
+bool probeMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("tstProbe.dll");
+}
+
 // Creates an object of the class of that name the way a caller knowing only the name does.
 OdRxObjectPtr createByName(const OdString &name)
 {
@@ -615,6 +622,7 @@ void PxrDbCoreTest::linkerTakesBackRegistrations()
     registry->remove(OdString(L"probe.stopped"));
     QCOMPARE(probeLeftovers(), QStringList());
     QVERIFY(createByName(OdString(L"TstProbeThing")).isNull());
+    QVERIFY(!probeMapped());
     // The module loads again cleanly.
     QVERIFY(!linker->loadModule(probePath(), false).isNull());
     QVERIFY(!createByName(OdString(L"TstProbeThing")).isNull());
