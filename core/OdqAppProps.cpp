@@ -45,9 +45,9 @@ bool OdqAppProps::load(const QString &documentPath)
     return false;
 }
 
-bool OdqAppProps::save()
+bool OdqAppProps::save(QString *error)
 {
-    return m_document.saveXml();
+    return m_document.saveXml(error);
 }
 
 OdArray<OdString> OdqAppProps::subPaths(const OdString &path, bool skipHidden)

@@ -19,7 +19,8 @@ public:
     // Loads the document with its user copy; an error is shown in a box and answers false.
     bool load(const QString &documentPath);
     // Writes the user copy when a value changed since the last load or save.
-    bool save();
+    // On failure the previous copy stays and `error`, when given, receives a text to show.
+    bool save(QString *error = nullptr);
     // Reloads the shipped values and answers the names (upper case) of the
     // variables under "Vars/" that are not hidden and whose value changed.
     OdArray<OdString> resetVars();

@@ -4,14 +4,19 @@
 
 #include <QVeskMessageBox.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMainWindow>
+#include <QSet>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,6 +65,99 @@ QWidget *messageParent()
     IqApplication *app = getIqApplication();
     return app ? app->activeMainWindow() : nullptr;
 }
+
+// Marks the elements that "SkipBase" elements replace, in time linear in the
+// document. The paths that "SkipBase" elements name are kept as nodes of a tree
+// of path segments; each such path collects the positions of the elements at or
+// below it, and a "SkipBase" marks only the positions collected since the
+// previous "SkipBase" of its path.
+class SkipMarker
+{
+public:
+    void addTarget(const QString &path)
+    {
+        int node = 0;
+        forEachSegment(path, [&](const QString &segment) {
+            const auto key = qMakePair(node, segment);
+            auto child = m_children.constFind(key);
+            if (child == m_children.constEnd())
+                child = m_children.insert(key, int(m_children.size()) + 1);
+            node = child.value();
+            return true;
+        });
+        m_targets[node];
+    }
+
+    bool isEmpty() const { return m_targets.isEmpty(); }
+
+    // Records the kept element at `position` under each target at or above its path.
+    void record(const QString &path, int position)
+    {
+        walk(path, [position](Target &target) { target.positions.append(position); });
+    }
+
+    // Marks "Skip" on the kept elements at or below the target `path` from `firstPosition` on.
+    void mark(const QString &path, int firstPosition, QVector<QDomElement> &kept)
+    {
+        auto found = m_targets.find(walk(path, [](Target &) {}));
+        if (found == m_targets.end())
+            return;
+        Target &target = found.value();
+        const QVector<int> &positions = target.positions;
+        if (!target.started) {
+            target.marked = int(std::lower_bound(positions.begin(), positions.end(), firstPosition) - positions.begin());
+            target.started = true;
+        }
+        for (; target.marked < positions.size(); ++target.marked)
+            kept[positions[target.marked]].setAttribute(QStringLiteral("Skip"), QStringLiteral("true"));
+    }
+
+private:
+    struct Target
+    {
+        QVector<int> positions; // ascending
+        int marked = 0;         // the positions before this index are marked
+        bool started = false;
+    };
+
+    // Calls `visit` with each "/"-separated segment until it answers false.
+    template <typename Visit>
+    static void forEachSegment(const QString &path, Visit visit)
+    {
+        int from = 0;
+        for (;;) {
+            const int cut = path.indexOf(QLatin1Char('/'), from);
+            if (!visit(path.mid(from, cut < 0 ? -1 : cut - from)) || cut < 0)
+                return;
+            from = cut + 1;
+        }
+    }
+
+    // Follows `path` down the tree, calling `visit` with the target of each prefix
+    // that is one, shortest first; answers the node of the whole path, or -1 when
+    // the tree ends before it (no target lies at or below it then).
+    template <typename Visit>
+    int walk(const QString &path, Visit visit)
+    {
+        int node = 0;
+        forEachSegment(path, [&](const QString &segment) {
+            auto child = m_children.constFind(qMakePair(node, segment));
+            if (child == m_children.constEnd()) {
+                node = -1;
+                return false;
+            }
+            node = child.value();
+            auto target = m_targets.find(node);
+            if (target != m_targets.end())
+                visit(target.value());
+            return true;
+        });
+        return node;
+    }
+
+    QHash<QPair<int, QString>, int> m_children; // (parent node, segment) -> node; 0 is the root
+    QHash<int, Target> m_targets;
+};
 
 } // namespace
 
@@ -215,6 +313,7 @@ void OdqXmlUtils::clearCaches()
     m_elementIndex.clear();
     m_valueCache.clear();
     m_duplicates.clear();
+    m_resolved.clear();
     m_indexBuilt = false;
 }
 
@@ -228,24 +327,112 @@ void OdqXmlUtils::adopt(const QDomDocument &document, const QString &path)
 
 namespace {
 
+// Property documents are a flat list of elements under one root element.
+const int maxNesting = 64;
+
+struct ParseFailure
+{
+    QString message;
+    int line = 0;
+    int column = 0;
+};
+
+// Walks the text once, without recursion, before a DOM is built from it:
+// QDomDocument builds nested elements recursively and expands entities in full,
+// so a deeply nested text could exhaust the stack and a few entities the memory.
+// Property documents need neither deep nesting nor a document type declaration.
+bool checkShape(QXmlStreamReader &reader, ParseFailure &failure)
+{
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            failure.message = QObject::tr("a property document has no document type declaration");
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth > maxNesting)
+                failure.message = QObject::tr("elements are nested more than %1 levels deep").arg(maxNesting);
+            break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        default: break;
+        }
+        if (!failure.message.isEmpty())
+            break;
+    }
+    if (failure.message.isEmpty() && !reader.hasError())
+        return true;
+    if (failure.message.isEmpty())
+        failure.message = reader.errorString();
+    failure.line = int(reader.lineNumber());
+    failure.column = int(reader.columnNumber());
+    return false;
+}
+
+template <typename Text>
+bool parseDocument(const Text &text, QDomDocument &document, ParseFailure &failure)
+{
+    QXmlStreamReader reader(text);
+    if (!checkShape(reader, failure))
+        return false;
+    return document.setContent(text, &failure.message, &failure.line, &failure.column);
+}
+
 // Reads and parses one document file; an empty text on success.
 QString parseFile(const QString &path, QDomDocument &document)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QObject::tr("Xml file \"%1\" is inaccesible").arg(path);
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, &message, &line, &column))
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QObject::tr("Xml file \"%1\" is inaccesible").arg(path);
+    ParseFailure failure;
+    if (!parseDocument(bytes, document, failure))
         return QObject::tr("%1 - at line %2 column %3 of XML file \"%4\" ")
-            .arg(message, QString::number(line), QString::number(column), path);
+            .arg(failure.message, QString::number(failure.line), QString::number(failure.column), path);
     return QString();
 }
 
 QString creationTimeText(const QFileInfo &info)
 {
     return info.birthTime().toString(Qt::TextDate);
+}
+
+// SHA-256 of the file's bytes in hexadecimal; empty when it cannot be read.
+QString contentHash(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+const QString baseSizeAttribute = QStringLiteral("BaseSize");
+const QString baseTimeAttribute = QStringLiteral("BaseTime");
+const QString baseHashAttribute = QStringLiteral("BaseHash");
+
+// A user copy belongs to the base file it was made from: same size, creation
+// time and content.
+bool copyMatches(const QDomDocument &copy, const QString &basePath)
+{
+    const QFileInfo base(basePath);
+    const QDomElement root = copy.documentElement();
+    const QString hash = root.attribute(baseHashAttribute);
+    return root.attribute(baseSizeAttribute) == QString::number(base.size())
+        && root.attribute(baseTimeAttribute) == creationTimeText(base) && !hash.isEmpty()
+        && hash == contentHash(basePath);
+}
+
+// Moves a user copy that cannot be used out of the way under the first free
+// name of "<copy>.bad", "<copy>.bad1", ..., so that the user's values stay on disk.
+void setAside(const QString &copyPath)
+{
+    for (int i = 0; i < 100; ++i) {
+        const QString name = copyPath + QStringLiteral(".bad") + (i ? QString::number(i) : QString());
+        if (!QFileInfo::exists(name) && QFile::rename(copyPath, name))
+            return;
+    }
 }
 
 } // namespace
@@ -267,17 +454,16 @@ QString OdqXmlUtils::loadXml(const QString &pathArgument, bool useUserCopy)
     if (useUserCopy) {
         const QString copyPath = userCopyPath(path, false);
         if (!copyPath.isEmpty() && copyPath != path && QFileInfo::exists(copyPath)) {
-            // A copy that cannot be read or was made from another version of the
-            // base file is left alone on disk; the base file is loaded instead.
+            // A copy made from another version of the base file is left alone on
+            // disk; one that cannot be read is set aside. Either way the base file
+            // is loaded instead.
             QDomDocument copy;
-            if (parseFile(copyPath, copy).isEmpty()) {
-                const QFileInfo base(path);
-                const QDomElement root = copy.documentElement();
-                if (root.attribute(QStringLiteral("BaseSize")) == QString::number(base.size())
-                    && root.attribute(QStringLiteral("BaseTime")) == creationTimeText(base)) {
-                    adopt(copy, path);
-                    return QString();
-                }
+            if (!parseFile(copyPath, copy).isEmpty()) {
+                if (QFileInfo(copyPath).isFile())
+                    setAside(copyPath);
+            } else if (copyMatches(copy, path)) {
+                adopt(copy, path);
+                return QString();
             }
         }
     }
@@ -304,50 +490,62 @@ QString OdqXmlUtils::loadXmlText(const QString &xmlText, const QString &basePath
     if (!rootTag.isEmpty())
         m_rootTag = rootTag;
     QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(xmlText, &message, &line, &column))
-        return QObject::tr("%1 - at line %2 column %3").arg(message, QString::number(line), QString::number(column));
+    ParseFailure failure;
+    if (!parseDocument(xmlText, document, failure))
+        return QObject::tr("%1 - at line %2 column %3")
+            .arg(failure.message, QString::number(failure.line), QString::number(failure.column));
     adopt(document, QString());
     mergeEntities();
     return QString();
 }
 
-bool OdqXmlUtils::saveXml()
+bool OdqXmlUtils::saveXml(QString *error)
 {
     if (!m_modified)
         return true;
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (userCopyPath(m_filePath, false).isEmpty())
+        return fail(QObject::tr("Xml document has no file to be saved to."));
     const QString target = userCopyPath(m_filePath, true);
     if (target.isEmpty())
-        return false;
+        return fail(QObject::tr("Unable to save Xml file \"%1\": its folder cannot be created.")
+                        .arg(userCopyPath(m_filePath, false)));
 
     QDomElement root = m_domDocument.documentElement();
     if (target != m_filePath && !root.isNull()) {
         const QFileInfo base(m_filePath);
-        root.setAttribute(QStringLiteral("BaseSize"), QString::number(base.size()));
+        root.setAttribute(baseSizeAttribute, QString::number(base.size()));
         const QString time = creationTimeText(base);
         if (time.isEmpty())
-            root.removeAttribute(QStringLiteral("BaseTime"));
+            root.removeAttribute(baseTimeAttribute);
         else
-            root.setAttribute(QStringLiteral("BaseTime"), time);
+            root.setAttribute(baseTimeAttribute, time);
+        root.setAttribute(baseHashAttribute, contentHash(m_filePath));
     }
 
     // Written beside the target and renamed over it only when complete, so a
     // crash or a full disk leaves the previous copy as it was.
     QSaveFile file(target);
+    auto writeFailed = [&] {
+        return fail(QObject::tr("Unable to save Xml file \"%1\": %2").arg(target, file.errorString()));
+    };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
+        return writeFailed();
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
     m_domDocument.save(stream, 2, QDomNode::EncodingFromTextStream);
     stream.flush();
     if (stream.status() != QTextStream::Ok) {
+        const bool result = writeFailed();
         file.cancelWriting();
-        return false;
+        return result;
     }
     if (!file.commit())
-        return false;
+        return writeFailed();
     m_modified = false;
     return true;
 }
@@ -436,18 +634,24 @@ void OdqXmlUtils::ensureIndex()
     QVector<int> subtreeEnds;
     collectProperties(root, elements, &subtreeEnds);
 
+    const QString skipBase = QStringLiteral("SkipBase");
+    auto isSkipBase = [&skipBase](const QDomElement &element) {
+        return element.hasAttribute(skipBase) && textToBool(element.attribute(skipBase));
+    };
+    SkipMarker marker;
+    for (const QDomElement &element : qAsConst(elements))
+        if (isSkipBase(element))
+            marker.addTarget(elementPath(element));
+
     // `kept` is the list of elements as it stands while the walk removes
     // "SkipBase" elements; `firstPosition` points into it.
     QVector<QDomElement> kept;
-    QVector<QString> keptPaths;
     QHash<QString, int> firstPosition;
     kept.reserve(elements.size());
-    keptPaths.reserve(elements.size());
     m_pathList.reserve(elements.size());
     m_elementIndex.reserve(elements.size());
     m_valueCache.reserve(elements.size());
 
-    const QString skipBase = QStringLiteral("SkipBase");
     for (int i = 0; i < elements.size();) {
         QDomElement element = elements[i];
         const QString path = elementPath(element);
@@ -456,15 +660,11 @@ void OdqXmlUtils::ensureIndex()
             continue;
         }
         auto first = firstPosition.constFind(path);
-        if (first != firstPosition.constEnd() && element.hasAttribute(skipBase)
-            && textToBool(element.attribute(skipBase))) {
+        if (first != firstPosition.constEnd() && isSkipBase(element)) {
             // The element replaces what was there before: mark the earlier
             // elements of the path and of its sub-paths, and drop this one
             // together with whatever it nests.
-            const QString subPrefix = path + QLatin1Char('/');
-            for (int j = first.value(); j < kept.size(); ++j)
-                if (keptPaths[j] == path || keptPaths[j].startsWith(subPrefix))
-                    kept[j].setAttribute(QStringLiteral("Skip"), QStringLiteral("true"));
+            marker.mark(path, first.value(), kept);
             element.parentNode().removeChild(element);
             i = qMax(subtreeEnds[i], i + 1);
             continue;
@@ -472,8 +672,9 @@ void OdqXmlUtils::ensureIndex()
         const bool firstOccurrence = first == firstPosition.constEnd();
         if (firstOccurrence)
             firstPosition.insert(path, kept.size());
+        if (!marker.isEmpty())
+            marker.record(path, kept.size());
         kept.append(element);
-        keptPaths.append(path);
         ++i;
 
         if (!m_basePath.isEmpty() && path != m_basePath
@@ -505,29 +706,44 @@ QDomElement OdqXmlUtils::findElement(const QString &path)
     return m_elementIndex.value(path);
 }
 
-QDomElement OdqXmlUtils::resolveAlias(QDomElement element, int *typeCode)
+QDomElement OdqXmlUtils::resolve(const QString &path, int *typeCode)
 {
-    // A chain longer than the number of indexed paths has to run in a circle.
-    for (int steps = 0; !element.isNull() && steps <= m_elementIndex.size(); ++steps) {
+    ensureIndex();
+    // Every path walked resolves to the same end, so each is remembered: a long
+    // chain of aliases is walked once, and a cycle ends at the first path seen twice.
+    QPair<QDomElement, int> result(QDomElement(), 5000);
+    QStringList walked;
+    QSet<QString> seen;
+    QString current = path;
+    for (;;) {
+        auto known = m_resolved.constFind(current);
+        if (known != m_resolved.constEnd()) {
+            result = known.value();
+            break;
+        }
+        const QDomElement element = m_elementIndex.value(current);
+        if (element.isNull() || seen.contains(current))
+            break;
+        seen.insert(current);
+        walked.append(current);
         const int code = propTypeByName(element.attribute(QStringLiteral("Type"), QStringLiteral("string")));
         if (code != 1206) {
-            if (typeCode)
-                *typeCode = code;
-            return element;
+            result = qMakePair(element, code);
+            break;
         }
-        ensureIndex();
-        element = m_elementIndex.value(element.attribute(QStringLiteral("Value")));
+        current = element.attribute(QStringLiteral("Value"));
     }
-    return QDomElement();
+    for (const QString &step : qAsConst(walked))
+        m_resolved.insert(step, result);
+    if (typeCode)
+        *typeCode = result.second;
+    return result.first;
 }
 
 int OdqXmlUtils::typeOf(const QString &path)
 {
-    ensureIndex();
     int code = 5000;
-    if (resolveAlias(m_elementIndex.value(path), &code).isNull())
-        return 5000;
-    return code;
+    return resolve(path, &code).isNull() ? 5000 : code;
 }
 
 bool OdqXmlUtils::findValue(const OdString &path, OdVariant &value)
@@ -569,9 +785,11 @@ bool OdqXmlUtils::setValue(const OdString &pathArgument, const OdVariant &value,
     }
 
     int code = 5000;
-    const QDomElement target = resolveAlias(element, &code);
+    const QDomElement target = created ? element : resolve(path, &code);
     if (target.isNull())
         return false;
+    if (created)
+        code = propTypeByName(element.attribute(QStringLiteral("Type")));
 
     QString text;
     if (code == 6011)

@@ -10,6 +10,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -28,8 +29,10 @@ public:
     QString loadXmlText(const QString &xmlText, const QString &basePath = QString(),
                         const QString &rootTag = QString());
     // Writes the document (a resource document into its user copy) when it was
-    // changed; true when nothing needed writing or the write succeeded.
-    bool saveXml();
+    // changed; true when nothing needed writing or the write succeeded. On failure
+    // the previous file stays as it was and `error`, when given, receives a text
+    // to show.
+    bool saveXml(QString *error = nullptr);
 
     bool isLoaded() const;
     bool isModified() const { return m_modified; }
@@ -56,7 +59,9 @@ private:
     void ensureIndex();
     void clearCaches();
     void adopt(const QDomDocument &document, const QString &path);
-    QDomElement resolveAlias(QDomElement element, int *typeCode);
+    // The element a path names, following "ref" aliases, and its type code;
+    // a null element when the path, an alias target or a cycle leaves none.
+    QDomElement resolve(const QString &path, int *typeCode);
     OdVariant typedValue(const QDomElement &element) const;
     bool mergeEntities();
     // The "Property" elements under `root` in document order; with `subtreeEnds`,
@@ -74,6 +79,8 @@ private:
     // Earlier elements of paths that occur more than once, so that a write
     // reaches every element a later read might take its value from.
     QHash<QString, QVector<QDomElement>> m_duplicates;
+    // Paths already resolved through their aliases, with the element and type code found.
+    QHash<QString, QPair<QDomElement, int>> m_resolved;
     bool m_indexBuilt = false;
     QString m_rootTag;
     QString m_basePath;

@@ -1,9 +1,10 @@
 // The XML property document: type codes, the path index and value cache,
-// aliases, value writes and conversions, load errors and the user copy.
+// aliases, value writes and conversions, load errors, refused documents and the user copy.
 #include "OdqXmlUtils.h"
 
 #include <QVeskMessageBox.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,6 +40,54 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+}
+
+QString sha256(const QString &path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256).toHex());
+}
+
+// A property document with `depth` elements nested in each other under the root.
+QByteArray nestedDocument(int depth)
+{
+    QByteArray text = "<Properties><Property Path=\"Vars\" Name=\"meter\" Type=\"int\" Value=\"2\"/>";
+    text.reserve(text.size() + depth * 9 + 20);
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text + "</Properties>";
+}
+
+// An internal entity of `size` characters referenced `references` times.
+QByteArray entityDocument(int size, int references)
+{
+    QByteArray text = "<!DOCTYPE Properties [<!ENTITY e \"" + QByteArray(size, 'x')
+        + "\">]><Properties><Property Path=\"Vars\" Name=\"meter\" Type=\"int\" Value=\"2\" VisibleName=\"";
+    for (int i = 0; i < references; ++i)
+        text += "&e;";
+    return text + "\"/></Properties>";
+}
+
+// The full paths of the elements that carry Skip="true", in document order.
+QStringList skipped(const OdqXmlUtils &xml)
+{
+    QStringList paths;
+    const QDomNodeList elements = xml.document().elementsByTagName("Property");
+    for (int i = 0; i < elements.count(); ++i) {
+        const QDomElement element = elements.at(i).toElement();
+        if (element.attribute("Skip") == QLatin1String("true"))
+            paths << OdqXmlUtils::elementPath(element);
+    }
+    return paths;
+}
+
 } // namespace
 
 class XmlUtilsTest : public QObject
@@ -55,12 +104,18 @@ private slots:
     void duplicatePaths();
     void skipBase();
     void skipBaseNestedBelowRoot();
+    void skipBaseMarks_data();
+    void skipBaseMarks();
+    void manySkipBaseEntries();
     void aliases();
     void aliasCycleEnds();
+    void longAliasChains();
     void rootTagAndBasePath();
     void loadErrors_data();
     void loadErrors();
     void failedLoadKeepsDocument();
+    void refusedDocuments_data();
+    void refusedDocuments();
     void setValue_data();
     void setValue();
     void setValueCreatesElement();
@@ -69,6 +124,7 @@ private slots:
     void userCopyPath();
     void userCopyUse_data();
     void userCopyUse();
+    void unusableCopyGoesToFreeName();
     void saveWritesUserCopy();
     void saveWithoutChangeOrFromText();
     void resetDeletesUserCopy();
@@ -79,10 +135,15 @@ private slots:
 private:
     QString copyPath() const { return OdqXmlUtils::userCopyPath(resourcePath, false); }
     QStringList m_boxes;
+    QTemporaryDir m_home;
 };
 
 void XmlUtilsTest::initTestCase()
 {
+    // The user copies go below the home folder: a folder of the test's own.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    QStandardPaths::setTestModeEnabled(true);
     vesk_qt_ui_core::setMessageBoxHandler([this](const vesk_qt_ui_core::MessageBoxRequest &request) {
         m_boxes << request.text;
         return QMessageBox::Ok;
@@ -216,6 +277,70 @@ void XmlUtilsTest::skipBaseNestedBelowRoot()
     QCOMPARE(xml.document().elementsByTagName("Property").count(), 2);
 }
 
+void XmlUtilsTest::skipBaseMarks_data()
+{
+    QTest::addColumn<QString>("properties"); // "path" or "path!" for a SkipBase element
+    QTest::addColumn<QStringList>("marked");
+
+    QTest::newRow("sub-path before the first element stays")
+        << "A/x A A/y A!" << QStringList{"A", "A/y"};
+    QTest::newRow("second SkipBase reaches the newer elements")
+        << "A A/a A! A/b A!" << QStringList{"A", "A/a", "A/b"};
+    QTest::newRow("nested targets")
+        << "A A/b A/b/c A/b! A/d A!" << QStringList{"A", "A/b", "A/b/c", "A/d"};
+    QTest::newRow("sibling of the target stays")
+        << "A/b A/c A/b!" << QStringList{"A/b"};
+    QTest::newRow("same letters, other path")
+        << "A Ab A/b Ab/c A!" << QStringList{"A", "A/b"};
+    QTest::newRow("elements after the SkipBase stay")
+        << "A A! A/late" << QStringList{"A"};
+    QTest::newRow("empty segment is below its parent")
+        << "A A//b A!" << QStringList{"A", "A//b"};
+    QTest::newRow("each path keeps its own first position")
+        << "B A B/x A/x B! A!" << QStringList{"B", "A", "B/x", "A/x"};
+}
+
+void XmlUtilsTest::skipBaseMarks()
+{
+    QFETCH(QString, properties);
+    QFETCH(QStringList, marked);
+
+    QString text;
+    for (QString path : properties.split(' ')) {
+        const bool skipBase = path.endsWith('!');
+        path.remove('!');
+        const int cut = path.lastIndexOf('/');
+        text += QStringLiteral("<Property Path=\"%1\" Name=\"%2\"%3/>")
+                    .arg(cut < 0 ? QString() : path.left(cut), path.mid(cut + 1),
+                         skipBase ? QStringLiteral(" SkipBase=\"true\"") : QString());
+    }
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText(doc(text)).isEmpty());
+    xml.paths();
+    QCOMPARE(skipped(xml), marked);
+}
+
+void XmlUtilsTest::manySkipBaseEntries()
+{
+    // Each SkipBase of one path follows a new sub-property of it; then as many
+    // other paths, each replaced once at the end.
+    const int count = 3000;
+    QString text = QStringLiteral("<Property Name=\"A\"/>");
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("<Property Path=\"A\" Name=\"p%1\"/><Property Name=\"A\" SkipBase=\"true\"/>").arg(i);
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("<Property Name=\"P%1\"/>").arg(i);
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("<Property Name=\"P%1\" SkipBase=\"1\"/>").arg(i);
+
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText(doc(text)).isEmpty());
+    const QStringList paths = xml.paths();
+    QCOMPARE(paths.size(), 2 * count + 1);
+    QCOMPARE(skipped(xml), paths);
+    QCOMPARE(xml.document().elementsByTagName("Property").count(), 2 * count + 1);
+}
+
 void XmlUtilsTest::aliases()
 {
     OdqXmlUtils xml;
@@ -257,6 +382,33 @@ void XmlUtilsTest::aliasCycleEnds()
     QCOMPARE(xml.typeOf("V/self"), 5000);
     QVERIFY(!xml.setValue(OdString(L"V/a"), OdVariant(OdInt32(1))));
     QVERIFY(!xml.isModified());
+}
+
+void XmlUtilsTest::longAliasChains()
+{
+    // V/a0 -> V/a1 -> ... -> V/a1999 -> O/n (an int), and a cycle W/c0 -> ... -> W/c1999 -> W/c0.
+    const int count = 2000;
+    QString text = QStringLiteral("<Property Path=\"O\" Name=\"n\" Type=\"int\" Value=\"5\"/>");
+    for (int i = 0; i < count; ++i) {
+        text += QStringLiteral("<Property Path=\"V\" Name=\"a%1\" Type=\"ref\" Value=\"%2\"/>")
+                    .arg(i)
+                    .arg(i + 1 < count ? QStringLiteral("V/a%1").arg(i + 1) : QStringLiteral("O/n"));
+        text += QStringLiteral("<Property Path=\"W\" Name=\"c%1\" Type=\"ref\" Value=\"W/c%2\"/>").arg(i).arg((i + 1) % count);
+    }
+    OdqXmlUtils xml;
+    QVERIFY(xml.loadXmlText(doc(text)).isEmpty());
+    for (int i : {count - 1, count / 2, 0, 1}) {
+        QCOMPARE(xml.typeOf(QStringLiteral("V/a%1").arg(i)), 5010);
+        QCOMPARE(xml.typeOf(QStringLiteral("W/c%1").arg(i)), 5000);
+    }
+    QVERIFY(!xml.setValue(OdString(L"W/c7"), OdVariant(OdInt32(1))));
+    QVERIFY(xml.setValue(OdString(L"V/a0"), OdVariant(OdInt32(9))));
+    QCOMPARE(xml.findElement("O/n").attribute("Value"), QStringLiteral("9"));
+
+    // What a look-up remembered goes with the document it was made for.
+    QVERIFY(xml.loadXmlText(doc("<Property Path=\"V\" Name=\"a0\" Type=\"bool\"/>")).isEmpty());
+    QCOMPARE(xml.typeOf("V/a0"), 290);
+    QCOMPARE(xml.typeOf("V/a1"), 5000);
 }
 
 void XmlUtilsTest::rootTagAndBasePath()
@@ -320,6 +472,53 @@ void XmlUtilsTest::failedLoadKeepsDocument()
     QCOMPARE(xml.paths(), QStringList({"a"}));
     QVERIFY(!xml.loadXml(QStringLiteral("qrc:/none.xml")).isEmpty());
     QCOMPARE(xml.paths(), QStringList({"a"}));
+}
+
+void XmlUtilsTest::refusedDocuments_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("25,000 levels deep") << nestedDocument(25000) << true;
+    QTest::newRow("just past the nesting limit") << nestedDocument(64) << true;
+    QTest::newRow("at the nesting limit") << nestedDocument(63) << false;
+    QTest::newRow("entity referenced many times") << entityDocument(1000, 50) << true;
+    QTest::newRow("document type without entities")
+        << QByteArray("<!DOCTYPE Properties><Properties><Property Path=\"Vars\" Name=\"meter\"/></Properties>") << true;
+    QTest::newRow("declaration and comment")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c --><Properties><Property Path=\"Vars\" Name=\"meter\"/></Properties>")
+        << false;
+}
+
+void XmlUtilsTest::refusedDocuments()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, refused);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("props.xml");
+    writeFile(path, content);
+    const QString before = doc("<Property Name=\"kept\"/>");
+
+    OdqXmlUtils fromFile;
+    QVERIFY(fromFile.loadXmlText(before).isEmpty());
+    const QString fileError = fromFile.loadXml(path, false);
+    OdqXmlUtils fromText;
+    QVERIFY(fromText.loadXmlText(before).isEmpty());
+    const QString textError = fromText.loadXmlText(QString::fromUtf8(content));
+
+    if (!refused) {
+        QCOMPARE(fileError, QString());
+        QCOMPARE(textError, QString());
+        QCOMPARE(fromFile.paths().first(), QStringLiteral("Vars/meter"));
+        return;
+    }
+    const QRegularExpression fileMessage(QStringLiteral("^.+ - at line \\d+ column \\d+ of XML file \"%1\" $")
+                                             .arg(QRegularExpression::escape(path)));
+    QVERIFY2(fileMessage.match(fileError).hasMatch(), qPrintable(fileError));
+    QVERIFY2(QRegularExpression("^.+ - at line \\d+ column \\d+$").match(textError).hasMatch(), qPrintable(textError));
+    QCOMPARE(fromFile.paths(), QStringList({"kept"}));
+    QCOMPARE(fromText.paths(), QStringList({"kept"}));
 }
 
 void XmlUtilsTest::setValue_data()
@@ -430,39 +629,51 @@ void XmlUtilsTest::userCopyPath()
 void XmlUtilsTest::userCopyUse_data()
 {
     QTest::addColumn<QString>("baseSize"); // "$SIZE" is the resource's size
-    QTest::addColumn<bool>("wellFormed");
+    QTest::addColumn<QString>("baseHash"); // "$HASH" is the hash of the resource's content
+    QTest::addColumn<QString>("body");     // "plain", "malformed", "deep" or "doctype"
     QTest::addColumn<bool>("used");
+    QTest::addColumn<bool>("setAside");
 
-    QTest::newRow("matching copy") << "$SIZE" << true << true;
-    QTest::newRow("stale copy") << "1" << true << false;
-    QTest::newRow("copy without BaseSize") << QString() << true << false;
-    QTest::newRow("malformed copy") << "$SIZE" << false << false;
+    const QString otherHash = QString(64, QLatin1Char('0'));
+    QTest::newRow("matching copy") << "$SIZE" << "$HASH" << "plain" << true << false;
+    QTest::newRow("stale size") << "1" << "$HASH" << "plain" << false << false;
+    QTest::newRow("same size, other content") << "$SIZE" << otherHash << "plain" << false << false;
+    QTest::newRow("copy without BaseHash") << "$SIZE" << QString() << "plain" << false << false;
+    QTest::newRow("copy without BaseSize") << QString() << "$HASH" << "plain" << false << false;
+    QTest::newRow("malformed copy") << "$SIZE" << "$HASH" << "malformed" << false << true;
+    QTest::newRow("deeply nested copy") << "$SIZE" << "$HASH" << "deep" << false << true;
+    QTest::newRow("copy with entities") << "$SIZE" << "$HASH" << "doctype" << false << true;
 }
 
 void XmlUtilsTest::userCopyUse()
 {
     QFETCH(QString, baseSize);
-    QFETCH(bool, wellFormed);
+    QFETCH(QString, baseHash);
+    QFETCH(QString, body);
     QFETCH(bool, used);
+    QFETCH(bool, setAside);
 
     const QFileInfo base(resourcePath);
     baseSize.replace("$SIZE", QString::number(base.size()));
+    baseHash.replace("$HASH", sha256(resourcePath));
     QString rootAttributes;
     if (!baseSize.isNull())
         rootAttributes += QStringLiteral(" BaseSize=\"%1\"").arg(baseSize);
     const QString time = base.birthTime().toString(Qt::TextDate);
     if (!time.isEmpty())
         rootAttributes += QStringLiteral(" BaseTime=\"%1\"").arg(time);
-    QByteArray copy = QStringLiteral("<Properties%1><Property Path=\"Vars\" Name=\"meter\" Type=\"int\" Value=\"2\"/>")
-                          .arg(rootAttributes)
-                          .toUtf8();
-    if (wellFormed)
-        copy += "</Properties>";
-    QDir().mkpath(QFileInfo(OdqXmlUtils::userCopyPath(resourcePath, false)).absolutePath());
-    QFile file(copyPath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(copy);
-    file.close();
+    if (!baseHash.isNull())
+        rootAttributes += QStringLiteral(" BaseHash=\"%1\"").arg(baseHash);
+    const QByteArray root = QStringLiteral("<Properties%1>").arg(rootAttributes).toUtf8();
+    QByteArray copy;
+    if (body == "doctype")
+        copy = entityDocument(1000, 50).replace("<Properties>", root);
+    else if (body == "deep")
+        copy = nestedDocument(25000).replace("<Properties>", root);
+    else
+        copy = root + "<Property Path=\"Vars\" Name=\"meter\" Type=\"int\" Value=\"2\"/>"
+            + (body == "malformed" ? "" : "</Properties>");
+    writeFile(copyPath(), copy);
 
     OdqXmlUtils xml;
     QCOMPARE(xml.loadXml("qrc:/odq_props.xml"), QString());
@@ -471,7 +682,25 @@ void XmlUtilsTest::userCopyUse()
     QVERIFY(xml.findValue(OdString(L"Vars/meter"), meter));
     QCOMPARE(variantToInt(meter), used ? 2 : 1);
     QCOMPARE(xml.paths().size(), used ? 1 : 64);
-    QCOMPARE(readAll(copyPath()), copy); // an unused copy stays on disk as it was
+    // A copy made from another resource stays on disk as it was; one that cannot
+    // be read is set aside under another name, not deleted.
+    QCOMPARE(readAll(copyPath()), setAside ? QByteArray() : copy);
+    QCOMPARE(readAll(copyPath() + ".bad"), setAside ? copy : QByteArray());
+}
+
+void XmlUtilsTest::unusableCopyGoesToFreeName()
+{
+    writeFile(copyPath() + ".bad", "first");
+    writeFile(copyPath() + ".bad1", "second");
+    writeFile(copyPath(), "<Properties>");
+
+    OdqXmlUtils xml;
+    QCOMPARE(xml.loadXml("qrc:/odq_props.xml"), QString());
+    QCOMPARE(xml.paths().size(), 64);
+    QVERIFY(!QFileInfo::exists(copyPath()));
+    QCOMPARE(readAll(copyPath() + ".bad"), QByteArray("first"));
+    QCOMPARE(readAll(copyPath() + ".bad1"), QByteArray("second"));
+    QCOMPARE(readAll(copyPath() + ".bad2"), QByteArray("<Properties>"));
 }
 
 void XmlUtilsTest::saveWritesUserCopy()
@@ -488,6 +717,7 @@ void XmlUtilsTest::saveWritesUserCopy()
     OdqXmlUtils reread;
     QCOMPARE(reread.loadXml(copyPath(), false), QString());
     QCOMPARE(reread.document().documentElement().attribute("BaseSize"), QString::number(QFileInfo(resourcePath).size()));
+    QCOMPARE(reread.document().documentElement().attribute("BaseHash"), sha256(resourcePath));
 
     OdqXmlUtils again;
     QCOMPARE(again.loadXml("qrc:/odq_props.xml"), QString());
@@ -510,7 +740,9 @@ void XmlUtilsTest::saveWithoutChangeOrFromText()
     OdqXmlUtils fromText;
     QVERIFY(fromText.loadXmlText(doc("<Property Path=\"A\" Name=\"p\" Value=\"1\"/>")).isEmpty());
     QVERIFY(fromText.setValue(OdString(L"A/p"), OdVariant(OdInt32(2))));
-    QVERIFY(!fromText.saveXml());
+    QString error;
+    QVERIFY(!fromText.saveXml(&error));
+    QCOMPARE(error, QStringLiteral("Xml document has no file to be saved to."));
     QVERIFY(fromText.isModified());
 
     // A document read from an ordinary file is written back to it.
@@ -573,8 +805,10 @@ void XmlUtilsTest::unwritableTargetFails()
     OdqXmlUtils xml;
     QCOMPARE(xml.loadXml("qrc:/odq_props.xml"), QString());
     QVERIFY(xml.setValue(OdString(L"Vars/meter"), OdVariant(OdInt32(0))));
-    QVERIFY(!xml.saveXml());
+    QString error;
+    QVERIFY(!xml.saveXml(&error));
     QVERIFY(xml.isModified());
+    QVERIFY2(error.startsWith(QStringLiteral("Unable to save Xml file \"%1\": ").arg(copyPath())), qPrintable(error));
     if (warned)
         QCOMPARE(m_boxes, QStringList({QStringLiteral("Unable to create folder\"%1\"").arg(QDir::toNativeSeparators(folder))}));
     else
@@ -598,11 +832,14 @@ void XmlUtilsTest::fullDiskKeepsPreviousCopy()
     rlimit limited = saved;
     limited.rlim_cur = 64 * 1024;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool saved1 = xml.saveXml();
+    QString error;
+    const bool saved1 = xml.saveXml(&error);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(!saved1);
+    QVERIFY2(error.startsWith(QStringLiteral("Unable to save Xml file \"%1\": ").arg(copyPath())), qPrintable(error));
+    QVERIFY(error.size() > QStringLiteral("Unable to save Xml file \"%1\": ").arg(copyPath()).size());
     QVERIFY(xml.isModified());
     QCOMPARE(readAll(copyPath()), previous);
     QCOMPARE(QDir(QFileInfo(copyPath()).absolutePath()).entryList(QDir::Files), QStringList({"odq_props.xml"}));
