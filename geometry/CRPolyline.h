@@ -43,7 +43,7 @@ public:
     CRPoint Start() const { return vertices->data[0]; }
     CRPoint End() const { return vertices->data[vertices->count - 1]; }
 
-    // Appends the point with the bulge of the segment that will start there. The point
+    // Appends the point with the bulge of the segment that starts there. The point
     // may be one of this polyline's own vertices.
     void AddToTail(const tagRPOINT &point, double bulge);
     // Appends the point and gives the segment that now ends there the bulge.

@@ -112,7 +112,7 @@ int main(int argc, char **argv)
         heap.reset();
         CRPolyline grown(&heap);
         const long long base = heap.allocations;
-        const int marks[] = {1, 16, 17, 24, 25, 32, 33, 100, 1000, 10000};
+        const int marks[] = {1, 16, 17, 24, 25, 32, 33, 100, 1000, 1024, 1025, 1536, 1537, 10000};
         int next = 0;
         for (int i = 1; i <= 10000; ++i) {
             grown.AddToTail(CRPoint(i, 0), 0.0);

@@ -2,7 +2,8 @@
 // affine transforms, outline pieces, point-position flags and the shared tolerance constants.
 #pragma once
 
-// Angles are in radians; these are the values the drawing code has always used.
+// Angles are in radians; pi and its multiples are the rounded values the drawing code
+// measures and compares with.
 constexpr double KV_PI = 3.14159265359;
 constexpr double KV_2PI = 6.28318530718;
 constexpr double KV_PI_2 = 1.570796326795;
