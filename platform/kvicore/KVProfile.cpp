@@ -43,26 +43,7 @@ const char *const kindNames[] = {"empty", "i1", "u1", "i2", "u2", "i4", "u4", "l
 
 QString escaped(const QString &text, bool isName)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (u == '\n')
-            out += QLatin1String("\\n");
-        else if (u == '\r')
-            out += QLatin1String("\\r");
-        else if (u == '\t')
-            out += QLatin1String("\\t");
-        else if (u < 0x20 || u == 0x7f)
-            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
-        else if (isName && (u == '=' || u == '[' || u == ']' || u == ';' || u == '#'))
-            out += QLatin1Char('\\') + c;
-        else
-            out += c;
-    }
-    return out;
+    return kvtext::escaped(text, isName ? "=[];#" : "");
 }
 
 // Reverses `escaped` on text[from, to); false on a broken escape.

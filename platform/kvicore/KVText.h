@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstring>
 #include <string>
 
 namespace kvtext {
@@ -21,5 +22,31 @@ inline std::string toUtf8(const QString &text) { return text.toStdString(); }
 
 inline std::wstring utf8ToWide(const std::string &text) { return toWide(fromUtf8(text)); }
 inline std::string wideToUtf8(const std::wstring &text) { return toUtf8(fromWide(text)); }
+
+// `text` with '\\' as "\\\\", line feed, carriage return and tab as "\\n", "\\r" and "\\t",
+// other control characters as "\\xHH", and each character of `marked` behind a backslash.
+inline QString escaped(const QString &text, const char *marked = "")
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (u == '\n')
+            out += QLatin1String("\\n");
+        else if (u == '\r')
+            out += QLatin1String("\\r");
+        else if (u == '\t')
+            out += QLatin1String("\\t");
+        else if (u < 0x20 || u == 0x7f)
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else if (u < 0x80 && std::strchr(marked, char(u)))
+            out += QLatin1Char('\\') + c;
+        else
+            out += c;
+    }
+    return out;
+}
 
 } // namespace kvtext

@@ -255,6 +255,14 @@ void parseInterior(KVWorld &world, const QString &base, const QDomElement &e)
     }
 }
 
+// The reason as one printable line of bounded length: reasons quote text of the file.
+QString printable(const QString &reason)
+{
+    const int maxLength = 300;
+    const QString line = kvtext::escaped(reason);
+    return line.size() <= maxLength ? line : line.left(maxLength) + QStringLiteral("...");
+}
+
 [[noreturn]] void fail(const QXmlStreamReader &where, const QString &reason)
 {
     throw WorldError{int(where.lineNumber()), int(where.columnNumber()), reason};
@@ -375,7 +383,7 @@ std::shared_ptr<const KVWorld> KVWorld::parse(const QByteArray &bytes, const QSt
             }
         }
     } catch (const WorldError &e) {
-        *error = QStringLiteral("%1:%2:%3: %4").arg(path).arg(e.line).arg(e.column).arg(e.reason);
+        *error = QStringLiteral("%1:%2:%3: %4").arg(path).arg(e.line).arg(e.column).arg(printable(e.reason));
         return {};
     }
     return world;

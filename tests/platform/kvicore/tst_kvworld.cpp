@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 QString wide(const CXStringW &s) { return QString::fromStdWString(s.str()); }
@@ -324,6 +326,10 @@ void KVWorldTest::malformedWorldIsRefused_data()
                                 << QStringLiteral("unexpected text inside <params>") << 1;
     QTest::newRow("two params blocks") << QByteArray("<world version=\"1\"><params/><params/></world>")
                                        << QStringLiteral("<params> given twice") << 1;
+    QTest::newRow("control characters quoted") << QByteArray("<world version=\"1\"><params><param name=\"a\">\n"
+                                                             "<value name=\"n\" type=\"int\">1\r\n\t2</value>"
+                                                             "</param></params></world>")
+                                               << QStringLiteral("\"1\\n\\t2\" is not an int") << 2;
     QTest::newRow("document type") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE world>\n<world version=\"1\"/>")
                                    << QStringLiteral("no document type declaration") << 2;
     // 100 KB of text named once and used 5,000 times: half a gigabyte once expanded.
@@ -349,6 +355,8 @@ void KVWorldTest::malformedWorldIsRefused()
     const QString error = wide(Supp_WldError());
     QVERIFY2(error.startsWith(path + QStringLiteral(":%1:").arg(line)), qPrintable(error));
     QVERIFY2(error.contains(reason), qPrintable(error));
+    // One printable line, whatever text of the file it quotes.
+    QVERIFY2(std::none_of(error.begin(), error.end(), [](QChar c) { return c.unicode() < 0x20; }), qPrintable(error));
 
     // Nothing of the broken file is used, not even the part before the fault.
     new_IApp(1);
