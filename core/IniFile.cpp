@@ -32,31 +32,21 @@ const char16_t cp1251High[128] = {
 const wchar_t includeKeyword[] = L"include";
 const qint64 maxFileSize = 16 * 1024 * 1024;
 
-// Keeps a file on the include chain while it is read, on every exit path.
-class ChainEntry
+// Keeps the folder of the file being read on the stack while it is read, on every exit path.
+class FolderEntry
 {
 public:
-    ChainEntry(std::vector<std::wstring> &chain, std::vector<std::wstring> &folders,
-               const std::wstring &file, const std::wstring &folder)
-        : m_chain(chain), m_folders(folders), m_pushedFile(!file.empty())
+    FolderEntry(std::vector<std::wstring> &folders, const std::wstring &folder)
+        : m_folders(folders)
     {
-        if (m_pushedFile)
-            m_chain.push_back(file);
         m_folders.push_back(folder);
     }
-    ~ChainEntry()
-    {
-        if (m_pushedFile)
-            m_chain.pop_back();
-        m_folders.pop_back();
-    }
-    ChainEntry(const ChainEntry &) = delete;
-    ChainEntry &operator=(const ChainEntry &) = delete;
+    ~FolderEntry() { m_folders.pop_back(); }
+    FolderEntry(const FolderEntry &) = delete;
+    FolderEntry &operator=(const FolderEntry &) = delete;
 
 private:
-    std::vector<std::wstring> &m_chain;
     std::vector<std::wstring> &m_folders;
-    bool m_pushedFile;
 };
 
 bool isAbsolutePath(const std::wstring &path)
@@ -101,10 +91,17 @@ std::wstring IniFile::trimmed(const std::wstring &text) const
     return trimmedLeft(trimmedRight(text));
 }
 
+void IniFile::beginLoad()
+{
+    if (m_folders.empty())
+        m_filesRead.clear();
+}
+
 void IniFile::load(std::wistream &stream, int depth)
 {
     if (depth >= maxIncludeDepth)
         return;
+    beginLoad();
     stream.imbue(m_locale);
 
     // The current section belongs to this file: what an included file declares
@@ -185,9 +182,12 @@ void IniFile::loadFileAt(const std::wstring &path, int depth)
     // file named by an include must not be read.
     if (!info.isFile() || info.size() > maxFileSize)
         return;
+    // Each file is read at most once per load: a file included again, from
+    // anywhere, adds nothing. This ends include cycles, and it keeps files that
+    // include each other several times from multiplying the work.
+    beginLoad();
     const std::wstring canonical = info.canonicalFilePath().toStdWString();
-    if (canonical.empty()
-        || std::find(m_includeChain.begin(), m_includeChain.end(), canonical) != m_includeChain.end())
+    if (canonical.empty() || !m_filesRead.insert(canonical).second)
         return;
 
     QFile file(info.filePath());
@@ -196,14 +196,15 @@ void IniFile::loadFileAt(const std::wstring &path, int depth)
     const QByteArray bytes = file.read(maxFileSize);
     file.close();
 
-    ChainEntry entry(m_includeChain, m_folders, canonical, info.absolutePath().toStdWString());
+    FolderEntry entry(m_folders, info.absolutePath().toStdWString());
     std::wistringstream stream(decodeText(bytes.toStdString()));
     load(stream, depth);
 }
 
 void IniFile::loadBytes(const std::string &bytes, const std::wstring &folder)
 {
-    ChainEntry entry(m_includeChain, m_folders, std::wstring(), folder);
+    beginLoad();
+    FolderEntry entry(m_folders, folder);
     std::wistringstream stream(decodeText(bytes));
     load(stream, 0);
 }

@@ -9,6 +9,7 @@
 #include <locale>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -33,9 +34,10 @@ public:
     // Parses a wide stream into the reader, adding to what is there. Nothing is
     // read at depth maxIncludeDepth or deeper. Relative include paths resolve
     // against the folder of the file being read, else the working folder.
+    // Within one load each file is read at most once, however often it is included.
     void load(std::wistream &stream, int depth);
 
-    // Reads the file's bytes and parses them at depth 0. The bytes are Windows-1251
+    // Reads the file's bytes and parses them at depth 0, each file at most once. The bytes are Windows-1251
     // text unless they start with a UTF-8 byte-order mark, which is skipped and
     // the rest read as UTF-8. A missing or unreadable file, or one over 16 MiB, adds nothing.
     void loadFile(const std::wstring &path);
@@ -63,6 +65,7 @@ private:
     };
 
     void loadFileAt(const std::wstring &path, int depth);
+    void beginLoad();
     void parseText(const std::wstring &text, const std::wstring &folder, int depth);
     void include(const std::wstring &path, int depth);
     bool isSpace(wchar_t ch) const;
@@ -73,7 +76,8 @@ private:
     std::vector<Section> m_sections;
     std::unordered_map<std::wstring, size_t> m_firstSection;
     std::locale m_locale;
-    // Files being read, outermost first (canonical paths), and their folders.
-    std::vector<std::wstring> m_includeChain;
+    // The folders of the files being read, outermost first.
     std::vector<std::wstring> m_folders;
+    // The files read by the current load (canonical paths).
+    std::unordered_set<std::wstring> m_filesRead;
 };

@@ -36,6 +36,7 @@ class IniFileTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init();
     void cleanup();
     void values_data();
@@ -45,6 +46,8 @@ private slots:
     void includes();
     void includeKeepsCurrentSection();
     void includeDepthIsLimited();
+    void repeatedIncludesDoNotMultiply();
+    void eachLoadReadsItsFilesAgain();
     void wideStreamAndLocale();
     void missingFileAddsNothing();
 
@@ -156,8 +159,15 @@ void IniFileTest::includes_data()
     QTest::newRow("cycle of two files")
         << FileMap{{"main.ini", "[A]\n#include \"b.ini\"\n"}, {"b.ini", "[B]\n#include \"main.ini\"\n"}}
         << QStringList{"A", "B"};
-    QTest::newRow("same file twice, not a cycle")
-        << FileMap{{"main.ini", "#include \"b.ini\"\n#include \"b.ini\"\n"}, {"b.ini", "[B]\n"}} << QStringList{"B", "B"};
+    QTest::newRow("same file twice is read once")
+        << FileMap{{"main.ini", "#include \"b.ini\"\n#include \"b.ini\"\n"}, {"b.ini", "[B]\n"}} << QStringList{"B"};
+    QTest::newRow("same file by another name is read once")
+        << FileMap{{"main.ini", "#include \"b.ini\"\n#include \"sub/../b.ini\"\n"}, {"b.ini", "[B]\n"}, {"sub/x.ini", ""}}
+        << QStringList{"B"};
+    QTest::newRow("file included from two others is read once")
+        << FileMap{{"main.ini", "[A]\n#include \"b.ini\"\n#include \"c.ini\"\n"},
+                   {"b.ini", "[B]\n#include \"d.ini\"\n"}, {"c.ini", "[C]\n#include \"d.ini\"\n"}, {"d.ini", "[D]\n"}}
+        << QStringList{"A", "B", "D", "C"};
     QTest::newRow("relative to the including file's folder")
         << FileMap{{"main.ini", "#include \"sub/c.ini\"\n"}, {"sub/c.ini", "[C]\n#include \"d.ini\"\n"}, {"sub/d.ini", "[D]\n"}}
         << QStringList{"C", "D"};
@@ -215,6 +225,39 @@ void IniFileTest::includeDepthIsLimited()
     IniFile ini;
     ini.loadFile(m_dir->filePath("f0.ini").toStdWString());
     QCOMPARE(sectionNames(ini), expected);
+}
+
+void IniFileTest::repeatedIncludesDoNotMultiply()
+{
+    // Ten files, each including the next four times: read once each, the
+    // sections are those of the ten files in include order, and values of a
+    // file read once stay as the file set them.
+    QStringList expected;
+    for (int i = 0; i < 10; ++i) {
+        QByteArray content = QStringLiteral("[F%1]\nk=%1\n").arg(i).toUtf8();
+        for (int n = 0; n < 4; ++n)
+            content += QStringLiteral("#include \"f%1.ini\"\nafter%2=%3\n").arg(i + 1).arg(n).arg(i).toUtf8();
+        writeFile(m_dir->filePath(QStringLiteral("f%1.ini").arg(i)), content);
+        expected << QStringLiteral("F%1").arg(i);
+    }
+    IniFile ini;
+    ini.loadFile(m_dir->filePath("f0.ini").toStdWString());
+    QCOMPARE(sectionNames(ini), expected);
+    IniFile::Entries entries;
+    QVERIFY(ini.section(L"F9", entries));
+    const IniFile::Entries nine = {{L"k", L"9"}, {L"after0", L"9"}, {L"after1", L"9"}, {L"after2", L"9"}, {L"after3", L"9"}};
+    QVERIFY(entries == nine);
+}
+
+void IniFileTest::eachLoadReadsItsFilesAgain()
+{
+    writeFile(m_dir->filePath("main.ini"), "[A]\n#include \"b.ini\"\n");
+    writeFile(m_dir->filePath("b.ini"), "[B]\n");
+    IniFile ini;
+    ini.loadFile(m_dir->filePath("main.ini").toStdWString());
+    ini.loadFile(m_dir->filePath("main.ini").toStdWString());
+    ini.loadFile(m_dir->filePath("b.ini").toStdWString());
+    QCOMPARE(sectionNames(ini), QStringList({"A", "B", "A", "B", "B"}));
 }
 
 void IniFileTest::wideStreamAndLocale()
