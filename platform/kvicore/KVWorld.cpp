@@ -256,11 +256,12 @@ void parseInterior(KVWorld &world, const QString &base, const QDomElement &e)
 }
 
 // The reason as one printable line of bounded length: reasons quote text of the file.
+// A long one keeps its beginning and its end, which says what is wrong with the quote.
 QString printable(const QString &reason)
 {
-    const int maxLength = 300;
+    const int keep = 150;
     const QString line = kvtext::escaped(reason);
-    return line.size() <= maxLength ? line : line.left(maxLength) + QStringLiteral("...");
+    return line.size() <= 2 * keep ? line : line.left(keep) + QStringLiteral(" ... ") + line.right(keep);
 }
 
 [[noreturn]] void fail(const QXmlStreamReader &where, const QString &reason)

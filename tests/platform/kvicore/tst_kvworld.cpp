@@ -330,6 +330,9 @@ void KVWorldTest::malformedWorldIsRefused_data()
                                                              "<value name=\"n\" type=\"int\">1\r\n\t2</value>"
                                                              "</param></params></world>")
                                                << QStringLiteral("\"1\\n\\t2\" is not an int") << 2;
+    QTest::newRow("long text quoted") << QByteArray("<world version=\"1\"><params><param name=\"a\"><value name=\"n\" type=\"int\">"
+                                                    + QByteArray(100000, 'x') + "7777</value></param></params></world>")
+                                      << QStringLiteral("xxx7777\" is not an int") << 1; // the end kept
     QTest::newRow("document type") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE world>\n<world version=\"1\"/>")
                                    << QStringLiteral("no document type declaration") << 2;
     // 100 KB of text named once and used 5,000 times: half a gigabyte once expanded.
@@ -355,8 +358,9 @@ void KVWorldTest::malformedWorldIsRefused()
     const QString error = wide(Supp_WldError());
     QVERIFY2(error.startsWith(path + QStringLiteral(":%1:").arg(line)), qPrintable(error));
     QVERIFY2(error.contains(reason), qPrintable(error));
-    // One printable line, whatever text of the file it quotes.
+    // One printable line of bounded length, whatever text of the file it quotes.
     QVERIFY2(std::none_of(error.begin(), error.end(), [](QChar c) { return c.unicode() < 0x20; }), qPrintable(error));
+    QVERIFY2(error.size() < path.size() + 400, qPrintable(error));
 
     // Nothing of the broken file is used, not even the part before the fault.
     new_IApp(1);
