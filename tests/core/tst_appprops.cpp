@@ -1,13 +1,15 @@
-// The application variables: the shipped document, typed getters, sub-paths,
-// set/save/reload through the user copy, the reset and its failure, and the
-// object limit of the merged view read from the variables.
+// The application variables: the shipped document row by row, typed getters,
+// sub-paths, set/save/reload through the user copy, a failed save, the reset and
+// its failure, and the object limit of the merged view read from the variables.
 #include "OdqAppProps.h"
 #include "OdqApplication.h"
 
 #include <QVeskMessageBox.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -47,11 +49,14 @@ private slots:
     void interfaceByName();
     void defaultsBeforeLoad();
     void shippedDocument();
+    void shippedRows_data();
+    void shippedRows();
     void getters_data();
     void getters();
     void subPaths();
     void subPathsRemovePrefixOnce();
     void setSaveReload();
+    void failedSaveReportsError();
     void resetVars_data();
     void resetVars();
     void failedResetKeepsValues();
@@ -139,6 +144,114 @@ void AppPropsTest::shippedDocument()
         QCOMPARE(props.toString(od(paths[i])), props.toString(od(target)));
     }
     QCOMPARE(aliases, 7);
+}
+
+void AppPropsTest::shippedRows_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("position");
+    // The attributes Type, Value, Hidden and VisibleName; a null text is an absent attribute.
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("hidden");
+    QTest::addColumn<QString>("visibleName");
+
+    int position = 0;
+    auto row = [&position](const char *path) -> QTestData & {
+        return QTest::newRow(path) << QString::fromLatin1(path) << position++;
+    };
+    row("Options") << "category" << QString() << QString() << QString();
+    row("Options/Files") << "category" << QString() << QString() << QString();
+    row("Options/Files/TemplateSettings") << "category" << QString() << QString() << "Template Settings";
+    row("Options/Files/TemplateSettings/FileLocation") << "folder" << "" << QString() << "Drawing Template File Location";
+    row("Options/Files/TemplateSettings/FileNameForQNew") << "string" << "" << QString() << "Default Template File Name for QNEW";
+    row("Options/Display") << "category" << QString() << QString() << QString();
+    row("Options/Display/WindowElements") << "category" << QString() << QString() << "Window Elements";
+    row("Options/Display/WindowElements/TollbarLargeButtons") << "bool" << "false" << QString() << "Use large buttons for Toolbars";
+    row("Options/Display/ModelBackground") << "colorref" << "0xFFFFFF" << QString() << "Model Space Background Color";
+    row("Options/Display/PaperColor") << "colorref" << "0xFFFFFF" << QString() << "Layout Paper Color";
+    row("Options/Display/PaperBackground") << "colorref" << "0xADADAD" << "true" << "Layout Background Color";
+    row("Options/Display/SnapColor") << "colorref" << "0x019801" << "true" << "Snap Marker Color";
+    row("Vars") << "category" << QString() << "true" << QString();
+    row("Vars/background") << "ref" << "Options/Display/ModelBackground" << QString() << QString();
+    row("Vars/papercolor") << "ref" << "Options/Display/PaperColor" << QString() << QString();
+    row("Vars/paperbackground") << "ref" << "Options/Display/PaperBackground" << QString() << QString();
+    row("Vars/snapcolor") << "ref" << "Options/Display/SnapColor" << QString() << QString();
+    row("Vars/meter") << "int" << "1" << QString() << "Progress Meter Support (0-off,1-on,2-dump)";
+    row("Vars/device") << "string" << "" << QString() << "TXV device or empty";
+    row("Vars/gles") << "bool" << "true" << QString() << "OpenRL GLES2 enabled - unused if device is not empty";
+    row("Vars/snap") << "bool" << "true" << QString() << "Snapping enabled";
+    row("Vars/osmode") << "int" << "4133" << "true" << "Object Snap Modes";
+    row("Vars/showhiddenprops") << "bool" << "false" << QString() << QString();
+    row("Vars/dragmodel2d") << "bool" << "false" << QString() << "Use 2D GS Model For Dragging";
+    row("Vars/dwggscache") << "bool" << "true" << QString() << "GS Cache for DWG files";
+    row("Vars/dgngscache") << "bool" << "true" << QString() << "GS Cache for DGN files";
+    row("Vars/bimgscache") << "bool" << "true" << QString() << "GS Cache for BIM files";
+    row("Vars/prcgscache") << "bool" << "true" << QString() << "GS Cache for PRC files";
+    row("Vars/ifcgscache") << "bool" << "true" << QString() << "GS Cache for IFC files";
+    row("Vars/dwfgscache") << "bool" << "true" << QString() << "GS Cache for DWF files";
+    row("Vars/ddplotstylepaths") << "folder" << "PlotStyles" << QString() << "Plot style path";
+    row("Vars/pickadd") << "bool" << "true" << QString() << "PICKADD";
+    row("Vars/startup") << "bool" << "true" << QString() << "STARTUP";
+    row("Vars/pickfirst") << "bool" << "true" << QString() << "PICKFIRST for IFC and othres";
+    row("Vars/tdtemplatepaths") << "ref" << "Options/Files/TemplateSettings/FileLocation" << QString() << QString();
+    row("Vars/qnewfilename") << "ref" << "Options/Files/TemplateSettings/FileNameForQNew" << QString() << QString();
+    row("Vars/measurement") << "bool" << "false" << QString() << "MEASUREMENT";
+    row("Vars/largetoolbars") << "ref" << "Options/Display/WindowElements/TollbarLargeButtons" << QString() << QString();
+    row("Vars/tdcuipaths") << "folder" << "" << QString() << QString();
+    row("Vars/discardbackfaces") << "bool" << "false" << QString() << "DiscardBackFaces";
+    row("Vars/usevs") << "bool" << "true" << QString() << "UseVisualStyles";
+    row("Vars/useoverlays") << "bool" << "true" << QString() << "UseOverlays";
+    row("Vars/fxaa3d") << "bool" << "false" << QString() << "UseFastApproximateAntiAliasing3d";
+    row("Vars/fxaaquality") << "int" << "4" << QString() << "FXAAQuality";
+    row("Vars/fxaa2d") << "bool" << "false" << QString() << "UseFastApproximateAntiAliasing2d";
+    row("Vars/proppatternpaths") << "folder" << "" << QString() << "Property palette XML-pattern files path";
+    row("Vars/propobjlimit") << "int" << "200" << QString() << QString();
+    row("Vars/propsrc") << "int" << "15" << QString() << "Property Palette Sources Flags (16 - Show CDA Weight /8 - Skip None Cat /4 - CDA /2 - RegistredXmlSrc /1 - XmlPattern)";
+    row("Vars/dlgpropsrc") << "int" << "12" << QString() << "Property Dialog Sources Flags (16 - Show CDA Weight /8 - Skip None Cat /4 - CDA /2 - RegistredXmlSrc /1 - XmlPattern)";
+    row("Vars/optpropsrc") << "int" << "4" << QString() << "Options Sources Flags (16 - Show CDA Weight /8 - Skip None Cat /4 - CDA)";
+    row("Vars/persistentundo") << "bool" << "false" << "true" << "Persistent Undo Mode";
+    row("Vars/persistentundodlg") << "bool" << "true" << "true" << "Persistent Undo Dialog";
+    row("Vars/renddump") << "bool" << "false" << "true" << "Render Debug Dumping";
+    row("Vars/dwfimportall") << "bool" << "true" << QString() << "Import All Layouts";
+    row("Vars/dwfmodeltolayout") << "bool" << "false" << QString() << "Change Layout Named Model To Paper Layout With DWF Import";
+    row("Vars/dwfmarkup") << "bool" << "false" << QString() << "Enable Markup Layer";
+    row("Vars/dwfinkedarea") << "bool" << "false" << QString() << "Force Inked Area for 2D DWF Export";
+    row("Vars/dwfrasterres") << "int" << "0" << QString() << "Change DWF Export Max Raster Resolution";
+    row("Vars/dwfmodelext") << "bool" << "false" << QString() << "DWF Export Model Mode To Extents";
+    row("Vars/dwf3dorthoonly") << "bool" << "false" << QString() << "Show DWF 3D in Ortho Mode Only";
+    row("Vars/ifcview") << "string" << "NEI" << QString() << "IFC Initial View Orientation";
+    row("Vars/tigdeb") << "int" << "0" << "true" << "Show Revision Control Graph Info";
+    row("Vars/tiggraph") << "int" << "-1" << "true" << "Revision Control Graph Version";
+    row("Vars/olemaxlim") << "int" << "2048" << QString() << "Max Raster Resolution to Open Images via OLE";
+}
+
+void AppPropsTest::shippedRows()
+{
+    QFETCH(QString, path);
+    QFETCH(int, position);
+    QFETCH(QString, type);
+    QFETCH(QString, value);
+    QFETCH(QString, hidden);
+    QFETCH(QString, visibleName);
+
+    OdqXmlUtils xml;
+    QCOMPARE(xml.loadXml(shipped, false), QString());
+    const QStringList paths = xml.paths();
+    QCOMPARE(paths.size(), 64);
+    QCOMPARE(paths.value(position), path);
+
+    const int cut = path.lastIndexOf(QLatin1Char('/'));
+    QMap<QString, QString> expected{{"Path", cut < 0 ? QString("") : path.left(cut)}, {"Name", path.mid(cut + 1)}};
+    const QList<QPair<QString, QString>> optional = {{"Type", type}, {"Value", value}, {"Hidden", hidden}, {"VisibleName", visibleName}};
+    for (const auto &attribute : optional)
+        if (!attribute.second.isNull())
+            expected.insert(attribute.first, attribute.second);
+    QMap<QString, QString> actual;
+    const QDomNamedNodeMap attributes = xml.findElement(path).attributes();
+    for (int i = 0; i < attributes.count(); ++i)
+        actual.insert(attributes.item(i).nodeName(), attributes.item(i).nodeValue());
+    QCOMPARE(actual, expected);
 }
 
 void AppPropsTest::getters_data()
@@ -249,6 +362,29 @@ void AppPropsTest::setSaveReload()
     QCOMPARE(props.typeOf(OdString(L"Vars/custom")), 5001);
 }
 
+void AppPropsTest::failedSaveReportsError()
+{
+    // The copy's name is taken by a folder: the save fails, says why, and the
+    // values stay changed for another attempt.
+    const QString copy = OdqXmlUtils::userCopyPath(QStringLiteral(":/odq_props.xml"));
+    QVERIFY(QDir().mkpath(copy + QStringLiteral("/inside")));
+    OdqAppProps props;
+    QVERIFY(props.load(shipped));
+    QVERIFY(props.save());
+    QVERIFY(props.set(OdString(L"Vars/meter"), OdVariant(OdInt32(0))));
+    QString error;
+    QVERIFY(!props.save(&error));
+    QVERIFY2(error.startsWith(QStringLiteral("Unable to save Xml file \"%1\": ").arg(copy)), qPrintable(error));
+    QVERIFY(props.document().isModified());
+    QVERIFY(QFileInfo(copy).isDir());
+
+    QVERIFY(QDir(copy).removeRecursively());
+    QVERIFY(props.save(&error));
+    OdqAppProps again;
+    QVERIFY(again.load(shipped));
+    QCOMPARE(again.toInt(OdString(L"Vars/meter"), 9), 0);
+}
+
 void AppPropsTest::resetVars_data()
 {
     QTest::addColumn<QStringList>("changes"); // "path=value" written as text
@@ -295,8 +431,13 @@ void AppPropsTest::failedResetKeepsValues()
     QVERIFY(QDir().mkpath(QFileInfo(copy).absolutePath()));
     QFile file(copy);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("<Properties BaseSize=\"%1\"><Property Path=\"Vars\" Name=\"meter\" Type=\"int\" Value=\"1\"/></Properties>")
+    QFile shippedSide(resource);
+    QVERIFY(shippedSide.open(QIODevice::ReadOnly));
+    const QByteArray hash = QCryptographicHash::hash(shippedSide.readAll(), QCryptographicHash::Sha256).toHex();
+    file.write(QStringLiteral("<Properties BaseSize=\"%1\" BaseHash=\"%2\"><Property Path=\"Vars\" Name=\"meter\" "
+                              "Type=\"int\" Value=\"1\"/></Properties>")
                    .arg(QFileInfo(resource).size())
+                   .arg(QString::fromLatin1(hash))
                    .toUtf8());
     file.close();
 
@@ -353,6 +494,12 @@ void AppPropsTest::mergeLimitFromVariables()
 
 int main(int argc, char *argv[])
 {
+    // The user copies go below the home folder: a folder of the test's own.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QStandardPaths::setTestModeEnabled(true);
     OdqApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quadrel"));
     AppPropsTest test;
