@@ -1,4 +1,4 @@
-// Fuzz target: the world file's text. A refused text gets a "<file>:<line>:<column>: "
+// Fuzz target: the world file's text. A refused text gets a one-line "<file>:<line>:<column>: "
 // message; an accepted one is walked through the IParam objects over its trees.
 #include "KVTree.h"
 #include "KVWorld.h"
@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString error;
     const std::shared_ptr<const KVWorld> world = KVWorld::parse(bytes, path, &error);
     if (!world) {
-        static const QRegularExpression shape(QStringLiteral("^/nonexistent-fuzz-folder/fuzz\\.wld:\\d+:\\d+: \\S"));
+        // One printable line; the reason is at most 305 characters long (two ends of 150 and " ... ").
+        static const QRegularExpression shape(
+            QStringLiteral("^/nonexistent-fuzz-folder/fuzz\\.wld:\\d+:\\d+: [^\\x{0}-\\x{1f}]{1,305}$"));
         if (!shape.match(error).hasMatch()) {
             std::fprintf(stderr, "refused without a \"file:line:column: reason\" message: %s\n", qPrintable(error));
             std::abort();
