@@ -347,7 +347,7 @@ bool checkShape(QXmlStreamReader &reader, ParseFailure &failure)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            failure.message = QObject::tr("a property document has no document type declaration");
+            failure.message = QObject::tr("a document type declaration is not allowed in a property document");
             break;
         case QXmlStreamReader::StartElement:
             if (++depth > maxNesting)

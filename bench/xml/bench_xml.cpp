@@ -1,6 +1,8 @@
 // Times loading and indexing a generated property document of 20,000 properties
-// against a bare QDomDocument::setContent of the same text, and the merged view
-// of 200 objects with 80 properties each. Prints the median of several runs.
+// against a bare QDomDocument::setContent of the same text, the merged view
+// of 200 objects with 80 properties each, the index of a document with many
+// "SkipBase" entries, alias look-ups along a long cycle, and the refusal of
+// deep and entity-laden documents. Prints the median of several runs.
 #include "OdqXmlUtils.h"
 
 #include <QCoreApplication>
@@ -46,6 +48,69 @@ QString objectsDocument(int objects, int properties)
     }
     out << "</Properties>\n";
     return text;
+}
+
+// A document of what `body` writes between "<Properties>" and "</Properties>".
+QString propertiesText(const std::function<void(QTextStream &)> &body)
+{
+    QString text;
+    QTextStream out(&text);
+    out << "<Properties>\n";
+    body(out);
+    out << "</Properties>\n";
+    out.flush();
+    return text;
+}
+
+// `count` "SkipBase" entries on one path, each after a new sub-property of it.
+QString skipBaseDocument(int count)
+{
+    return propertiesText([count](QTextStream &out) {
+        out << "<Property Name=\"A\"/>\n";
+        for (int i = 0; i < count; ++i)
+            out << "<Property Path=\"A\" Name=\"p" << i << "\"/><Property Name=\"A\" SkipBase=\"true\"/>\n";
+    });
+}
+
+// `count` distinct paths, then a "SkipBase" entry for each of them.
+QString skipBaseManyPathsDocument(int count)
+{
+    return propertiesText([count](QTextStream &out) {
+        for (int i = 0; i < count; ++i)
+            out << "<Property Name=\"P" << i << "\"/>\n";
+        for (int i = 0; i < count; ++i)
+            out << "<Property Name=\"P" << i << "\" SkipBase=\"true\"/>\n";
+    });
+}
+
+// `count` aliases in one cycle: V/a0 -> V/a1 -> ... -> V/a0.
+QString aliasCycleDocument(int count)
+{
+    return propertiesText([count](QTextStream &out) {
+        for (int i = 0; i < count; ++i)
+            out << "<Property Path=\"V\" Name=\"a" << i << "\" Type=\"ref\" Value=\"V/a" << (i + 1) % count << "\"/>\n";
+    });
+}
+
+QString deepDocument(int depth)
+{
+    QString text = QStringLiteral("<Properties>");
+    text.reserve(depth * 7 + 30);
+    for (int i = 0; i < depth; ++i)
+        text += QStringLiteral("<a>");
+    for (int i = 0; i < depth; ++i)
+        text += QStringLiteral("</a>");
+    return text + QStringLiteral("</Properties>");
+}
+
+// An internal entity of `size` characters referenced `references` times.
+QString entityDocument(int size, int references)
+{
+    QString text = QStringLiteral("<!DOCTYPE Properties [<!ENTITY e \"") + QString(size, QLatin1Char('x'))
+        + QStringLiteral("\">]>\n<Properties><Property Name=\"p\" Value=\"");
+    for (int i = 0; i < references; ++i)
+        text += QStringLiteral("&e;");
+    return text + QStringLiteral("\"/></Properties>");
 }
 
 // Median wall time in milliseconds of `runs` calls.
@@ -102,9 +167,9 @@ int main(int argc, char *argv[])
     });
     out << "20,000 properties (" << indexed << " indexed), median of " << runs << " runs:\n";
     out << "  from text: setContent " << bareText << " ms, loadXmlText + index " << utilsText << " ms, ratio "
-        << utilsText / bareText << "\n";
+        << utilsText / bareText << Qt::endl;
     out << "  from file: setContent " << bareFile << " ms, loadXml + index " << utilsFile << " ms, ratio "
-        << utilsFile / bareFile << "\n";
+        << utilsFile / bareFile << Qt::endl;
 
     const QString objects = objectsDocument(200, 80);
     int merged = 0;
@@ -131,6 +196,52 @@ int main(int argc, char *argv[])
     });
     out << "200 objects x 80 properties (" << merged << " merged paths):\n";
     out << "  setContent " << bareObjects << " ms, load + merge + index " << merge << " ms, merge alone "
-        << mergeOnly << " ms\n";
+        << mergeOnly << " ms" << Qt::endl;
+
+    const int skipBases = 30000;
+    const QString skipText = skipBaseDocument(skipBases);
+    const double skipBase = medianMs(3, [&] {
+        OdqXmlUtils xml;
+        xml.loadXmlText(skipText);
+        indexed = xml.paths().size();
+    });
+    const QString manyText = skipBaseManyPathsDocument(skipBases / 2);
+    const double skipMany = medianMs(3, [&] {
+        OdqXmlUtils xml;
+        xml.loadXmlText(manyText);
+        xml.paths();
+    });
+    out << skipBases << " SkipBase entries on one path (" << indexed << " indexed): load + index " << skipBase
+        << " ms; " << skipBases / 2 << " paths each skipped once: " << skipMany << " ms" << Qt::endl;
+
+    const int aliases = 20000;
+    OdqXmlUtils cycle;
+    cycle.loadXmlText(aliasCycleDocument(aliases));
+    cycle.paths();
+    int lookUp = 0;
+    const int lookUps = 50;
+    const double aliasFirst = medianMs(1, [&] { cycle.typeOf(QStringLiteral("V/a0")); });
+    const double aliasLookUps = medianMs(3, [&] {
+        for (int i = 0; i < lookUps; ++i)
+            cycle.typeOf(QStringLiteral("V/a%1").arg(lookUp++ * 397 % aliases));
+    });
+    out << aliases << "-step alias cycle: first look-up " << aliasFirst << " ms, " << lookUps << " further look-ups "
+        << aliasLookUps << " ms" << Qt::endl;
+
+    const QString deep = deepDocument(25000);
+    const QString entities = entityDocument(100 * 1024, 5000);
+    QString refusal;
+    const double entityLoad = medianMs(1, [&] {
+        OdqXmlUtils xml;
+        refusal = xml.loadXmlText(entities);
+    });
+    out << "entity of 100 KB referenced 5,000 times (" << entities.size() / 1024 << " KB): " << entityLoad << " ms, "
+        << refusal << Qt::endl;
+    out.flush();
+    const double deepLoad = medianMs(3, [&] {
+        OdqXmlUtils xml;
+        refusal = xml.loadXmlText(deep);
+    });
+    out << "25,000 levels deep (" << deep.size() / 1024 << " KB): " << deepLoad << " ms, " << refusal << Qt::endl;
     return 0;
 }
