@@ -66,15 +66,32 @@ function(qd_add_subdirectories)
 endfunction()
 
 # libFuzzer targets, built with clang++ when it is present and run for a bounded
-# time as tests. SEEDS: the folder of starting inputs; SOURCES: the sources
-# compiled into the target; HEADERS: what it also depends on; INCLUDES: folders
-# of headers beyond the Qt ones.
+# time as tests. SEEDS: the folder of starting inputs; SOURCES: the harness and
+# the sources under test; LIBRARIES: library targets of this build whose own
+# sources and include folders are compiled in too (with the fuzzer's coverage
+# instrumentation, which is why they are not linked as built); HEADERS: what it
+# also depends on; INCLUDES: folders of headers beyond the Qt ones.
 find_program(QD_FUZZ_CXX NAMES clang++ clang++-14)
 function(qd_add_fuzzer name)
   if(NOT QD_FUZZ_CXX OR NOT QD_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;HEADERS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;HEADERS;INCLUDES;LIBRARIES" ${ARGN})
+  foreach(library ${ARG_LIBRARIES})
+    get_target_property(dir ${library} SOURCE_DIR)
+    get_target_property(sources ${library} SOURCES)
+    foreach(source ${sources})
+      if(NOT IS_ABSOLUTE "${source}")
+        set(source "${dir}/${source}")
+      endif()
+      if(source MATCHES "\\.cpp$")
+        list(APPEND ARG_SOURCES "${source}")
+      else()
+        list(APPEND ARG_HEADERS "${source}")
+      endif()
+    endforeach()
+    list(APPEND ARG_INCLUDES "${dir}")
+  endforeach()
   set(flags -std=c++17 -g -O1 -fPIC -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
             -fno-sanitize-recover=undefined -DQT_NO_DEBUG)
   set(includes)
@@ -84,7 +101,7 @@ function(qd_add_fuzzer name)
   set(qt_libs $<TARGET_FILE:Qt5::Widgets> $<TARGET_FILE:Qt5::Gui> $<TARGET_FILE:Qt5::Xml> $<TARGET_FILE:Qt5::Core>)
   set(binary "${CMAKE_CURRENT_BINARY_DIR}/${name}")
   add_custom_command(OUTPUT "${binary}"
-    COMMAND "${QD_FUZZ_CXX}" ${flags} ${includes} ${ARG_SOURCES} ${qt_libs} -o "${binary}"
+    COMMAND "${QD_FUZZ_CXX}" ${flags} ${includes} ${ARG_SOURCES} ${qt_libs} -ldl -o "${binary}"
     DEPENDS ${ARG_SOURCES} ${ARG_HEADERS}
     COMMENT "Building fuzz target ${name} with ${QD_FUZZ_CXX}"
     COMMAND_EXPAND_LISTS VERBATIM)
