@@ -209,6 +209,8 @@ private slots:
     void promptWithoutPersonIsCancelled();
     void script_data();
     void script();
+    void scriptThatIsNoTextFile_data();
+    void scriptThatIsNoTextFile();
     void scriptNameWithBlanks_data();
     void scriptNameWithBlanks();
     void longLineIsShownCapped_data();
@@ -707,6 +709,33 @@ void ZtConsoleTest::script()
         QVERIFY2(!output().contains(QStringLiteral("is not run")), qPrintable(output()));
     else
         QVERIFY2(output().endsWith(QStringLiteral("The script \"%1\" %2\n").arg(path, shown)), qPrintable(output()));
+}
+
+void ZtConsoleTest::scriptThatIsNoTextFile_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a folder") << "folder" << "is not run: it is not a regular file.";
+    QTest::newRow("over 16 MiB") << "large" << "is not run: it is larger than 16 MiB.";
+}
+
+void ZtConsoleTest::scriptThatIsNoTextFile()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, shown);
+    const QString path = m_temp.filePath(fixture + QStringLiteral(".scr"));
+    if (fixture == QLatin1String("folder")) {
+        QVERIFY(QDir(m_temp.path()).mkpath(fixture + QStringLiteral(".scr")));
+    } else {
+        // One byte over the limit, its first line a command; sparse where the
+        // file system allows.
+        writeFile(path, "record s1\n");
+        QFile file(path);
+        QVERIFY(file.resize(16 * 1024 * 1024 + 1));
+    }
+    console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
+    QVERIFY(m_recorded.isEmpty());
+    QVERIFY2(output().endsWith(QStringLiteral("The script \"%1\" %2\n").arg(path, shown)), qPrintable(output()));
 }
 
 void ZtConsoleTest::scriptNameWithBlanks_data()
