@@ -2,6 +2,7 @@
 // list gives every stored value, getter and setter.
 #include <DbHostAppServices.h>
 
+#include <QMap>
 #include <QSet>
 #include <QtTest>
 
@@ -25,6 +26,23 @@ constexpr bool widthMatchesCode(int code)
     case 5010: return sizeof(T) == 4;
     default: return false;
     }
+}
+
+QVariant toVariant(bool value) { return value; }
+QVariant toVariant(double value) { return value; }
+QVariant toVariant(const OdString &value) { return QString::fromWCharArray(value.c_str()); }
+QVariant toVariant(OdUInt32 value) { return qlonglong(value); }
+template <class T>
+QVariant toVariant(T value) { return int(value); }
+
+// Every variable's value as the services report it, by name.
+QMap<QString, QVariant> currentValues(const OdDbHostAppServices &services)
+{
+    QMap<QString, QVariant> values;
+#define READ(name, type, code, initial) values.insert(QStringLiteral(#name), toVariant(services.get##name()));
+    OD_REG_SYSVARS(READ)
+#undef READ
+    return values;
 }
 
 } // namespace
@@ -57,29 +75,28 @@ void RegSysVarsTest::listIsComplete()
 
 void RegSysVarsTest::defaults_data()
 {
-    QTest::addColumn<QVariant>("actual");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QVariant>("expected");
-    OdStaticRxObject<Services> s;
-    QTest::newRow("OSMODE") << QVariant(int(s.getOSMODE())) << QVariant(37);
-    QTest::newRow("SILHWIDTH negative") << QVariant(int(s.getSILHWIDTH())) << QVariant(-4);
-    QTest::newRow("LWDISPSCALE") << QVariant(s.getLWDISPSCALE()) << QVariant(0.55);
-    QTest::newRow("FONTALT") << QVariant(QString::fromWCharArray(s.getFONTALT().c_str()))
-                             << QVariant(QStringLiteral("simplex.shx"));
-    QTest::newRow("LOCALROOTPREFIX empty") << QVariant(s.getLOCALROOTPREFIX().isEmpty()) << QVariant(true);
-    QTest::newRow("LWDEFAULT") << QVariant(int(s.getLWDEFAULT())) << QVariant(25);
-    QTest::newRow("VerticalApplicationsMode") << QVariant(uint(s.getVerticalApplicationsMode()))
-                                              << QVariant(0xFFFFFFFBu);
-    QTest::newRow("TableIndicatorColor") << QVariant(uint(s.getTableIndicatorColor())) << QVariant(0xC2ADADADu);
-    QTest::newRow("ATTDIA false") << QVariant(s.getATTDIA()) << QVariant(false);
-    QTest::newRow("TRACEFADECTL") << QVariant(int(s.getTRACEFADECTL())) << QVariant(40);
-    QTest::newRow("mixed case kept") << QVariant(int(s.getR12SaveAccuracy())) << QVariant(8);
+    QTest::newRow("OSMODE") << "OSMODE" << QVariant(37);
+    QTest::newRow("SILHWIDTH negative") << "SILHWIDTH" << QVariant(-4);
+    QTest::newRow("LWDISPSCALE") << "LWDISPSCALE" << QVariant(0.55);
+    QTest::newRow("FONTALT") << "FONTALT" << QVariant(QStringLiteral("simplex.shx"));
+    QTest::newRow("LOCALROOTPREFIX empty") << "LOCALROOTPREFIX" << QVariant(QString());
+    QTest::newRow("LWDEFAULT") << "LWDEFAULT" << QVariant(25);
+    QTest::newRow("VerticalApplicationsMode") << "VerticalApplicationsMode" << QVariant(qlonglong(0xFFFFFFFBu));
+    QTest::newRow("TableIndicatorColor") << "TableIndicatorColor" << QVariant(qlonglong(0xC2ADADADu));
+    QTest::newRow("ATTDIA false") << "ATTDIA" << QVariant(false);
+    QTest::newRow("TRACEFADECTL") << "TRACEFADECTL" << QVariant(40);
+    QTest::newRow("mixed case kept") << "R12SaveAccuracy" << QVariant(8);
 }
 
 void RegSysVarsTest::defaults()
 {
-    QFETCH(QVariant, actual);
+    QFETCH(QString, name);
     QFETCH(QVariant, expected);
-    QCOMPARE(actual, expected);
+    const QMap<QString, QVariant> values = currentValues(OdStaticRxObject<Services>());
+    QVERIFY(values.contains(name));
+    QCOMPARE(values.value(name), expected);
 }
 
 void RegSysVarsTest::settersReachGetters()
