@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
     window.resize(1000, 700);
     window.show();
     OdqConsole console(nullptr, &window);
-    odedRegCmds()->addCommand(OdEdCommandPtr(new TakeCommand));
+    odedRegCmds()->addCommand(OdRxObjectImpl<TakeCommand>::createObject());
     settle(window);
     QTemporaryDir temp;
     const QString script = temp.filePath(QStringLiteral("long.scr"));

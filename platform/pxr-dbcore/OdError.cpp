@@ -18,6 +18,7 @@ OdString odResultText(int code)
         {eEndOfFile, L"Unexpected end of file"},
         {eCantOpenFile, L"Can't open file"},
         {eFileWriteError, L"File write error"},
+        {eNoFileName, L"No filename"},
         {eFileAccessErr, L"File access error"},
         {eFileInternalErr, L"File internal error"},
         {eInvalidFileVersion, L"Invalid file version"},
@@ -30,6 +31,7 @@ OdString odResultText(int code)
         {eExtendedError, L"Extended error"},
         {eSharingViolation, L"File sharing violation"},
         {eUserBreak, L"User break"},
+        {eCantSetEnvVar, L"Can not set environment variable"},
     };
     OdString text;
     if (code < 0 || code > eLastResultCode)

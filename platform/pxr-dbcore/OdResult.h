@@ -14,14 +14,15 @@ enum OdResult
     eAmbiguousOutput = 5,
     eOutOfMemory = 9,
     eNullObjectPointer = 20,
+    eKeyNotFound = 26,
     eNotThatKindOfClass = 41,
     eEndOfFile = 46,
     eCantOpenFile = 48,
     eFileWriteError = 50,
+    eNoFileName = 51,
     eFileAccessErr = 53,
     eFileInternalErr = 55,
     eInvalidFileVersion = 60,
-    eKeyNotFound = 94,
     eNoDatabase = 122,
     eIteratorDone = 129,
     eFileNotFound = 147,
@@ -30,6 +31,7 @@ enum OdResult
     eExtendedError = 314,
     eSharingViolation = 339,
     eUserBreak = 400,
+    eCantSetEnvVar = 469,
     eLastResultCode = 911
 };
 

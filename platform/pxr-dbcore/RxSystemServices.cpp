@@ -1,7 +1,9 @@
 #include "RxSystemServices.h"
 #include "RxDynamicLinker.h"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -44,11 +46,6 @@ OdRxModule *OdRxSystemServices::loadModule(const OdString &name, bool silent)
     return nullptr;
 }
 
-OdString OdRxSystemServices::getEnvVar(const OdString &name)
-{
-    const char *value = std::getenv(name.toUtf8().c_str());
-    return value ? OdString(value) : OdString();
-}
 
 void odInitialize(OdRxSystemServices *services)
 {
@@ -96,4 +93,75 @@ int odPrintConsoleString(const OdChar *format, ...)
     const int result = func(format, args);
     va_end(args);
     return result;
+}
+
+OdStreamBufPtr OdRxSystemServices::createFile(const OdString &, OdUInt32, OdFile::FileShareMode,
+                                              OdFile::FileCreationDisposition)
+{
+    return OdStreamBufPtr();
+}
+
+bool OdRxSystemServices::accessFile(const OdString &fileName, int accessMode)
+{
+    struct stat st;
+    const std::string path = fileName.toUtf8();
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    int mode = F_OK;
+    if (accessMode & OdFile::kFileRead)
+        mode |= R_OK;
+    if (accessMode & OdFile::kFileWrite)
+        mode |= W_OK;
+    return ::access(path.c_str(), mode) == 0;
+}
+
+OdInt64 OdRxSystemServices::getFileCTime(const OdString &fileName)
+{
+    struct stat st;
+    return ::stat(fileName.toUtf8().c_str(), &st) == 0 ? OdInt64(st.st_ctime) : -1;
+}
+
+OdInt64 OdRxSystemServices::getFileMTime(const OdString &fileName)
+{
+    struct stat st;
+    return ::stat(fileName.toUtf8().c_str(), &st) == 0 ? OdInt64(st.st_mtime) : -1;
+}
+
+OdInt64 OdRxSystemServices::getFileSize(const OdString &fileName)
+{
+    struct stat st;
+    return ::stat(fileName.toUtf8().c_str(), &st) == 0 ? OdInt64(st.st_size) : -1;
+}
+
+OdString OdRxSystemServices::formatMessage(unsigned int code, va_list *args)
+{
+    OdString text = odResultText(int(code));
+    if (args) {
+        OdString formatted;
+        va_list copy;
+        va_copy(copy, *args);
+        formatted.formatV(text.c_str(), copy);
+        va_end(copy);
+        return formatted;
+    }
+    return text;
+}
+
+OdCodePageId OdRxSystemServices::systemCodePage() const
+{
+    return CP_UNDEFINED;
+}
+
+OdResult OdRxSystemServices::getEnvVar(const OdString &name, OdString &value)
+{
+    const char *found = std::getenv(name.toUtf8().c_str());
+    if (!found)
+        return eKeyNotFound;
+    value = OdString(found);
+    return eOk;
+}
+
+OdResult OdRxSystemServices::setEnvVar(const OdString &name, const OdString &value)
+{
+    return ::setenv(name.toUtf8().c_str(), value.toUtf8().c_str(), 1) == 0 ? eOk : eCantSetEnvVar;
 }

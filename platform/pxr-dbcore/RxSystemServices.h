@@ -3,7 +3,18 @@
 // platform's initialisation with them.
 #pragma once
 
+#include "OdStreamBuf.h"
 #include "RxModule.h"
+
+#include <cstdarg>
+
+// The platform's numbering of code pages.
+enum OdCodePageId {
+    CP_UNDEFINED = 0,
+    CP_ANSI_1250 = 28, CP_ANSI_1251 = 29, CP_ANSI_1252 = 30, CP_ANSI_1253 = 32, CP_ANSI_1254 = 33,
+    CP_ANSI_1255 = 34, CP_ANSI_1256 = 35, CP_ANSI_1257 = 36, CP_ANSI_874 = 37, CP_ANSI_932 = 38,
+    CP_ANSI_936 = 39, CP_ANSI_949 = 40, CP_ANSI_950 = 41, CP_UTF16 = 43
+};
 
 class ODSDK_EXPORT OdRxSystemServices : public OdRxObject
 {
@@ -16,8 +27,24 @@ public:
     // absolute path as it is and looks for other names in the folder of the
     // running program only (never in the working folder).
     virtual OdRxModule *loadModule(const OdString &name, bool silent);
-    // The value of an environment variable; empty when it is not set.
-    virtual OdString getEnvVar(const OdString &name);
+
+    // Files. The base createFile makes no stream (null); accessFile tests the
+    // access bits (OdFile::FileAccessMode) of an existing file that is not a folder.
+    virtual OdStreamBufPtr createFile(const OdString &fileName, OdUInt32 accessMode,
+                                      OdFile::FileShareMode shareMode,
+                                      OdFile::FileCreationDisposition disposition);
+    virtual bool accessFile(const OdString &fileName, int accessMode);
+    // File times (seconds since 1970) and size; -1 when the file cannot be examined.
+    virtual OdInt64 getFileCTime(const OdString &fileName);
+    virtual OdInt64 getFileMTime(const OdString &fileName);
+    virtual OdInt64 getFileSize(const OdString &fileName);
+    // The message text of a result code, formatted with `args` when given.
+    virtual OdString formatMessage(unsigned int code, va_list *args = nullptr);
+    virtual OdCodePageId systemCodePage() const;
+    // Environment: 0 on success, eKeyNotFound for an unset variable,
+    // eCantSetEnvVar when it cannot be set.
+    virtual OdResult getEnvVar(const OdString &name, OdString &value);
+    virtual OdResult setEnvVar(const OdString &name, const OdString &value);
 };
 typedef OdSmartPtr<OdRxSystemServices> OdRxSystemServicesPtr;
 
