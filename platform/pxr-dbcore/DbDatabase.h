@@ -1,0 +1,75 @@
+// A drawing database read from ASCII DXF: every record of the file in order
+// as its group list, with the header variables, layers, linetypes and
+// entities the platform knows reachable through typed records. Written back,
+// it gives the groups it read (code and value text) in the same order.
+//
+// The reader takes the documented subset of ASCII DXF: sections (HEADER,
+// TABLES, ENTITIES; others kept as they are), the LAYER and LTYPE tables and
+// the entities LINE, CIRCLE, ARC, TEXT and LWPOLYLINE; any other record is
+// kept as a plain group list. Lines end in LF or CR LF; a UTF-8 byte-order
+// mark is skipped; anything after 0/EOF is ignored.
+#pragma once
+
+#include "DbObject.h"
+#include "OdStreamBuf.h"
+
+class ODSDK_EXPORT OdDbDatabase : public OdRxObject
+{
+    OD_RX_DECLARE_MEMBERS(OdDbDatabase)
+public:
+    // The largest drawing the reader takes, and the longest value line.
+    static const OdUInt64 kMaxFileBytes = OdUInt64(256) << 20;
+    static const int kMaxValueBytes = 4096;
+
+    OdDbDatabase();
+    ~OdDbDatabase() override;
+
+    // Reads the drawing from the stream's position to its end, replacing what
+    // the database held. A malformed drawing raises OdError eInvalidInput whose
+    // description names the line ("Line 12: group code expected"); the
+    // database is then left empty.
+    void readFile(OdStreamBuf *stream);
+    // Writes every record as DXF lines through the stream and clears the modified mark.
+    void writeFile(OdStreamBuf *stream);
+
+    OdString getFilename() const { return m_fileName; }
+    void setFilename(const OdString &fileName) { m_fileName = fileName; }
+    // Set when a record's groups were changed since the drawing was read or written.
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+
+    // Header variables: the groups after "9 $NAME" up to the next variable
+    // (empty when the header has no such variable). `name` includes the '$'.
+    OdDxfTagList headerVariable(const OdString &name) const;
+    OdString acadVersion() const;  // $ACADVER
+    int insUnits() const;          // $INSUNITS; 0 (unitless) without one
+    OdString currentLayer() const; // $CLAYER; "0" without one
+    // $EXTMIN and $EXTMAX; false, with the points left alone, when either is missing.
+    bool extents(OdGePoint3d &minPoint, OdGePoint3d &maxPoint) const;
+
+    int numLayers() const { return int(m_layers.size()); }
+    OdDbLayerTableRecordPtr layerAt(int index) const;
+    // The layer of that name (compared without case), or null.
+    OdDbLayerTableRecordPtr findLayer(const OdString &name) const;
+    int numLinetypes() const { return int(m_linetypes.size()); }
+    OdDbLinetypeTableRecordPtr linetypeAt(int index) const;
+    // The entities of the ENTITIES section, in file order.
+    int numEntities() const { return int(m_entities.size()); }
+    OdDbEntityPtr entityAt(int index) const;
+    // Every record of the file, in order (sections, tables and their ends included).
+    int numRecords() const { return int(m_records.size()); }
+    OdDbObjectPtr recordAt(int index) const;
+
+private:
+    friend class OdDbDxfReader;
+    void clear();
+
+    OdString m_fileName;
+    bool m_modified = false;
+    std::vector<OdDbObjectPtr> m_records;
+    OdDbObject *m_header = nullptr; // the HEADER section's record, among m_records
+    std::vector<OdDbLayerTableRecord *> m_layers;
+    std::vector<OdDbLinetypeTableRecord *> m_linetypes;
+    std::vector<OdDbEntity *> m_entities;
+};
+typedef OdSmartPtr<OdDbDatabase> OdDbDatabasePtr;

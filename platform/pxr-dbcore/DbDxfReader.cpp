@@ -1,0 +1,275 @@
+// Reads ASCII DXF into an OdDbDatabase: the file is taken whole (at most
+// OdDbDatabase::kMaxFileBytes), split into pairs of lines (group code, value)
+// and gathered into records, each starting at a group 0. The section and
+// table records steer which typed record a group 0 makes. Every fault is an
+// OdError naming its line; nothing is read past 0/EOF.
+#include "DbDatabase.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+class OdDbDxfReader
+{
+public:
+    explicit OdDbDxfReader(OdDbDatabase *database) : m_db(database) {}
+
+    void read(OdStreamBuf *stream)
+    {
+        readAll(stream);
+        static const char binarySentinel[] = "AutoCAD Binary DXF";
+        if (m_data.compare(0, sizeof binarySentinel - 1, binarySentinel) == 0)
+            fail(1, "binary DXF is not read; save the drawing as ASCII DXF");
+        if (m_data.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            m_pos = 3;
+        if (m_pos >= m_data.size())
+            fail(1, "the drawing is empty");
+
+        std::string_view codeLine;
+        std::string_view value;
+        while (!m_sawEof && nextLine(codeLine)) {
+            const int line = m_line;
+            const int code = groupCode(codeLine);
+            if (!nextLine(value))
+                fail(m_line + 1, "value expected after group code " + std::to_string(code)
+                                     + ", found the end of the file");
+            if (value.size() > size_t(OdDbDatabase::kMaxValueBytes))
+                fail(m_line, "value longer than " + std::to_string(OdDbDatabase::kMaxValueBytes) + " bytes");
+            if (code == 0)
+                startRecord(value, line);
+            else if (!m_current) {
+                if (code != 999)
+                    fail(line, "group 0 expected at the start of the drawing");
+                add(OdRxObjectImpl<OdDbObject>::createObject());
+            }
+            m_current->m_tags.push_back(OdDxfTag{code, std::string(value)});
+        }
+        finishRecord();
+        if (m_sawEof)
+            return;
+        if (m_inSection)
+            fail(m_line + 1, "the drawing ends inside the section " + quoted(m_section) + " (0/ENDSEC missing)");
+        fail(m_line + 1, "the drawing ends without 0/EOF");
+    }
+
+private:
+    enum class Pending { None, Section, Table };
+
+    [[noreturn]] static void fail(int line, const std::string &what)
+    {
+        throw OdError(eInvalidInput, OdString(("Line " + std::to_string(line) + ": " + what).c_str()));
+    }
+
+    // The text of a line as a message may quote it: at most 32 bytes, blanks
+    // and printable ASCII kept, anything else shown as '?'.
+    static std::string quoted(std::string_view text)
+    {
+        std::string result = "\"";
+        for (size_t i = 0; i < text.size() && i < 32; ++i)
+            result += text[i] >= 0x20 && text[i] < 0x7F ? text[i] : '?';
+        if (text.size() > 32)
+            result += "...";
+        return result + "\"";
+    }
+
+    void readAll(OdStreamBuf *stream)
+    {
+        if (!stream)
+            throw OdError(eNullObjectPointer);
+        const OdUInt64 cap = OdDbDatabase::kMaxFileBytes;
+        const std::string tooLarge = "The drawing is larger than " + std::to_string(cap >> 20) + " MiB; it is not read.";
+        OdUInt64 size = 0;
+        bool sized = true;
+        try {
+            const OdUInt64 length = stream->length();
+            const OdUInt64 position = stream->tell();
+            size = length > position ? length - position : 0;
+        } catch (const OdError &) {
+            sized = false;
+        }
+        if (sized) {
+            if (size > cap)
+                throw OdError(eInvalidInput, OdString(tooLarge.c_str()));
+            m_data.resize(size_t(size));
+            const size_t block = size_t(1) << 24;
+            for (size_t done = 0; done < m_data.size();) {
+                const size_t n = std::min(block, m_data.size() - done);
+                stream->getBytes(&m_data[done], OdUInt32(n));
+                done += n;
+            }
+            return;
+        }
+        while (!stream->isEof()) {
+            if (m_data.size() >= cap)
+                throw OdError(eInvalidInput, OdString(tooLarge.c_str()));
+            m_data += char(stream->getByte());
+        }
+    }
+
+    bool nextLine(std::string_view &line)
+    {
+        if (m_pos >= m_data.size())
+            return false;
+        ++m_line;
+        const char *start = m_data.data() + m_pos;
+        const size_t left = m_data.size() - m_pos;
+        const auto *end = static_cast<const char *>(std::memchr(start, '\n', left));
+        size_t length = end ? size_t(end - start) : left;
+        m_pos += length + (end ? 1 : 0);
+        if (length > 0 && start[length - 1] == '\r')
+            --length;
+        line = std::string_view(start, length);
+        if (std::memchr(start, '\0', length))
+            fail(m_line, "a zero byte; this is not a text drawing");
+        return true;
+    }
+
+    int groupCode(std::string_view text) const
+    {
+        std::string_view digits = text;
+        while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t'))
+            digits.remove_prefix(1);
+        while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t'))
+            digits.remove_suffix(1);
+        int code = 0;
+        const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+        if (digits.empty() || digits.size() > 6 || r.ec != std::errc() || r.ptr != digits.data() + digits.size())
+            fail(m_line, "group code expected, found " + quoted(text));
+        if (code < kOdDxfMinGroupCode || code > kOdDxfMaxGroupCode)
+            fail(m_line, "group code " + std::to_string(code) + " is out of range");
+        return code;
+    }
+
+    void add(const OdDbObjectPtr &record)
+    {
+        m_current = record;
+        m_current->m_database = m_db;
+        m_db->m_records.push_back(m_current);
+    }
+
+    template <class T>
+    T *make()
+    {
+        OdSmartPtr<T> record = OdRxObjectImpl<T>::createObject();
+        add(OdDbObjectPtr(record.get()));
+        return record.get();
+    }
+
+    OdDbEntity *makeEntity(std::string_view kind)
+    {
+        if (kind == "LINE")
+            return make<OdDbLine>();
+        if (kind == "CIRCLE")
+            return make<OdDbCircle>();
+        if (kind == "ARC")
+            return make<OdDbArc>();
+        if (kind == "TEXT")
+            return make<OdDbText>();
+        if (kind == "LWPOLYLINE")
+            return make<OdDbPolyline>();
+        return make<OdDbEntity>();
+    }
+
+    // A group 0 with the value `kind` on `line`: ends the record before and
+    // starts the one this group makes.
+    void startRecord(std::string_view kind, int line)
+    {
+        finishRecord();
+        while (!kind.empty() && kind.back() == ' ')
+            kind.remove_suffix(1);
+        while (!kind.empty() && kind.front() == ' ')
+            kind.remove_prefix(1);
+        m_recordLine = line;
+        if (!m_inSection) {
+            if (kind == "SECTION")
+                m_pending = Pending::Section;
+            else if (kind == "EOF")
+                m_sawEof = true;
+            else
+                fail(line, "0/SECTION or 0/EOF expected, found group 0 " + quoted(kind));
+            make<OdDbObject>();
+            return;
+        }
+        if (kind == "ENDSEC") {
+            if (!m_table.empty())
+                fail(line, "the table " + quoted(m_table) + " is not closed (0/ENDTAB missing)");
+            m_inSection = false;
+            m_section.clear();
+            make<OdDbObject>();
+            return;
+        }
+        if (kind == "SECTION" || kind == "EOF")
+            fail(line, "the section " + quoted(m_section) + " is not closed (0/ENDSEC missing)");
+        if (m_section == "TABLES") {
+            if (kind == "TABLE") {
+                if (!m_table.empty())
+                    fail(line, "the table " + quoted(m_table) + " is not closed (0/ENDTAB missing)");
+                m_pending = Pending::Table;
+                make<OdDbObject>();
+            } else if (kind == "ENDTAB") {
+                if (m_table.empty())
+                    fail(line, "0/ENDTAB without 0/TABLE");
+                m_table.clear();
+                make<OdDbObject>();
+            } else if (m_table == "LAYER" && kind == "LAYER") {
+                m_db->m_layers.push_back(make<OdDbLayerTableRecord>());
+            } else if (m_table == "LTYPE" && kind == "LTYPE") {
+                m_db->m_linetypes.push_back(make<OdDbLinetypeTableRecord>());
+            } else {
+                make<OdDbObject>();
+            }
+            return;
+        }
+        if (m_section == "ENTITIES") {
+            m_db->m_entities.push_back(makeEntity(kind));
+            return;
+        }
+        make<OdDbObject>();
+    }
+
+    // Takes the name of a section or table from its record's group 2.
+    void finishRecord()
+    {
+        if (m_pending == Pending::None)
+            return;
+        const Pending pending = m_pending;
+        m_pending = Pending::None;
+        const int i = odDxfFind(m_current->m_tags, 2);
+        const std::string what = pending == Pending::Section ? "section" : "table";
+        if (i < 0 || m_current->m_tags[size_t(i)].value.empty())
+            fail(m_recordLine, what + " name (group 2) expected after 0/" + (pending == Pending::Section ? "SECTION" : "TABLE"));
+        const std::string &name = m_current->m_tags[size_t(i)].value;
+        if (pending == Pending::Section) {
+            m_inSection = true;
+            m_section = name;
+            if (name == "HEADER")
+                m_db->m_header = m_current.get();
+        } else {
+            m_table = name;
+        }
+    }
+
+    OdDbDatabase *m_db;
+    std::string m_data;
+    size_t m_pos = 0;
+    int m_line = 0;
+    OdDbObjectPtr m_current;
+    int m_recordLine = 0;
+    Pending m_pending = Pending::None;
+    bool m_inSection = false;
+    bool m_sawEof = false;
+    std::string m_section;
+    std::string m_table;
+};
+
+void OdDbDatabase::readFile(OdStreamBuf *stream)
+{
+    clear();
+    try {
+        OdDbDxfReader(this).read(stream);
+    } catch (...) {
+        clear();
+        throw;
+    }
+    m_modified = false;
+}

@@ -1,0 +1,95 @@
+#include "DbDxfTags.h"
+
+#include <charconv>
+#include <cstdio>
+
+void odDxfWriteTags(const OdDxfTagList &tags, std::string &out)
+{
+    char code[16];
+    for (const OdDxfTag &tag : tags) {
+        const int n = std::snprintf(code, sizeof code, "%3d\r\n", tag.code);
+        out.append(code, size_t(n));
+        out += tag.value;
+        out += "\r\n";
+    }
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+double odDxfToDouble(std::string_view value, double fallback)
+{
+    value = trimmed(value);
+    if (!value.empty() && value.front() == '+')
+        value.remove_prefix(1);
+    double result = fallback;
+    const auto r = std::from_chars(value.data(), value.data() + value.size(), result);
+    if (r.ec != std::errc() || r.ptr != value.data() + value.size())
+        return fallback;
+    return result;
+}
+
+int odDxfToInt(std::string_view value, int fallback)
+{
+    value = trimmed(value);
+    if (!value.empty() && value.front() == '+')
+        value.remove_prefix(1);
+    int result = fallback;
+    const auto r = std::from_chars(value.data(), value.data() + value.size(), result);
+    if (r.ec != std::errc() || r.ptr != value.data() + value.size())
+        return fallback;
+    return result;
+}
+
+OdString odDxfToString(std::string_view value)
+{
+    return OdString(std::string(value).c_str());
+}
+
+std::string odDxfFromDouble(double value)
+{
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, r.ptr);
+    // A DXF real always shows its point, so that it is not taken for an integer.
+    if (text.find_first_of(".eEn") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+int odDxfFind(const OdDxfTagList &tags, int code, int start)
+{
+    for (size_t i = size_t(start < 0 ? 0 : start); i < tags.size(); ++i)
+        if (tags[i].code == code)
+            return int(i);
+    return -1;
+}
+
+OdGePoint3d odDxfPoint(const OdDxfTagList &tags, int xCode, int start)
+{
+    OdGePoint3d point;
+    const int i = odDxfFind(tags, xCode, start);
+    if (i < 0)
+        return point;
+    point.x = odDxfToDouble(tags[size_t(i)].value);
+    // The other coordinates follow the first one directly.
+    for (size_t j = size_t(i) + 1; j < tags.size() && j <= size_t(i) + 2; ++j) {
+        if (tags[j].code == xCode + 10)
+            point.y = odDxfToDouble(tags[j].value);
+        else if (tags[j].code == xCode + 20)
+            point.z = odDxfToDouble(tags[j].value);
+        else
+            break;
+    }
+    return point;
+}
