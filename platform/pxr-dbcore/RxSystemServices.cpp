@@ -62,6 +62,12 @@ void odUninitialize()
     g_services = nullptr;
 }
 
+void odCleanUpStaticData()
+{
+    g_services = nullptr;
+    g_print = nullptr;
+}
+
 OdRxSystemServices *odrxSystemServices()
 {
     return g_services.load();

@@ -54,6 +54,10 @@ typedef OdSmartPtr<OdRxSystemServices> OdRxSystemServicesPtr;
 ODSDK_EXPORT void odInitialize(OdRxSystemServices *services);
 // Unloads every module and forgets the system services.
 ODSDK_EXPORT void odUninitialize();
+// Forgets what the platform keeps of the application between start-ups: the
+// system services and the console output routine. Called by the system
+// services as they go, so that nothing points into them afterwards.
+ODSDK_EXPORT void odCleanUpStaticData();
 // The system services given to odInitialize; null outside of it.
 ODSDK_EXPORT OdRxSystemServices *odrxSystemServices();
 // The folder of the running program, without a trailing separator.
