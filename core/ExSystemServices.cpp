@@ -1,0 +1,6 @@
+#include "ExSystemServices.h"
+
+ExSystemServices::~ExSystemServices()
+{
+    odCleanUpStaticData();
+}

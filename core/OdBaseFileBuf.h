@@ -1,0 +1,72 @@
+// A stream over an open file of the system: opening with the access, share
+// and creation rules of the platform's files, and every stream operation as a
+// direct system call. The read and write streams build on it.
+#pragma once
+
+#include "FileReplacement.h"
+#include "FileSharing.h"
+
+#include <OdStreamBuf.h>
+
+class OdBaseFileBuf : public OdStreamBuf
+{
+public:
+    OdBaseFileBuf();
+    // Closes the file; a failure to close is not reported from here (see close).
+    ~OdBaseFileBuf() override;
+
+    // Opens `fileName` after closing any file the stream holds. `accessMode`
+    // holds OdFile::FileAccessMode bits. Raises OdError eNoFileName for an
+    // empty name, OdError_FileNotFound for a missing file, OdError_FileException
+    // eFileAccessErr when access is refused (a stream without the write bit that
+    // would empty the file included), eSharingViolation when another opener's
+    // share mode forbids this one or this one's forbids theirs, eCantOpenFile for
+    // any other failure; the last three carry the system's text of the cause.
+    // A stream that writes and makes the file anew (kCreateAlways) over an
+    // existing regular file writes a temporary file beside it, which replaces
+    // the file at close: until then, and for good when the writing fails, the
+    // file keeps its old content. Through a symbolic link the link's target is
+    // replaced; the file's mode is kept.
+    virtual void open(const OdString &fileName, OdFile::FileShareMode shareMode, OdUInt32 accessMode,
+                      OdFile::FileCreationDisposition disposition);
+    // Closes the file: writes it to disk when something was written (unless
+    // kFileNoFlush), puts a rewritten file in place, deletes a kFileDelete
+    // file. A stream with the write bit raises OdError_FileException
+    // eFileWriteError when a write of it failed or the file could not be
+    // completed; the stream is closed all the same.
+    virtual void close();
+    bool isOpen() const { return m_fd >= 0; }
+
+    OdString fileName() override;
+    bool isEof() override;
+    OdUInt64 tell() override;
+    OdUInt64 length() override;
+    void truncate() override;
+    OdUInt64 seek(OdInt64 offset, OdDb::FilerSeekType from) override;
+    OdUInt8 getByte() override;
+    void getBytes(void *buffer, OdUInt32 count) override;
+    void putByte(OdUInt8 value) override;
+    void putBytes(const void *buffer, OdUInt32 count) override;
+    void copyDataTo(OdStreamBuf *target, OdUInt64 from = 0, OdUInt64 to = 0) override;
+    int getShareMode() override;
+
+protected:
+    int handle() const { return m_fd; }
+    OdUInt32 accessMode() const { return m_accessMode; }
+    bool writeFailed() const { return m_failed; }
+    // Raises OdError_FileException `code` with the stream's file name.
+    [[noreturn]] void raise(OdResult code) const;
+
+private:
+    // Both answer the open descriptor, or -errno (EBUSY for a sharing violation).
+    int openInPlace(const std::string &path, int flags, bool emptyIt, const FileSharingRequest &sharing);
+    int openForRewrite(const std::string &path, int flags, const FileSharingRequest &sharing);
+
+    int m_fd = -1;
+    OdString m_fileName;
+    int m_shareMode = 0;
+    OdUInt32 m_accessMode = 0;
+    bool m_written = false;
+    bool m_failed = false;
+    FileReplacement m_replacement;
+};

@@ -1,0 +1,9 @@
+// The system's message text for an error number of the C library (errno), as
+// the file streams put it into their exceptions.
+#pragma once
+
+#include <OdString.h>
+
+// The text of `errorNumber`; numbers the system does not know, negative ones
+// included, get the system's "Unknown error" text with the number.
+OdString systemErrorText(int errorNumber);
