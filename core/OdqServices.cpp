@@ -28,6 +28,11 @@ OdqServices::OdqServices()
 
 OdqServices::~OdqServices() = default;
 
+OdRxSystemServices *OdqServices::systemServicesFace() const
+{
+    return m_systemServices.get();
+}
+
 OdqServices &odqServices()
 {
     static OdStaticRxObject<OdqServices> services;
@@ -38,15 +43,15 @@ void OdqServices::init()
 {
     // Modules are searched in the program's folder, then in the folders of
     // "PathPrefix" in the section "Starter" of the start-up settings.
-    m_applicationDir = QCoreApplication::applicationDirPath();
-    m_moduleSearchPaths = QStringList{m_applicationDir};
+    applicationDir = QCoreApplication::applicationDirPath();
+    moduleSearchPaths = QStringList{applicationDir};
     std::wstring prefix;
     if (startupIni().value(L"Starter", L"PathPrefix", prefix)) {
-        const QDir base(m_applicationDir);
+        const QDir base(applicationDir);
         for (const QString &folder : QString::fromStdWString(prefix).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QString path = QDir::cleanPath(base.absoluteFilePath(folder.trimmed()));
-            if (!m_moduleSearchPaths.contains(path))
-                m_moduleSearchPaths.append(path);
+            if (!moduleSearchPaths.contains(path))
+                moduleSearchPaths.append(path);
         }
     }
     odInitialize(m_systemServices.get());
@@ -63,25 +68,6 @@ void OdqServices::uninit()
 
 void OdqServices::loadRegSysVars()
 {
-}
-
-OdRxModule *OdqServices::loadModule(const OdString &name, bool silent)
-{
-    const QString qname = QString::fromStdWString(name.str());
-    const QFileInfo info(qname);
-    if (info.isAbsolute())
-        return info.exists() ? m_systemServices->loadModuleLib(name, silent) : nullptr;
-    for (const QString &folder : m_moduleSearchPaths) {
-        const QString candidate = QDir(folder).filePath(qname);
-        if (QFileInfo::exists(candidate))
-            return m_systemServices->loadModuleLib(OdString(candidate.toStdWString()), silent);
-    }
-    return nullptr;
-}
-
-OdArray<OdString> OdqServices::findDatabaseModules(bool)
-{
-    return OdArray<OdString>();
 }
 
 bool OdqServices::writeWithFileName(OdRxObject *, OdRxObject *, const OdString &, int)

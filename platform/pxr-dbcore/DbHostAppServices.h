@@ -8,6 +8,26 @@
 class ODSDK_EXPORT OdDbBaseHostAppServices : public OdRxObject
 {
     OD_RX_DECLARE_MEMBERS(OdDbBaseHostAppServices)
+public:
+    // The kind of file a search is for; other values are passed through as they are.
+    enum FindFileHint {
+        kDefault = 0,
+        kFontFile = 1,
+        kCompiledShapeFile = 2,
+        kTrueTypeFontFile = 3,
+        kReferencedDrawing = 5,
+        kHatchPatternFile = 6,
+        kPlatformModule = 7,
+        kTextureMap = 10
+    };
+
+    // The full path of the file `fileName` of the kind `hint`, empty when it is
+    // not found. The platform's own search accepts an absolute path of an
+    // existing regular file and nothing else: it never looks in the working folder.
+    virtual OdString findFile(const OdString &fileName, OdRxObject *database = nullptr,
+                              FindFileHint hint = kDefault);
+    // The folders of the system's fonts; false when the platform knows none.
+    virtual bool getSystemFontFolders(OdArray<OdString> &folders);
 };
 
 class ODSDK_EXPORT OdDbHostAppServices : public OdDbBaseHostAppServices
