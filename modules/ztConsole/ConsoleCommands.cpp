@@ -59,7 +59,12 @@ void openCommand(OdqConsole *console, OdEdCommandContext *context)
         fileName = ask(context, "Enter name of file to open: ");
     if (fileName.isEmpty())
         throw OdEdCancel();
-    console->printLine(tr("Cannot open \"%1\": no drawing format is available.").arg(fileName));
+    console->openDrawing(fileName);
+}
+
+void closeCommand(OdqConsole *console, OdEdCommandContext *)
+{
+    console->closeCurrentDrawing();
 }
 
 // script <file>: runs the file's lines as commands.
@@ -71,7 +76,7 @@ void scriptCommand(OdqConsole *console, OdEdCommandContext *context)
     console->runScript(fileName);
 }
 
-// view restore <name>: there is no drawing whose view could be restored.
+// view restore <name>: the drawings read have no views to restore.
 void viewCommand(OdqConsole *console, OdEdCommandContext *context)
 {
     OdEdUserIO *io = context->userIO();
@@ -79,12 +84,18 @@ void viewCommand(OdqConsole *console, OdEdCommandContext *context)
         throw OdEdCancel();
     io->getKeyword(OdqConsole::toOdString(tr("Enter an option [Restore]: ")), OdString(L"Restore"));
     const QString name = ask(context, "Enter view name to restore: ");
-    console->printLine(tr("Cannot restore the view \"%1\": no drawing is open.").arg(name));
+    if (console->currentDatabase())
+        console->printLine(tr("Cannot restore the view \"%1\": the drawing has no saved views.").arg(name));
+    else
+        console->printLine(tr("Cannot restore the view \"%1\": no drawing is open.").arg(name));
 }
 
+// quit: closes the drawings, then the main window; a drawing with unsaved
+// changes keeps both open.
 void quitCommand(OdqConsole *console, OdEdCommandContext *)
 {
-    console->closeMainWindow();
+    if (console->closeAllDrawings())
+        console->closeMainWindow();
 }
 
 void commandLineCommand(OdqConsole *console, OdEdCommandContext *)
@@ -112,6 +123,7 @@ void registerConsoleCommands(OdqConsole *console)
         ConsoleCommand::Body body;
     } commands[] = {
         {L"open", openCommand},
+        {L"close", closeCommand},
         {L"script", scriptCommand},
         {L"view", viewCommand},
         {L"quit", quitCommand},

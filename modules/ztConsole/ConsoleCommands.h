@@ -1,5 +1,5 @@
-// The console's own commands on the platform command stack: open, script,
-// view, quit, commandline, commandlinehide and help, in one group.
+// The console's own commands on the platform command stack: open, close,
+// script, view, quit, commandline, commandlinehide and help, in one group.
 #pragma once
 
 #include <OdString.h>

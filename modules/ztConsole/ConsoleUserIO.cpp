@@ -20,3 +20,8 @@ void ConsoleUserIO::putString(const OdString &text)
 {
     m_console->printLine(OdqConsole::toQString(text));
 }
+
+OdRxObject *ConsoleCommandContext::baseDatabase()
+{
+    return m_console ? m_console->currentDatabase() : nullptr;
+}

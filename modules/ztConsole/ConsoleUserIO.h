@@ -26,16 +26,16 @@ private:
     QStringList m_answers;
 };
 
-// The context of one command run: its user IO; the console keeps no drawing,
-// so there is never a database.
+// The context of one command run: its user IO and the console's current drawing.
 class ConsoleCommandContext : public OdEdCommandContext
 {
 public:
-    explicit ConsoleCommandContext(OdEdUserIO *io) : m_io(io) {}
+    ConsoleCommandContext(OdEdUserIO *io, OdqConsole *console) : m_io(io), m_console(console) {}
 
     OdEdUserIO *userIO() override { return m_io; }
-    OdRxObject *baseDatabase() override { return nullptr; }
+    OdRxObject *baseDatabase() override;
 
 private:
     OdEdUserIO *m_io;
+    OdqConsole *m_console;
 };

@@ -4,10 +4,12 @@
 #include "ConsoleScript.h"
 #include "OdqConsolePanel.h"
 
+#include <DbHostAppServices.h>
 #include <OdError.h>
 #include <QVeskModal.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QMainWindow>
 #include <QThread>
@@ -95,7 +97,7 @@ OdqConsole::OdqConsole(OdRxModule *module, QMainWindow *mainWindow)
     : m_module(module)
     , m_mainWindow(mainWindow)
     , m_idleIO(this, QStringList())
-    , m_idleContext(&m_idleIO)
+    , m_idleContext(&m_idleIO, this)
 {
     m_postTimer.setSingleShot(true);
     connect(&m_postTimer, &QTimer::timeout, this, &OdqConsole::runPosted);
@@ -139,8 +141,8 @@ bool OdqConsole::isInteractive()
 
 OdVariant OdqConsole::executeCommand(const QString &command, bool echo, OdRxObject *)
 {
-    // The database argument is not used: the console keeps no drawings, and
-    // callers may pass values that are no object at all (dropped files pass -1).
+    // The database argument is not used: commands run on the current drawing,
+    // and callers may pass values that are no object at all (dropped files pass -1).
     const QStringList lines = splitCommandLines(command);
     for (const QString &line : lines)
         runLine(line, echo);
@@ -173,7 +175,7 @@ OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
     }
 
     OdStaticRxObject<ConsoleUserIO> io(this, text.arguments);
-    OdStaticRxObject<ConsoleCommandContext> context(&io);
+    OdStaticRxObject<ConsoleCommandContext> context(&io, this);
     ExecutionScope scope(this, &context);
     try {
         command->execute(&context);
@@ -441,8 +443,12 @@ QString OdqConsole::expandMacro(const QString &text, OdRxObject *)
     return text;
 }
 
-void OdqConsole::activateDatabase(OdRxObject *)
+void OdqConsole::activateDatabase(OdRxObject *database)
 {
+    // Only the address is compared: callers may pass values that are no object.
+    const int index = drawingIndex(database);
+    if (index >= 0)
+        m_current = index;
 }
 
 QVariant OdqConsole::propServicesRequest(const QVariant &)
@@ -452,12 +458,15 @@ QVariant OdqConsole::propServicesRequest(const QVariant &)
 
 OdRxObject *OdqConsole::currentDatabase()
 {
-    return nullptr;
+    return m_current >= 0 ? m_drawings[m_current].database.get() : nullptr;
 }
 
 QList<OdRxObject *> OdqConsole::openDatabases()
 {
-    return QList<OdRxObject *>();
+    QList<OdRxObject *> databases;
+    for (const Drawing &drawing : qAsConst(m_drawings))
+        databases.append(drawing.database.get());
+    return databases;
 }
 
 OdEdCommandContext *OdqConsole::commandContext()
@@ -467,7 +476,7 @@ OdEdCommandContext *OdqConsole::commandContext()
 
 OdRxObject *OdqConsole::activeDatabase()
 {
-    return nullptr;
+    return currentDatabase();
 }
 
 QVariant OdqConsole::servicesRequest(const QVariant &)
@@ -475,14 +484,93 @@ QVariant OdqConsole::servicesRequest(const QVariant &)
     return QVariant();
 }
 
-bool OdqConsole::queryDatabaseState(OdRxObject *)
+bool OdqConsole::queryDatabaseState(OdRxObject *database)
 {
+    // False asks the main window for "quit", which closes the drawing: only
+    // for a drawing the console can close without losing changes.
+    const int index = drawingIndex(database);
+    return index < 0 || m_drawings[index].database->isModified();
+}
+
+OdString OdqConsole::databaseFileName(OdRxObject *database)
+{
+    const int index = drawingIndex(database);
+    return index < 0 ? OdString() : toOdString(m_drawings[index].fileName);
+}
+
+int OdqConsole::drawingIndex(const OdRxObject *database) const
+{
+    for (int i = 0; i < m_drawings.size(); ++i)
+        if (m_drawings[i].database.get() == database)
+            return i;
+    return -1;
+}
+
+void OdqConsole::openDrawing(const QString &fileName)
+{
+    IqApplication *app = getIqApplication();
+    OdDbBaseHostAppServices *base = app ? app->appServices() : nullptr;
+    OdSmartPtr<OdDbHostAppServices> services;
+    if (base)
+        services.attach(static_cast<OdDbHostAppServices *>(base->queryX(OdDbHostAppServices::desc())));
+    if (services.isNull()) {
+        printLine(tr("Cannot open \"%1\": no drawing format is available.").arg(fileName));
+        return;
+    }
+    const QString absolute = QFileInfo(fileName).absoluteFilePath();
+    for (int i = 0; i < m_drawings.size(); ++i) {
+        if (QFileInfo(m_drawings[i].fileName).absoluteFilePath() == absolute) {
+            m_current = i;
+            printLine(tr("\"%1\" is open already.").arg(fileName));
+            return;
+        }
+    }
+    OdDbDatabasePtr database;
+    try {
+        database = services->readFile(toOdString(fileName));
+    } catch (const OdError &error) {
+        printLine(tr("Cannot open \"%1\": %2").arg(fileName, toQString(error.description())));
+        return;
+    }
+    m_drawings.append(Drawing{database, fileName});
+    m_current = m_drawings.size() - 1;
+    printLine(tr("Opened \"%1\": %2 layers, %3 entities.")
+                  .arg(QFileInfo(fileName).fileName())
+                  .arg(database->numLayers())
+                  .arg(database->numEntities()));
+}
+
+bool OdqConsole::closeDrawing(int index)
+{
+    const Drawing drawing = m_drawings[index];
+    const QString name = QFileInfo(drawing.fileName).fileName();
+    if (drawing.database->isModified()) {
+        printLine(tr("\"%1\" has unsaved changes; it stays open.").arg(name));
+        return false;
+    }
+    m_drawings.removeAt(index);
+    if (m_current >= m_drawings.size() || m_current == index)
+        m_current = m_drawings.size() - 1;
+    else if (m_current > index)
+        --m_current;
+    printLine(tr("Closed \"%1\".").arg(name));
     return true;
 }
 
-OdString OdqConsole::databaseFileName(OdRxObject *)
+bool OdqConsole::closeCurrentDrawing()
 {
-    return OdString();
+    if (m_current < 0) {
+        printLine(tr("No drawing is open."));
+        return false;
+    }
+    return closeDrawing(m_current);
+}
+
+bool OdqConsole::closeAllDrawings()
+{
+    for (int i = m_drawings.size(); i-- > 0;)
+        closeDrawing(i);
+    return m_drawings.isEmpty();
 }
 
 bool OdqConsole::isCommandLineVisible()

@@ -6,6 +6,7 @@
 
 #include <IqConsole.h>
 
+#include <DbDatabase.h>
 #include <RxModule.h>
 
 #include <QList>
@@ -62,6 +63,15 @@ public:
     // Closes the main window once the running command has finished.
     void closeMainWindow();
 
+    // Reads the drawing `fileName` through the application's drawing services
+    // and makes it the current drawing; prints what was opened, or why not.
+    void openDrawing(const QString &fileName);
+    // Closes the current drawing unless it has unsaved changes; prints what it did.
+    // False when no drawing is open or the drawing stays open.
+    bool closeCurrentDrawing();
+    // Closes every open drawing without unsaved changes; true when none is left open.
+    bool closeAllDrawings();
+
     // False when prompts must not wait for a person (the modal seam's
     // non-interactive switch is on).
     static bool isInteractive();
@@ -86,7 +96,15 @@ private:
 
     Q_INVOKABLE void appendText(const QString &text);
     Q_INVOKABLE void enqueue(const QString &command, bool echo, int delay);
+    struct Drawing
+    {
+        OdDbDatabasePtr database;
+        QString fileName;
+    };
     RunResult runLine(const QString &line, bool echo);
+    int drawingIndex(const OdRxObject *database) const;
+    // Closes the drawing at `index` unless it has unsaved changes.
+    bool closeDrawing(int index);
     // Cancels every prompt waiting and whatever the running commands ask next.
     void requestCancel();
     void scheduleNext();
@@ -100,6 +118,8 @@ private:
     QList<OdEdCommandContext *> m_contexts;    // of the running commands, innermost last
     OdStaticRxObject<ConsoleUserIO> m_idleIO;
     OdStaticRxObject<ConsoleCommandContext> m_idleContext;
+    QList<Drawing> m_drawings; // in the order they were opened
+    int m_current = -1;         // index of the current drawing, -1 without one
     int m_depth = 0;
     int m_scriptDepth = 0;
     bool m_cancelRequested = false;

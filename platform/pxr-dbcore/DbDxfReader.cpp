@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cstring>
 
 class OdDbDxfReader
@@ -42,7 +43,7 @@ public:
                     fail(line, "group 0 expected at the start of the drawing");
                 add(OdRxObjectImpl<OdDbObject>::createObject());
             }
-            m_current->m_tags.push_back(OdDxfTag{code, std::string(value)});
+            m_tags.push_back(OdDxfTag{code, std::string(value)});
         }
         finishRecord();
         if (m_sawEof)
@@ -227,9 +228,16 @@ private:
         make<OdDbObject>();
     }
 
-    // Takes the name of a section or table from its record's group 2.
+    // Moves the gathered groups into the record (one allocation of the right
+    // size) and takes the name of a section or table from its group 2.
     void finishRecord()
     {
+        if (m_current && !m_tags.empty()) {
+            OdDxfTagList &tags = m_current->m_tags;
+            tags.reserve(tags.size() + m_tags.size());
+            std::move(m_tags.begin(), m_tags.end(), std::back_inserter(tags));
+            m_tags.clear();
+        }
         if (m_pending == Pending::None)
             return;
         const Pending pending = m_pending;
@@ -254,6 +262,7 @@ private:
     size_t m_pos = 0;
     int m_line = 0;
     OdDbObjectPtr m_current;
+    OdDxfTagList m_tags; // of the current record, until it ends
     int m_recordLine = 0;
     Pending m_pending = Pending::None;
     bool m_inSection = false;

@@ -1,14 +1,18 @@
 #include "DbDxfTags.h"
 
 #include <charconv>
-#include <cstdio>
 
 void odDxfWriteTags(const OdDxfTagList &tags, std::string &out)
 {
     char code[16];
     for (const OdDxfTag &tag : tags) {
-        const int n = std::snprintf(code, sizeof code, "%3d\r\n", tag.code);
-        out.append(code, size_t(n));
+        // The code right-aligned in three columns, as std::snprintf("%3d") would.
+        const auto r = std::to_chars(code, code + sizeof code, tag.code);
+        const size_t digits = size_t(r.ptr - code);
+        if (digits < 3)
+            out.append(3 - digits, ' ');
+        out.append(code, digits);
+        out += "\r\n";
         out += tag.value;
         out += "\r\n";
     }

@@ -2,7 +2,9 @@
 // application for what depends on it; the application derives from them.
 #pragma once
 
+#include "DbDatabase.h"
 #include "DbRegSysVars.h"
+#include "OdStreamBuf.h"
 #include "RxObject.h"
 
 class ODSDK_EXPORT OdDbBaseHostAppServices : public OdRxObject
@@ -34,6 +36,19 @@ class ODSDK_EXPORT OdDbHostAppServices : public OdDbBaseHostAppServices
 {
     OD_RX_DECLARE_MEMBERS(OdDbHostAppServices)
 public:
+    // File names longer than this are refused before any file is opened.
+    static const int kMaxFileNameLength = 4096;
+
+    // Reads the drawing file `fileName` (ASCII DXF, see OdDbDatabase) into a
+    // new database that remembers the name. The stream comes from the system
+    // services' createFile (read, deny write, open existing); when they give
+    // none, from a plain file stream of the platform's own. Raises OdError:
+    // eNoFileName for an empty or overlong name, eFileNotFound, eCantOpenFile,
+    // and the reader's line-numbered eInvalidInput for a malformed drawing.
+    virtual OdDbDatabasePtr readFile(const OdString &fileName, bool allowCPConversion = false,
+                                     bool partialLoad = false,
+                                     OdFile::FileShareMode shareMode = OdFile::kShareDenyWrite);
+
     // One getter and setter per registry system variable (getOSMODE, setOSMODE, ...).
 #define OD_SYSVAR_ACCESSORS(name, type, code, initial) \
     virtual type get##name() const { return m_##name; } \

@@ -2,6 +2,7 @@
 // application of the test's own, and drives it as the application and the user do.
 #include <IqConsole.h>
 
+#include <DbHostAppServices.h>
 #include <EdCommand.h>
 #include <QVeskModal.h>
 #include <RxDynamicLinker.h>
@@ -58,12 +59,14 @@ public:
     using QApplication::QApplication;
 
     QPointer<QMainWindow> mainWindow;
+    // The drawing services `open` reads with; none unless a test sets them.
+    OdDbBaseHostAppServices *services = nullptr;
 
     static QString fold(const QString &key) { return key.toLower().remove(QLatin1Char(' ')); }
 
     QString appName() const override { return QStringLiteral("Quadrel"); }
     QMainWindow *activeMainWindow() const override { return mainWindow.data(); }
-    OdDbBaseHostAppServices *appServices() const override { return nullptr; }
+    OdDbBaseHostAppServices *appServices() const override { return services; }
 
     bool registerObject(const QString &keys, QObject *object) override
     {
@@ -124,14 +127,16 @@ private:
     QStringList m_empty;
 };
 
-// A main window that, like the application's, unloads the console module
-// when it closes.
+// A main window that, like the application's, refuses to close while
+// drawings are open (asking the console to quit when it may close them) and
+// unloads the console module when it closes.
 class TestMainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     bool unloadConsoleOnClose = false;
     int closeRequests = 0;
+    int refusals = 0;
     bool consoleUnloaded = false;
 
 signals:
@@ -140,6 +145,15 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override
     {
+        IqConsole *console = getIqConsole();
+        const QList<OdRxObject *> open = console ? console->openDatabases() : QList<OdRxObject *>();
+        if (!open.isEmpty()) {
+            ++refusals;
+            if (!console->queryDatabaseState(open.first()))
+                console->postCommand(QStringLiteral("^C^C quit"), true, nullptr, 0);
+            event->ignore();
+            return;
+        }
         ++closeRequests;
         if (unloadConsoleOnClose)
             consoleUnloaded = odrxDynamicLinker()->unloadModule(OdString(kConsoleFile));
@@ -219,6 +233,12 @@ private slots:
     void scriptRunningItself();
     void openPromptsForFile_data();
     void openPromptsForFile();
+    void openDrawing_data();
+    void openDrawing();
+    void closeDrawings();
+    void drawingWithChangesStaysOpen();
+    void quitClosesDrawingsAndWindow_data();
+    void quitClosesDrawingsAndWindow();
     void noDrawings();
     void commandLineVisibility();
     void historyIsBounded();
@@ -250,6 +270,14 @@ private:
     {
         odedRegCmds()->addCommand(OdRxObjectImpl<TestCommand>::createObject(name, std::move(body)));
     }
+    QString samplePath() const { return qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf"); }
+    // Runs `open` on each file with the drawing services in place.
+    void openDrawings(const QStringList &paths)
+    {
+        m_app->services = &m_services;
+        for (const QString &path : paths)
+            console()->executeCommand(QStringLiteral("open \"%1\"").arg(path), true);
+    }
     void writeFile(const QString &path, const QByteArray &content)
     {
         QFile file(path);
@@ -258,6 +286,7 @@ private:
     }
 
     TestApplication *m_app;
+    OdStaticRxObject<OdDbHostAppServices> m_services;
     TestMainWindow *m_window = nullptr;
     QString m_bin;
     QTemporaryDir m_temp;
@@ -322,6 +351,13 @@ void ZtConsoleTest::init()
 
 void ZtConsoleTest::cleanup()
 {
+    // No drawing stays open for the next test.
+    if (console()) {
+        for (OdRxObject *database : console()->openDatabases())
+            OdDbDatabase::cast(database)->setModified(false);
+        console()->executeCommand(QStringLiteral("close\nclose\nclose"), false);
+    }
+    m_app->services = nullptr;
     vesk_qt_ui_core::setModalHandler(vesk_qt_ui_core::ModalHandler());
     vesk_qt_ui_core::setNonInteractive(false);
     qunsetenv("QD_NONINTERACTIVE");
@@ -365,7 +401,7 @@ void ZtConsoleTest::registersConsoleAndPanel()
 
 void ZtConsoleTest::builtInCommandsAreOnTheStack()
 {
-    for (const OdChar *name : {L"open", L"script", L"view", L"quit", L"commandline", L"commandlinehide", L"help"}) {
+    for (const OdChar *name : {L"open", L"close", L"script", L"view", L"quit", L"commandline", L"commandlinehide", L"help"}) {
         const OdEdCommandPtr command = odedRegCmds()->lookupCmd(OdString(name));
         QVERIFY2(!command.isNull(), qPrintable(qs(OdString(name))));
         QCOMPARE(qs(command->groupName()), QStringLiteral("ztConsole"));
@@ -884,6 +920,124 @@ void ZtConsoleTest::openPromptsForFile()
     }
     QVERIFY2(output().endsWith(message + QLatin1Char('\n')), qPrintable(output()));
     QVERIFY(m_prompts.isEmpty());
+}
+
+void ZtConsoleTest::openDrawing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content"); // written into the file unless empty
+    QTest::addColumn<QString>("message");
+    QTest::newRow("sample") << "<sample>" << QByteArray() << "Opened \"sample.dxf\": 4 layers, 13 entities.";
+    QTest::newRow("malformed") << "bad.dxf" << QByteArray("0\nSECTION\nx\nHEADER\n")
+                               << "Cannot open \"<path>\": Line 3: group code expected, found \"x\"";
+    QTest::newRow("missing") << "missing.dxf" << QByteArray() << "Cannot open \"<path>\": File not found: <path>";
+}
+
+void ZtConsoleTest::openDrawing()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    const QString path = file == QLatin1String("<sample>") ? samplePath() : m_temp.filePath(file);
+    if (!content.isEmpty())
+        writeFile(path, content);
+    const bool opens = file == QLatin1String("<sample>");
+    openDrawings({path});
+    QVERIFY2(output().endsWith(QString(message).replace(QStringLiteral("<path>"), path) + QLatin1Char('\n')),
+             qPrintable(output()));
+    IqConsole *c = console();
+    QCOMPARE(c->openDatabases().size(), opens ? 1 : 0);
+    QCOMPARE(c->currentDatabase() != nullptr, opens);
+    QCOMPARE(c->activeDatabase(), c->currentDatabase());
+    if (!opens)
+        return;
+    OdRxObject *database = c->currentDatabase();
+    QCOMPARE(QString::fromStdWString(c->databaseFileName(database).str()), path);
+    QCOMPARE(OdDbDatabase::cast(database)->numEntities(), 13);
+    // Commands run on the current drawing.
+    OdRxObject *seen = nullptr;
+    addCommand(L"seedrawing", [&seen](OdEdCommandContext *context) { seen = context->baseDatabase(); });
+    c->executeCommand(QStringLiteral("seedrawing"), false);
+    QCOMPARE(seen, database);
+}
+
+void ZtConsoleTest::closeDrawings()
+{
+    const QString copy = m_temp.filePath(QStringLiteral("copy.dxf"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(samplePath(), copy));
+    openDrawings({samplePath(), copy, samplePath()});
+    IqConsole *c = console();
+    QCOMPARE(c->openDatabases().size(), 2);
+    QVERIFY(output().endsWith(QStringLiteral("\"%1\" is open already.\n").arg(samplePath())));
+    // Opening it again made the sample current.
+    QCOMPARE(c->currentDatabase(), c->openDatabases().first());
+    OdRxObject *second = c->openDatabases().last();
+    c->activateDatabase(second);
+    QCOMPARE(c->currentDatabase(), second);
+
+    m_mark = history()->toPlainText().size();
+    c->executeCommand(QStringLiteral("close\nclose\nclose"), true);
+    QCOMPARE(output(), QStringLiteral("Command: close\nClosed \"copy.dxf\".\n"
+                                      "Command: close\nClosed \"sample.dxf\".\n"
+                                      "Command: close\nNo drawing is open.\n"));
+    QVERIFY(c->openDatabases().isEmpty());
+    QVERIFY(!c->currentDatabase());
+    QVERIFY(c->databaseFileName(second).isEmpty());
+}
+
+void ZtConsoleTest::drawingWithChangesStaysOpen()
+{
+    openDrawings({samplePath()});
+    IqConsole *c = console();
+    OdRxObject *database = c->currentDatabase();
+    QVERIFY(database);
+    // An unchanged drawing: the main window may ask for "quit".
+    QVERIFY(!c->queryDatabaseState(database));
+    OdDbDatabase::cast(database)->setModified(true);
+    QVERIFY(c->queryDatabaseState(database));
+
+    m_mark = history()->toPlainText().size();
+    c->executeCommand(QStringLiteral("close\nquit"), true);
+    QCOMPARE(output(), QStringLiteral("Command: close\n\"sample.dxf\" has unsaved changes; it stays open.\n"
+                                      "Command: quit\n\"sample.dxf\" has unsaved changes; it stays open.\n"));
+    runPostedCommands();
+    QCOMPARE(c->openDatabases().size(), 1);
+    QCOMPARE(m_window->closeRequests, 0);
+    QVERIFY(m_window->isVisible());
+}
+
+void ZtConsoleTest::quitClosesDrawingsAndWindow_data()
+{
+    // How the close is asked for: the quit command, or the window's close
+    // button, which the window answers with "^C^C quit".
+    QTest::addColumn<bool>("closeButton");
+    QTest::newRow("quit command") << false;
+    QTest::newRow("close button") << true;
+}
+
+void ZtConsoleTest::quitClosesDrawingsAndWindow()
+{
+    QFETCH(bool, closeButton);
+    m_window->show();
+    m_window->closeRequests = 0;
+    m_window->refusals = 0;
+    openDrawings({samplePath()});
+    QCOMPARE(console()->openDatabases().size(), 1);
+    QSignalSpy closed(m_window, &TestMainWindow::closed);
+    if (closeButton) {
+        QVERIFY(!m_window->close());
+        QCOMPARE(m_window->refusals, 1);
+    } else {
+        console()->executeCommand(QStringLiteral("quit"), true);
+    }
+    QVERIFY(closed.wait(10000));
+    QVERIFY(output().contains(QStringLiteral("Closed \"sample.dxf\".\n")));
+    QVERIFY(console()->openDatabases().isEmpty());
+    QCOMPARE(m_window->closeRequests, 1);
+    QVERIFY(!m_window->isVisible());
+    m_window->show();
+    m_window->closeRequests = 0;
 }
 
 void ZtConsoleTest::noDrawings()

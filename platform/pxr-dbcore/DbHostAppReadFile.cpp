@@ -1,0 +1,99 @@
+// OdDbHostAppServices::readFile: the file-name way into the drawing reader.
+#include "DbHostAppServices.h"
+#include "RxSystemServices.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// The name as a message may show it: long names keep their start and end.
+OdString shownName(const OdString &fileName)
+{
+    if (fileName.getLength() <= 200)
+        return fileName;
+    return fileName.left(100) + L"..." + fileName.right(100);
+}
+
+// A read-only stream over a regular file, used when the system services give no stream.
+class ReadFileStream : public OdStreamBuf
+{
+public:
+    ReadFileStream(const OdString &fileName, std::FILE *file, OdUInt64 size)
+        : m_fileName(fileName)
+        , m_file(file)
+        , m_size(size)
+    {
+    }
+    ~ReadFileStream() override { std::fclose(m_file); }
+
+    OdString fileName() override { return m_fileName; }
+    bool isEof() override { return m_pos >= m_size; }
+    OdUInt64 tell() override { return m_pos; }
+    OdUInt64 length() override { return m_size; }
+    OdUInt64 seek(OdInt64 offset, OdDb::FilerSeekType from) override
+    {
+        const OdInt64 base = from == OdDb::kSeekFromStart ? 0 : from == OdDb::kSeekFromCurrent ? OdInt64(m_pos) : OdInt64(m_size);
+        const OdInt64 target = base + offset;
+        if (target < 0 || OdUInt64(target) > m_size || std::fseek(m_file, long(target), SEEK_SET) != 0)
+            throw OdError(eInvalidInput);
+        m_pos = OdUInt64(target);
+        return m_pos;
+    }
+    OdUInt8 getByte() override
+    {
+        OdUInt8 byte = 0;
+        getBytes(&byte, 1);
+        return byte;
+    }
+    void getBytes(void *buffer, OdUInt32 count) override
+    {
+        if (count == 0)
+            return;
+        if (std::fread(buffer, 1, count, m_file) != count)
+            throw OdError_FileException(std::feof(m_file) ? eEndOfFile : eFileAccessErr, shownName(m_fileName));
+        m_pos += count;
+    }
+
+private:
+    OdString m_fileName;
+    std::FILE *m_file;
+    OdUInt64 m_size;
+    OdUInt64 m_pos = 0;
+};
+
+OdStreamBufPtr openReadStream(const OdString &fileName)
+{
+    const std::string path = fileName.toUtf8();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        throw OdError_FileNotFound(shownName(fileName));
+    if (!S_ISREG(st.st_mode))
+        throw OdError_FileException(eCantOpenFile, shownName(fileName), OdString(L"not a regular file"));
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        throw OdError_FileException(eCantOpenFile, shownName(fileName), OdString(std::strerror(errno)));
+    return OdRxObjectImpl<ReadFileStream>::createObject(fileName, file, OdUInt64(st.st_size));
+}
+
+} // namespace
+
+OdDbDatabasePtr OdDbHostAppServices::readFile(const OdString &fileName, bool, bool, OdFile::FileShareMode shareMode)
+{
+    if (fileName.isEmpty())
+        throw OdError(eNoFileName);
+    if (fileName.getLength() > kMaxFileNameLength)
+        throw OdError_FileException(eNoFileName, shownName(fileName),
+                                    OdString(L"the name is longer than 4096 characters"));
+    OdStreamBufPtr stream;
+    if (OdRxSystemServices *services = odrxSystemServices())
+        stream = services->createFile(fileName, OdFile::kFileRead, shareMode, OdFile::kOpenExisting);
+    if (stream.isNull())
+        stream = openReadStream(fileName);
+    OdDbDatabasePtr database = OdDbDatabase::createObject();
+    database->readFile(stream.get());
+    database->setFilename(fileName);
+    return database;
+}

@@ -1,0 +1,53 @@
+// Fuzz target: the drawing reader on arbitrary bytes. A drawing that reads
+// is written and read again and must give the same groups; a refusal must
+// name its line (or the size limit).
+#include "DbDatabase.h"
+#include "OdMemoryStream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    OdSmartPtr<OdMemoryStream> in = OdRxObjectImpl<OdMemoryStream>::createObject(
+        std::string(reinterpret_cast<const char *>(data), size));
+    OdDbDatabasePtr database = OdDbDatabase::createObject();
+    try {
+        database->readFile(in.get());
+    } catch (const OdError &error) {
+        const std::string text = error.description().toUtf8();
+        if (text.compare(0, 5, "Line ") != 0 || text.size() > 200)
+            std::abort();
+        return 0;
+    }
+    // Touch the typed views.
+    for (int i = 0; i < database->numEntities(); ++i) {
+        OdDbEntityPtr entity = database->entityAt(i);
+        (void)entity->layer();
+        (void)entity->colorIndex();
+        (void)entity->trueColor();
+        if (OdDbPolyline *polyline = static_cast<OdDbPolyline *>(entity->queryX(OdDbPolyline::desc()))) {
+            if (polyline->numVerts() > 0)
+                (void)polyline->vertexAt(polyline->numVerts() - 1);
+            polyline->release();
+        }
+    }
+    for (int i = 0; i < database->numLayers(); ++i)
+        (void)database->layerAt(i)->colorIndex();
+    OdGePoint3d low, high;
+    (void)database->extents(low, high);
+
+    OdSmartPtr<OdMemoryStream> out = OdRxObjectImpl<OdMemoryStream>::createObject();
+    database->writeFile(out.get());
+    out->rewind();
+    OdDbDatabasePtr again = OdDbDatabase::createObject();
+    again->readFile(out.get());
+    if (again->numRecords() != database->numRecords())
+        std::abort();
+    for (int i = 0; i < database->numRecords(); ++i)
+        if (again->recordAt(i)->tags() != database->recordAt(i)->tags())
+            std::abort();
+    return 0;
+}

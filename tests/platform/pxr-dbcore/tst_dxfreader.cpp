@@ -1,0 +1,480 @@
+// The drawing reader and writer of the SDK stand-in: the shipped sample
+// drawing, exact round trips of the group lists, malformed drawings with
+// their line-numbered errors, and the file and stream paths of readFile.
+#include <DbHostAppServices.h>
+#include <OdMemoryStream.h>
+#include <RxSystemServices.h>
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString qs(const OdString &text)
+{
+    return QString::fromStdWString(text.str());
+}
+
+OdString od(const QString &text)
+{
+    return OdString(text.toStdWString());
+}
+
+QString samplePath()
+{
+    return qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf");
+}
+
+QByteArray sampleBytes()
+{
+    QFile file(samplePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+OdDbDatabasePtr readBytes(const QByteArray &bytes)
+{
+    OdStreamBufPtr stream = OdRxObjectImpl<OdMemoryStream>::createObject(bytes.toStdString());
+    OdDbDatabasePtr database = OdDbDatabase::createObject();
+    database->readFile(stream.get());
+    return database;
+}
+
+QByteArray writeBytes(OdDbDatabase *database)
+{
+    OdSmartPtr<OdMemoryStream> stream = OdRxObjectImpl<OdMemoryStream>::createObject();
+    database->writeFile(stream.get());
+    return QByteArray::fromStdString(stream->bytes());
+}
+
+// The group lists of every record, as "code=value" lines.
+QStringList allTags(OdDbDatabase *database)
+{
+    QStringList lines;
+    for (int i = 0; i < database->numRecords(); ++i)
+        for (const OdDxfTag &tag : database->recordAt(i)->tags())
+            lines << QString::number(tag.code) + QLatin1Char('=') + QString::fromStdString(tag.value);
+    return lines;
+}
+
+QString point(const OdGePoint3d &p)
+{
+    return QStringLiteral("%1,%2,%3").arg(p.x).arg(p.y).arg(p.z);
+}
+
+// A stream that tells no length: the reader takes it byte by byte up to its end.
+class UnsizedStream : public OdStreamBuf
+{
+public:
+    explicit UnsizedStream(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    bool isEof() override { return m_pos >= m_bytes.size(); }
+    OdUInt8 getByte() override
+    {
+        if (isEof())
+            throw OdError(eEndOfFile);
+        return OdUInt8(m_bytes[m_pos++]);
+    }
+
+private:
+    QByteArray m_bytes;
+    int m_pos = 0;
+};
+
+// A stream that claims to be larger than the reader takes and has no bytes.
+class HugeStream : public OdStreamBuf
+{
+public:
+    OdUInt64 tell() override { return 0; }
+    OdUInt64 length() override { return (OdUInt64(256) << 20) + 1; }
+    bool isEof() override { return false; }
+    void getBytes(void *, OdUInt32) override { throw OdError(eFileAccessErr); }
+};
+
+// System services that hand out the drawing in memory whatever the name.
+class MemoryServices : public OdRxSystemServices
+{
+public:
+    QByteArray bytes;
+    QStringList requests;
+    OdStreamBufPtr createFile(const OdString &fileName, OdUInt32 access, OdFile::FileShareMode share,
+                              OdFile::FileCreationDisposition disposition) override
+    {
+        requests << QStringLiteral("%1 %2 %3 %4").arg(qs(fileName)).arg(access, 0, 16).arg(share).arg(disposition);
+        return OdRxObjectImpl<OdMemoryStream>::createObject(bytes.toStdString());
+    }
+};
+
+} // namespace
+
+class DxfReaderTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void sampleHeader();
+    void sampleLayers_data();
+    void sampleLayers();
+    void sampleEntities_data();
+    void sampleEntities();
+    void sampleGeometry();
+    void roundTrip_data();
+    void roundTrip();
+    void malformed_data();
+    void malformed();
+    void unsizedStream();
+    void tooLarge();
+    void fileErrors_data();
+    void fileErrors();
+    void streamFromSystemServices();
+    void editedRecordsAreWritten();
+
+private:
+    OdDbDatabasePtr m_sample;
+    OdStaticRxObject<OdDbHostAppServices> m_services;
+    QTemporaryDir m_temp;
+};
+
+void DxfReaderTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_temp.isValid());
+    QVERIFY2(QFile::exists(samplePath()), qPrintable(samplePath()));
+    // No system services: readFile opens the file with its own stream.
+    QVERIFY(!odrxSystemServices());
+    m_sample = m_services.readFile(od(samplePath()));
+    QVERIFY(!m_sample.isNull());
+}
+
+void DxfReaderTest::sampleHeader()
+{
+    QCOMPARE(qs(m_sample->getFilename()), samplePath());
+    QVERIFY(!m_sample->isModified());
+    QCOMPARE(qs(m_sample->acadVersion()), QStringLiteral("AC1015"));
+    QCOMPARE(m_sample->insUnits(), 4);
+    QCOMPARE(qs(m_sample->currentLayer()), QStringLiteral("Walls"));
+    OdGePoint3d low, high;
+    QVERIFY(m_sample->extents(low, high));
+    QCOMPARE(point(low), QStringLiteral("0,0,0"));
+    QCOMPARE(point(high), QStringLiteral("120,80,0"));
+    QVERIFY(m_sample->headerVariable(OdString(L"$NOSUCHVAR")).empty());
+
+    QCOMPARE(m_sample->numLinetypes(), 2);
+    QCOMPARE(qs(m_sample->linetypeAt(1)->getName()), QStringLiteral("DASHED"));
+    QCOMPARE(qs(m_sample->linetypeAt(1)->description()), QStringLiteral("Dashed __ __ __"));
+    QCOMPARE(qs(m_sample->linetypeAt(0)->description()), QStringLiteral("Solid line"));
+}
+
+void DxfReaderTest::sampleLayers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("color");
+    QTest::addColumn<bool>("off");
+    QTest::addColumn<QString>("linetype");
+    QTest::addColumn<int>("lineWeight");
+    QTest::newRow("0") << "0" << 7 << false << "CONTINUOUS" << -3;
+    QTest::newRow("Walls") << "Walls" << 1 << false << "CONTINUOUS" << 50;
+    QTest::newRow("Doors, dashed") << "Doors" << 3 << false << "DASHED" << 25;
+    QTest::newRow("Notes, off by a negative colour") << "notes" << 5 << true << "CONTINUOUS" << -3;
+}
+
+void DxfReaderTest::sampleLayers()
+{
+    QFETCH(QString, name);
+    QFETCH(int, color);
+    QFETCH(bool, off);
+    QFETCH(QString, linetype);
+    QFETCH(int, lineWeight);
+    QCOMPARE(m_sample->numLayers(), 4);
+    OdDbLayerTableRecordPtr layer = m_sample->findLayer(od(name));
+    QVERIFY(!layer.isNull());
+    QCOMPARE(layer->colorIndex(), color);
+    QCOMPARE(layer->isOff(), off);
+    QCOMPARE(qs(layer->linetype()), linetype);
+    QCOMPARE(layer->lineWeight(), lineWeight);
+}
+
+void DxfReaderTest::sampleEntities_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("handle");
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<int>("color");
+    QTest::addColumn<int>("trueColor");
+    QTest::addColumn<QString>("linetype");
+    QTest::addColumn<int>("lineWeight");
+    QTest::newRow("line by layer") << 0 << "OdDbLine" << "29" << "Walls" << 256 << -1 << "BYLAYER" << -1;
+    QTest::newRow("line, own colour") << 2 << "OdDbLine" << "2B" << "Walls" << 2 << -1 << "BYLAYER" << -1;
+    QTest::newRow("line, own weight") << 3 << "OdDbLine" << "2C" << "Walls" << 256 << -1 << "BYLAYER" << 100;
+    QTest::newRow("circle, true colour") << 5 << "OdDbCircle" << "2E" << "0" << 4 << 0xFF8000 << "BYLAYER" << -1;
+    QTest::newRow("arc, own linetype") << 7 << "OdDbArc" << "30" << "Doors" << 256 << -1 << "CONTINUOUS" << -1;
+    QTest::newRow("text") << 8 << "OdDbText" << "31" << "Notes" << 256 << -1 << "BYLAYER" << -1;
+    QTest::newRow("polyline") << 10 << "OdDbPolyline" << "33" << "0" << 256 << -1 << "BYLAYER" << -1;
+    QTest::newRow("kind kept unread") << 12 << "OdDbEntity" << "35" << "0" << 256 << -1 << "BYLAYER" << -1;
+}
+
+void DxfReaderTest::sampleEntities()
+{
+    QFETCH(int, index);
+    QFETCH(QString, kind);
+    QFETCH(QString, handle);
+    QFETCH(QString, layer);
+    QFETCH(int, color);
+    QFETCH(int, trueColor);
+    QFETCH(QString, linetype);
+    QFETCH(int, lineWeight);
+    QCOMPARE(m_sample->numEntities(), 13);
+    OdDbEntityPtr entity = m_sample->entityAt(index);
+    QCOMPARE(qs(entity->isA()->name()), kind);
+    QCOMPARE(qs(entity->handle()), handle);
+    QCOMPARE(qs(entity->layer()), layer);
+    QCOMPARE(entity->colorIndex(), color);
+    QCOMPARE(entity->trueColor(), trueColor);
+    QCOMPARE(qs(entity->linetype()), linetype);
+    QCOMPARE(entity->lineWeight(), lineWeight);
+    QCOMPARE(entity->database(), m_sample.get());
+}
+
+void DxfReaderTest::sampleGeometry()
+{
+    OdSmartPtr<OdDbLine> line = OdDbLine::cast(m_sample->entityAt(1));
+    QVERIFY(!line.isNull());
+    QCOMPARE(point(line->startPoint()), QStringLiteral("120,0,0"));
+    QCOMPARE(point(line->endPoint()), QStringLiteral("120,80,0"));
+
+    OdSmartPtr<OdDbCircle> circle = OdDbCircle::cast(m_sample->entityAt(4));
+    QCOMPARE(point(circle->center()), QStringLiteral("30,40,0"));
+    QCOMPARE(circle->radius(), 5.0);
+
+    OdSmartPtr<OdDbArc> arc = OdDbArc::cast(m_sample->entityAt(7));
+    QVERIFY(arc->isKindOf(OdDbCircle::desc()));
+    QCOMPARE(arc->radius(), 8.0);
+    QCOMPARE(arc->startAngle(), 90.0);
+    QCOMPARE(arc->endAngle(), 180.0);
+
+    OdSmartPtr<OdDbText> text = OdDbText::cast(m_sample->entityAt(9));
+    QCOMPARE(qs(text->textString()), QStringLiteral("Scale 1:50"));
+    QCOMPARE(text->height(), 1.8);
+    QCOMPARE(point(text->position()), QStringLiteral("100,5,0"));
+
+    OdSmartPtr<OdDbPolyline> closed = OdDbPolyline::cast(m_sample->entityAt(10));
+    QCOMPARE(closed->numVerts(), 4);
+    QVERIFY(closed->isClosed());
+    QCOMPARE(point(closed->vertexAt(2)), QStringLiteral("70,50,0"));
+    OdSmartPtr<OdDbPolyline> open = OdDbPolyline::cast(m_sample->entityAt(11));
+    QVERIFY(!open->isClosed());
+    QCOMPARE(point(open->vertexAt(1)), QStringLiteral("15,10,1.5"));
+    QVERIFY_EXCEPTION_THROWN(open->vertexAt(3), OdError);
+    QVERIFY(OdDbLine::cast(m_sample->entityAt(4)).isNull());
+}
+
+void DxfReaderTest::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::newRow("sample") << sampleBytes();
+    QTest::newRow("LF line ends, codes not padded")
+        << QByteArray("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nA\n10\n1.5\n0\nENDSEC\n0\nEOF\n");
+    QTest::newRow("values kept as written")
+        << QByteArray("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nTEXT\r\n  1\r\n  blanks around  \r\n"
+                      " 40\r\n2.50000\r\n  1\r\n\r\n 62\r\n  -3\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+    QTest::newRow("UTF-8 text and a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF" "0\nSECTION\n2\nENTITIES\n0\nTEXT\n1\n\xC3\xA9t\xC3\xA9 \xE5\x8C\x96\n0\nENDSEC\n0\nEOF\n");
+    QTest::newRow("sections, tables and records kept unread")
+        << QByteArray("999\ncomment\n0\nSECTION\n2\nCLASSES\n0\nCLASS\n1\nX\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n"
+                      "0\nTABLE\n2\nSTYLE\n0\nSTYLE\n2\nStandard\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n"
+                      "0\nBLOCK\n2\nB\n0\nLINE\n8\n0\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n"
+                      "5\nC\n102\n{ACAD_REACTORS\n102\n}\n0\nENDSEC\n0\nEOF\n");
+    QTest::newRow("no trailing line end") << QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nEOF");
+}
+
+void DxfReaderTest::roundTrip()
+{
+    QFETCH(QByteArray, drawing);
+    OdDbDatabasePtr first = readBytes(drawing);
+    const QByteArray written = writeBytes(first);
+    OdDbDatabasePtr second = readBytes(written);
+    QCOMPARE(allTags(second), allTags(first));
+    QCOMPARE(second->numEntities(), first->numEntities());
+    QCOMPARE(second->numLayers(), first->numLayers());
+    QCOMPARE(writeBytes(second), written);
+    // The value lines of the written file are those of the input.
+    QStringList valuesIn, valuesOut;
+    const QList<QByteArray> in = drawing.startsWith("\xEF\xBB\xBF") ? drawing.mid(3).split('\n') : drawing.split('\n');
+    const QList<QByteArray> out = written.split('\n');
+    for (int i = 1; i < in.size(); i += 2)
+        valuesIn << QString::fromUtf8(in[i].endsWith('\r') ? in[i].chopped(1) : in[i]);
+    for (int i = 1; i < out.size(); i += 2)
+        valuesOut << QString::fromUtf8(out[i].chopped(1));
+    QCOMPARE(valuesOut, valuesIn);
+}
+
+void DxfReaderTest::malformed_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::addColumn<QString>("message");
+    const QByteArray entities("0\nSECTION\n2\nENTITIES\n");
+    QTest::newRow("empty file") << QByteArray() << "Line 1: the drawing is empty";
+    QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << "Line 1: the drawing is empty";
+    QTest::newRow("odd number of lines") << entities + "0\nENDSEC\n0"
+                                         << "Line 8: value expected after group code 0, found the end of the file";
+    QTest::newRow("non-numeric group code") << entities + "0\nLINE\nabc\n0\n"
+                                            << "Line 7: group code expected, found \"abc\"";
+    QTest::newRow("group code with a fraction") << entities + " 10.5\n1\n" << "Line 5: group code expected, found \" 10.5\"";
+    QTest::newRow("empty group code line") << entities + "\n0\n" << "Line 5: group code expected, found \"\"";
+    QTest::newRow("group code out of range") << entities + "99999\nx\n" << "Line 5: group code 99999 is out of range";
+    QTest::newRow("value too long") << entities + "0\nTEXT\n1\n" + QByteArray(4097, 'a') + "\n"
+                                    << "Line 8: value longer than 4096 bytes";
+    QTest::newRow("missing EOF") << entities + "0\nENDSEC\n" << "Line 7: the drawing ends without 0/EOF";
+    QTest::newRow("truncated in a section") << entities + "0\nLINE\n8\n0\n10\n1."
+                                            << "Line 11: the drawing ends inside the section \"ENTITIES\" "
+                                               "(0/ENDSEC missing)";
+    QTest::newRow("binary DXF header") << QByteArray("AutoCAD Binary DXF\r\n\x1a\x00\x00\x00SECTION", 30)
+                                       << "Line 1: binary DXF is not read; save the drawing as ASCII DXF";
+    QTest::newRow("zero byte") << QByteArray("0\nSECTION\n2\nHEA\0DER\n", 21)
+                               << "Line 4: a zero byte; this is not a text drawing";
+    QTest::newRow("drawing of another format") << QByteArray("AC1015\x00\x00\x00", 9)
+                                               << "Line 1: a zero byte; this is not a text drawing";
+    QTest::newRow("first group not 0") << QByteArray("8\nLayer\n") << "Line 1: group 0 expected at the start of the drawing";
+    QTest::newRow("entity outside a section") << QByteArray("0\nLINE\n")
+                                              << "Line 1: 0/SECTION or 0/EOF expected, found group 0 \"LINE\"";
+    QTest::newRow("section without a name") << QByteArray("0\nSECTION\n0\nENDSEC\n0\nEOF\n")
+                                            << "Line 1: section name (group 2) expected after 0/SECTION";
+    QTest::newRow("section not closed") << entities + "0\nSECTION\n2\nHEADER\n"
+                                        << "Line 5: the section \"ENTITIES\" is not closed (0/ENDSEC missing)";
+    QTest::newRow("table not closed") << QByteArray("0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nENDSEC\n")
+                                      << "Line 9: the table \"LAYER\" is not closed (0/ENDTAB missing)";
+    QTest::newRow("table end without table") << QByteArray("0\nSECTION\n2\nTABLES\n0\nENDTAB\n")
+                                             << "Line 5: 0/ENDTAB without 0/TABLE";
+    const QByteArray sample = sampleBytes();
+    QTest::newRow("sample cut after its entities began")
+        << sample.left(sample.indexOf("LWPOLYLINE") + 4)
+        << QStringLiteral("Line %1: the drawing ends inside the section \"ENTITIES\" (0/ENDSEC missing)")
+               .arg(sample.left(sample.indexOf("LWPOLYLINE")).count('\n') + 2);
+}
+
+void DxfReaderTest::malformed()
+{
+    QFETCH(QByteArray, drawing);
+    QFETCH(QString, message);
+    OdDbDatabasePtr database = readBytes(sampleBytes());
+    QVERIFY(database->numRecords() > 0);
+    OdStreamBufPtr stream = OdRxObjectImpl<OdMemoryStream>::createObject(drawing.toStdString());
+    try {
+        database->readFile(stream.get());
+        QFAIL("the drawing was read");
+    } catch (const OdError &error) {
+        QCOMPARE(qs(error.description()), message);
+        QCOMPARE(error.code(), eInvalidInput);
+    }
+    // A failed read leaves the database empty, not half read.
+    QCOMPARE(database->numRecords(), 0);
+    QCOMPARE(database->numEntities(), 0);
+    QCOMPARE(database->numLayers(), 0);
+}
+
+void DxfReaderTest::unsizedStream()
+{
+    OdStreamBufPtr stream = OdRxObjectImpl<UnsizedStream>::createObject(sampleBytes());
+    OdDbDatabasePtr database = OdDbDatabase::createObject();
+    database->readFile(stream.get());
+    QCOMPARE(allTags(database), allTags(m_sample));
+}
+
+void DxfReaderTest::tooLarge()
+{
+    OdStreamBufPtr stream = OdRxObjectImpl<HugeStream>::createObject();
+    OdDbDatabasePtr database = OdDbDatabase::createObject();
+    try {
+        database->readFile(stream.get());
+        QFAIL("the drawing was read");
+    } catch (const OdError &error) {
+        QCOMPARE(qs(error.description()), QStringLiteral("The drawing is larger than 256 MiB; it is not read."));
+    }
+}
+
+void DxfReaderTest::fileErrors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no name") << "" << int(eNoFileName) << "No filename";
+    QTest::newRow("huge file name") << QString(20000, QLatin1Char('n')) << int(eNoFileName)
+                                    << "No filename: " + QString(100, QLatin1Char('n')) + "..."
+                                           + QString(100, QLatin1Char('n'))
+                                           + " (the name is longer than 4096 characters)";
+    QTest::newRow("missing file") << "missing.dxf" << int(eFileNotFound) << "File not found: <temp>/missing.dxf";
+    QTest::newRow("folder") << "folder.dxf" << int(eCantOpenFile) << "Can't open file: <temp>/folder.dxf (not a regular file)";
+    QTest::newRow("malformed file") << "bad.dxf" << int(eInvalidInput) << "Line 3: group code expected, found \"x\"";
+}
+
+void DxfReaderTest::fileErrors()
+{
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QDir(m_temp.path()).mkpath(QStringLiteral("folder.dxf"));
+    QFile bad(m_temp.filePath(QStringLiteral("bad.dxf")));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("0\nSECTION\nx\nHEADER\n");
+    bad.close();
+    const QString path = name.size() < 100 && !name.isEmpty() ? m_temp.filePath(name) : name;
+    try {
+        m_services.readFile(od(path));
+        QFAIL("the file was read");
+    } catch (const OdError &error) {
+        QCOMPARE(qs(error.description()), QString(message).replace(QStringLiteral("<temp>"), m_temp.path()));
+        QCOMPARE(int(error.code()), code);
+    }
+}
+
+void DxfReaderTest::streamFromSystemServices()
+{
+    OdStaticRxObject<MemoryServices> services;
+    services.bytes = sampleBytes();
+    odInitialize(&services);
+    OdDbDatabasePtr database;
+    try {
+        database = m_services.readFile(OdString(L"in memory.dxf"));
+    } catch (const OdError &error) {
+        odUninitialize();
+        QFAIL(error.what());
+    }
+    odUninitialize();
+    QCOMPARE(services.requests, QStringList{"in memory.dxf 80000000 32 3"});
+    QCOMPARE(qs(database->getFilename()), QStringLiteral("in memory.dxf"));
+    QCOMPARE(allTags(database), allTags(m_sample));
+}
+
+void DxfReaderTest::editedRecordsAreWritten()
+{
+    OdDbDatabasePtr database = readBytes(sampleBytes());
+    OdDbEntityPtr line = database->entityAt(0);
+    OdDxfTagList tags = line->tags();
+    tags[size_t(odDxfFind(tags, 8))].value = "Doors";
+    tags.push_back(OdDxfTag{62, "  5"});
+    line->setTags(tags);
+    QVERIFY(database->isModified());
+
+    // A record cannot change its kind.
+    OdDxfTagList circle = tags;
+    circle.front().value = "CIRCLE";
+    QVERIFY_EXCEPTION_THROWN(line->setTags(circle), OdError);
+    QVERIFY_EXCEPTION_THROWN(line->setTags(OdDxfTagList()), OdError);
+    QCOMPARE(qs(line->dxfName()), QStringLiteral("LINE"));
+
+    const QByteArray written = writeBytes(database);
+    QVERIFY(!database->isModified());
+    OdDbDatabasePtr again = readBytes(written);
+    QCOMPARE(qs(again->entityAt(0)->layer()), QStringLiteral("Doors"));
+    QCOMPARE(again->entityAt(0)->colorIndex(), 5);
+    QCOMPARE(allTags(again), allTags(database));
+
+    // A record held after its database has gone no longer points at it.
+    database.release();
+    QVERIFY(!line->database());
+    QCOMPARE(qs(line->layer()), QStringLiteral("Doors"));
+}
+
+QTEST_GUILESS_MAIN(DxfReaderTest)
+#include "tst_dxfreader.moc"
