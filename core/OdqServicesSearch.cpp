@@ -215,7 +215,7 @@ bool isDatabaseModuleFile(const QString &path, OdString &name, OdString &moduleP
         return false;
     modulePath = toOd(path);
     const QString base = info.completeBaseName();
-    static const QRegExp pattern(QStringLiteral("TD_*Db") + kModuleSuffix, Qt::CaseSensitive, QRegExp::Wildcard);
+    const QRegExp pattern(QStringLiteral("TD_*Db") + kModuleSuffix, Qt::CaseSensitive, QRegExp::Wildcard);
     if (!pattern.exactMatch(base))
         return false;
     // "TD_" and at least one letter of the kind come before the last "Db_kvd".

@@ -18,6 +18,8 @@ private slots:
     void findFile_data();
     void findFile();
     void findFileEmptyName();
+    void drawingFolder_data();
+    void drawingFolder();
     void synonymsRead_data();
     void synonymsRead();
     void shippedSynonyms();
@@ -190,6 +192,32 @@ void FileSearchTest::findFileEmptyName()
 {
     OdStaticRxObject<OdqServices> services;
     QVERIFY(services.findFile(OdString(), nullptr, OdDbBaseHostAppServices::kFontFile).isEmpty());
+}
+
+// Without a console the folder comes from the drawing being written, else
+// from the one being read.
+void FileSearchTest::drawingFolder_data()
+{
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QString>("writing");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("nothing") << "" << "" << "";
+    QTest::newRow("reading") << "/r/plans/a.dwg" << "" << "/r/plans";
+    QTest::newRow("writing before reading") << "/r/plans/a.dwg" << "/w/out/b.dwg" << "/w/out";
+    QTest::newRow("backslashes") << "" << "C:\\w\\out\\b.dwg" << "C:/w/out";
+}
+
+void FileSearchTest::drawingFolder()
+{
+    QFETCH(QString, reading);
+    QFETCH(QString, writing);
+    QFETCH(QString, folder);
+    OdqServices::readingFileName = OdString(reading.toStdWString());
+    OdqServices::writingFileName = OdString(writing.toStdWString());
+    const QString found = ::drawingFolder(nullptr);
+    OdqServices::readingFileName = OdString();
+    OdqServices::writingFileName = OdString();
+    QCOMPARE(found, folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath());
 }
 
 void FileSearchTest::synonymsRead_data()
