@@ -4,9 +4,11 @@
 #include <OdError.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,6 +63,24 @@ void OdRdFileBuf::close()
 {
     unmap();
     OdBaseFileBuf::close();
+}
+
+bool OdRdFileBuf::copyOut(void *buffer, OdUInt64 offset, OdUInt32 count)
+{
+    if (count < kDirectRead)
+        return guardedCopy(buffer, m_view + offset, count);
+    auto *out = static_cast<char *>(buffer);
+    for (OdUInt32 done = 0; done < count;) {
+        const ssize_t n = ::pread(handle(), out + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            raise(eFileInternalErr);
+        if (n == 0)
+            return false; // shortened since it was mapped
+        done += OdUInt32(n);
+    }
+    return true;
 }
 
 bool OdRdFileBuf::isEof()
@@ -123,7 +143,7 @@ void OdRdFileBuf::getBytes(void *buffer, OdUInt32 count)
         return OdBaseFileBuf::getBytes(buffer, count);
     if (m_position > m_size || count > m_size - m_position)
         raise(eEndOfFile);
-    if (!guardedCopy(buffer, m_view + m_position, count))
+    if (!copyOut(buffer, m_position, count))
         raise(eEndOfFile);
     m_position += count;
 }
@@ -166,7 +186,7 @@ void OdRdFileBuf::copyDataTo(OdStreamBuf *target, OdUInt64 from, OdUInt64 to)
     std::vector<OdUInt8> block(size_t(std::min(to - from, kCopyBlock)));
     for (OdUInt64 at = from; at < to;) {
         const OdUInt32 n = OdUInt32(std::min<OdUInt64>(to - at, block.size()));
-        if (!guardedCopy(block.data(), m_view + at, n))
+        if (!copyOut(block.data(), at, n))
             raise(eEndOfFile);
         target->putBytes(block.data(), n);
         at += n;

@@ -1,7 +1,10 @@
 // The read stream of the file services: opened for an existing file (or one
-// opened always) it maps the whole file into memory and serves every read
-// from there; otherwise, or when the file cannot be mapped (an empty one), it
-// reads through the base stream's system calls.
+// opened always) it maps the whole file into memory and serves reads from
+// there; otherwise, or when the file cannot be mapped (an empty one), it reads
+// through the base stream's system calls. Blocks of kDirectRead bytes or more
+// are read with one system call each even while mapped: copying them out of
+// the mapping costs a page fault per page, which is many times the price of
+// the call (see bench/streams).
 #pragma once
 
 #include "OdBaseFileBuf.h"
@@ -9,6 +12,8 @@
 class OdRdFileBuf : public OdBaseFileBuf
 {
 public:
+    static constexpr OdUInt32 kDirectRead = 16 * 1024;
+
     OdRdFileBuf();
     ~OdRdFileBuf() override;
 
@@ -35,6 +40,9 @@ public:
 
 private:
     void unmap();
+    // Copies `count` bytes of the file from `offset` to `buffer`; false when
+    // the file no longer holds them.
+    bool copyOut(void *buffer, OdUInt64 offset, OdUInt32 count);
 
     const OdUInt8 *m_view = nullptr;
     OdUInt64 m_size = 0;

@@ -74,13 +74,6 @@ void OdWrFileBuf::getBytes(void *buffer, OdUInt32 count)
     OdBaseFileBuf::getBytes(buffer, count);
 }
 
-void OdWrFileBuf::putByte(OdUInt8 value)
-{
-    if (m_count == kBufferSize)
-        flush();
-    m_buffer[m_count++] = value;
-}
-
 void OdWrFileBuf::putBytes(const void *buffer, OdUInt32 count)
 {
     if (count == 0)

@@ -26,7 +26,13 @@ public:
     OdUInt64 seek(OdInt64 offset, OdDb::FilerSeekType from) override;
     OdUInt8 getByte() override;
     void getBytes(void *buffer, OdUInt32 count) override;
-    void putByte(OdUInt8 value) override;
+    // Inline and final: called through this class it costs a store and a test.
+    void putByte(OdUInt8 value) final
+    {
+        if (m_count == kBufferSize)
+            flush();
+        m_buffer[m_count++] = value;
+    }
     void putBytes(const void *buffer, OdUInt32 count) override;
     void copyDataTo(OdStreamBuf *target, OdUInt64 from = 0, OdUInt64 to = 0) override;
 

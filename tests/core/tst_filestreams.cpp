@@ -528,6 +528,8 @@ void FileStreamsTest::shortenedMappedFile()
     stream->seek(8192, OdDb::kSeekFromStart);
     QCOMPARE(codeOf([&] { stream->getBytes(bytes.data(), 4096); }), int(eEndOfFile));
     QCOMPARE(codeOf([&] { stream->getByte(); }), int(eEndOfFile));
+    QByteArray block(int(OdRdFileBuf::kDirectRead) * 2, '\0'); // a block read with one system call
+    QCOMPARE(codeOf([&] { stream->getBytes(block.data(), OdUInt32(block.size())); }), int(eEndOfFile));
     OdStaticRxObject<MemorySink> sink;
     QCOMPARE(codeOf([&] { stream->copyDataTo(&sink, 0, OdUInt64(content.size())); }), int(eEndOfFile));
     // What is left of the file still reads.
