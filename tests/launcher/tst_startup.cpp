@@ -14,6 +14,7 @@ class StartupTest : public QObject
 private slots:
     void initTestCase();
     void runsScriptAndQuits();
+    void opensDrawingAndQuits();
     void earlyEnds_data();
     void earlyEnds();
     void missingStartupModuleIsReported();
@@ -119,6 +120,18 @@ void StartupTest::runsScriptAndQuits()
     const QString folder = makeProgramFolder();
     writeFile(folder + "/quit.scr", "quit\n");
     const Run r = run(folder, {"/b", folder + "/quit.scr"});
+    QVERIFY2(r.status == QProcess::NormalExit, qPrintable(r.output));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.messages.isEmpty(), qPrintable(r.messages.join('\n')));
+}
+
+void StartupTest::opensDrawingAndQuits()
+{
+    const QString folder = makeProgramFolder();
+    const QString drawing = qEnvironmentVariable("QD_SOURCE_DIR") + "/drawings/sample.dxf";
+    QVERIFY(QFile::exists(drawing));
+    writeFile(folder + "/open.scr", QStringLiteral("open \"%1\"\nquit\n").arg(drawing).toUtf8());
+    const Run r = run(folder, {"/b", folder + "/open.scr"});
     QVERIFY2(r.status == QProcess::NormalExit, qPrintable(r.output));
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.messages.isEmpty(), qPrintable(r.messages.join('\n')));
