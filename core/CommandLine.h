@@ -10,4 +10,4 @@
 // order. Arguments that would break out of a console command (a double quote
 // or a line break inside a name) are not queued; they are added to `rejected`.
 // "open" is not added here when nothing was queued: start-up adds it last.
-QD_EXPORT QStringList queuedCommands(const QStringList &args, QStringList *rejected = nullptr);
+QStringList queuedCommands(const QStringList &args, QStringList *rejected = nullptr);

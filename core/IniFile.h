@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-class QD_EXPORT IniFile
+class IniFile
 {
 public:
     typedef std::pair<std::wstring, std::wstring> Entry;

@@ -8,7 +8,7 @@
 
 #include <QObject>
 
-class QD_EXPORT OdqAppProps : public QObject, public IqAppProps
+class OdqAppProps : public QObject, public IqAppProps
 {
     Q_OBJECT
     Q_INTERFACES(IqAppProps)

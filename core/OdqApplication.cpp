@@ -1,4 +1,5 @@
 #include "OdqApplication.h"
+#include "IqConsole.h"
 #include "OdqAppProps.h"
 #include "OdqServices.h"
 #include "OdqMainWindow.h"
@@ -102,7 +103,15 @@ OdqApplication::~OdqApplication()
 {
     QSharedPointer<OdqAppProps> &props = appPropsInstance();
     if (props) {
-        props->save();
+        // A failed save keeps the previous copy; the user is told where a
+        // message can still reach them (the console is usually gone by now).
+        QString error;
+        if (!props->save(&error)) {
+            writeStatusToJournal(error);
+            if (IqConsole *console = getIqConsole())
+                console->printMessage(error);
+            qWarning("%s", qPrintable(error));
+        }
         unregisterObject(QStringLiteral(IqAppProps_iid), props.data());
         props.reset();
     }

@@ -16,7 +16,7 @@
 class OdqMainWindow;
 class OdqCustomization;
 
-class QD_EXPORT OdqApplication : public QApplication, public IqApplication
+class OdqApplication : public QApplication, public IqApplication
 {
     Q_OBJECT
     Q_INTERFACES(IqApplication)
@@ -90,9 +90,9 @@ private:
 struct IParam;
 // Reads the integer value `name` of a platform parameter node into `value`;
 // false for a null node, a missing value or a value of another kind.
-QD_EXPORT bool getIntParam(IParam *param, const char *name, int &value);
+bool getIntParam(IParam *param, const char *name, int &value);
 
 // The shared ownership of the application variables, kept by start-up and
 // released by the application object's destructor.
 class OdqAppProps;
-QD_EXPORT QSharedPointer<OdqAppProps> &appPropsInstance();
+QSharedPointer<OdqAppProps> &appPropsInstance();

@@ -1,5 +1,11 @@
 #include "OdqServices.h"
+#include "OdqServicesSearch.h"
 #include "OdqStartup.h"
+#include "ExAppServicesImpl.h"
+#include "OdPropServicesInit.h"
+
+#include <OdError.h>
+#include <veskPlot.h>
 
 #include <RxDynamicLinker.h>
 
@@ -7,30 +13,53 @@
 #include <QDir>
 #include <QFileInfo>
 
-OD_RX_DEFINE_MEMBERS(OdqServices, OdDbHostAppServices, L"OdqServices")
-
-// The system-services face handed to odInitialize; module loading goes
-// through the application services.
-class OdqServices::SystemServices : public OdRxSystemServices
+// The run-time class members written out: the object has two platform-object
+// bases (the application services and the system services), so every cast
+// names the base it goes through. Asked for the system services, it answers
+// its system-services face.
+OdRxClass *OdqServices::desc()
 {
-public:
-    explicit SystemServices(OdqServices *owner) : m_owner(owner) {}
-    OdRxModule *loadModule(const OdString &name, bool silent) override { return m_owner->loadModule(name, silent); }
-
-private:
-    OdqServices *m_owner;
-};
-
-OdqServices::OdqServices()
-    : m_systemServices(new OdStaticRxObject<SystemServices>(this))
-{
+    static OdRxClass *c = odrxStaticClass(OdString(L"OdqServices"), OdDbHostAppServices::desc(), nullptr);
+    return c;
 }
 
-OdqServices::~OdqServices() = default;
+OdRxClass *OdqServices::isA() const
+{
+    return OdqServices::desc();
+}
+
+OdRxObject *OdqServices::queryX(const OdRxClass *cls) const
+{
+    if (cls && OdRxSystemServices::desc()->isDerivedFrom(cls) && cls != OdRxObject::desc()) {
+        OdRxObject *face = systemServicesFace();
+        face->addRef();
+        return face;
+    }
+    return odrxQueryX(static_cast<const OdDbHostAppServices *>(this), cls);
+}
+
+OdSmartPtr<OdqServices> OdqServices::cast(const OdRxObject *object)
+{
+    OdRxObject *found = object ? object->queryX(OdqServices::desc()) : nullptr;
+    return OdSmartPtr<OdqServices>(
+        found ? static_cast<OdqServices *>(static_cast<OdDbHostAppServices *>(found)) : nullptr, kOdRxObjAttach);
+}
+
+OdSmartPtr<OdqServices> OdqServices::createObject()
+{
+    return OdSmartPtr<OdqServices>();
+}
+
+OdqServices::OdqServices() = default;
+
+OdqServices::~OdqServices()
+{
+    uninit();
+}
 
 OdRxSystemServices *OdqServices::systemServicesFace() const
 {
-    return m_systemServices.get();
+    return const_cast<OdqServices *>(this);
 }
 
 OdqServices &odqServices()
@@ -41,20 +70,41 @@ OdqServices &odqServices()
 
 void OdqServices::init()
 {
+    loadModuleSynonyms(moduleSynonyms);
+    installPlatformHooks();
+    if (applicationDir.isEmpty()) {
+        applicationDir = QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath()).absolutePath());
+        supportPaths = supportPathsFromArguments(QCoreApplication::arguments());
+    }
     // Modules are searched in the program's folder, then in the folders of
     // "PathPrefix" in the section "Starter" of the start-up settings.
-    applicationDir = QCoreApplication::applicationDirPath();
-    moduleSearchPaths = QStringList{applicationDir};
-    std::wstring prefix;
-    if (startupIni().value(L"Starter", L"PathPrefix", prefix)) {
-        const QDir base(applicationDir);
-        for (const QString &folder : QString::fromStdWString(prefix).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QString path = QDir::cleanPath(base.absoluteFilePath(folder.trimmed()));
-            if (!moduleSearchPaths.contains(path))
-                moduleSearchPaths.append(path);
+    if (moduleSearchPaths.isEmpty()) {
+        const QString base = QDir::fromNativeSeparators(applicationDir);
+        moduleSearchPaths.append(base);
+        std::wstring prefix;
+        if (startupIni().value(L"Starter", L"PathPrefix", prefix)) {
+            for (const QString &folder : QString::fromStdWString(prefix).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                const QString path = QDir::cleanPath(QDir(base).absoluteFilePath(QDir::fromNativeSeparators(folder)));
+                if (!moduleSearchPaths.contains(path))
+                    moduleSearchPaths.append(path);
+            }
         }
     }
-    odInitialize(m_systemServices.get());
+    if (systemCodePage() == CP_UNDEFINED)
+        setSystemCodePage(CP_ANSI_1251);
+    odInitialize(systemServicesFace());
+    // A step that fails after the platform has started undoes what was
+    // started, so that a later init begins from a clean platform.
+    try {
+        registerExAppServices();
+        initPropServices();
+        m_plotValidator = initVeskPlot(OdDbHostAppServices::plotSettingsValidator());
+    } catch (...) {
+        runShutdownStep([] { uninitPropServices(); });
+        runShutdownStep([] { unregisterExAppServices(); });
+        runShutdownStep([] { odUninitialize(); });
+        throw;
+    }
     m_initialized = true;
 }
 
@@ -63,11 +113,52 @@ void OdqServices::uninit()
     if (!m_initialized)
         return;
     m_initialized = false;
-    odUninitialize();
+    // Runs from the application's destructor: every step catches its own
+    // failure and the later steps still run.
+    runShutdownStep([this] { m_plotValidator.release(); });
+    runShutdownStep([] { uninitVeskPlot(); });
+    runShutdownStep([] { uninitPropServices(); });
+    runShutdownStep([this] { saveRegSysVars(); });
+    runShutdownStep([] { unregisterExAppServices(); });
+    runShutdownStep([] { odUninitialize(); });
 }
 
-void OdqServices::loadRegSysVars()
+void OdqServices::runShutdownStep(const std::function<void()> &step)
 {
+    try {
+        step();
+    } catch (const OdError &error) {
+        qWarning("Shut-down step failed: %ls", error.description().c_str());
+    } catch (const std::exception &error) {
+        qWarning("Shut-down step failed: %s", error.what());
+    } catch (...) {
+        qWarning("Shut-down step failed.");
+    }
+}
+
+OdDbPlotSettingsValidator *OdqServices::plotSettingsValidator()
+{
+    // Once the services are shut down the plotting library stays released.
+    if (m_plotValidator.isNull() && m_initialized)
+        m_plotValidator = initVeskPlot(OdDbHostAppServices::plotSettingsValidator());
+    return m_plotValidator.isNull() ? OdDbHostAppServices::plotSettingsValidator() : m_plotValidator.get();
+}
+
+OdDbDatabasePtr OdqServices::readFile(const OdString &fileName, bool allowCPConversion, bool partialLoad,
+                                      OdFile::FileShareMode shareMode)
+{
+    struct NameKept
+    {
+        OdString previous = readingFileName;
+        ~NameKept() { readingFileName = previous; }
+    } kept;
+    readingFileName = fileName;
+    return OdDbHostAppServices::readFile(fileName, allowCPConversion, partialLoad, shareMode);
+}
+
+bool OdqServices::isInitialized() const
+{
+    return m_initialized;
 }
 
 bool OdqServices::writeWithFileName(OdRxObject *, OdRxObject *, const OdString &, int)

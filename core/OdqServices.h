@@ -2,29 +2,57 @@
 // depends on the application: module loading, files, system variables.
 #pragma once
 
+#include "SysVarsRegistry.h"
 #include "qd_global.h"
 
 #include <DbHostAppServices.h>
+#include "ExSystemServices.h"
+
 #include <RxSystemServices.h>
 
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
-class QD_EXPORT OdqServices : public OdDbHostAppServices
+// The application services and, through its second base, the system
+// services that odInitialize receives.
+class OdqServices : public OdDbHostAppServices, public ExSystemServices
 {
     OD_RX_DECLARE_MEMBERS(OdqServices)
 public:
+    // One reference count for both platform-object bases; the object that
+    // completes the services (OdStaticRxObject) supplies it.
+    void addRef() const override = 0;
+    void release() const override = 0;
+    long numRefs() const override = 0;
+
     OdqServices();
     ~OdqServices() override;
 
     // Starts the platform with these services; raises OdError on failure.
     void init();
-    // Shuts the platform down; safe to call when init did not run.
+    // Shuts the platform down; safe to call when init did not run, never throws.
     void uninit();
-    // Loads the stored system variables from the platform profile.
+    bool isInitialized() const;
+    // The plot-settings validator of the plotting library, set up by init.
+    OdDbPlotSettingsValidator *plotSettingsValidator() override;
+    // Reads a drawing through the platform, keeping its name in
+    // readingFileName while the read lasts (file search looks beside it).
+    OdDbDatabasePtr readFile(const OdString &fileName, bool allowCPConversion = false, bool partialLoad = false,
+                             OdFile::FileShareMode shareMode = OdFile::kShareDenyWrite) override;
+    // A platform warning: shown on the console and the status bar unless it
+    // belongs to a named group.
+    void warning(const char *group, const OdString &text);
+    // The registry system variables: loaded from the platform profile at
+    // start-up, saved back at shut-down; reset puts them to their defaults and
+    // answers the names that changed, in table order.
     void loadRegSysVars();
+    void saveRegSysVars();
+    OdArray<OdString> resetRegSysVars();
+    // Variable name -> profile section, as the load found it in "PrefTree".
+    const SysVarSectionMap &sysVarSections() const;
 
     // File search and module loading (OdqServicesSearch.cpp).
     // The full path of the file `fileName` of the kind `hint`, searched in the
@@ -35,7 +63,7 @@ public:
     // The module loader of the system-services face: applies the module-name
     // synonyms, finds `name` along the module search paths and loads it; null
     // when it was not loaded. Loading is always silent.
-    OdRxModule *loadModule(const OdString &name, bool silent);
+    OdRxModule *loadModule(const OdString &name, bool silent) override;
     // The synonym's target for a module file name, or the name itself.
     QString moduleSynonym(const QString &name) const;
     // The database modules found on disk or loaded: their module names
@@ -69,10 +97,15 @@ private:
     // adds to the lists but does not stand for a scan.
     bool databaseModulesScanned = false;
 
-    class SystemServices;
-    std::unique_ptr<SystemServices> m_systemServices;
+    // The platform's assertion, trace and geometry-error hooks.
+    static void installPlatformHooks();
+    // Runs one step of the shut-down, reporting instead of raising its failure.
+    static void runShutdownStep(const std::function<void()> &step);
+
     bool m_initialized = false;
+    OdDbPlotSettingsValidatorPtr m_plotValidator;
+    SysVarSectionMap m_sysVarSections;
 };
 
 // The single application-services object (reference counting does nothing).
-QD_EXPORT OdqServices &odqServices();
+OdqServices &odqServices();

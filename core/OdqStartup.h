@@ -10,16 +10,16 @@
 class OdqApplication;
 
 // The start-up settings file beside the running program, read once by start-up.
-QD_EXPORT IniFile &startupIni();
+IniFile &startupIni();
 
 // The platform modules start-up loads, in order (29 file names).
-QD_EXPORT const OdChar *const *startupModules(int *count);
+const OdChar *const *startupModules(int *count);
 
 // The console output routine handed to the platform: prints through the
 // console when there is one (and an application to find it by); answers 1
 // when it printed, 0 otherwise.
-QD_EXPORT int consolePrintCallback(const OdChar *format, va_list args);
+int consolePrintCallback(const OdChar *format, va_list args);
 
 // The one-time set-up of `main`: names, world file, settings, platform and
 // application variables.
-QD_EXPORT void initApplication(OdqApplication *app);
+void initApplication(OdqApplication *app);

@@ -15,7 +15,7 @@
 #include <QStringList>
 #include <QVector>
 
-class QD_EXPORT OdqXmlUtils
+class OdqXmlUtils
 {
 public:
     OdqXmlUtils();
@@ -90,13 +90,13 @@ private:
 };
 
 // Property type code of a type name (case is ignored); 5000 for unknown names.
-QD_EXPORT int propTypeByName(const QString &typeName);
+int propTypeByName(const QString &typeName);
 
 // Attribute text read as a boolean: false for "", "0" and "false" in any case, else true.
-QD_EXPORT bool textToBool(const QString &text);
+bool textToBool(const QString &text);
 
-QD_EXPORT bool variantToBool(const OdVariant &value);
-QD_EXPORT int variantToInt(const OdVariant &value);
-QD_EXPORT double variantToDouble(const OdVariant &value);
-QD_EXPORT unsigned int variantToColorref(const OdVariant &value);
-QD_EXPORT OdString variantToString(const OdVariant &value, bool asUnsigned = false);
+bool variantToBool(const OdVariant &value);
+int variantToInt(const OdVariant &value);
+double variantToDouble(const OdVariant &value);
+unsigned int variantToColorref(const OdVariant &value);
+OdString variantToString(const OdVariant &value, bool asUnsigned = false);

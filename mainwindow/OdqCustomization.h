@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-class QD_EXPORT OdqCustomization : public QObject
+class OdqCustomization : public QObject
 {
     Q_OBJECT
 public:

@@ -10,7 +10,7 @@
 #include <QMainWindow>
 #include <QUrl>
 
-class QD_EXPORT OdqMainWindow : public QMainWindow
+class OdqMainWindow : public QMainWindow
 {
     Q_OBJECT
 public:

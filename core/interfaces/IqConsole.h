@@ -32,7 +32,8 @@ public:
     virtual OdEdCommandContext *commandContext() = 0;
     virtual OdRxObject *activeDatabase() = 0;
     virtual QVariant servicesRequest(const QVariant &request) = 0;
-    // False when the drawing cannot be closed now (a command is running in it).
+    // False when the drawing can be closed without losing anything, so that the
+    // main window's quit command closes it; true while it holds unsaved changes.
     virtual bool queryDatabaseState(OdRxObject *database) = 0;
     virtual OdString databaseFileName(OdRxObject *database) = 0;
     virtual bool isCommandLineVisible() = 0;

@@ -2,6 +2,7 @@
 // application for what depends on it; the application derives from them.
 #pragma once
 
+#include "DbPlotSettingsValidator.h"
 #include "DbDatabase.h"
 #include "DbRegSysVars.h"
 #include "OdStreamBuf.h"
@@ -55,6 +56,10 @@ public:
     virtual void set##name(type value) { m_##name = value; }
     OD_REG_SYSVARS(OD_SYSVAR_ACCESSORS)
 #undef OD_SYSVAR_ACCESSORS
+
+    // The validator of plot settings; the platform's own one unless the
+    // application supplies another.
+    virtual OdDbPlotSettingsValidator *plotSettingsValidator() { return odDefaultPlotSettingsValidator(); }
 
 protected:
     // The stored values, starting at their defaults. Derived services may

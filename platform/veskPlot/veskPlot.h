@@ -1,0 +1,17 @@
+// The maker's plotting library: set up once with the platform's plot-settings
+// validator at start-up and released at shut-down.
+#pragma once
+
+#include <DbPlotSettingsValidator.h>
+
+#define VESKPLOT_EXPORT __attribute__((visibility("default")))
+
+// Sets the library up over the platform's default validator and answers the
+// validator the application is to use. Raises OdError (and stays unset) while
+// the environment variable QD_TEST_VESKPLOT_INIT_THROWS is set, so that
+// start-up failures after the platform has started can be tested.
+VESKPLOT_EXPORT OdDbPlotSettingsValidatorPtr initVeskPlot(OdDbPlotSettingsValidator *platformDefault);
+// Releases the library. Raises OdError while QD_TEST_VESKPLOT_UNINIT_THROWS is set.
+VESKPLOT_EXPORT void uninitVeskPlot();
+// Whether the library is set up.
+VESKPLOT_EXPORT bool veskPlotInitialized();

@@ -1,0 +1,163 @@
+// Start-up and shut-down of the application services, and the platform hooks
+// and warnings they install.
+#include "ExAppServicesImpl.h"
+#include "FakeConsole.h"
+#include "OdqApplication.h"
+#include "OdqServices.h"
+
+#include <OdHooks.h>
+#include <RxSystemServices.h>
+#include <veskPlot.h>
+
+#include <QtTest>
+
+class ServicesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void initAndUninitOnce();
+    void failedStartIsUndone();
+    void failingShutdownStepDoesNotStopTheOthers();
+    void validatorAfterShutdown();
+    void warnings_data();
+    void warnings();
+    void geometryErrorWithoutDrawingIsSilent();
+    void traceFromThreads();
+
+private:
+    IqApplication *app() { return getIqApplication(); }
+    FakeConsole m_console;
+};
+
+void ServicesTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(app()->registerObject(QStringLiteral(IqConsole_iid), &m_console));
+}
+
+void ServicesTest::cleanup()
+{
+    qunsetenv("QD_TEST_VESKPLOT_INIT_THROWS");
+    qunsetenv("QD_TEST_VESKPLOT_UNINIT_THROWS");
+    odqServices().uninit();
+    m_console.printed.clear();
+}
+
+void ServicesTest::initAndUninitOnce()
+{
+    OdqServices &services = odqServices();
+    services.init();
+    QVERIFY(services.isInitialized());
+    QVERIFY(odrxSystemServices());
+    QVERIFY(exAppServicesRegistered());
+    QVERIFY(veskPlotInitialized());
+    services.uninit();
+    QVERIFY(!services.isInitialized());
+    QVERIFY(!odrxSystemServices());
+    QVERIFY(!exAppServicesRegistered());
+    QVERIFY(!veskPlotInitialized());
+    // A second shut-down finds nothing to do and raises nothing.
+    services.uninit();
+    QVERIFY(!odrxSystemServices());
+}
+
+// A step that fails after the platform started leaves nothing started, and a
+// later start succeeds.
+void ServicesTest::failedStartIsUndone()
+{
+    OdqServices &services = odqServices();
+    qputenv("QD_TEST_VESKPLOT_INIT_THROWS", "1");
+    QVERIFY_EXCEPTION_THROWN(services.init(), OdError);
+    QVERIFY(!services.isInitialized());
+    QVERIFY(!odrxSystemServices());
+    QVERIFY(!exAppServicesRegistered());
+    qunsetenv("QD_TEST_VESKPLOT_INIT_THROWS");
+    services.init();
+    QVERIFY(services.isInitialized());
+    QVERIFY(exAppServicesRegistered());
+}
+
+void ServicesTest::failingShutdownStepDoesNotStopTheOthers()
+{
+    OdqServices &services = odqServices();
+    services.init();
+    qputenv("QD_TEST_VESKPLOT_UNINIT_THROWS", "1");
+    services.uninit();
+    QVERIFY(!services.isInitialized());
+    QVERIFY(!exAppServicesRegistered());
+    QVERIFY(!odrxSystemServices());
+}
+
+void ServicesTest::validatorAfterShutdown()
+{
+    OdqServices &services = odqServices();
+    services.init();
+    QVERIFY(services.plotSettingsValidator());
+    services.uninit();
+    QVERIFY(!veskPlotInitialized());
+    QVERIFY(services.plotSettingsValidator());
+    QVERIFY(!veskPlotInitialized());
+}
+
+void ServicesTest::warnings_data()
+{
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<bool>("nullGroup");
+    QTest::addColumn<QStringList>("printed");
+    QTest::newRow("no group") << QByteArray() << true << QStringList{"Platform Warning: disk nearly full\n"};
+    QTest::newRow("empty group") << QByteArray("") << false << QStringList{"Platform Warning: disk nearly full\n"};
+    QTest::newRow("named group suppressed") << QByteArray("DWGdirect") << false << QStringList{};
+}
+
+void ServicesTest::warnings()
+{
+    QFETCH(QByteArray, group);
+    QFETCH(bool, nullGroup);
+    QFETCH(QStringList, printed);
+    odqServices().warning(nullGroup ? nullptr : group.constData(), OdString(L"disk nearly full"));
+    QCOMPARE(m_console.printed, printed);
+}
+
+void ServicesTest::geometryErrorWithoutDrawingIsSilent()
+{
+    odqServices().init();
+    odGeError(eInvalidInput);
+    QCoreApplication::processEvents();
+    QVERIFY(m_console.printed.isEmpty());
+}
+
+// Traces may come from any thread; every line reaches the trace file whole.
+void ServicesTest::traceFromThreads()
+{
+    QVERIFY(QDir().mkpath(QDir::homePath() + "/Odq/trace"));
+    odqServices().init();
+    QList<QThread *> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads << QThread::create([t] {
+            for (int i = 0; i < 200; ++i)
+                odTrace(L"thread %d line %d", t, i);
+        });
+        threads.last()->start();
+    }
+    for (QThread *thread : threads) {
+        QVERIFY(thread->wait(30000));
+        delete thread;
+    }
+    QFile file(QDir::homePath() + "/Odq/trace/trace.txt");
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 800);
+    for (const QString &line : lines)
+        QVERIFY2(QRegularExpression("^thread \\d line \\d+$").match(line).hasMatch(), qPrintable(line));
+}
+
+int main(int argc, char *argv[])
+{
+    OdqApplication application(argc, argv);
+    ServicesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_services.moc"
