@@ -12,13 +12,14 @@
 
 #include <QMap>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
 
 // The application services and, through its second base, the system
 // services that odInitialize receives.
-class OdqServices : public OdDbHostAppServices, public ExSystemServices
+class OdqServices : public OdDbHostAppServices, public ExSystemServices, public OdDbHostAppProgressMeter
 {
     OD_RX_DECLARE_MEMBERS(OdqServices)
 public:
@@ -38,6 +39,27 @@ public:
     bool isInitialized() const;
     // The plot-settings validator of the plotting library, set up by init.
     OdDbPlotSettingsValidator *plotSettingsValidator() override;
+    // Product texts from the branding library; empty without one.
+    OdString program() override;
+    OdString product() override;
+    OdString companyName() override;
+    // The services are their own progress meter; it forwards to the application.
+    OdDbHostAppProgressMeter *progressMeter() override { return this; }
+    void startMeter(const OdString &displayString = OdString()) override;
+    void stopMeter() override;
+    void stepMeter() override;
+    void setMeterLimit(int max) override;
+    // The console's current drawing when it is a drawing database, else null
+    // (no reference added).
+    OdRxObject *currentDatabase();
+    // Passes `request` to the console's services request and answers its result.
+    QVariant forwardToConsole(const QVariant &request);
+    // Operations of the maker's services layer this application does not
+    // implement: each is reported and does nothing else.
+    void reinitRegSysVarsValues();
+    void addRemoveCmdUIClient();
+    OdRxObject *createDatabaseNotFire();
+    void fireDatabaseCreated();
     // Reads a drawing through the platform, keeping its name in
     // readingFileName while the read lasts (file search looks beside it).
     OdDbDatabasePtr readFile(const OdString &fileName, bool allowCPConversion = false, bool partialLoad = false,

@@ -15,24 +15,24 @@ class OdRxObject;
 // The folders given after "/s" or "-s" (any case) in `arguments`, in order:
 // the next argument is a ";"-separated list; one pair of enclosing double
 // quotes is taken off the list and off each folder; empty folders are dropped.
-QD_EXPORT QStringList supportPathsFromArguments(const QStringList &arguments);
+QStringList supportPathsFromArguments(const QStringList &arguments);
 
 // Unscrambles `scrambled` (the synonym resource's bytes) and adds each element
 // "file" with its attributes "in" and "out" as in -> out, unless "in" is
 // already there. Reading stops at the first XML error; pairs read so far stay.
-QD_EXPORT void readModuleSynonyms(QByteArray scrambled, QMap<QString, QString> &synonyms);
+void readModuleSynonyms(QByteArray scrambled, QMap<QString, QString> &synonyms);
 // The same transformation scrambles a plain document for the resource.
-QD_EXPORT QByteArray scrambleModuleSynonyms(QByteArray plain);
+QByteArray scrambleModuleSynonyms(QByteArray plain);
 // Reads the synonym resource ":/synonym/pxr_naming.scr" into `synonyms`;
 // false when the resource cannot be opened.
-QD_EXPORT bool loadModuleSynonyms(QMap<QString, QString> &synonyms);
+bool loadModuleSynonyms(QMap<QString, QString> &synonyms);
 
 // Whether `path` is a database-module file ("TD_IfcDb_kvd.tx"); `name` gets its
 // module name ("TD_IfcDb.tx") and `modulePath` the path.
-QD_EXPORT bool isDatabaseModuleFile(const QString &path, OdString &name, OdString &modulePath);
+bool isDatabaseModuleFile(const QString &path, OdString &name, OdString &modulePath);
 
 // The folder of the drawing being written, of `database` or of the drawing
 // being read, in that order; absolute, native separators; empty when none.
-QD_EXPORT QString drawingFolder(OdRxObject *database);
+QString drawingFolder(OdRxObject *database);
 // Appends the platform's system font folders, skipping empty ones.
-QD_EXPORT void systemFontFolders(QStringList &folders);
+void systemFontFolders(QStringList &folders);

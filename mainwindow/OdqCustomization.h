@@ -1,5 +1,5 @@
 // The customization container: takes the application's refresh events and
-// answers customization-file look-ups. (The look-up answers nothing yet.)
+// answers customization-file look-ups (no customization file is known: the answer is empty).
 #pragma once
 
 #include "qd_global.h"

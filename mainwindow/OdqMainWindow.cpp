@@ -173,7 +173,7 @@ void OdqMainWindow::clickedBrowserAnchor(const QUrl &) {}
 void OdqMainWindow::clickedBrowserCloseButton() {}
 void OdqMainWindow::unlockCommandViaBrowser() {}
 
-// The progress meter arrives with its own window; until then these do nothing.
+// The window shows no progress meter: the meter operations have nothing to drive.
 void OdqMainWindow::setMeterLimit(uint) {}
 void OdqMainWindow::startMeter(const QString &) {}
 void OdqMainWindow::stopMeter(int) {}

@@ -1,5 +1,5 @@
 // Interface of the outside view-system module, registered under "odq.IqViewSystem".
-// The view operations are added as the parts of the system that use them are built.
+// It carries no operations of its own: callers only test whether a view system is there.
 #pragma once
 
 #include "IqApplication.h"

@@ -33,6 +33,17 @@ public:
     virtual bool getSystemFontFolders(OdArray<OdString> &folders);
 };
 
+// The progress meter the platform drives during long operations.
+class ODSDK_EXPORT OdDbHostAppProgressMeter
+{
+public:
+    virtual ~OdDbHostAppProgressMeter() = default;
+    virtual void startMeter(const OdString &displayString = OdString()) {}
+    virtual void stopMeter() {}
+    virtual void stepMeter() {}
+    virtual void setMeterLimit(int max) {}
+};
+
 class ODSDK_EXPORT OdDbHostAppServices : public OdDbBaseHostAppServices
 {
     OD_RX_DECLARE_MEMBERS(OdDbHostAppServices)
@@ -49,6 +60,13 @@ public:
     virtual OdDbDatabasePtr readFile(const OdString &fileName, bool allowCPConversion = false,
                                      bool partialLoad = false,
                                      OdFile::FileShareMode shareMode = OdFile::kShareDenyWrite);
+
+    // Product texts of the application; empty in the platform's own services.
+    virtual OdString program() { return OdString(); }
+    virtual OdString product() { return OdString(); }
+    virtual OdString companyName() { return OdString(); }
+    // The meter long operations report to; the platform's own services have none.
+    virtual OdDbHostAppProgressMeter *progressMeter() { return nullptr; }
 
     // One getter and setter per registry system variable (getOSMODE, setOSMODE, ...).
 #define OD_SYSVAR_ACCESSORS(name, type, code, initial) \

@@ -438,6 +438,7 @@ int main(int argc, char *argv[])
     odExSetPrintConsoleInsideFunc(nullptr);
 
     OdqApplication application(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
     ApplicationTest test;
     return QTest::qExec(&test, argc, argv);
 }

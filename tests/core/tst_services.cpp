@@ -8,6 +8,9 @@
 #include <OdHooks.h>
 #include <RxSystemServices.h>
 #include <veskPlot.h>
+#include <veskQtNotImplemented.h>
+
+#include <algorithm>
 
 #include <QtTest>
 
@@ -25,6 +28,8 @@ private slots:
     void warnings();
     void geometryErrorWithoutDrawingIsSilent();
     void traceFromThreads();
+    void productTexts();
+    void notImplementedOperationsAreReported();
 
 private:
     IqApplication *app() { return getIqApplication(); }
@@ -151,6 +156,29 @@ void ServicesTest::traceFromThreads()
     QCOMPARE(lines.size(), 800);
     for (const QString &line : lines)
         QVERIFY2(QRegularExpression("^thread \\d line \\d+$").match(line).hasMatch(), qPrintable(line));
+}
+
+void ServicesTest::productTexts()
+{
+    OdqServices &services = odqServices();
+    QCOMPARE(QString::fromWCharArray(services.program().c_str()), QStringLiteral("Quadrel"));
+    QCOMPARE(QString::fromWCharArray(services.companyName().c_str()), QStringLiteral("Mereton"));
+    QCOMPARE(QString::fromWCharArray(services.product().c_str()),
+             QStringLiteral("<ProductInformation name =\"Quadrel\" build_version=\"1.0.7182.4217\" "
+                            "registry_version=\"0.0\" install_id_string=\"\" registry_localeID=\"1033\"/>"));
+    QCOMPARE(services.progressMeter(), static_cast<OdDbHostAppProgressMeter *>(&services));
+    // Without a drawing database in the console there is no current database.
+    QVERIFY(!services.currentDatabase());
+}
+
+void ServicesTest::notImplementedOperationsAreReported()
+{
+    OdqServices &services = odqServices();
+    services.reinitRegSysVarsValues();
+    QVERIFY(!services.createDatabaseNotFire());
+    const std::vector<std::wstring> reported = reportedOperations();
+    QVERIFY(std::find(reported.begin(), reported.end(), L"OdqServices::reinitRegSysVarsValues") != reported.end());
+    QVERIFY(std::find(reported.begin(), reported.end(), L"OdqServices::createDatabaseNotFire") != reported.end());
 }
 
 int main(int argc, char *argv[])

@@ -57,6 +57,7 @@ private:
 
 void MainWindowTest::initTestCase()
 {
+    QStandardPaths::setTestModeEnabled(true);
     odInitialize(&m_services);
     vesk_qt_ui_core::setMessageBoxHandler([this](const vesk_qt_ui_core::MessageBoxRequest &r) {
         m_boxes << r.text;
