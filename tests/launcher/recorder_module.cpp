@@ -1,7 +1,10 @@
 // A start-up module for the launcher tests. Once the event loop runs it waits
 // until the console history shows the text of QD_RECORD_WAIT_FOR, then writes
 // what start-up left behind into the file QD_RECORD_FILE: the numeric locale,
-// OSMODE, the application journal and the console history, and last "ready".
+// OSMODE, the application journal, the console history, whether the undo
+// module was loaded, and last "ready". A copy of this file loaded as the undo
+// module "TD_UndoHistory" only marks itself in the system registry.
+#include "IqAppProps.h"
 #include "IqApplication.h"
 
 #include <DbHostAppServices.h>
@@ -57,6 +60,10 @@ class RecorderModule : public OdRxModule
 public:
     void initApp() override
     {
+        if (QString::fromWCharArray(moduleName().c_str()).contains(QLatin1String("TD_UndoHistory"))) {
+            odrxSysRegistry()->putAt(OdString(L"recorder.undo"), OdRxDictionary::createObject().get());
+            return;
+        }
         m_timer = new QTimer;
         m_timer->setInterval(50);
         QObject::connect(m_timer.data(), &QTimer::timeout, [this] { poll(); });
@@ -81,6 +88,11 @@ private:
         file.write("osmode=" + QByteArray::number(currentOsmode()) + "\n");
         file.write("journal=" + journalText().toUtf8() + "\n");
         file.write("history=" + history.toUtf8().replace('\n', '|') + "\n");
+        const bool undo = odrxSysRegistry()->getAt(OdString(L"recorder.undo")).get() != nullptr;
+        file.write("undo=" + QByteArray(undo ? "1" : "0") + "\n");
+        IqAppProps *props = getIqAppProps();
+        const bool asked = props && props->toBool(OdString(L"Vars/persistentundo"), false);
+        file.write("persistentundo=" + QByteArray(asked ? "1" : "0") + "\n");
         file.write("ready\n");
     }
 

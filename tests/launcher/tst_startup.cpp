@@ -1,6 +1,7 @@
 // Runs the launcher as the user would, offscreen, and checks how start-up ends.
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QMap>
 #include <QProcess>
@@ -250,15 +251,42 @@ QMap<QString, QString> StartupTest::startRecording(QProcess &process, const QStr
 void StartupTest::startupLeavesItsState_data()
 {
     QTest::addColumn<bool>("withScript");
-    QTest::newRow("no arguments") << false;
-    QTest::newRow("script") << true;
+    QTest::addColumn<bool>("undoAsked");
+    QTest::newRow("no arguments") << false << false;
+    QTest::newRow("script") << true << false;
+    QTest::newRow("undo module asked for") << false << true;
+}
+
+// A user copy of the application variables with "Vars/persistentundo" set,
+// made for the shipped document (so start-up adopts it).
+static bool writeUndoUserCopy(const QString &path)
+{
+    QFile shipped(qEnvironmentVariable("QD_SOURCE_DIR") + "/resources/odq_props.xml");
+    if (!shipped.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray source = shipped.readAll();
+    QByteArray copy = source;
+    copy.replace("Name=\"persistentundo\" Type=\"bool\" Value=\"false\"", "Name=\"persistentundo\" Type=\"bool\" Value=\"true\"");
+    copy.replace("<Properties", "<Properties BaseSize=\"" + QByteArray::number(source.size()) + "\" BaseTime=\"\" BaseHash=\""
+                                     + QCryptographicHash::hash(source, QCryptographicHash::Sha256).toHex() + "\"");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return copy != source && file.open(QIODevice::WriteOnly) && file.write(copy) == copy.size();
 }
 
 void StartupTest::startupLeavesItsState()
 {
     QFETCH(bool, withScript);
+    QFETCH(bool, undoAsked);
     const QString folder = makeRecordingFolder();
     QVERIFY(!folder.isEmpty());
+    // The undo module is a copy of the recording module under its name; the
+    // copy marks itself when start-up loads it.
+    QVERIFY(QFile::copy(QStringLiteral(RECORDER_DIR "/tstRecorder.dll"), folder + "/TD_UndoHistory.tx"));
+    const QString userCopy = QDir::homePath() + "/Odq/quadrel/24.8/odq_props.xml";
+    QFile::remove(userCopy);
+    if (undoAsked)
+        QVERIFY(writeUndoUserCopy(userCopy));
     QVERIFY(QDir(folder).mkpath("dir with blank"));
     writeFile(folder + "/dir with blank/s.scr", "commandlinehide\ncommandline\n");
     QProcess process;
@@ -267,7 +295,10 @@ void StartupTest::startupLeavesItsState()
         startRecording(process, folder, args, withScript ? "commandline|" : "open");
     process.kill();
     process.waitForFinished();
+    QFile::remove(userCopy);
     QVERIFY2(record.contains("ready"), qPrintable(QString::fromLocal8Bit(process.readAll())));
+    QCOMPARE(record.value("persistentundo"), QString::number(int(undoAsked)));
+    QCOMPARE(record.value("undo"), QString::number(int(undoAsked)));
     QCOMPARE(record.value("number"), QStringLiteral("12.35"));
     QCOMPARE(record.value("osmode"), QStringLiteral("4133"));
     QVERIFY2(record.value("journal").contains("Please wait..."), qPrintable(record.value("journal")));
