@@ -39,6 +39,11 @@ public:
     bool isInitialized() const;
     // The plot-settings validator of the plotting library, set up by init.
     OdDbPlotSettingsValidator *plotSettingsValidator() override;
+    // A bitmap device of the render-device module with "BitmapDeviceFlags" set
+    // to `flags`; null when `flags` hold 8 or the module or device is missing.
+    // Raises OdError_NotThatKindOfClass when the module creates no devices.
+    OdGsDevicePtr gsBitmapDevice(OdRxObject *view = nullptr, OdRxObject *database = nullptr,
+                                 OdUInt32 flags = 0) override;
     // Product texts from the branding library; empty without one.
     OdString program() override;
     OdString product() override;

@@ -5,6 +5,7 @@
 #include "DbPlotSettingsValidator.h"
 #include "DbDatabase.h"
 #include "DbRegSysVars.h"
+#include "GsModule.h"
 #include "OdStreamBuf.h"
 #include "RxObject.h"
 
@@ -31,6 +32,13 @@ public:
                               FindFileHint hint = kDefault);
     // The folders of the system's fonts; false when the platform knows none.
     virtual bool getSystemFontFolders(OdArray<OdString> &folders);
+    // A device drawing `view` of `database` into a bitmap, as `flags` ask;
+    // the platform's own services have none.
+    virtual OdGsDevicePtr gsBitmapDevice(OdRxObject *view = nullptr, OdRxObject *database = nullptr,
+                                         OdUInt32 flags = 0)
+    {
+        return OdGsDevicePtr();
+    }
 };
 
 // The progress meter the platform drives during long operations.
