@@ -72,6 +72,9 @@ public:
     // A platform warning: shown on the console and the status bar unless it
     // belongs to a named group.
     void warning(const char *group, const OdString &text);
+    // One console line for the audit's last message, headed before its first
+    // error by a column line; printed with the audit's print destination.
+    void auditPrintReport(OdAuditInfo *info, const OdString &line, int printDest) override;
     // The registry system variables: loaded from the platform profile at
     // start-up, saved back at shut-down; reset puts them to their defaults and
     // answers the names that changed, in table order.

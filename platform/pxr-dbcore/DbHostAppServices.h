@@ -2,6 +2,7 @@
 // application for what depends on it; the application derives from them.
 #pragma once
 
+#include "DbAuditInfo.h"
 #include "DbPlotSettingsValidator.h"
 #include "DbDatabase.h"
 #include "DbRegSysVars.h"
@@ -73,6 +74,8 @@ public:
     virtual OdString program() { return OdString(); }
     virtual OdString product() { return OdString(); }
     virtual OdString companyName() { return OdString(); }
+    // Prints one message of an audit (its last message); the platform's own services print nothing.
+    virtual void auditPrintReport(OdAuditInfo *info, const OdString &line, int printDest) {}
     // The meter long operations report to; the platform's own services have none.
     virtual OdDbHostAppProgressMeter *progressMeter() { return nullptr; }
 

@@ -7,6 +7,7 @@
 #include "RxObject.h"
 
 class OdDbDatabase;
+class OdDbObjectId;
 
 // One record of the drawing: the group list from its group 0 up to the next one.
 class ODSDK_EXPORT OdDbObject : public OdRxObject
@@ -19,6 +20,8 @@ public:
     OdString handle() const;
     // The database that holds the record; null once that has gone.
     OdDbDatabase *database() const { return m_database; }
+    // The record's id (DbObjectId.h): its database and handle; null without either.
+    OdDbObjectId objectId() const;
 
     const OdDxfTagList &tags() const { return m_tags; }
     // Replaces the group list and marks the database modified. The list must

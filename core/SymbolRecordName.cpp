@@ -1,0 +1,8 @@
+#include "SymbolRecordName.h"
+
+OdString symbolRecordName(const OdDbObjectId &id)
+{
+    const OdDbObjectPtr object = id.openObject();
+    const OdSmartPtr<OdDbSymbolTableRecord> record = OdDbSymbolTableRecord::cast(object.get());
+    return record.isNull() ? OdString() : record->getName();
+}

@@ -1,0 +1,3 @@
+#include "DbAuditInfo.h"
+
+OD_RX_DEFINE_MEMBERS(OdAuditInfo, OdRxObject, L"OdAuditInfo")
