@@ -19,7 +19,7 @@
 // its system-services face.
 OdRxClass *OdqServices::desc()
 {
-    static OdRxClass *c = odrxStaticClass(OdString(L"OdqServices"), OdDbHostAppServices::desc(), nullptr);
+    static OdRxClass *c = odrxStaticClass(OdString(L"OdqServices"), OdDbHostAppServices2::desc(), nullptr);
     return c;
 }
 

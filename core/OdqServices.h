@@ -8,6 +8,8 @@
 #include <DbHostAppServices.h>
 #include "ExSystemServices.h"
 
+#include <veskAppServices.h>
+
 #include <RxSystemServices.h>
 
 #include <QMap>
@@ -19,7 +21,7 @@
 
 // The application services and, through its second base, the system
 // services that odInitialize receives.
-class OdqServices : public OdDbHostAppServices, public ExSystemServices, public OdDbHostAppProgressMeter
+class OdqServices : public veskAppServices, public ExSystemServices, public OdDbHostAppProgressMeter
 {
     OD_RX_DECLARE_MEMBERS(OdqServices)
 public:
@@ -56,15 +58,15 @@ public:
     void setMeterLimit(int max) override;
     // The console's current drawing when it is a drawing database, else null
     // (no reference added).
-    OdRxObject *currentDatabase();
+    OdRxObject *currentDatabase() override;
     // Passes `request` to the console's services request and answers its result.
-    QVariant forwardToConsole(const QVariant &request);
+    QVariant forwardToConsole(const QVariant &request) override;
     // Operations of the maker's services layer this application does not
     // implement: each is reported and does nothing else.
-    void reinitRegSysVarsValues();
-    void addRemoveCmdUIClient();
-    OdRxObject *createDatabaseNotFire();
-    void fireDatabaseCreated();
+    void reinitRegSysVarsValues() override;
+    void addRemoveCmdUIClient() override;
+    OdRxObject *createDatabaseNotFire() override;
+    void fireDatabaseCreated() override;
     // Reads a drawing through the platform, keeping its name in
     // readingFileName while the read lasts (file search looks beside it).
     OdDbDatabasePtr readFile(const OdString &fileName, bool allowCPConversion = false, bool partialLoad = false,
@@ -95,7 +97,7 @@ public:
     // when it was not loaded. Loading is always silent.
     OdRxModule *loadModule(const OdString &name, bool silent) override;
     // The synonym's target for a module file name, or the name itself.
-    QString moduleSynonym(const QString &name) const;
+    QString moduleSynonym(const QString &name) const override;
     // The database modules found on disk or loaded: their module names
     // ("TD_IfcDb.tx") when `names` is true, their file paths otherwise.
     OdArray<OdString> findDatabaseModules(bool names);

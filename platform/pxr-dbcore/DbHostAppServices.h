@@ -97,3 +97,10 @@ protected:
     OD_REG_SYSVARS(OD_SYSVAR_MEMBER)
 #undef OD_SYSVAR_MEMBER
 };
+
+// The second generation of the application services, the base of the
+// services an application derives.
+class ODSDK_EXPORT OdDbHostAppServices2 : public OdDbHostAppServices
+{
+    OD_RX_DECLARE_MEMBERS(OdDbHostAppServices2)
+};

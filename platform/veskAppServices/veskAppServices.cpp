@@ -1,0 +1,8 @@
+#include "veskAppServices.h"
+
+veskAppServices::~veskAppServices() = default;
+
+veskAppServices *veskAppServicesOf(OdRxObject *services)
+{
+    return dynamic_cast<veskAppServices *>(services);
+}
