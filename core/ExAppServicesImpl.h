@@ -2,12 +2,34 @@
 // registry under "ExAppServices"; registered by the services' start-up.
 #pragma once
 
-#include <RxObject.h>
+#include <ExAppServices.h>
 
-class ExAppServicesImpl : public OdRxObject
+#include <QString>
+
+class ExAppServicesImpl : public ExAppServices
 {
     OD_RX_DECLARE_MEMBERS(ExAppServicesImpl)
+public:
+    // Both do nothing while no console is registered.
+    void executeCommand(const OdString &command, bool echo = true, OdRxObject *database = nullptr,
+                        OdVariant *result = nullptr) override;
+    void postCommand(const OdString &command, bool echo = true, OdRxObject *database = nullptr,
+                     int delay = 0) override;
+    // Values live in the default settings store under "24.8/<key>", backslashes
+    // of the key turned into slashes. Type codes: 280 (8-bit), 290 (bool),
+    // 5001 (double), 5003 (16-bit), 5005 (OdString), 5010 (32-bit). A number
+    // that does not parse or does not fit its type reads as 0 and answers false.
+    bool readSavedValue(const OdString &key, int type, void *value) override;
+    void writeSavedValue(const OdString &key, int type, const void *value) override;
+    // Finds the module as a platform module (also with the "_kvd" suffix) and
+    // reads its PE headers: true for an IL-only image that is 64-bit or does
+    // not require 32 bits.
+    bool isManagedModule(OdString &moduleName, OdString *text = nullptr) override;
 };
+
+// True when the file at `path` is a PE image whose runtime header marks it
+// IL-only and, for a 32-bit image, not 32-bit-required. Reads only the headers.
+bool isManagedImageFile(const QString &path);
 
 // Puts the extension services into the system registry; raises OdError when
 // that fails, leaving nothing registered.

@@ -17,10 +17,17 @@ public:
     bool drawingIdle = true;
     QStringList printed;
     QStringList posted;
+    QStringList executed;
+    // What executeCommand answers.
+    OdVariant executeResult;
     // Set when a print arrived on a thread other than the console's own.
     bool printedFromOtherThread = false;
 
-    OdVariant executeCommand(const QString &, bool, OdRxObject *) override { return OdVariant(); }
+    OdVariant executeCommand(const QString &command, bool, OdRxObject *) override
+    {
+        executed << command;
+        return executeResult;
+    }
     void postCommand(const QString &command, bool, OdRxObject *, int) override { posted << command; }
     QString expandMacro(const QString &text, OdRxObject *) override { return text; }
     void activateDatabase(OdRxObject *) override {}

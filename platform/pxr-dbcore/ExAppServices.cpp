@@ -1,0 +1,3 @@
+#include "ExAppServices.h"
+
+OD_RX_DEFINE_ABSTRACT_MEMBERS(ExAppServices, OdRxObject, L"ExAppServices")
