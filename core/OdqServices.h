@@ -52,6 +52,8 @@ public:
     OdString companyName() override;
     // The services are their own progress meter; it forwards to the application.
     OdDbHostAppProgressMeter *progressMeter() override { return this; }
+    // A new in-memory undo store (ExUndoController).
+    OdDbUndoControllerPtr newUndoController() override;
     void startMeter(const OdString &displayString = OdString()) override;
     void stopMeter() override;
     void stepMeter() override;

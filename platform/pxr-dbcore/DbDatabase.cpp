@@ -1,4 +1,6 @@
 #include "DbDatabase.h"
+#include "DbHostAppServices.h"
+#include "OdMemoryStream.h"
 
 #include <algorithm>
 
@@ -22,6 +24,82 @@ void OdDbDatabase::clear()
     m_linetypes.clear();
     m_entities.clear();
     m_modified = false;
+    if (!m_undo.isNull())
+        m_undo->clearRecords();
+}
+
+// An undo record of a group change: the options word kUndoTags, then the
+// record's index among the database's records and its groups, each number
+// 32-bit little-endian: index, group count, and per group its code, the
+// length of its value and the value's bytes.
+namespace {
+const OdUInt32 kUndoTags = 1;
+
+void putUInt32(std::string &out, OdUInt32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((value >> (8 * i)) & 0xFF));
+}
+
+OdUInt32 getUInt32(OdStreamBuf &in)
+{
+    OdUInt8 bytes[4];
+    in.getBytes(bytes, 4);
+    return OdUInt32(bytes[0]) | OdUInt32(bytes[1]) << 8 | OdUInt32(bytes[2]) << 16 | OdUInt32(bytes[3]) << 24;
+}
+} // namespace
+
+void OdDbDatabase::setAppServices(OdDbHostAppServices *services)
+{
+    m_services = services;
+    m_undo = services ? services->newUndoController() : OdDbUndoControllerPtr();
+}
+
+void OdDbDatabase::recordUndo(const OdDbObject &record)
+{
+    if (m_undo.isNull())
+        return;
+    const auto it = std::find_if(m_records.begin(), m_records.end(),
+                                 [&record](const OdDbObjectPtr &r) { return r.get() == &record; });
+    if (it == m_records.end())
+        return;
+    std::string bytes;
+    putUInt32(bytes, OdUInt32(it - m_records.begin()));
+    putUInt32(bytes, OdUInt32(record.m_tags.size()));
+    for (const OdDxfTag &tag : record.m_tags) {
+        putUInt32(bytes, OdUInt32(tag.code));
+        putUInt32(bytes, OdUInt32(tag.value.size()));
+        bytes += tag.value;
+    }
+    const OdUInt64 length = bytes.size();
+    OdSmartPtr<OdMemoryStream> data = OdRxObjectImpl<OdMemoryStream>::createObject(std::move(bytes));
+    m_undo->pushRecord(data.get(), length, kUndoTags);
+}
+
+bool OdDbDatabase::undo()
+{
+    if (m_undo.isNull() || !m_undo->hasRecords())
+        return false;
+    OdSmartPtr<OdMemoryStream> data = OdRxObjectImpl<OdMemoryStream>::createObject();
+    if (m_undo->popRecord(data.get()) != kUndoTags)
+        throw OdError(eInvalidInput, OdString(L"The undo record is not a group change."));
+    data->rewind();
+    const OdUInt32 index = getUInt32(*data);
+    if (index >= m_records.size())
+        throw OdError(eInvalidInput, OdString(L"The undo record names no record of the database."));
+    const OdUInt32 count = getUInt32(*data);
+    if (count > data->length() / 8)
+        throw OdError(eInvalidInput, OdString(L"The undo record is damaged."));
+    OdDxfTagList tags(count);
+    for (OdDxfTag &tag : tags) {
+        tag.code = int(getUInt32(*data));
+        tag.value.resize(getUInt32(*data));
+        if (!tag.value.empty())
+            data->getBytes(&tag.value[0], OdUInt32(tag.value.size()));
+    }
+    m_records[index]->m_tags = std::move(tags);
+    m_modified = true;
+    return true;
 }
 
 void OdDbDatabase::writeFile(OdStreamBuf *stream)

@@ -11,7 +11,10 @@
 #pragma once
 
 #include "DbObject.h"
+#include "DbUndoController.h"
 #include "OdStreamBuf.h"
+
+class OdDbHostAppServices;
 
 class ODSDK_EXPORT OdDbDatabase : public OdRxObject
 {
@@ -60,12 +63,28 @@ public:
     int numRecords() const { return int(m_records.size()); }
     OdDbObjectPtr recordAt(int index) const;
 
+    // The services that made the database, or null; the services outlive the
+    // databases they serve. Setting them gives the database a new undo store
+    // from their newUndoController (none when they give none, or for null).
+    OdDbHostAppServices *appServices() const { return m_services; }
+    void setAppServices(OdDbHostAppServices *services);
+    OdDbUndoController *undoController() const { return m_undo.get(); }
+    // Restores the record changed last to its groups before that change and
+    // marks the database modified; false, with nothing changed, when the
+    // database has no undo store or no change is stored.
+    bool undo();
+
 private:
     friend class OdDbDxfReader;
+    friend class OdDbObject;
     void clear();
+    // Stores the current groups of `record` as the newest undo record.
+    void recordUndo(const OdDbObject &record);
 
     OdString m_fileName;
     bool m_modified = false;
+    OdDbHostAppServices *m_services = nullptr;
+    OdDbUndoControllerPtr m_undo;
     std::vector<OdDbObjectPtr> m_records;
     OdDbObject *m_header = nullptr; // the HEADER section's record, among m_records
     std::vector<OdDbLayerTableRecord *> m_layers;

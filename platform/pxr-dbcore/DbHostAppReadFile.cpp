@@ -93,6 +93,7 @@ OdDbDatabasePtr OdDbHostAppServices::readFile(const OdString &fileName, bool, bo
     if (stream.isNull())
         stream = openReadStream(fileName);
     OdDbDatabasePtr database = OdDbDatabase::createObject();
+    database->setAppServices(this);
     database->readFile(stream.get());
     database->setFilename(fileName);
     return database;

@@ -6,6 +6,7 @@
 #include "DbPlotSettingsValidator.h"
 #include "DbDatabase.h"
 #include "DbRegSysVars.h"
+#include "DbUndoController.h"
 #include "GsModule.h"
 #include "OdStreamBuf.h"
 #include "RxObject.h"
@@ -78,6 +79,8 @@ public:
     virtual void auditPrintReport(OdAuditInfo *info, const OdString &line, int printDest) {}
     // The meter long operations report to; the platform's own services have none.
     virtual OdDbHostAppProgressMeter *progressMeter() { return nullptr; }
+    // A new store for the undo data of a database; the platform's own services have none.
+    virtual OdDbUndoControllerPtr newUndoController() { return OdDbUndoControllerPtr(); }
 
     // One getter and setter per registry system variable (getOSMODE, setOSMODE, ...).
 #define OD_SYSVAR_ACCESSORS(name, type, code, initial) \

@@ -33,6 +33,8 @@ void OdDbObject::setTags(const OdDxfTagList &tags)
     const bool keepsKind = m_tags.empty() ? true : (!tags.empty() && tags.front() == m_tags.front());
     if (!keepsKind)
         throw OdError(eInvalidInput, OdString(L"A record keeps its group 0 as its first group."));
+    if (m_database)
+        m_database->recordUndo(*this);
     m_tags = tags;
     if (m_database)
         m_database->setModified(true);

@@ -24,7 +24,8 @@ public:
     OdDbObjectId objectId() const;
 
     const OdDxfTagList &tags() const { return m_tags; }
-    // Replaces the group list and marks the database modified. The list must
+    // Replaces the group list, stores the list it had in the database's undo
+    // store and marks the database modified. The list must
     // keep the record's group 0 as its first tag (a record cannot change its
     // kind), else OdError eInvalidInput is raised and nothing changes.
     void setTags(const OdDxfTagList &tags);

@@ -1,0 +1,8 @@
+// OdqServices: the undo store of each drawing database.
+#include "OdqServices.h"
+#include "ExUndoController.h"
+
+OdDbUndoControllerPtr OdqServices::newUndoController()
+{
+    return OdRxObjectImpl<ExUndoController>::createObject();
+}
