@@ -105,6 +105,15 @@ public:
     OdArray<OdString> findDatabaseModules(bool names);
     bool writeWithFileName(OdRxObject *writer, OdRxObject *document, const OdString &fileName, int flags);
 
+    // Passwords and fonts (OdqServicesFonts.cpp).
+    // Asks for the password of `drawingName` (OdqPasswordDialog); an accepted,
+    // non-empty text is returned upper-cased. False leaves `password` unchanged.
+    bool getPassword(const OdString &drawingName, bool isXref, OdString &password) override;
+    // The TrueType file of `descriptor`: the platform's answer, then its file
+    // name (by its file part, then without blanks) along the file search, then
+    // its face and style in the font cache of the system and drawing folders.
+    bool ttfFileNameByDescriptor(const OdTtfDescriptor &descriptor, OdString &fileName) override;
+
     // Process-wide values of the services.
     // Absolute application folder, native separators.
     static QString applicationDir;

@@ -10,6 +10,7 @@
 #include "GsModule.h"
 #include "OdStreamBuf.h"
 #include "RxObject.h"
+#include "TtfDescriptor.h"
 
 class ODSDK_EXPORT OdDbBaseHostAppServices : public OdRxObject
 {
@@ -81,6 +82,12 @@ public:
     virtual OdDbHostAppProgressMeter *progressMeter() { return nullptr; }
     // A new store for the undo data of a database; the platform's own services have none.
     virtual OdDbUndoControllerPtr newUndoController() { return OdDbUndoControllerPtr(); }
+    // The password of the protected drawing `drawingName`; false when none is
+    // given, which the platform's own services always answer.
+    virtual bool getPassword(const OdString &drawingName, bool isXref, OdString &password) { return false; }
+    // The TrueType file of the font `descriptor` describes; the platform's own
+    // services know none and answer false without touching `fileName`.
+    virtual bool ttfFileNameByDescriptor(const OdTtfDescriptor &descriptor, OdString &fileName) { return false; }
 
     // One getter and setter per registry system variable (getOSMODE, setOSMODE, ...).
 #define OD_SYSVAR_ACCESSORS(name, type, code, initial) \

@@ -1,0 +1,3 @@
+#include "FontServices.h"
+
+OD_RX_DEFINE_ABSTRACT_MEMBERS(OdFontServices, OdRxObject, L"OdFontServices")
