@@ -19,7 +19,7 @@
 // its system-services face.
 OdRxClass *OdqServices::desc()
 {
-    static OdRxClass *c = odrxStaticClass(OdString(L"OdqServices"), OdDbHostAppServices2::desc(), nullptr);
+    static OdRxClass *c = odrxStaticClass(OdString(L"OdqServices"), ExHostAppServices::desc(), nullptr);
     return c;
 }
 
@@ -116,6 +116,7 @@ void OdqServices::uninit()
     // Runs from the application's destructor: every step catches its own
     // failure and the later steps still run.
     runShutdownStep([this] { m_plotValidator.release(); });
+    runShutdownStep([this] { releaseHatchPatternManager(); });
     runShutdownStep([] { uninitVeskPlot(); });
     runShutdownStep([] { uninitPropServices(); });
     runShutdownStep([this] { saveRegSysVars(); });
@@ -153,7 +154,7 @@ OdDbDatabasePtr OdqServices::readFile(const OdString &fileName, bool allowCPConv
         ~NameKept() { readingFileName = previous; }
     } kept;
     readingFileName = fileName;
-    return OdDbHostAppServices::readFile(fileName, allowCPConversion, partialLoad, shareMode);
+    return ExHostAppServices::readFile(fileName, allowCPConversion, partialLoad, shareMode);
 }
 
 bool OdqServices::isInitialized() const

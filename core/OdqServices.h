@@ -21,7 +21,7 @@
 
 // The application services and, through its second base, the system
 // services that odInitialize receives.
-class OdqServices : public veskAppServices, public ExSystemServices, public OdDbHostAppProgressMeter
+class OdqServices : public veskAppServices, public ExSystemServices
 {
     OD_RX_DECLARE_MEMBERS(OdqServices)
 public:
@@ -50,7 +50,7 @@ public:
     OdString program() override;
     OdString product() override;
     OdString companyName() override;
-    // The services are their own progress meter; it forwards to the application.
+    // The services are their own progress meter (the base's); it forwards to the application.
     OdDbHostAppProgressMeter *progressMeter() override { return this; }
     // A new in-memory undo store (ExUndoController).
     OdDbUndoControllerPtr newUndoController() override;
@@ -73,9 +73,11 @@ public:
     // readingFileName while the read lasts (file search looks beside it).
     OdDbDatabasePtr readFile(const OdString &fileName, bool allowCPConversion = false, bool partialLoad = false,
                              OdFile::FileShareMode shareMode = OdFile::kShareDenyWrite) override;
+    using ExHostAppServices::readFile;
     // A platform warning: shown on the console and the status bar unless it
     // belongs to a named group.
-    void warning(const char *group, const OdString &text);
+    void warning(const char *group, const OdString &text) override;
+    using ExHostAppServices::warning;
     // One console line for the audit's last message, headed before its first
     // error by a column line; printed with the audit's print destination.
     void auditPrintReport(OdAuditInfo *info, const OdString &line, int printDest) override;

@@ -261,7 +261,8 @@ OdString OdqServices::findFile(const OdString &fileName, OdRxObject *database, F
         return fileName;
     // A module is taken from the platform's search only by an absolute path:
     // one that lies in the working folder is never run.
-    const OdString found = OdDbHostAppServices::findFile(fileName, database, hint);
+    // A hatch pattern is searched by its file part only, never taken from the path given.
+    const OdString found = hint == kHatchPatternFile ? OdString() : OdDbHostAppServices::findFile(fileName, database, hint);
     if (!found.isEmpty() && (hint != kPlatformModule || QFileInfo(withSlashes(toQ(found))).isAbsolute()))
         return found;
 
@@ -271,6 +272,9 @@ OdString OdqServices::findFile(const OdString &fileName, OdRxObject *database, F
 
     const QFileInfo nameInfo(withSlashes(name));
     const QString filePart = nameInfo.fileName();
+    // A file part that names a folder ("dir/", ".", "..") finds nothing.
+    if (filePart.isEmpty() || filePart == QLatin1String(".") || filePart == QLatin1String(".."))
+        return OdString();
     QStringList extensions;
     if (!nameInfo.suffix().isEmpty())
         extensions.append(QLatin1Char('.') + nameInfo.suffix().toLower());
@@ -346,6 +350,9 @@ OdRxModule *OdqServices::loadModule(const OdString &moduleName, bool)
                 module = loadModuleFrom(QDir::cleanPath(QDir(withSlashes(applicationDir)).filePath(name)), true, true);
         } else {
             module = loadModuleFrom(name, true, false);
+            // A bare module name ("TD_DbEntities") stands for its ".tx" file.
+            if (!module && info.suffix().isEmpty())
+                module = loadModuleFrom(name + QStringLiteral(".tx"), true, false);
             if (!module) {
                 // mod_kvd.tx is tried as mod.tx, mod.tx as mod.
                 QString other = info.completeBaseName();

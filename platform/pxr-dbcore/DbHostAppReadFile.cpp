@@ -92,9 +92,18 @@ OdDbDatabasePtr OdDbHostAppServices::readFile(const OdString &fileName, bool, bo
         stream = services->createFile(fileName, OdFile::kFileRead, shareMode, OdFile::kOpenExisting);
     if (stream.isNull())
         stream = openReadStream(fileName);
+    OdDbDatabasePtr database = readFile(stream.get(), false, false);
+    database->setFilename(fileName);
+    return database;
+}
+
+OdDbDatabasePtr OdDbHostAppServices::readFile(OdStreamBuf *stream, bool, bool, const OdString &)
+{
+    if (!stream)
+        throw OdError(eNullObjectPointer);
     OdDbDatabasePtr database = OdDbDatabase::createObject();
     database->setAppServices(this);
-    database->readFile(stream.get());
-    database->setFilename(fileName);
+    database->readFile(stream);
+    database->setFilename(stream->fileName());
     return database;
 }

@@ -10,6 +10,11 @@
 #include "GsModule.h"
 #include "OdStreamBuf.h"
 #include "RxObject.h"
+
+class OdHatchPatternManager;
+
+// A warning code of the platform.
+typedef OdResult OdWarning;
 #include "TtfDescriptor.h"
 
 class ODSDK_EXPORT OdDbBaseHostAppServices : public OdRxObject
@@ -71,6 +76,10 @@ public:
     virtual OdDbDatabasePtr readFile(const OdString &fileName, bool allowCPConversion = false,
                                      bool partialLoad = false,
                                      OdFile::FileShareMode shareMode = OdFile::kShareDenyWrite);
+    // Reads a drawing from `stream` into a new database named after the
+    // stream's file; raises the reader's OdError for a malformed drawing.
+    virtual OdDbDatabasePtr readFile(OdStreamBuf *stream, bool allowCPConversion = false, bool partialLoad = false,
+                                     const OdString &password = OdString());
 
     // Product texts of the application; empty in the platform's own services.
     virtual OdString program() { return OdString(); }
@@ -80,6 +89,22 @@ public:
     virtual void auditPrintReport(OdAuditInfo *info, const OdString &line, int printDest) {}
     // The meter long operations report to; the platform's own services have none.
     virtual OdDbHostAppProgressMeter *progressMeter() { return nullptr; }
+    // Hands back a meter progressMeter gave.
+    virtual void releaseProgressMeter(OdDbHostAppProgressMeter *meter) {}
+    // Warnings of the platform; `group` names the group a warning belongs to,
+    // null for none. The platform's own services show none.
+    virtual void warning(const char *group, const OdString &text) {}
+    virtual void warning(const char *group, OdWarning code) {}
+    virtual void warning(OdWarning code) {}
+    virtual void warning(OdWarning code, const OdDbObjectId &objectId) {}
+    // A warning about one object: the code's text followed by the object's
+    // handle, handed to warning(group, text).
+    virtual void warning(const char *group, OdWarning code, const OdDbObjectId &objectId);
+    // Asks the solid modeler to create geometry through `builder` as `kind`
+    // says; eNoInterface in the platform's own services.
+    virtual OdResult modelerGeometryCreator(OdRxObject *builder, int kind) { return eNoInterface; }
+    // The manager of the hatch patterns; the platform's own services have none.
+    virtual OdHatchPatternManager *hatchPatternManager() { return nullptr; }
     // A new store for the undo data of a database; the platform's own services have none.
     virtual OdDbUndoControllerPtr newUndoController() { return OdDbUndoControllerPtr(); }
     // The password of the protected drawing `drawingName`; false when none is

@@ -13,6 +13,7 @@ OdString odResultText(int code)
         {eAmbiguousInput, L"Ambiguous input"},
         {eAmbiguousOutput, L"Ambiguous output"},
         {eOutOfMemory, L"Out of memory"},
+        {eNoInterface, L"No interface"},
         {eNullObjectPointer, L"Null object pointer"},
         {eNotThatKindOfClass, L"Object of class %ls can't be cast to %ls"},
         {eEndOfFile, L"Unexpected end of file"},

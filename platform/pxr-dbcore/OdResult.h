@@ -13,6 +13,7 @@ enum OdResult
     eAmbiguousInput = 4,
     eAmbiguousOutput = 5,
     eOutOfMemory = 9,
+    eNoInterface = 10,
     eNullObjectPointer = 20,
     eKeyNotFound = 26,
     eNotThatKindOfClass = 41,

@@ -1,15 +1,15 @@
-// The maker's layer over the platform's application services: seven
+// The maker's layer over the platform's example application services: seven
 // operations its libraries call on whatever application services they get.
 #pragma once
 
-#include <DbHostAppServices.h>
+#include <ExHostAppServices.h>
 
 #include <QString>
 #include <QVariant>
 
 #define VESKAPPSERVICES_EXPORT __attribute__((visibility("default")))
 
-class VESKAPPSERVICES_EXPORT veskAppServices : public OdDbHostAppServices2
+class VESKAPPSERVICES_EXPORT veskAppServices : public ExHostAppServices
 {
 public:
     ~veskAppServices() override;
