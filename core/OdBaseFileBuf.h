@@ -24,8 +24,8 @@ public:
     // any other failure; the last three carry the system's text of the cause.
     // A stream that writes and makes the file anew (kCreateAlways) over an
     // existing regular file writes a temporary file beside it, which replaces
-    // the file at close: until then, and for good when the writing fails, the
-    // file keeps its old content. Through a symbolic link the link's target is
+    // the file at a successful close; while the stream is open, and when the
+    // writing fails, the file keeps its old content. Through a symbolic link the link's target is
     // replaced; the file's mode is kept.
     virtual void open(const OdString &fileName, OdFile::FileShareMode shareMode, OdUInt32 accessMode,
                       OdFile::FileCreationDisposition disposition);

@@ -3,6 +3,7 @@
 // of 200 objects with 80 properties each, the index of a document with many
 // "SkipBase" entries, alias look-ups along a long cycle, and the refusal of
 // deep and entity-laden documents. Prints the median of several runs.
+#include "BenchTiming.h"
 #include "OdqXmlUtils.h"
 
 #include <QCoreApplication>
@@ -111,20 +112,6 @@ QString entityDocument(int size, int references)
     for (int i = 0; i < references; ++i)
         text += QStringLiteral("&e;");
     return text + QStringLiteral("\"/></Properties>");
-}
-
-// Median wall time in milliseconds of `runs` calls.
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 } // namespace

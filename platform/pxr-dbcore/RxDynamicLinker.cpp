@@ -179,12 +179,7 @@ OdRxModulePtr OdRxDynamicLinker::loadModule(const OdString &name, bool silent)
 OdRxModulePtr OdRxDynamicLinker::loadApp(const OdString &name, bool silent)
 {
     std::lock_guard<std::recursive_mutex> lock(d->mutex);
-    // An application named without an extension is the platform module of
-    // that name: "TD_UndoHistory" is the file "TD_UndoHistory.tx".
-    const std::wstring text = name.c_str();
-    const size_t slash = text.find_last_of(L"/\\");
-    const bool hasExtension = text.find(L'.', slash == std::wstring::npos ? 0 : slash + 1) != std::wstring::npos;
-    OdRxModulePtr module = loadModule(hasExtension || text.empty() ? name : name + L".tx", silent);
+    OdRxModulePtr module = loadModule(name, silent);
     if (!module.isNull()) {
         for (Entry &e : d->entries)
             if (e.module.get() == module.get())
