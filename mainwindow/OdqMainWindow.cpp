@@ -179,3 +179,8 @@ void OdqMainWindow::startMeter(const QString &) {}
 void OdqMainWindow::stopMeter(int) {}
 void OdqMainWindow::hideMeter() {}
 void OdqMainWindow::stepMeter() {}
+
+bool showAboutDialog(QWidget *)
+{
+    return false;
+}

@@ -10,6 +10,8 @@
 #include <QMainWindow>
 #include <QUrl>
 
+class OdqAppModule;
+
 class OdqMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -20,7 +22,8 @@ public:
     bool isInitialized() const { return m_initialized; }
     // Remembers a module that start-up loaded, to be unloaded (last first) at close.
     void addModuleToUnload(const OdChar *moduleName);
-    void *getAppModule() const { return nullptr; }
+    // The module holding the application's own commands; null before init and after close.
+    OdqAppModule *getAppModule() const { return m_appModule; }
 
     void saveWidgetPlacement(QWidget *widget, const QString &key) const;
     void restoreWidgetPlacement(QWidget *widget, const QString &key, int defaultWidth, int defaultHeight) const;
@@ -46,5 +49,9 @@ private:
     bool init();
 
     bool m_initialized = false;
+    OdqAppModule *m_appModule = nullptr;
     OdArray<OdString> m_modulesToUnload;
 };
+
+// Shows the About box over `parent`; false when the product text cannot be built.
+bool showAboutDialog(QWidget *parent);
