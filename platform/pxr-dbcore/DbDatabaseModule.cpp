@@ -11,3 +11,17 @@ bool OdDbDatabaseModule::isDatabaseOwner(OdRxObject *) const
 {
     return false;
 }
+
+OdString OdDbDatabaseModule::kindName(bool shortName) const
+{
+    const OdArray<OdString> extensions = fileExtensions();
+    if (extensions.isEmpty())
+        return OdString();
+    OdString kind = extensions[0];
+    return shortName ? kind.makeLower() : kind.makeUpper();
+}
+
+OdArray<OdString> OdDbDatabaseModule::resetDocVars(OdRxObject *)
+{
+    return OdArray<OdString>();
+}

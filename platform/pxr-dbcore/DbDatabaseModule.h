@@ -14,5 +14,11 @@ public:
     virtual bool isDatabaseOwner(OdRxObject *database) const;
     // Whether the module can work in this process.
     virtual bool isValid() const { return true; }
+    // The kind of drawing the module reads: with `shortName` a short lower-case
+    // name ("dgn", "bim"), else a name to show. By default its first file extension.
+    virtual OdString kindName(bool shortName = true) const;
+    // Resets the document variables of `database` to their defaults; answers
+    // the names of those whose value changed. By default there are none.
+    virtual OdArray<OdString> resetDocVars(OdRxObject *database);
 };
 typedef OdSmartPtr<OdDbDatabaseModule> OdDbDatabaseModulePtr;

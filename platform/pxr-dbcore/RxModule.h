@@ -17,6 +17,9 @@ public:
 
     // The module's name as the platform reports it: the path of its file.
     virtual OdString moduleName() const { return m_path; }
+    // Frees a module object its owner made (OdRxStaticModule). Module files'
+    // objects are freed by the linker with their last reference: nothing here.
+    virtual void deleteModuleObject() {}
     // Set by the linker when it creates the module object.
     void setModulePath(const OdString &path) { m_path = path; }
 
