@@ -1,0 +1,460 @@
+#include "DrawingPainter.h"
+
+#include <DbDatabase.h>
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Largest distance, in device units, between a drawn curve and its chords.
+constexpr double kChordTolerance = 0.25;
+constexpr int kMaxCurveSegments = 2048;
+// Width of a text character as a share of the text height, for the extents.
+constexpr double kCharWidthFactor = 0.6;
+
+QString upper(const OdString &text)
+{
+    return QString::fromStdWString(text.str()).toUpper();
+}
+
+// What an entity takes from its layer.
+struct LayerStyle
+{
+    bool visible = true;
+    QColor color;       // the layer's true colour, when it has one
+    int colorIndex = 7;
+    QString linetype = QStringLiteral("CONTINUOUS");
+    int lineWeight = -3;
+};
+
+// The layers and linetypes of a database, looked up by upper-case name.
+class StyleTable
+{
+public:
+    explicit StyleTable(OdDbDatabase *db)
+    {
+        for (int i = 0; i < db->numLayers(); ++i) {
+            OdDbLayerTableRecordPtr layer = db->layerAt(i);
+            if (layer.isNull())
+                continue;
+            LayerStyle style;
+            // Group 70 bit 1 freezes the layer; a negative colour switches it off.
+            style.visible = !layer->isOff() && !(layer->intValue(70) & 1);
+            style.colorIndex = layer->colorIndex();
+            if (odDxfFind(layer->tags(), 420) >= 0)
+                style.color = QColor::fromRgb(QRgb(layer->intValue(420) & 0xFFFFFF));
+            style.linetype = upper(layer->linetype());
+            style.lineWeight = layer->lineWeight();
+            m_layers.insert(upper(layer->getName()), style);
+        }
+        for (int i = 0; i < db->numLinetypes(); ++i) {
+            OdDbLinetypeTableRecordPtr linetype = db->linetypeAt(i);
+            if (linetype.isNull())
+                continue;
+            // A negative dash length (group 49) is a gap: the linetype is broken.
+            bool dashed = false;
+            for (const OdDxfTag &tag : linetype->tags())
+                dashed |= tag.code == 49 && odDxfToDouble(tag.value) < 0.0;
+            m_dashed.insert(upper(linetype->getName()), dashed);
+        }
+    }
+
+    const LayerStyle &layer(const OdDbEntity &entity) const
+    {
+        auto it = m_layers.constFind(upper(entity.layer()));
+        return it == m_layers.constEnd() ? m_defaultLayer : *it;
+    }
+
+    bool isVisible(const OdDbEntity &entity) const
+    {
+        // Group 60 set to 1 makes the entity itself invisible.
+        return layer(entity).visible && entity.intValue(60) != 1;
+    }
+
+    bool isDashed(const QString &linetype) const { return m_dashed.value(linetype, false); }
+
+private:
+    QHash<QString, LayerStyle> m_layers;
+    QHash<QString, bool> m_dashed;
+    LayerStyle m_defaultLayer;
+};
+
+// A box that grows by points.
+struct Bounds
+{
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool any = false;
+
+    void add(double x, double y)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        if (!any) {
+            minX = maxX = x;
+            minY = maxY = y;
+            any = true;
+            return;
+        }
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    void add(const QPointF &p) { add(p.x(), p.y()); }
+};
+
+// An arc around `center`: from `start` (radians) through `sweep` (radians,
+// positive counter-clockwise).
+struct ArcPath
+{
+    QPointF center;
+    double radius = 0.0;
+    double start = 0.0;
+    double sweep = 0.0;
+
+    QPointF at(double angle) const
+    {
+        return QPointF(center.x() + radius * std::cos(angle), center.y() + radius * std::sin(angle));
+    }
+
+    void addBounds(Bounds &bounds) const
+    {
+        bounds.add(at(start));
+        bounds.add(at(start + sweep));
+        // The points at 0, 90, 180 and 270 degrees that lie on the arc.
+        const double from = sweep >= 0 ? start : start + sweep;
+        const double length = std::fabs(sweep);
+        for (int k = 0; k < 4; ++k) {
+            double offset = std::fmod(k * kPi / 2 - from, 2 * kPi);
+            if (offset < 0)
+                offset += 2 * kPi;
+            if (offset <= length)
+                bounds.add(at(k * kPi / 2));
+        }
+    }
+
+    // Appends the arc's points after its start (which the caller has) in world units.
+    void appendPoints(QPolygonF &points, double worldTolerance) const
+    {
+        int segments = 4;
+        if (radius > worldTolerance) {
+            const double step = 2 * std::acos(1 - worldTolerance / radius);
+            segments = int(std::ceil(std::fabs(sweep) / step));
+        }
+        segments = std::clamp(segments, 4, kMaxCurveSegments);
+        for (int i = 1; i <= segments; ++i)
+            points.append(at(start + sweep * i / segments));
+    }
+};
+
+ArcPath circleArc(const OdDbCircle &circle)
+{
+    const OdGePoint3d c = circle.center();
+    ArcPath arc{QPointF(c.x, c.y), std::fabs(circle.radius()), 0.0, 2 * kPi};
+    if (const OdDbArc *a = OdDbArc::cast(&circle)) {
+        // Counter-clockwise from the start angle to the end angle; equal angles give a full circle.
+        arc.start = a->startAngle() * kPi / 180.0;
+        double sweep = std::fmod(a->endAngle() - a->startAngle(), 360.0);
+        if (sweep <= 0)
+            sweep += 360.0;
+        arc.sweep = sweep * kPi / 180.0;
+    }
+    return arc;
+}
+
+// One vertex of a light-weight polyline and the bulge of the segment after it
+// (the tangent of a quarter of the segment's included angle; 0 is straight).
+struct Vertex
+{
+    QPointF point;
+    double bulge = 0.0;
+};
+
+std::vector<Vertex> polylineVertices(const OdDbPolyline &polyline)
+{
+    std::vector<Vertex> vertices;
+    for (const OdDxfTag &tag : polyline.tags()) {
+        if (tag.code == 10)
+            vertices.push_back(Vertex{QPointF(odDxfToDouble(tag.value), 0.0), 0.0});
+        else if (vertices.empty())
+            continue;
+        else if (tag.code == 20)
+            vertices.back().point.setY(odDxfToDouble(tag.value));
+        else if (tag.code == 42)
+            vertices.back().bulge = odDxfToDouble(tag.value);
+    }
+    return vertices;
+}
+
+// The arc of a bulged segment from `from` to `to`; false for a straight one.
+bool bulgeArc(const QPointF &from, const QPointF &to, double bulge, ArcPath &arc)
+{
+    if (std::fabs(bulge) < 1e-9 || from == to || !std::isfinite(bulge))
+        return false;
+    const QPointF chord = to - from;
+    const QPointF middle = (from + to) / 2;
+    const QPointF left(-chord.y(), chord.x());
+    arc.center = middle + left * ((1 - bulge * bulge) / (4 * bulge));
+    const QPointF r = from - arc.center;
+    arc.radius = std::hypot(r.x(), r.y());
+    arc.start = std::atan2(r.y(), r.x());
+    arc.sweep = 4 * std::atan(bulge);
+    return true;
+}
+
+// The polyline's path in world units, closing segment included.
+QPolygonF polylinePath(const OdDbPolyline &polyline, double worldTolerance)
+{
+    std::vector<Vertex> vertices = polylineVertices(polyline);
+    QPolygonF points;
+    if (vertices.empty())
+        return points;
+    const size_t count = vertices.size();
+    const size_t segments = polyline.isClosed() && count > 1 ? count : count - 1;
+    points.append(vertices[0].point);
+    for (size_t i = 0; i < segments; ++i) {
+        const Vertex &from = vertices[i];
+        const QPointF &to = vertices[(i + 1) % count].point;
+        ArcPath arc;
+        if (bulgeArc(from.point, to, from.bulge, arc))
+            arc.appendPoints(points, worldTolerance);
+        else
+            points.append(to);
+    }
+    return points;
+}
+
+void addPolylineBounds(const OdDbPolyline &polyline, Bounds &bounds)
+{
+    std::vector<Vertex> vertices = polylineVertices(polyline);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        bounds.add(vertices[i].point);
+        const size_t next = i + 1 < vertices.size() ? i + 1 : 0;
+        if (next == 0 && !polyline.isClosed())
+            break;
+        ArcPath arc;
+        if (bulgeArc(vertices[i].point, vertices[next].point, vertices[i].bulge, arc))
+            arc.addBounds(bounds);
+    }
+}
+
+// The corners of a text's box, from its height and an estimated width.
+void addTextBounds(const OdDbText &text, Bounds &bounds)
+{
+    const OdGePoint3d p = text.position();
+    const double height = text.height();
+    const double width = text.textString().getLength() * height * kCharWidthFactor;
+    const double angle = text.rotation() * kPi / 180.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    bounds.add(p.x, p.y);
+    bounds.add(p.x + width * c, p.y + width * s);
+    bounds.add(p.x - height * s, p.y + height * c);
+    bounds.add(p.x + width * c - height * s, p.y + width * s + height * c);
+}
+
+void addEntityBounds(const OdDbEntity &entity, Bounds &bounds)
+{
+    if (const OdDbLine *line = OdDbLine::cast(&entity)) {
+        bounds.add(line->startPoint().x, line->startPoint().y);
+        bounds.add(line->endPoint().x, line->endPoint().y);
+    } else if (const OdDbCircle *circle = OdDbCircle::cast(&entity)) {
+        circleArc(*circle).addBounds(bounds);
+    } else if (const OdDbPolyline *polyline = OdDbPolyline::cast(&entity)) {
+        addPolylineBounds(*polyline, bounds);
+    } else if (const OdDbText *text = OdDbText::cast(&entity)) {
+        addTextBounds(*text, bounds);
+    }
+}
+
+// The pen colour of an entity: its true colour, else its index colour, where
+// "by layer" takes the layer's and "by block" (no blocks are drawn) the foreground.
+QColor entityColor(const OdDbEntity &entity, const LayerStyle &layer, const QColor &foreground)
+{
+    const int trueColor = entity.trueColor();
+    if (trueColor >= 0)
+        return QColor::fromRgb(QRgb(trueColor));
+    int index = entity.colorIndex();
+    if (index == OdDbEntity::kColorByLayer) {
+        if (layer.color.isValid())
+            return layer.color;
+        index = layer.colorIndex;
+    }
+    if (index < 1 || index > 255 || index == 7)
+        return foreground;
+    return aciColor(index);
+}
+
+QPen entityPen(const OdDbEntity &entity, const LayerStyle &layer, const StyleTable &styles, const QColor &foreground)
+{
+    int weight = entity.lineWeight();
+    if (weight == OdDbEntity::kLineWeightByLayer)
+        weight = layer.lineWeight;
+    // Hundredths of a millimetre at 96 device units per inch; thin weights stay one unit wide.
+    const double width = weight > 25 ? weight * 96.0 / 2540.0 : 0.0;
+    QString linetype = upper(entity.linetype());
+    if (linetype == QLatin1String("BYLAYER"))
+        linetype = layer.linetype;
+    QPen pen(entityColor(entity, layer, foreground), width);
+    pen.setCosmetic(true);
+    pen.setStyle(styles.isDashed(linetype) ? Qt::DashLine : Qt::SolidLine);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+void drawText(QPainter &painter, const OdDbText &text, const QTransform &worldToDevice)
+{
+    const OdGePoint3d p = text.position();
+    const double angle = text.rotation() * kPi / 180.0;
+    const QPointF origin = worldToDevice.map(QPointF(p.x, p.y));
+    const QPointF along = worldToDevice.map(QPointF(p.x + std::cos(angle), p.y + std::sin(angle))) - origin;
+    const QPointF up = worldToDevice.map(QPointF(p.x - std::sin(angle), p.y + std::cos(angle))) - origin;
+    const double deviceHeight = text.height() * std::hypot(up.x(), up.y());
+    const QString string = QString::fromStdWString(text.textString().str());
+    // Texts under a device unit high cannot be read: they are left out.
+    if (string.isEmpty() || !(deviceHeight >= 1.0) || !std::isfinite(deviceHeight))
+        return;
+    QFont font = painter.font();
+    font.setPixelSize(64);
+    const double capHeight = QFontMetricsF(font).capHeight();
+    if (capHeight <= 0)
+        return;
+    painter.save();
+    painter.setFont(font);
+    painter.translate(origin);
+    painter.rotate(std::atan2(along.y(), along.x()) * 180.0 / kPi);
+    const double scale = deviceHeight / capHeight;
+    painter.scale(scale, scale);
+    painter.drawText(QPointF(0, 0), string);
+    painter.restore();
+}
+
+} // namespace
+
+QColor aciColor(int index)
+{
+    static const QRgb base[] = {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF,
+                                0x0000FF, 0xFF00FF, 0xFFFFFF, 0x808080, 0xC0C0C0};
+    static const QRgb greys[] = {0x333333, 0x505050, 0x696969, 0x828282, 0xBEBEBE, 0xFFFFFF};
+    if (index < 1 || index > 255)
+        return QColor(Qt::black);
+    if (index < 10)
+        return QColor::fromRgb(base[index]);
+    if (index >= 250)
+        return QColor::fromRgb(greys[index - 250]);
+    // 24 hues 15 degrees apart, each in five brightnesses, full and half saturated.
+    const double hue = (index - 10) / 10 * 15.0 / 60.0;
+    const int step = (index - 10) % 10;
+    static const int values[] = {255, 204, 153, 127, 76};
+    const int value = values[step / 2];
+    const bool pale = step % 2 == 1;
+    auto component = [&](double c) {
+        c = std::clamp(c, 0.0, 1.0);
+        if (pale)
+            c = 0.5 + c / 2;
+        return int(std::floor(c * value));
+    };
+    return QColor(component(std::fabs(hue - 3) - 1), component(2 - std::fabs(hue - 2)),
+                  component(2 - std::fabs(hue - 4)));
+}
+
+QRectF drawingExtents(OdDbDatabase *db)
+{
+    if (!db)
+        return QRectF();
+    const StyleTable styles(db);
+    Bounds bounds;
+    for (int i = 0; i < db->numEntities(); ++i) {
+        OdDbEntityPtr entity = db->entityAt(i);
+        if (!entity.isNull() && styles.isVisible(*entity))
+            addEntityBounds(*entity, bounds);
+    }
+    if (!bounds.any)
+        return QRectF();
+    return QRectF(QPointF(bounds.minX, bounds.minY), QPointF(bounds.maxX, bounds.maxY));
+}
+
+void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice, const QColor &background)
+{
+    QPaintDevice *device = painter.device();
+    if (!device)
+        return;
+    painter.save();
+    painter.resetTransform();
+    const QRectF deviceRect(0, 0, device->width(), device->height());
+    painter.fillRect(deviceRect, background);
+    if (!db || !worldToDevice.isInvertible()) {
+        painter.restore();
+        return;
+    }
+    painter.setBrush(Qt::NoBrush);
+    const QColor foreground = background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+    const StyleTable styles(db);
+    const double scale = std::sqrt(std::fabs(worldToDevice.determinant()));
+    const double worldTolerance = kChordTolerance / scale;
+    // Entities wholly outside the device are skipped; a pen's width of margin.
+    const QRectF visible = deviceRect.adjusted(-8, -8, 8, 8);
+
+    for (int i = 0; i < db->numEntities(); ++i) {
+        OdDbEntityPtr entity = db->entityAt(i);
+        if (entity.isNull())
+            continue;
+        const LayerStyle &layer = styles.layer(*entity);
+        if (!styles.isVisible(*entity))
+            continue;
+        QPolygonF path;
+        if (const OdDbLine *line = OdDbLine::cast(entity.get())) {
+            path << QPointF(line->startPoint().x, line->startPoint().y)
+                 << QPointF(line->endPoint().x, line->endPoint().y);
+        } else if (const OdDbCircle *circle = OdDbCircle::cast(entity.get())) {
+            const ArcPath arc = circleArc(*circle);
+            path << arc.at(arc.start);
+            arc.appendPoints(path, worldTolerance);
+        } else if (const OdDbPolyline *polyline = OdDbPolyline::cast(entity.get())) {
+            path = polylinePath(*polyline, worldTolerance);
+        } else if (const OdDbText *text = OdDbText::cast(entity.get())) {
+            painter.setPen(entityPen(*entity, layer, styles, foreground));
+            drawText(painter, *text, worldToDevice);
+            continue;
+        } else {
+            continue;
+        }
+        const QPolygonF devicePath = worldToDevice.map(path);
+        const QRectF box = devicePath.boundingRect();
+        if (box.left() > visible.right() || box.right() < visible.left() || box.top() > visible.bottom()
+            || box.bottom() < visible.top())
+            continue;
+        painter.setPen(entityPen(*entity, layer, styles, foreground));
+        if (devicePath.size() == 2 && devicePath[0] == devicePath[1])
+            painter.drawPoint(devicePath[0]);
+        else
+            painter.drawPolyline(devicePath);
+    }
+    painter.restore();
+}
+
+QTransform fitTransform(const QRectF &world, const QRectF &device, double margin)
+{
+    const double availableWidth = std::max(device.width() - 2 * margin, 1.0);
+    const double availableHeight = std::max(device.height() - 2 * margin, 1.0);
+    double scale = 1.0;
+    const double w = std::fabs(world.width()), h = std::fabs(world.height());
+    if (!world.isNull() && w > 0 && h > 0)
+        scale = std::min(availableWidth / w, availableHeight / h);
+    else if (!world.isNull() && w > 0)
+        scale = availableWidth / w;
+    else if (!world.isNull() && h > 0)
+        scale = availableHeight / h;
+    const QPointF worldCentre = world.center();
+    const QPointF deviceCentre = device.center();
+    return QTransform(scale, 0, 0, -scale, deviceCentre.x() - scale * worldCentre.x(),
+                      deviceCentre.y() + scale * worldCentre.y());
+}

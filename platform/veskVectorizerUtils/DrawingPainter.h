@@ -1,0 +1,37 @@
+// Draws a drawing database with QPainter: lines, circles, arcs, polylines and
+// texts in their colours, for the drawing views and the plot preview.
+#pragma once
+
+#include "veskVectorizerUtils.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QTransform>
+
+class OdDbDatabase;
+class QPainter;
+
+// The world box of the entities that are drawn (those on layers that are on
+// and thawed): left() and top() are the smallest x and y. A null QRectF when
+// nothing is drawn (or all of it lies on one point); a single horizontal line
+// gives a box of height 0, which is empty but not null.
+VESKVECTORIZERUTILS_EXPORT QRectF drawingExtents(OdDbDatabase *db);
+
+// Fills the painter's whole device with `background`, then draws every
+// visible entity of `db` through `worldToDevice` (world y up, device y down).
+// Colours come from the entity, else its layer; index colours use the
+// standard 256-entry table, and index 7 is black on a light background and
+// white on a dark one. Render hints (antialiasing) are the caller's choice.
+// The painter's state is restored afterwards.
+VESKVECTORIZERUTILS_EXPORT void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice,
+                                             const QColor &background);
+
+// The world-to-device transform that shows `world` as large as fits into
+// `device` less `margin` device units on each side, aspect kept, centred, with
+// world y pointing up. A box of zero width or height is scaled by its other
+// side; a point (a null box) keeps the scale 1 and is centred.
+VESKVECTORIZERUTILS_EXPORT QTransform fitTransform(const QRectF &world, const QRectF &device, double margin);
+
+// The RGB colour of drawing colour index `index` (1..255); index 7 is white
+// here (paintDrawing draws it in the contrasting colour). Black outside 1..255.
+VESKVECTORIZERUTILS_EXPORT QColor aciColor(int index);

@@ -1,0 +1,256 @@
+// The drawing painter: zoom-to-extents transforms, the world box of a drawing,
+// the colour table, and pixels of drawings rendered into an image.
+#include "DxfFixture.h"
+
+#include <DrawingPainter.h>
+#include <DbHostAppServices.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+using namespace dxffixture;
+
+namespace {
+
+const QColor kDark(0x21, 0x28, 0x30);
+
+// True when a pixel within `radius` of `p` has `colour`.
+bool colourNear(const QImage &image, const QPoint &p, const QColor &colour, int radius = 1)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint q = p + QPoint(dx, dy);
+            if (image.rect().contains(q) && image.pixelColor(q) == colour)
+                return true;
+        }
+    return false;
+}
+
+QImage render(OdDbDatabase *db, const QSize &size, const QTransform &worldToDevice, const QColor &background)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    paintDrawing(painter, db, worldToDevice, background);
+    return image;
+}
+
+QString samplePath()
+{
+    return qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf");
+}
+
+} // namespace
+
+class DrawingPainterTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fitTransformMaps_data();
+    void fitTransformMaps();
+    void extents_data();
+    void extents();
+    void aciTable_data();
+    void aciTable();
+    void pixelsOfTinyDrawing();
+    void colourSevenContrasts_data();
+    void colourSevenContrasts();
+    void sampleDrawing();
+    void nothingToDrawFillsBackground();
+};
+
+void DrawingPainterTest::fitTransformMaps_data()
+{
+    QTest::addColumn<QRectF>("world");
+    QTest::addColumn<QRectF>("device");
+    QTest::addColumn<double>("margin");
+    QTest::addColumn<QPointF>("worldPoint");
+    QTest::addColumn<QPointF>("devicePoint");
+
+    const QRectF square(0, 0, 10, 10);
+    QTest::newRow("square origin at bottom left") << square << QRectF(0, 0, 100, 100) << 0.0 << QPointF(0, 0) << QPointF(0, 100);
+    QTest::newRow("square top right") << square << QRectF(0, 0, 100, 100) << 0.0 << QPointF(10, 10) << QPointF(100, 0);
+    QTest::newRow("square centre") << square << QRectF(0, 0, 100, 100) << 0.0 << QPointF(5, 5) << QPointF(50, 50);
+    const QRectF wide(0, 0, 20, 10);
+    QTest::newRow("wide with margin centre") << wide << QRectF(0, 0, 100, 100) << 10.0 << QPointF(10, 5) << QPointF(50, 50);
+    QTest::newRow("wide with margin corner") << wide << QRectF(0, 0, 100, 100) << 10.0 << QPointF(0, 0) << QPointF(10, 70);
+    QTest::newRow("wide with margin far corner") << wide << QRectF(0, 0, 100, 100) << 10.0 << QPointF(20, 10) << QPointF(90, 30);
+    const QRectF tall(0, 0, 10, 40);
+    QTest::newRow("tall in wide device centred") << tall << QRectF(0, 0, 200, 100) << 0.0 << QPointF(5, 20) << QPointF(100, 50);
+    QTest::newRow("tall in wide device corner") << tall << QRectF(0, 0, 200, 100) << 0.0 << QPointF(0, 0) << QPointF(87.5, 100);
+    QTest::newRow("horizontal line scaled by width")
+        << QRectF(QPointF(-5, 3), QPointF(5, 3)) << QRectF(0, 0, 100, 50) << 0.0 << QPointF(-5, 3) << QPointF(0, 25);
+    QTest::newRow("point keeps scale one")
+        << QRectF(QPointF(2, 2), QPointF(2, 2)) << QRectF(0, 0, 100, 50) << 0.0 << QPointF(3, 3) << QPointF(51, 24);
+    QTest::newRow("device not at origin") << square << QRectF(10, 20, 100, 100) << 0.0 << QPointF(0, 0) << QPointF(10, 120);
+    QTest::newRow("negative world") << QRectF(-100, -50, 50, 25) << QRectF(0, 0, 100, 50) << 0.0 << QPointF(-100, -50)
+                                    << QPointF(0, 50);
+}
+
+void DrawingPainterTest::fitTransformMaps()
+{
+    QFETCH(QRectF, world);
+    QFETCH(QRectF, device);
+    QFETCH(double, margin);
+    QFETCH(QPointF, worldPoint);
+    QFETCH(QPointF, devicePoint);
+    const QPointF mapped = fitTransform(world, device, margin).map(worldPoint);
+    QVERIFY2(qAbs(mapped.x() - devicePoint.x()) < 1e-9 && qAbs(mapped.y() - devicePoint.y()) < 1e-9,
+             qPrintable(QStringLiteral("%1,%2").arg(mapped.x()).arg(mapped.y())));
+}
+
+void DrawingPainterTest::extents_data()
+{
+    QTest::addColumn<QStringList>("entities");
+    QTest::addColumn<QRectF>("expected");
+
+    QTest::newRow("nothing") << QStringList{} << QRectF();
+    QTest::newRow("line") << line("0", 1, 2, 5, -3) << QRectF(QPointF(1, -3), QPointF(5, 2));
+    QTest::newRow("horizontal line") << line("0", 1, 2, 5, 2) << QRectF(QPointF(1, 2), QPointF(5, 2));
+    QTest::newRow("circle") << QStringList{"0=CIRCLE", "8=0", "10=3", "20=4", "30=0", "40=2"}
+                            << QRectF(QPointF(1, 2), QPointF(5, 6));
+    QTest::newRow("quarter arc") << QStringList{"0=ARC", "8=0", "10=0", "20=0", "30=0", "40=10", "50=0", "51=90"}
+                                 << QRectF(QPointF(0, 0), QPointF(10, 10));
+    QTest::newRow("arc through zero degrees")
+        << QStringList{"0=ARC", "8=0", "10=0", "20=0", "30=0", "40=10", "50=315", "51=45"}
+        << QRectF(QPointF(10 * std::cos(M_PI / 4), -10 * std::sin(M_PI / 4)), QPointF(10, 10 * std::sin(M_PI / 4)));
+    QTest::newRow("bulged polyline bows below")
+        << QStringList{"0=LWPOLYLINE", "8=0", "90=2", "70=0", "10=0", "20=0", "42=1", "10=10", "20=0"}
+        << QRectF(QPointF(0, -5), QPointF(10, 0));
+    QTest::newRow("negative bulge bows above")
+        << QStringList{"0=LWPOLYLINE", "8=0", "90=2", "70=0", "10=0", "20=0", "42=-1", "10=10", "20=0"}
+        << QRectF(QPointF(0, 0), QPointF(10, 5));
+    QTest::newRow("off and frozen layers left out")
+        << line("Off", -50, -50, 50, 50) + line("Frozen", -60, -60, 60, 60) + line("0", 0, 0, 1, 1)
+        << QRectF(0, 0, 1, 1);
+    QTest::newRow("invisible entity left out") << line("0", -50, -50, 50, 50, {"60=1"}) + line("0", 0, 0, 1, 1)
+                                               << QRectF(0, 0, 1, 1);
+}
+
+void DrawingPainterTest::extents()
+{
+    QFETCH(QStringList, entities);
+    QFETCH(QRectF, expected);
+    OdDbDatabasePtr db = drawing({layer("0", 7), layer("Off", -1), layer("Frozen", 2, 1)}, entities);
+    const QRectF box = drawingExtents(db.get());
+    QCOMPARE(box.isNull(), expected.isNull());
+    QVERIFY2(qAbs(box.left() - expected.left()) < 1e-9 && qAbs(box.top() - expected.top()) < 1e-9
+                 && qAbs(box.right() - expected.right()) < 1e-9 && qAbs(box.bottom() - expected.bottom()) < 1e-9,
+             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(box.left()).arg(box.top()).arg(box.right()).arg(box.bottom())));
+}
+
+void DrawingPainterTest::aciTable_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QColor>("rgb");
+    QTest::newRow("1 red") << 1 << QColor(0xFF0000);
+    QTest::newRow("5 blue") << 5 << QColor(0x0000FF);
+    QTest::newRow("7 white") << 7 << QColor(0xFFFFFF);
+    QTest::newRow("8 grey") << 8 << QColor(0x808080);
+    QTest::newRow("10 red") << 10 << QColor(0xFF0000);
+    QTest::newRow("11 pale red") << 11 << QColor(0xFF7F7F);
+    QTest::newRow("12 darker red") << 12 << QColor(0xCC0000);
+    QTest::newRow("19 darkest pale red") << 19 << QColor(0x4C2626);
+    QTest::newRow("20 orange red") << 20 << QColor(0xFF3F00);
+    QTest::newRow("30 orange") << 30 << QColor(0xFF7F00);
+    QTest::newRow("50 yellow") << 50 << QColor(0xFFFF00);
+    QTest::newRow("91 pale green") << 91 << QColor(0x7FFF7F);
+    QTest::newRow("140 sky") << 140 << QColor(0x00BFFF);
+    QTest::newRow("250 dark grey") << 250 << QColor(0x333333);
+    QTest::newRow("255 white") << 255 << QColor(0xFFFFFF);
+    QTest::newRow("0 outside") << 0 << QColor(Qt::black);
+    QTest::newRow("256 outside") << 256 << QColor(Qt::black);
+}
+
+void DrawingPainterTest::aciTable()
+{
+    QFETCH(int, index);
+    QFETCH(QColor, rgb);
+    QCOMPARE(aciColor(index), rgb);
+}
+
+void DrawingPainterTest::pixelsOfTinyDrawing()
+{
+    QStringList entities;
+    entities += line("Red", 0, 10, 100, 10);                        // by layer: red
+    entities += line("Red", 0, 30, 100, 30, {"62=3"});              // own index: green
+    entities += line("Off", 0, 50, 100, 50);                        // layer off
+    entities += line("Frozen", 0, 70, 100, 70);                     // layer frozen
+    entities += line("Red", 20, 0, 20, 100, {"420=1193046"});       // true colour 0x123456
+    entities += QStringList{"0=CIRCLE", "8=0", "62=4", "10=70", "20=60", "30=0", "40=10"};
+    entities += QStringList{"0=LWPOLYLINE", "8=Red", "90=2", "70=0", "10=40", "20=55", "42=1", "10=50", "20=55"};
+    OdDbDatabasePtr db = drawing({layer("0", 7), layer("Red", 1), layer("Off", -5), layer("Frozen", 5, 1)}, entities);
+
+    // World (x, y) lands on device (10 + x, 110 - y).
+    const QImage image = render(db.get(), QSize(120, 120), QTransform(1, 0, 0, -1, 10, 110), kDark);
+    QVERIFY(colourNear(image, QPoint(60, 100), Qt::red));
+    QVERIFY(colourNear(image, QPoint(60, 80), Qt::green));
+    QCOMPARE(image.pixelColor(60, 60), kDark);
+    QCOMPARE(image.pixelColor(60, 40), kDark);
+    QVERIFY(colourNear(image, QPoint(30, 50), QColor(0x123456)));
+    QVERIFY(colourNear(image, QPoint(90, 50), Qt::cyan));
+    // The bulge bows down to world (45, 50); the straight chord is not drawn.
+    QVERIFY(colourNear(image, QPoint(55, 60), Qt::red));
+    QCOMPARE(image.pixelColor(55, 55), kDark);
+    QCOMPARE(image.pixelColor(100, 30), kDark);
+    QCOMPARE(image.pixelColor(0, 0), kDark);
+    QCOMPARE(image.pixelColor(119, 119), kDark);
+}
+
+void DrawingPainterTest::colourSevenContrasts_data()
+{
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("dark background") << kDark << QColor(Qt::white);
+    QTest::newRow("light background") << QColor(0xF0F0F0) << QColor(Qt::black);
+    QTest::newRow("white background") << QColor(Qt::white) << QColor(Qt::black);
+}
+
+void DrawingPainterTest::colourSevenContrasts()
+{
+    QFETCH(QColor, background);
+    QFETCH(QColor, expected);
+    // By layer on a colour-7 layer, and colour 7 of its own.
+    OdDbDatabasePtr db = drawing({layer("0", 7), layer("Red", 1)},
+                                 line("0", 0, 10, 100, 10) + line("Red", 0, 30, 100, 30, {"62=7"}));
+    const QImage image = render(db.get(), QSize(120, 120), QTransform(1, 0, 0, -1, 10, 110), background);
+    QVERIFY(colourNear(image, QPoint(60, 100), expected));
+    QVERIFY(colourNear(image, QPoint(60, 80), expected));
+    QCOMPARE(image.pixelColor(60, 60), background);
+}
+
+void DrawingPainterTest::sampleDrawing()
+{
+    OdStaticRxObject<OdDbHostAppServices> services;
+    OdDbDatabasePtr db = services.readFile(OdString(samplePath().toStdWString()));
+    QVERIFY(!db.isNull());
+    // The room is 120 by 80; its labels are on a layer that is off.
+    QCOMPARE(drawingExtents(db.get()), QRectF(0, 0, 120, 80));
+
+    const QSize size(260, 180);
+    const QTransform toDevice = fitTransform(drawingExtents(db.get()), QRectF(QPointF(0, 0), QSizeF(size)), 10);
+    QCOMPARE(toDevice.map(QPointF(30, 0)), QPointF(70, 170));
+    const QImage image = render(db.get(), size, toDevice, kDark);
+    QVERIFY(colourNear(image, QPoint(70, 170), Qt::red, 2));           // bottom wall, by layer
+    QVERIFY(colourNear(image, QPoint(70, 10), Qt::yellow, 2));         // top wall, colour 2
+    QVERIFY(colourNear(image, QPoint(10, 90), Qt::red, 2));            // left wall, heavy
+    QVERIFY(colourNear(image, QPoint(80, 90), Qt::white, 1));          // column on layer 0, colour 7
+    QVERIFY(colourNear(image, QPoint(200, 90), QColor(0xFF8000), 1));  // column in a true colour
+    QCOMPARE(image.pixelColor(35, 28), kDark);                         // label on the layer that is off
+    QCOMPARE(image.pixelColor(130, 60), kDark);
+}
+
+void DrawingPainterTest::nothingToDrawFillsBackground()
+{
+    OdDbDatabasePtr db = drawing({layer("0", 7)}, {});
+    const QImage image = render(db.get(), QSize(20, 10), fitTransform(drawingExtents(db.get()), QRectF(0, 0, 20, 10), 1),
+                                kDark);
+    QCOMPARE(image.pixelColor(0, 0), kDark);
+    QCOMPARE(image.pixelColor(19, 9), kDark);
+    const QImage none = render(nullptr, QSize(20, 10), QTransform(), Qt::white);
+    QCOMPARE(none.pixelColor(10, 5), QColor(Qt::white));
+}
+
+QTEST_MAIN(DrawingPainterTest)
+#include "tst_drawingpainter.moc"
