@@ -18,7 +18,11 @@ void OdDbDatabase::clear()
     // Records held elsewhere outlive the database: they must not point at it.
     for (const OdDbObjectPtr &record : m_records)
         record->m_database = nullptr;
+    for (const OdDbObjectPtr &record : m_madeUp)
+        record->m_database = nullptr;
     m_records.clear();
+    m_madeUp.clear();
+    m_modelSpace = nullptr;
     m_header = nullptr;
     m_layers.clear();
     m_linetypes.clear();

@@ -4,13 +4,15 @@
 // it gives the groups it read (code and value text) in the same order.
 //
 // The reader takes the documented subset of ASCII DXF: sections (HEADER,
-// TABLES, ENTITIES; others kept as they are), the LAYER and LTYPE tables and
-// the entities LINE, CIRCLE, ARC, TEXT and LWPOLYLINE; any other record is
+// TABLES, ENTITIES; others kept as they are), the LAYER, LTYPE and
+// BLOCK_RECORD tables, the entities LINE, CIRCLE, ARC, TEXT and LWPOLYLINE
+// and the objects LAYOUT and PLOTSETTINGS (DbLayout.h); any other record is
 // kept as a plain group list. Lines end in LF or CR LF; a UTF-8 byte-order
 // mark is skipped; anything after 0/EOF is ignored.
 #pragma once
 
 #include "DbObject.h"
+#include "DbObjectId.h"
 #include "DbUndoController.h"
 #include "OdStreamBuf.h"
 
@@ -63,6 +65,18 @@ public:
     int numRecords() const { return int(m_records.size()); }
     OdDbObjectPtr recordAt(int index) const;
 
+    // Layouts (DbLayout.h). A drawing whose file has no model space record
+    // linked to a "Model" LAYOUT gets both made up with default plot settings
+    // the first time they are asked for; those two are not records of the
+    // file (recordAt does not list them, writeFile does not write them) but
+    // open by id like the others.
+    // The block table record of the active layout: the model space.
+    OdDbObjectId getActiveLayoutBTRId() const;
+    // Every layout, the model layout first, then the others by tab order.
+    OdArray<OdDbObjectId> layoutIds() const;
+    // The named page setups: the PLOTSETTINGS records of the file.
+    OdArray<OdDbObjectId> plotSettingsIds() const;
+
     // The services that made the database, or null; the services outlive the
     // databases they serve. Setting them gives the database a new undo store
     // from their newUndoController (none when they give none, or for null).
@@ -77,7 +91,12 @@ public:
 private:
     friend class OdDbDxfReader;
     friend class OdDbObject;
+    friend class OdDbObjectId;
     void clear();
+    // The record of that handle (compared without case) among the file's and the made-up ones.
+    OdDbObjectPtr objectByHandle(const OdString &handle) const;
+    // Finds the model space and its layout, making them up when the file lacks them.
+    void ensureModelLayout() const;
     // Stores the current groups of `record` as the newest undo record.
     void recordUndo(const OdDbObject &record);
 
@@ -90,5 +109,9 @@ private:
     std::vector<OdDbLayerTableRecord *> m_layers;
     std::vector<OdDbLinetypeTableRecord *> m_linetypes;
     std::vector<OdDbEntity *> m_entities;
+    // The made-up model space record and layout (empty until asked for, or
+    // when the file has its own) and the model space in use.
+    mutable std::vector<OdDbObjectPtr> m_madeUp;
+    mutable OdDbObjectPtr m_modelSpace;
 };
 typedef OdSmartPtr<OdDbDatabase> OdDbDatabasePtr;

@@ -4,6 +4,7 @@
 // table records steer which typed record a group 0 makes. Every fault is an
 // OdError naming its line; nothing is read past 0/EOF.
 #include "DbDatabase.h"
+#include "DbLayout.h"
 
 #include <algorithm>
 #include <charconv>
@@ -216,6 +217,8 @@ private:
                 m_db->m_layers.push_back(make<OdDbLayerTableRecord>());
             } else if (m_table == "LTYPE" && kind == "LTYPE") {
                 m_db->m_linetypes.push_back(make<OdDbLinetypeTableRecord>());
+            } else if (m_table == "BLOCK_RECORD" && kind == "BLOCK_RECORD") {
+                make<OdDbBlockTableRecord>();
             } else {
                 make<OdDbObject>();
             }
@@ -225,7 +228,12 @@ private:
             m_db->m_entities.push_back(makeEntity(kind));
             return;
         }
-        make<OdDbObject>();
+        if (m_section == "OBJECTS" && kind == "LAYOUT")
+            make<OdDbLayout>();
+        else if (m_section == "OBJECTS" && kind == "PLOTSETTINGS")
+            make<OdDbPlotSettings>();
+        else
+            make<OdDbObject>();
     }
 
     // Moves the gathered groups into the record (one allocation of the right

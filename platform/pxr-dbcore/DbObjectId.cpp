@@ -1,18 +1,9 @@
 #include "DbObjectId.h"
 #include "DbDatabase.h"
 
-OdDbObjectPtr OdDbObjectId::openObject() const
+OdDbObjectPtr OdDbObjectId::openObject(OdDb::OpenMode) const
 {
-    if (isNull())
-        return OdDbObjectPtr();
-    // A linear search: the stand-in's database keeps no index by handle.
-    const int count = m_database->numRecords();
-    for (int i = 0; i < count; ++i) {
-        OdDbObjectPtr record = m_database->recordAt(i);
-        if (record->handle().iCompare(m_handle.c_str()) == 0)
-            return record;
-    }
-    return OdDbObjectPtr();
+    return isNull() ? OdDbObjectPtr() : m_database->objectByHandle(m_handle);
 }
 
 OdDbObjectId OdDbObject::objectId() const

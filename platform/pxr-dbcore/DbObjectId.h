@@ -4,6 +4,12 @@
 
 #include "DbObject.h"
 
+namespace OdDb {
+// How a record is opened. The stand-in keeps every record in memory and
+// changes it in place, so the mode only states the caller's intent.
+enum OpenMode { kNotOpen = -1, kForRead = 0, kForWrite = 1, kForNotify = 2 };
+} // namespace OdDb
+
 class ODSDK_EXPORT OdDbObjectId
 {
 public:
@@ -17,8 +23,9 @@ public:
 
     // The record of that handle (compared without case), or null when the id is
     // null or the database has no such record. The stand-in keeps no erased
-    // records, so every record the database holds opens.
-    OdDbObjectPtr openObject() const;
+    // records, so every record the database holds opens, the made-up model
+    // space and layout included (DbDatabase.h).
+    OdDbObjectPtr openObject(OdDb::OpenMode mode = OdDb::kForRead) const;
 
     friend bool operator==(const OdDbObjectId &a, const OdDbObjectId &b)
     {

@@ -1,8 +1,9 @@
 // The drawing reader and writer of the SDK stand-in: the shipped sample
 // drawing, exact round trips of the group lists, malformed drawings with
 // their line-numbered errors, and the file and stream paths of readFile.
+#include "DbTestDrawings.h"
+
 #include <DbHostAppServices.h>
-#include <OdMemoryStream.h>
 #include <RxSystemServices.h>
 
 #include <QFile>
@@ -11,16 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-QString qs(const OdString &text)
-{
-    return QString::fromStdWString(text.str());
-}
-
-OdString od(const QString &text)
-{
-    return OdString(text.toStdWString());
-}
 
 QString samplePath()
 {
@@ -31,21 +22,6 @@ QByteArray sampleBytes()
 {
     QFile file(samplePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-OdDbDatabasePtr readBytes(const QByteArray &bytes)
-{
-    OdStreamBufPtr stream = OdRxObjectImpl<OdMemoryStream>::createObject(bytes.toStdString());
-    OdDbDatabasePtr database = OdDbDatabase::createObject();
-    database->readFile(stream.get());
-    return database;
-}
-
-QByteArray writeBytes(OdDbDatabase *database)
-{
-    OdSmartPtr<OdMemoryStream> stream = OdRxObjectImpl<OdMemoryStream>::createObject();
-    database->writeFile(stream.get());
-    return QByteArray::fromStdString(stream->bytes());
 }
 
 // The group lists of every record, as "code=value" lines.
