@@ -263,6 +263,11 @@ CXStringW Supp_WldPath()
     return CXStringW(kvtext::toWide(QDir::toNativeSeparators(r.path)));
 }
 
+IConfigParam *Supp_WldConfig()
+{
+    return new KVParamObject(currentWorld()->config->deepCopy(), KVParamObject::ConfigRoot);
+}
+
 CXStringW Supp_Translate(const CXStringW &text)
 {
     const std::string source = kvtext::wideToUtf8(text.str());

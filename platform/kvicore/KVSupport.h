@@ -8,6 +8,7 @@
 #include <vector>
 
 struct IApp;
+struct IConfigParam;
 
 // Registers the world file from which application objects made later take their
 // configuration tree, parameter tree, standard folders, inner settings and profile
@@ -20,6 +21,10 @@ KVICORE_EXPORT int Supp_AddWld(const CXStringW &path);
 KVICORE_EXPORT CXStringW Supp_WldError();
 // The registered world file (absolute), or empty.
 KVICORE_EXPORT CXStringW Supp_WldPath();
+// The configuration tree of the registered world file (an empty tree when none was read),
+// as a new object with one reference for the caller. It is a copy: changes made through it
+// reach neither the registration nor any application object.
+KVICORE_EXPORT IConfigParam *Supp_WldConfig();
 
 // Translates a platform text through the application's installed Qt translators
 // (context "Supp"); without a translation the text comes back unchanged.

@@ -8,6 +8,7 @@
 #include "IHeap.h"
 #include "IKVUnknown.h"
 #include "IParam.h"
+#include "IPropReactor.h"
 #include "IProfile.h"
 #include "IRegisterIface.h"
 #include "IStdDirs.h"

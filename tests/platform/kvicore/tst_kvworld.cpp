@@ -111,6 +111,7 @@ private slots:
     void validWorldIsRead();
     void hotKeysInFileOrder();
     void configurationLookups();
+    void registeredConfigurationIsACopy();
     void standardFolders();
     void interiorFolderAndMode();
     void missingWorldGivesDefaults();
@@ -228,6 +229,36 @@ void KVWorldTest::configurationLookups()
     QCOMPARE(link->QueryInterface(KV_TYPEOF(IConfigParam), &p), 0);
     QCOMPARE(config->QueryInterface(KV_TYPEOF(IParam), &p), 1);
     static_cast<IParam *>(p)->Release();
+}
+
+// Libraries that need the world's configuration before (or without) an application object
+// read it from the registration; what they change stays in their copy.
+void KVWorldTest::registeredConfigurationIsACopy()
+{
+    QCOMPARE(Supp_AddWld(m_path.toStdWString()), 1);
+    KVPtr<IConfigParam> first(Supp_WldConfig());
+    QVERIFY(first);
+    KVPtr<IParam> link(first->child("configman\\commands\\license_agreement_link", 0));
+    QCOMPARE(textOf(link.get(), "Keyword"), QStringLiteral("License.pdf"));
+    CKVVariant changed;
+    changed = "Other.pdf";
+    QCOMPARE(link->setValue("Keyword", &changed), 1);
+
+    KVPtr<IConfigParam> second(Supp_WldConfig());
+    KVPtr<IParam> again(second->child("configman\\commands\\license_agreement_link", 0));
+    QCOMPARE(textOf(again.get(), "Keyword"), QStringLiteral("License.pdf"));
+    new_IApp(1);
+    KVPtr<IConfigParam> appConfig = theOnlyIApp.query<IConfigParam>();
+    KVPtr<IParam> appLink(appConfig->child("configman\\commands\\license_agreement_link", 0));
+    QCOMPARE(textOf(appLink.get(), "Keyword"), QStringLiteral("License.pdf"));
+
+    // A refused world leaves an empty tree, not the last good one.
+    const QString broken = m_dir.path() + QStringLiteral("/broken.wld");
+    writeFile(broken, "<world version=\"2\"/>");
+    QCOMPARE(Supp_AddWld(broken.toStdWString()), 0);
+    KVPtr<IConfigParam> empty(Supp_WldConfig());
+    QVERIFY(empty);
+    QCOMPARE(empty->childCount(), 0);
 }
 
 void KVWorldTest::standardFolders()

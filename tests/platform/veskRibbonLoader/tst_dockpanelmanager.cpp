@@ -1,0 +1,236 @@
+// The dock layout file: a layout moved, saved and loaded into a new window; files that are not
+// layouts leave the window alone; a failed save leaves the old file whole.
+
+#include "PxQtRibbonMainWindow.h"
+
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(Qt::DockWidgetArea)
+Q_DECLARE_METATYPE(Qt::ToolBarArea)
+
+namespace {
+
+// A ribbon window with the console dock at the bottom and a tool bar at the top, as the
+// main window starts.
+struct Window
+{
+    PxQtRibbonMainWindow window;
+    QDockWidget *dock;
+    QToolBar *tools;
+
+    Window()
+        : dock(new QDockWidget(QStringLiteral("Console"), &window)),
+          tools(new QToolBar(QStringLiteral("Tools"), &window))
+    {
+        window.setCentralWidget(new QTextEdit(&window));
+        dock->setObjectName(QStringLiteral("console"));
+        dock->setWidget(new QTextEdit(dock));
+        window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+        tools->setObjectName(QStringLiteral("tools"));
+        tools->addAction(QStringLiteral("Zoom"));
+        window.addToolBar(Qt::TopToolBarArea, tools);
+        window.resize(640, 480);
+        window.show();
+    }
+
+    Qtitan::DockPanelManager *manager() { return window.dockPanelManager(); }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A valid layout file's text, with the dock moved to the left.
+QByteArray validLayout(const QString &folder)
+{
+    Window w;
+    w.window.addDockWidget(Qt::LeftDockWidgetArea, w.dock);
+    const QString path = folder + QStringLiteral("/valid.xml");
+    return w.manager()->saveStateToFile(path, true) ? readAll(path) : QByteArray();
+}
+
+} // namespace
+
+class DockPanelManagerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void layoutRoundTrip_data();
+    void layoutRoundTrip();
+    void fileIsOurOwnXml();
+    void foreignFilesAreIgnored_data();
+    void foreignFilesAreIgnored();
+    void overwriteFalseKeepsAnExistingFile();
+    void failedSaveLeavesOldFileWhole_data();
+    void failedSaveLeavesOldFileWhole();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void DockPanelManagerTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void DockPanelManagerTest::layoutRoundTrip_data()
+{
+    QTest::addColumn<Qt::DockWidgetArea>("dockArea");
+    QTest::addColumn<Qt::ToolBarArea>("toolBarArea");
+    QTest::newRow("dock left") << Qt::LeftDockWidgetArea << Qt::TopToolBarArea;
+    QTest::newRow("dock right, tool bar left") << Qt::RightDockWidgetArea << Qt::LeftToolBarArea;
+    QTest::newRow("dock top, tool bar bottom") << Qt::TopDockWidgetArea << Qt::BottomToolBarArea;
+}
+
+void DockPanelManagerTest::layoutRoundTrip()
+{
+    QFETCH(Qt::DockWidgetArea, dockArea);
+    QFETCH(Qt::ToolBarArea, toolBarArea);
+    const QString path = m_dir->filePath(QStringLiteral("panel_state.xml"));
+    {
+        Window before;
+        before.window.addDockWidget(dockArea, before.dock);
+        before.window.addToolBar(toolBarArea, before.tools);
+        QVERIFY(before.manager()->saveStateToFile(path, true));
+    }
+    Window after;
+    QCOMPARE(after.window.dockWidgetArea(after.dock), Qt::BottomDockWidgetArea);
+    QVERIFY(after.manager()->loadStateFromFile(path));
+    QCOMPARE(after.window.dockWidgetArea(after.dock), dockArea);
+    QCOMPARE(after.window.toolBarArea(after.tools), toolBarArea);
+    QVERIFY(after.dock->isVisible());
+    // The window's own geometry is not part of the layout.
+    QCOMPARE(after.window.size(), QSize(640, 480));
+}
+
+void DockPanelManagerTest::fileIsOurOwnXml()
+{
+    const QByteArray text = validLayout(m_dir->path());
+    QVERIFY(text.startsWith("<?xml"));
+    QVERIFY(text.contains("<DockPanelState version=\"1\">"));
+    QVERIFY(text.contains("<MainWindow>"));
+}
+
+void DockPanelManagerTest::foreignFilesAreIgnored_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray valid = validLayout(m_dir->path());
+    QVERIFY(!valid.isEmpty());
+    const int start = valid.indexOf("<MainWindow>") + int(qstrlen("<MainWindow>"));
+    const QByteArray state = valid.mid(start, valid.indexOf("</MainWindow>") - start);
+    auto layout = [](const QByteArray &inner, const QByteArray &version = "1") {
+        return "<?xml version=\"1.0\"?>\n<DockPanelState version=\"" + version + "\">" + inner + "</DockPanelState>\n";
+    };
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not XML") << QByteArray("this is not a layout\n");
+    QTest::newRow("cut short") << valid.left(valid.size() / 2);
+    QTest::newRow("foreign root") << QByteArray("<world version=\"1\"><MainWindow>" + state + "</MainWindow></world>");
+    QTest::newRow("other version") << layout("<MainWindow>" + state + "</MainWindow>", "2");
+    QTest::newRow("no state") << layout("");
+    QTest::newRow("state twice") << layout("<MainWindow>" + state + "</MainWindow><MainWindow>" + state + "</MainWindow>");
+    QTest::newRow("other element") << layout("<MainWindow>" + state + "</MainWindow><Extra/>");
+    QTest::newRow("text beside the state") << layout("stray<MainWindow>" + state + "</MainWindow>");
+    QTest::newRow("broken base64") << layout("<MainWindow>@@not base64@@</MainWindow>");
+    QTest::newRow("base64 of no state") << layout("<MainWindow>" + QByteArray("hello world").toBase64() + "</MainWindow>");
+    QTest::newRow("truncated state") << layout("<MainWindow>" + QByteArray::fromBase64(state).left(20).toBase64() + "</MainWindow>");
+    QTest::newRow("document type") << QByteArray("<!DOCTYPE DockPanelState [<!ENTITY a \"aaaa\">]>\n"
+                                                 "<DockPanelState version=\"1\"><MainWindow>" + state + "</MainWindow></DockPanelState>");
+    QTest::newRow("element after the root") << QByteArray(valid + "<MainWindow/>");
+}
+
+void DockPanelManagerTest::foreignFilesAreIgnored()
+{
+    QFETCH(QByteArray, content);
+    const QString path = m_dir->filePath(QStringLiteral("panel_state.xml"));
+    QVERIFY(writeAll(path, content));
+    Window w;
+    const QByteArray before = w.window.saveState();
+    QVERIFY(!w.manager()->loadStateFromFile(path));
+    QCOMPARE(w.window.saveState(), before);
+    QCOMPARE(w.window.dockWidgetArea(w.dock), Qt::BottomDockWidgetArea);
+    QCOMPARE(readAll(path), content); // a refused file is left where it is
+}
+
+void DockPanelManagerTest::overwriteFalseKeepsAnExistingFile()
+{
+    Window w;
+    const QString path = m_dir->filePath(QStringLiteral("panel_state.xml"));
+    QVERIFY(w.manager()->saveStateToFile(path, false)); // nothing there yet
+    QVERIFY(writeAll(path, "the user's own file"));
+    QVERIFY(!w.manager()->saveStateToFile(path, false));
+    QCOMPARE(readAll(path), QByteArray("the user's own file"));
+    QVERIFY(w.manager()->saveStateToFile(path, true));
+    QVERIFY(w.manager()->loadStateFromFile(path));
+
+    // Neither a folder nor a missing file is taken for a layout.
+    QVERIFY(!w.manager()->saveStateToFile(m_dir->path(), true));
+    QVERIFY(!w.manager()->loadStateFromFile(m_dir->path()));
+    QVERIFY(!w.manager()->loadStateFromFile(m_dir->filePath(QStringLiteral("missing.xml"))));
+}
+
+void DockPanelManagerTest::failedSaveLeavesOldFileWhole_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("read-only folder") << true;
+    QTest::newRow("file size limit") << false;
+}
+
+void DockPanelManagerTest::failedSaveLeavesOldFileWhole()
+{
+    QFETCH(bool, readOnlyFolder);
+    if (readOnlyFolder && ::geteuid() == 0)
+        QSKIP("the super-user writes into read-only folders");
+    const QString folder = m_dir->filePath(QStringLiteral("state"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/panel_state.xml");
+    const QByteArray old = validLayout(m_dir->path());
+    QVERIFY(writeAll(path, old));
+
+    Window w;
+    bool saved = true;
+    if (readOnlyFolder) {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        saved = w.manager()->saveStateToFile(path, true);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    } else {
+        // Writes past 16 bytes fail for everyone, the super-user too.
+        struct rlimit limit;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const struct rlimit small = {16, limit.rlim_max};
+        auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        saved = w.manager()->saveStateToFile(path, true);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, previous);
+    }
+    QCOMPARE(readAll(path), old);
+    QVERIFY(!saved);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("panel_state.xml")});
+}
+
+QTEST_MAIN(DockPanelManagerTest)
+#include "tst_dockpanelmanager.moc"
