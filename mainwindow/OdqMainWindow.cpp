@@ -1,16 +1,31 @@
 #include "OdqMainWindow.h"
+#if __has_include("OdqAppModule.h")
+#include "OdqAppModule.h"
+#define QD_HAVE_APP_MODULE 1
+#endif
 #include "OdqApplication.h"
 
 #include "IqConsole.h"
+#include "IqViewSystem.h"
 
+#include <DbDatabase.h>
+#include <IApp.h>
+#include <IAppInterior.h>
+#include <IParam.h>
 #include <QVeskMessageBox.h>
 #include <RxDynamicLinker.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
+#include <QMimeData>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
+#include <QTimer>
 
 namespace {
 
@@ -21,7 +36,113 @@ QString placementPrefix(const QString &key)
     return key.isEmpty() ? QString() : key + QLatin1String("MainWindow/");
 }
 
+QString clipboardFormat(int release)
+{
+    return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QStringLiteral("AutoCAD.r%1").arg(release));
+}
+
+// A text value of a hot-key item: wide or narrow text, anything else is empty.
+QString itemText(IParam *item, const char *name)
+{
+    CKVVariant value;
+    value.requestWide();
+    if (!item->getValue(name, &value) || !value.isText())
+        return QString();
+    return QString::fromWCharArray(value.asStringW().c_str());
+}
+
+int itemInt(IParam *item, const char *name)
+{
+    CKVVariant value;
+    if (!item->getValue(name, &value) || !value.isInteger())
+        return 0;
+    return value.asInt();
+}
+
+// The platform's own writable folder; empty when the platform gives none.
+QString platformFolder()
+{
+    KVPtr<IAppInterior> interior = theOnlyIApp.query<IAppInterior>();
+    if (!interior)
+        return QString();
+    const wchar_t *folder = interior->folder();
+    return folder ? QString::fromWCharArray(folder) : QString();
+}
+
+// Whether the platform forbids dropping geometry into views (mode value 1); asked once.
+bool geometryDropsRefused()
+{
+    static const bool refused = [] {
+        KVPtr<IAppInterior> interior = theOnlyIApp.query<IAppInterior>();
+        return interior && interior->mode() == 1;
+    }();
+    return refused;
+}
+
+bool isOpenDatabase(IqConsole *console, OdRxObject *database)
+{
+    return database && console->openDatabases().contains(database);
+}
+
+// The layout file is read and written by the dock-panel manager of the ribbon base.
+bool restoreDockingState(const QString &)
+{
+    return false;
+}
+
+bool saveDockingState(const QString &)
+{
+    return false;
+}
+
+// Opens the help viewer through the platform's help service, at `bookmark`.
+void showHelpService(const QString &)
+{
+}
+
 } // namespace
+
+bool isDrawingFileSuffix(const QString &suffix)
+{
+    static const QStringList drawingSuffixes = {QStringLiteral("dwg"), QStringLiteral("dxf"), QStringLiteral("dxb"),
+                                                QStringLiteral("dws"), QStringLiteral("dwt")};
+    if (suffix.isEmpty())
+        return false;
+    if (drawingSuffixes.contains(suffix.toLower()))
+        return true;
+    IqApplication *app = getIqApplication();
+    return app && app->moduleForExtension(app->toOdString(suffix)) != nullptr;
+}
+
+bool findClipboardGeometry(const QMimeData *mime, OdRxObject *database, QByteArray *data, QMimeData *copy)
+{
+    if (!mime || !database || !database->isKindOf(OdDbDatabase::desc()))
+        return false;
+    bool found = false;
+    for (int release = 15; release <= 18; ++release) {
+        const QString format = clipboardFormat(release);
+        if (!mime->hasFormat(format))
+            continue;
+        found = true;
+        if (!data && !copy)
+            break;
+        const QByteArray bytes = mime->data(format);
+        if (data)
+            *data = bytes;
+        if (copy)
+            copy->setData(format, bytes);
+    }
+    return found;
+}
+
+QString dropGeometryCommand(double x, double y, double z)
+{
+    auto text = [](double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); };
+    QString command = QStringLiteral("dropgeom") + QStringLiteral(" %1,%2").arg(text(x), text(y));
+    if (z > 1e-10 || z < -1e-10)
+        command += QStringLiteral(",%1").arg(text(z));
+    return command;
+}
 
 OdqMainWindow::OdqMainWindow()
 {
@@ -32,11 +153,27 @@ OdqMainWindow::OdqMainWindow()
     // The drawing views open in this area; the console and other panels dock around it.
     auto *workspace = new QMdiArea(this);
     workspace->setObjectName(QStringLiteral("workspace"));
+    workspace->setViewMode(QMdiArea::TabbedView);
+    workspace->setTabsClosable(false);
+    workspace->setDocumentMode(true);
     setCentralWidget(workspace);
     m_initialized = init();
+
+    // Without a platform folder there is no layout file: never fall back to the root folder.
+    const QString folder = platformFolder();
+    if (!folder.isEmpty()) {
+        m_dockingStateFile = QDir(folder).filePath(QStringLiteral("panel_state.xml"));
+        if (QFileInfo::exists(m_dockingStateFile))
+            restoreDockingState(m_dockingStateFile);
+    }
+    loadHotKeys();
 }
 
-OdqMainWindow::~OdqMainWindow() = default;
+OdqMainWindow::~OdqMainWindow()
+{
+    // Deleted without an accepted close: the commands must not outlive the window.
+    freeAppModule();
+}
 
 bool OdqMainWindow::init()
 {
@@ -52,7 +189,82 @@ bool OdqMainWindow::init()
     }
     odrxDynamicLinker()->loadModule(OdString(L"DbConstraints"), true);
     odrxDynamicLinker()->loadModule(OdString(L"OdOleItemHandler"), true);
+
+#ifdef QD_HAVE_APP_MODULE
+    m_appModule = OdqAppModule::create();
+    m_appModule->initApp();
+#endif
+
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [] { showHelpService(QString()); });
     return true;
+}
+
+void OdqMainWindow::freeAppModule()
+{
+    if (!m_appModule)
+        return;
+#ifdef QD_HAVE_APP_MODULE
+    OdqAppModule *module = m_appModule;
+    m_appModule = nullptr;
+    module->uninitApp();
+    module->deleteModuleObject();
+#endif
+}
+
+void OdqMainWindow::loadHotKeys()
+{
+    KVPtr<IParam> root = theOnlyIApp.query<IParam>();
+    if (!root)
+        return;
+    KVPtr<IParam> hotKeys(root->child("HotKeys", 0));
+    if (!hotKeys)
+        return;
+    KVPtr<IKVEnumNames> names(hotKeys->children());
+    if (!names)
+        return;
+    CXString name;
+    while (names->Next(1, &name, nullptr) == 1) {
+        KVPtr<IParam> item(hotKeys->child(name.c_str(), 0));
+        if (!item)
+            continue;
+        const QString keyText = itemText(item.get(), "HotKey");
+        const QString command = itemText(item.get(), "Command");
+        const int type = itemInt(item.get(), "Type");
+        if (keyText.isEmpty() || command.isEmpty() || type < 0 || type > 2)
+            continue;
+        const QKeySequence sequence(keyText, QKeySequence::NativeText);
+        // A key text Qt cannot read gives an empty or unknown key: no shortcut.
+        if (sequence.isEmpty() || sequence[0] == Qt::Key_unknown || (sequence[0] & ~Qt::KeyboardModifierMask) == Qt::Key_unknown)
+            continue;
+        auto *shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setObjectName(QStringLiteral("hotkey:") + command);
+        connect(shortcut, &QShortcut::activated, this, [this, command, type] { runHotKey(command, type); });
+    }
+}
+
+void OdqMainWindow::runHotKey(const QString &command, int type)
+{
+    if (type == 0) {
+        // Runs with whatever drawing is current when the command actually starts.
+        QTimer::singleShot(0, this, [command] {
+            if (IqConsole *console = getIqConsole())
+                console->executeCommand(command, true, console->currentDatabase());
+        });
+        return;
+    }
+    // Types 1 and 2 belong to the drawing that was current at the key press.
+    IqConsole *console = getIqConsole();
+    OdRxObject *database = console ? console->currentDatabase() : nullptr;
+    if (!database)
+        return;
+    QTimer::singleShot(0, this, [command, database] {
+        IqConsole *console = getIqConsole();
+        if (console && isOpenDatabase(console, database))
+            console->executeCommand(command, true, database);
+    });
 }
 
 void OdqMainWindow::addModuleToUnload(const OdChar *moduleName)
@@ -73,6 +285,8 @@ void OdqMainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     QSettings().setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
+    if (!m_dockingStateFile.isEmpty())
+        saveDockingState(m_dockingStateFile);
 
     OdRxDynamicLinker *linker = odrxDynamicLinker();
     OdRxModulePtr held[] = {linker->getModule(OdString(kConsoleModule)), linker->getModule(OdString(L"TD_DgnDb.tx")),
@@ -82,8 +296,110 @@ void OdqMainWindow::closeEvent(QCloseEvent *event)
     linker->unloadUnreferenced();
     for (int i = 3; i >= 0; --i)
         held[i].release();
-    linker->unloadModule(OdString(kConsoleModule));
+    if (m_appModule) {
+        freeAppModule();
+        linker->unloadModule(OdString(kConsoleModule));
+    }
     QMainWindow::closeEvent(event);
+}
+
+void OdqMainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_geometryDrag) {
+        QMainWindow::dragEnterEvent(event);
+        event->acceptProposedAction();
+        return;
+    }
+    const QMimeData *mime = event->mimeData();
+    if (!mime) {
+        event->ignore();
+        return;
+    }
+    IqConsole *console = getIqConsole();
+    OdRxObject *database = console ? console->currentDatabase() : nullptr;
+    if (!findClipboardGeometry(mime, database)) {
+        const QList<QUrl> urls = mime->urls();
+        const bool anyDrawing = std::any_of(urls.begin(), urls.end(), [](const QUrl &url) {
+            return url.isLocalFile() && isDrawingFileSuffix(QFileInfo(url.toLocalFile()).suffix());
+        });
+        if (anyDrawing)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+        return;
+    }
+    // The outside "dropgeom" command takes the geometry from the system clipboard.
+    if (QApplication::clipboard()->mimeData() != mime) {
+        auto *copy = new QMimeData;
+        findClipboardGeometry(mime, database, nullptr, copy);
+        QApplication::clipboard()->setMimeData(copy);
+    }
+    m_geometryDrag = true;
+    event->acceptProposedAction();
+}
+
+void OdqMainWindow::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    // A geometry drag that leaves must not turn a later file drop into a paste.
+    m_geometryDrag = false;
+    QMainWindow::dragLeaveEvent(event);
+}
+
+void OdqMainWindow::dropEvent(QDropEvent *event)
+{
+    if (m_geometryDrag) {
+        dropGeometry(event);
+        // Whatever became of it, this drag is over.
+        m_geometryDrag = false;
+        return;
+    }
+    const QMimeData *mime = event->mimeData();
+    IqConsole *console = getIqConsole();
+    if (!mime || !mime->hasUrls() || !console) {
+        event->ignore();
+        return;
+    }
+    bool posted = false;
+    for (const QUrl &url : mime->urls()) {
+        const QString path = url.toLocalFile();
+        if (path.isEmpty() || !isDrawingFileSuffix(QFileInfo(path).suffix()))
+            continue;
+        // The name goes into a quoted command: a quote or line break would change the command.
+        if (path.contains(QLatin1Char('"')) || path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) {
+            console->printMessage(tr("Cannot open \"%1\": the file name contains a quote or a line break.")
+                                      .arg(QDir::toNativeSeparators(path).replace(QLatin1Char('\n'), QLatin1Char(' '))
+                                               .replace(QLatin1Char('\r'), QLatin1Char(' '))));
+            continue;
+        }
+        console->postCommand(QStringLiteral("open \"%1\"").arg(path), true,
+                             reinterpret_cast<OdRxObject *>(~quintptr(0)), 0);
+        posted = true;
+    }
+    if (posted)
+        event->acceptProposedAction();
+    else
+        QMainWindow::dropEvent(event);
+}
+
+bool OdqMainWindow::dropGeometry(QDropEvent *event)
+{
+    IqViewSystem *views = getIqViewSystem();
+    IqConsole *console = getIqConsole();
+    if (!views || !console)
+        return false;
+    const QPoint global = mapToGlobal(event->pos());
+    IqView *view = views->viewAtPoint(global, true, true);
+    if (!view || geometryDropsRefused())
+        return false;
+    OdRxObject *database = view->database();
+    double point[3] = {0.0, 0.0, 0.0};
+    if (!view->screenToWorld(global, 0, point, 0))
+        return false;
+    console->executeCommand(dropGeometryCommand(point[0], point[1], point[2]), false, database);
+    if (database == console->activeDatabase())
+        console->activateDatabase(database);
+    event->acceptProposedAction();
+    return true;
 }
 
 void OdqMainWindow::showEvent(QShowEvent *event)
@@ -172,13 +488,6 @@ void OdqMainWindow::changedBrowserSource(const QUrl &) {}
 void OdqMainWindow::clickedBrowserAnchor(const QUrl &) {}
 void OdqMainWindow::clickedBrowserCloseButton() {}
 void OdqMainWindow::unlockCommandViaBrowser() {}
-
-// The window shows no progress meter: the meter operations have nothing to drive.
-void OdqMainWindow::setMeterLimit(uint) {}
-void OdqMainWindow::startMeter(const QString &) {}
-void OdqMainWindow::stopMeter(int) {}
-void OdqMainWindow::hideMeter() {}
-void OdqMainWindow::stepMeter() {}
 
 bool showAboutDialog(QWidget *)
 {

@@ -22,10 +22,16 @@ public:
     OdVariant executeResult;
     // Set when a print arrived on a thread other than the console's own.
     bool printedFromOtherThread = false;
+    // The drawing currently worked on, and further open drawings.
+    OdRxObject *current = nullptr;
+    QList<OdRxObject *> otherOpen;
+    // The database each executed command was given.
+    QList<OdRxObject *> executedDatabases;
 
-    OdVariant executeCommand(const QString &command, bool, OdRxObject *) override
+    OdVariant executeCommand(const QString &command, bool, OdRxObject *database) override
     {
         executed << command;
+        executedDatabases << database;
         return executeResult;
     }
     void postCommand(const QString &command, bool, OdRxObject *, int) override { posted << command; }
@@ -39,11 +45,11 @@ public:
     void printMessage(const QString &text, OdRxObject *) override { printed << text; }
     void printEcho(const OdString &text, OdRxObject *) override { printed << QString::fromStdWString(text.str()); }
     QVariant propServicesRequest(const QVariant &) override { return {}; }
-    OdRxObject *currentDatabase() override { return nullptr; }
+    OdRxObject *currentDatabase() override { return current; }
     // Any object stands for the drawing: callers only pass it back.
     QList<OdRxObject *> openDatabases() override
     {
-        return drawingOpen ? QList<OdRxObject *>{odrxSysRegistry()} : QList<OdRxObject *>{};
+        return drawingOpen ? QList<OdRxObject *>{odrxSysRegistry()} + otherOpen : otherOpen;
     }
     OdEdCommandContext *commandContext() override { return nullptr; }
     OdRxObject *activeDatabase() override { return nullptr; }
