@@ -8,6 +8,7 @@
 #include "interfaces/IqAppProps.h"
 #include "interfaces/IqConsole.h"
 
+#include <DbBaseDatabasePE.h>
 #include <DbDatabaseModule.h>
 #include <IApp.h>
 #include <IStdDirs.h>
@@ -234,11 +235,17 @@ QString drawingFolder(OdRxObject *database)
     if (!OdqServices::writingFileName.isEmpty())
         return folderOf(OdqServices::writingFileName);
     if (database) {
-        if (IqConsole *console = getIqConsole()) {
-            const OdString name = console->databaseFileName(database);
-            if (!name.isEmpty())
-                return folderOf(name);
+        OdString name;
+        if (IqConsole *console = getIqConsole())
+            name = console->databaseFileName(database);
+        // A database the console does not know tells its own file name.
+        if (name.isEmpty()) {
+            const OdDbBaseDatabasePEPtr extension = OdDbBaseDatabasePE::cast(database);
+            if (!extension.isNull())
+                name = extension->getFilename(database);
         }
+        if (!name.isEmpty())
+            return folderOf(name);
     }
     return folderOf(OdqServices::readingFileName);
 }

@@ -31,8 +31,9 @@ bool loadModuleSynonyms(QMap<QString, QString> &synonyms);
 // module name ("TD_IfcDb.tx") and `modulePath` the path.
 bool isDatabaseModuleFile(const QString &path, OdString &name, OdString &modulePath);
 
-// The folder of the drawing being written, of `database` or of the drawing
-// being read, in that order; absolute, native separators; empty when none.
+// The folder of the drawing being written, of `database` (its name from the
+// console, else from its OdDbBaseDatabasePE) or of the drawing being read, in
+// that order; absolute, native separators; empty when none.
 QString drawingFolder(OdRxObject *database);
 // Appends the platform's system font folders, skipping empty ones.
 void systemFontFolders(QStringList &folders);

@@ -195,26 +195,38 @@ void FileSearchTest::findFileEmptyName()
 }
 
 // Without a console the folder comes from the drawing being written, else
-// from the one being read.
+// from the database's own file name (its OdDbBaseDatabasePE), else from the
+// drawing being read.
 void FileSearchTest::drawingFolder_data()
 {
     QTest::addColumn<QString>("reading");
     QTest::addColumn<QString>("writing");
+    QTest::addColumn<QString>("database");  // a drawing database's file name; "-": no database; "*": not a database
     QTest::addColumn<QString>("folder");
-    QTest::newRow("nothing") << "" << "" << "";
-    QTest::newRow("reading") << "/r/plans/a.dwg" << "" << "/r/plans";
-    QTest::newRow("writing before reading") << "/r/plans/a.dwg" << "/w/out/b.dwg" << "/w/out";
-    QTest::newRow("backslashes") << "" << "C:\\w\\out\\b.dwg" << "C:/w/out";
+    QTest::newRow("nothing") << "" << "" << "-" << "";
+    QTest::newRow("reading") << "/r/plans/a.dwg" << "" << "-" << "/r/plans";
+    QTest::newRow("writing before reading") << "/r/plans/a.dwg" << "/w/out/b.dwg" << "-" << "/w/out";
+    QTest::newRow("backslashes") << "" << "C:\\w\\out\\b.dwg" << "-" << "C:/w/out";
+    QTest::newRow("database's own name before reading") << "/r/plans/a.dwg" << "" << "/d/site/c.dxf" << "/d/site";
+    QTest::newRow("writing before database") << "" << "/w/out/b.dwg" << "/d/site/c.dxf" << "/w/out";
+    QTest::newRow("database without a name") << "/r/plans/a.dwg" << "" << "" << "/r/plans";
+    QTest::newRow("object without the extension") << "/r/plans/a.dwg" << "" << "*" << "/r/plans";
 }
 
 void FileSearchTest::drawingFolder()
 {
     QFETCH(QString, reading);
     QFETCH(QString, writing);
+    QFETCH(QString, database);
     QFETCH(QString, folder);
     OdqServices::readingFileName = OdString(reading.toStdWString());
     OdqServices::writingFileName = OdString(writing.toStdWString());
-    const QString found = ::drawingFolder(nullptr);
+    OdDbDatabasePtr drawing = OdRxObjectImpl<OdDbDatabase>::createObject();
+    drawing->setFilename(OdString(database.toStdWString()));
+    OdRxObject *given = database == QLatin1String("-") ? nullptr
+                        : database == QLatin1String("*") ? static_cast<OdRxObject *>(odrxSysRegistry())
+                                                          : drawing.get();
+    const QString found = ::drawingFolder(given);
     OdqServices::readingFileName = OdString();
     OdqServices::writingFileName = OdString();
     QCOMPARE(found, folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath());
