@@ -2,6 +2,7 @@
 
 #include "IqConsole.h"
 #include "OdqServices.h"
+#include "OdqServicesText.h"
 
 #include <OdError.h>
 
@@ -12,15 +13,29 @@
 
 #include <limits>
 
-OD_RX_DEFINE_MEMBERS(ExAppServicesImpl, ExAppServices, L"ExAppServicesImpl")
+using OdqText::toOd;
+using OdqText::toQ;
 
 namespace {
 
 const OdChar kRegistryKey[] = L"ExAppServices";
+const OdChar kInterfaceClass[] = L"ExAppServices";
+const OdChar kImplementationClass[] = L"ExAppServicesImpl";
 const QString kSettingsGroup = QStringLiteral("24.8");
 const QString undefinedMarker = QStringLiteral("<<<$$$undefined$$$>>>");
 const QString kModuleSuffix = QStringLiteral("_kvd");
 bool registered = false;
+// The two run-time classes while registered; held here too, so that the
+// implementation's class never outlives its parent.
+OdRxClassPtr interfaceClass;
+OdRxClassPtr implementationClass;
+
+// The one object the registry and the protocol extension hand out.
+OdStaticRxObject<ExAppServicesImpl> &theServices()
+{
+    static OdStaticRxObject<ExAppServicesImpl> services;
+    return services;
+}
 
 enum SavedValueType {
     kInt8 = 280,
@@ -30,20 +45,6 @@ enum SavedValueType {
     kText = 5005,
     kInt32 = 5010
 };
-
-QString toQ(const OdString &text)
-{
-    if (IqApplication *app = getIqApplication())
-        return app->toQString(text);
-    return QString::fromStdWString(text.str());
-}
-
-OdString toOd(const QString &text)
-{
-    if (IqApplication *app = getIqApplication())
-        return app->toOdString(text);
-    return OdString(text.toStdWString().c_str());
-}
 
 QString settingsKey(const OdString &key)
 {
@@ -94,6 +95,40 @@ private:
 };
 
 } // namespace
+
+OdRxClass *ExAppServicesImpl::desc()
+{
+    return implementationClass.get();
+}
+
+OdRxClass *ExAppServicesImpl::isA() const
+{
+    return implementationClass.isNull() ? OdRxObject::desc() : implementationClass.get();
+}
+
+OdRxObject *ExAppServicesImpl::queryX(const OdRxClass *cls) const
+{
+    if (!cls)
+        return nullptr;
+    if (cls == OdRxObject::desc() || cls == implementationClass.get() || cls == interfaceClass.get()) {
+        addRef();
+        return const_cast<ExAppServicesImpl *>(this);
+    }
+    // The protocol extensions of "ExAppServicesImpl", then of its parent "ExAppServices".
+    return OdRxObject::queryX(cls);
+}
+
+OdSmartPtr<ExAppServicesImpl> ExAppServicesImpl::cast(const OdRxObject *object)
+{
+    OdRxObject *found = object && desc() ? object->queryX(desc()) : nullptr;
+    return OdSmartPtr<ExAppServicesImpl>(static_cast<ExAppServicesImpl *>(found), kOdRxObjAttach);
+}
+
+OdSmartPtr<ExAppServicesImpl> ExAppServicesImpl::createObject()
+{
+    // One static object only: registerExAppServices hands it out.
+    return OdSmartPtr<ExAppServicesImpl>();
+}
 
 void ExAppServicesImpl::executeCommand(const OdString &command, bool echo, OdRxObject *database, OdVariant *result)
 {
@@ -260,9 +295,24 @@ void registerExAppServices()
 {
     if (registered)
         return;
-    OdSmartPtr<ExAppServicesImpl> services = OdRxObjectImpl<ExAppServicesImpl>::createObject();
-    odrxSysRegistry()->putAt(OdString(kRegistryKey), services.get());
-    // Marked only once the registry holds them, so a failed registration is
+    // Either class made already by someone else: nothing of ours is left behind.
+    const bool clash = odrxClassDictionary()->has(OdString(kInterfaceClass))
+                       || odrxClassDictionary()->has(OdString(kImplementationClass));
+    if (clash)
+        throw OdError(eExtendedError, OdString(L"The extension services' classes exist already."));
+    OdRxClassPtr madeInterface = odrxCreateClass(OdString(kInterfaceClass), OdRxObject::desc());
+    OdRxClassPtr madeImplementation;
+    try {
+        madeImplementation = odrxCreateClass(OdString(kImplementationClass), madeInterface.get());
+    } catch (...) {
+        odrxDeleteClass(OdString(kInterfaceClass));
+        throw;
+    }
+    interfaceClass = madeInterface;
+    implementationClass = madeImplementation;
+    OdDbBaseHostAppServices::desc()->addX(interfaceClass.get(), &theServices());
+    odrxSysRegistry()->putAt(OdString(kRegistryKey), &theServices());
+    // Marked only once everything is in place, so a failed registration is
     // never undone as if it had happened.
     registered = true;
 }
@@ -273,6 +323,19 @@ void unregisterExAppServices()
         return;
     registered = false;
     odrxSysRegistry()->remove(OdString(kRegistryKey));
+    OdDbBaseHostAppServices::desc()->delX(interfaceClass.get());
+    // Both classes are removed even when one is missing; then the failure is raised.
+    bool missing = false;
+    for (const OdChar *name : {kImplementationClass, kInterfaceClass}) {
+        if (odrxClassDictionary()->has(OdString(name)))
+            odrxDeleteClass(OdString(name));
+        else
+            missing = true;
+    }
+    implementationClass.release();
+    interfaceClass.release();
+    if (missing)
+        throw OdError(eNotInitializedYet, OdString(L"An extension services' class was removed before them."));
 }
 
 bool exAppServicesRegistered()

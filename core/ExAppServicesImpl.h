@@ -6,6 +6,9 @@
 
 #include <QString>
 
+// isA is the run-time class "ExAppServicesImpl" while registered; queryX
+// answers the object itself for its two classes and OdRxObject, then the
+// protocol extensions of both classes.
 class ExAppServicesImpl : public ExAppServices
 {
     OD_RX_DECLARE_MEMBERS(ExAppServicesImpl)
@@ -31,9 +34,13 @@ public:
 // IL-only and, for a 32-bit image, not 32-bit-required. Reads only the headers.
 bool isManagedImageFile(const QString &path);
 
-// Puts the extension services into the system registry; raises OdError when
-// that fails, leaving nothing registered.
+// Makes the run-time classes "ExAppServices" and "ExAppServicesImpl", attaches
+// the one static ExAppServicesImpl to OdDbBaseHostAppServices for the class
+// "ExAppServices" and puts it into the system registry under that name. Does
+// nothing when registered; raises OdError eExtendedError (314) when either
+// class exists already, leaving nothing registered.
 void registerExAppServices();
-// Takes them out again; does nothing when they are not registered.
+// Takes all of it out again; does nothing when not registered. Raises OdError
+// eNotInitializedYet (255) when a class was missing, after removing the rest.
 void unregisterExAppServices();
 bool exAppServicesRegistered();

@@ -4,6 +4,7 @@
 #include "OdqServices.h"
 #include "OdqServicesFonts.h"
 #include "OdqServicesSearch.h"
+#include "OdqServicesText.h"
 
 #include "interfaces/IqApplication.h"
 #include "interfaces/IqConsole.h"
@@ -17,19 +18,10 @@
 #include <QHash>
 #include <QSet>
 
+using OdqText::toOd;
+using OdqText::toQ;
+
 namespace {
-
-QString toQ(const OdString &text)
-{
-    IqApplication *app = getIqApplication();
-    return app ? app->toQString(text) : QString::fromStdWString(text.str());
-}
-
-OdString toOd(const QString &text)
-{
-    IqApplication *app = getIqApplication();
-    return app ? app->toOdString(text) : OdString(text.toStdWString());
-}
 
 // Face key -> full path of the font file; lives for the whole run.
 QHash<QString, QString> &fontFaceCache()

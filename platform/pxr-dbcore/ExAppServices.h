@@ -1,12 +1,14 @@
 // Services that platform extensions need from the host application: console
-// commands, small saved values and the managed-module test. Found in the system
-// registry under "ExAppServices".
+// commands, small saved values and the managed-module test.
 #pragma once
 
 #include "OdString.h"
 #include "OdVariant.h"
 #include "RxObject.h"
 
+// Found in the system registry under "ExAppServices" and as a protocol
+// extension of OdDbBaseHostAppServices. Its class is made at run time by the
+// application that registers the services; desc() is null while none is.
 class ODSDK_EXPORT ExAppServices : public OdRxObject
 {
     OD_RX_DECLARE_MEMBERS(ExAppServices)

@@ -1,8 +1,10 @@
-// The application extension services: console commands, saved values and the
-// managed-module test on crafted PE headers.
+// The application extension services: console commands, saved values, the
+// managed-module test on crafted PE headers, and their registration.
 #include "ExAppServicesImpl.h"
 #include "FakeConsole.h"
 #include "OdqApplication.h"
+
+#include <DbHostAppServices.h>
 
 #include <QtEndian>
 #include <QtTest>
@@ -111,6 +113,11 @@ private slots:
     void managedModule_data();
     void managedModule();
     void moduleFoundWithSuffix();
+    void registration();
+    void registrationClash_data();
+    void registrationClash();
+    void missingClassOnRemoval_data();
+    void missingClassOnRemoval();
 
 private:
     void storeText(const QString &key, const QString &text) { QSettings().setValue("24.8/" + key, text); }
@@ -288,6 +295,115 @@ void ExAppServicesTest::moduleFoundWithSuffix()
     QCOMPARE(QString::fromStdWString(name.str()), suffixed);
     OdString missing(m_dir.filePath(QStringLiteral("Missing.dll")).toStdWString().c_str());
     QVERIFY(!m_services.isManagedModule(missing));
+}
+
+namespace {
+
+bool hasClass(const wchar_t *name)
+{
+    return odrxClassDictionary()->has(OdString(name));
+}
+
+// Nothing of the extension services is left in the platform.
+bool nothingRegistered()
+{
+    return !exAppServicesRegistered() && !odrxSysRegistry()->has(OdString(L"ExAppServices"))
+           && !ExAppServices::desc();
+}
+
+} // namespace
+
+void ExAppServicesTest::registration()
+{
+    registerExAppServices();
+    const OdRxObjectPtr registered = odrxSysRegistry()->getAt(OdString(L"ExAppServices"));
+    QVERIFY(!registered.isNull());
+    QVERIFY(ExAppServices::desc() && ExAppServicesImpl::desc());
+    QCOMPARE(QString::fromStdWString(registered->isA()->name().str()), QStringLiteral("ExAppServicesImpl"));
+    QVERIFY(registered->isA()->myParent() == ExAppServices::desc());
+    QVERIFY(ExAppServices::desc()->myParent() == OdRxObject::desc());
+    QVERIFY(!ExAppServices::cast(registered.get()).isNull());
+    QVERIFY(!ExAppServicesImpl::cast(registered.get()).isNull());
+
+    // Found as the protocol extension of the host services' class, by any
+    // services object derived from it.
+    QVERIFY(OdDbBaseHostAppServices::desc()->getX(ExAppServices::desc()).get() == registered.get());
+    OdStaticRxObject<OdDbHostAppServices> hostServices;
+    OdRxObjectPtr extension(hostServices.queryX(ExAppServices::desc()), kOdRxObjAttach);
+    QVERIFY(extension.get() == registered.get());
+    QVERIFY(!ExAppServices::cast(&hostServices).isNull());
+
+    // The protocol extensions of its own classes come after the object itself.
+    OdRxClass *probe = odrxCreateClass(OdString(L"ExAppServicesProbe"), OdRxObject::desc());
+    OdRxObjectPtr probeExtension = OdRxObjectImpl<OdRxDictionary>::createObject();
+    ExAppServices::desc()->addX(probe, probeExtension.get());
+    OdRxObjectPtr viaParent(registered->queryX(probe), kOdRxObjAttach);
+    QVERIFY(viaParent.get() == probeExtension.get());
+    ExAppServices::desc()->delX(probe);
+    odrxDeleteClass(OdString(L"ExAppServicesProbe"));
+
+    registerExAppServices(); // a second call does nothing
+    unregisterExAppServices();
+    QVERIFY(nothingRegistered());
+    QVERIFY(!hasClass(L"ExAppServices") && !hasClass(L"ExAppServicesImpl"));
+    QVERIFY(OdRxObjectPtr(hostServices.queryX(OdRxObject::desc()), kOdRxObjAttach).get() == &hostServices);
+    unregisterExAppServices(); // and so does a second removal
+}
+
+void ExAppServicesTest::registrationClash_data()
+{
+    QTest::addColumn<QString>("existing");
+    QTest::newRow("interface") << "ExAppServices";
+    QTest::newRow("implementation") << "ExAppServicesImpl";
+}
+
+void ExAppServicesTest::registrationClash()
+{
+    QFETCH(QString, existing);
+    const OdString name(existing.toStdWString());
+    odrxCreateClass(name, OdRxObject::desc());
+    try {
+        registerExAppServices();
+        QFAIL("registered over an existing class");
+    } catch (const OdError &error) {
+        QCOMPARE(int(error.code()), 314);
+    }
+    // The class that was there stays; ours are not made.
+    QVERIFY(odrxClassDictionary()->has(name));
+    QCOMPARE(hasClass(L"ExAppServices") + hasClass(L"ExAppServicesImpl"), 1);
+    QVERIFY(!exAppServicesRegistered() && !odrxSysRegistry()->has(OdString(L"ExAppServices")));
+    odrxDeleteClass(name);
+    registerExAppServices();
+    QVERIFY(exAppServicesRegistered());
+    unregisterExAppServices();
+}
+
+void ExAppServicesTest::missingClassOnRemoval_data()
+{
+    QTest::addColumn<QString>("removed");
+    QTest::newRow("interface") << "ExAppServices";
+    QTest::newRow("implementation") << "ExAppServicesImpl";
+}
+
+void ExAppServicesTest::missingClassOnRemoval()
+{
+    QFETCH(QString, removed);
+    registerExAppServices();
+    OdRxClassPtr interfaceClass = ExAppServices::desc();
+    odrxDeleteClass(OdString(removed.toStdWString()));
+    try {
+        unregisterExAppServices();
+        QFAIL("removed with a class missing");
+    } catch (const OdError &error) {
+        QCOMPARE(int(error.code()), 255);
+    }
+    // The rest was removed all the same.
+    QVERIFY(nothingRegistered());
+    QVERIFY(!hasClass(L"ExAppServices") && !hasClass(L"ExAppServicesImpl"));
+    QVERIFY(OdDbBaseHostAppServices::desc()->getX(interfaceClass.get()).isNull());
+    registerExAppServices();
+    unregisterExAppServices();
+    QVERIFY(nothingRegistered());
 }
 
 int main(int argc, char *argv[])

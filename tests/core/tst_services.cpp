@@ -23,6 +23,8 @@ private slots:
     void initAndUninitOnce();
     void failedStartIsUndone();
     void failingShutdownStepDoesNotStopTheOthers();
+    void extensionClassClashFailsTheStart();
+    void missingExtensionClassIsReportedAtShutdown();
     void validatorAfterShutdown();
     void warnings_data();
     void warnings();
@@ -93,6 +95,40 @@ void ServicesTest::failingShutdownStepDoesNotStopTheOthers()
     QVERIFY(!services.isInitialized());
     QVERIFY(!exAppServicesRegistered());
     QVERIFY(!odrxSystemServices());
+}
+
+// A class of the extension services made by someone else stops the start
+// with 314; nothing is left started, and the start succeeds once it is gone.
+void ServicesTest::extensionClassClashFailsTheStart()
+{
+    OdqServices &services = odqServices();
+    odrxCreateClass(OdString(L"ExAppServicesImpl"), OdRxObject::desc());
+    try {
+        services.init();
+        QFAIL("the start succeeded over a class of the extension services");
+    } catch (const OdError &error) {
+        QCOMPARE(int(error.code()), 314);
+    }
+    QVERIFY(!services.isInitialized());
+    QVERIFY(!odrxSystemServices());
+    QVERIFY(!exAppServicesRegistered());
+    odrxDeleteClass(OdString(L"ExAppServicesImpl"));
+    services.init();
+    QVERIFY(exAppServicesRegistered());
+}
+
+// A class removed behind the services' back makes their removal fail with 255,
+// which the shut-down reports; the later steps still run.
+void ServicesTest::missingExtensionClassIsReportedAtShutdown()
+{
+    OdqServices &services = odqServices();
+    services.init();
+    odrxDeleteClass(OdString(L"ExAppServices"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Shut-down step failed")));
+    services.uninit();
+    QVERIFY(!exAppServicesRegistered());
+    QVERIFY(!odrxSystemServices());
+    QVERIFY(!odrxClassDictionary()->has(OdString(L"ExAppServicesImpl")));
 }
 
 void ServicesTest::validatorAfterShutdown()
