@@ -1,8 +1,5 @@
 #include "OdqMainWindow.h"
-#if __has_include("OdqAppModule.h")
 #include "OdqAppModule.h"
-#define QD_HAVE_APP_MODULE 1
-#endif
 #include "OdqApplication.h"
 
 #include "IqConsole.h"
@@ -11,7 +8,9 @@
 #include <DbDatabase.h>
 #include <IApp.h>
 #include <IAppInterior.h>
+#include <IHelpService.h>
 #include <IParam.h>
+#include <QtitanDocking.h>
 #include <QVeskMessageBox.h>
 #include <RxDynamicLinker.h>
 
@@ -84,20 +83,13 @@ bool isOpenDatabase(IqConsole *console, OdRxObject *database)
     return database && console->openDatabases().contains(database);
 }
 
-// The layout file is read and written by the dock-panel manager of the ribbon base.
-bool restoreDockingState(const QString &)
-{
-    return false;
-}
-
-bool saveDockingState(const QString &)
-{
-    return false;
-}
-
 // Opens the help viewer through the platform's help service, at `bookmark`.
-void showHelpService(const QString &)
+void showHelpService(const QString &bookmark)
 {
+    if (IHelpService *help = Get_IHelpService()) {
+        help->ShowHelp(bookmark.toStdWString().c_str());
+        help->Release();
+    }
 }
 
 } // namespace
@@ -157,14 +149,20 @@ OdqMainWindow::OdqMainWindow()
     workspace->setTabsClosable(false);
     workspace->setDocumentMode(true);
     setCentralWidget(workspace);
+    // The ribbon's own buttons run console commands.
+    connect(this, &PxQtRibbonMainWindow::ribbonCommand, this, [](const QString &command) {
+        if (IqConsole *console = getIqConsole())
+            console->postCommand(command, true, nullptr, 0);
+    });
     m_initialized = init();
 
     // Without a platform folder there is no layout file: never fall back to the root folder.
     const QString folder = platformFolder();
     if (!folder.isEmpty()) {
         m_dockingStateFile = QDir(folder).filePath(QStringLiteral("panel_state.xml"));
-        if (QFileInfo::exists(m_dockingStateFile))
-            restoreDockingState(m_dockingStateFile);
+        Qtitan::DockPanelManager *docks = veskGetDockPanelManager();
+        if (docks && QFileInfo::exists(m_dockingStateFile))
+            docks->loadStateFromFile(m_dockingStateFile);
     }
     loadHotKeys();
 }
@@ -190,10 +188,8 @@ bool OdqMainWindow::init()
     odrxDynamicLinker()->loadModule(OdString(L"DbConstraints"), true);
     odrxDynamicLinker()->loadModule(OdString(L"OdOleItemHandler"), true);
 
-#ifdef QD_HAVE_APP_MODULE
     m_appModule = OdqAppModule::create();
     m_appModule->initApp();
-#endif
 
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WindowShortcut);
@@ -205,12 +201,10 @@ void OdqMainWindow::freeAppModule()
 {
     if (!m_appModule)
         return;
-#ifdef QD_HAVE_APP_MODULE
     OdqAppModule *module = m_appModule;
     m_appModule = nullptr;
     module->uninitApp();
     module->deleteModuleObject();
-#endif
 }
 
 void OdqMainWindow::loadHotKeys()
@@ -285,8 +279,8 @@ void OdqMainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     QSettings().setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
-    if (!m_dockingStateFile.isEmpty())
-        saveDockingState(m_dockingStateFile);
+    if (Qtitan::DockPanelManager *docks = veskGetDockPanelManager(); docks && !m_dockingStateFile.isEmpty())
+        docks->saveStateToFile(m_dockingStateFile, true);
 
     OdRxDynamicLinker *linker = odrxDynamicLinker();
     OdRxModulePtr held[] = {linker->getModule(OdString(kConsoleModule)), linker->getModule(OdString(L"TD_DgnDb.tx")),
@@ -300,13 +294,13 @@ void OdqMainWindow::closeEvent(QCloseEvent *event)
         freeAppModule();
         linker->unloadModule(OdString(kConsoleModule));
     }
-    QMainWindow::closeEvent(event);
+    PxQtRibbonMainWindow::closeEvent(event);
 }
 
 void OdqMainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     if (m_geometryDrag) {
-        QMainWindow::dragEnterEvent(event);
+        PxQtRibbonMainWindow::dragEnterEvent(event);
         event->acceptProposedAction();
         return;
     }
@@ -342,7 +336,7 @@ void OdqMainWindow::dragLeaveEvent(QDragLeaveEvent *event)
 {
     // A geometry drag that leaves must not turn a later file drop into a paste.
     m_geometryDrag = false;
-    QMainWindow::dragLeaveEvent(event);
+    PxQtRibbonMainWindow::dragLeaveEvent(event);
 }
 
 void OdqMainWindow::dropEvent(QDropEvent *event)
@@ -378,7 +372,7 @@ void OdqMainWindow::dropEvent(QDropEvent *event)
     if (posted)
         event->acceptProposedAction();
     else
-        QMainWindow::dropEvent(event);
+        PxQtRibbonMainWindow::dropEvent(event);
 }
 
 bool OdqMainWindow::dropGeometry(QDropEvent *event)
@@ -412,7 +406,7 @@ void OdqMainWindow::showEvent(QShowEvent *event)
         if (geometry.isEmpty() || !restoreGeometry(geometry))
             setWindowState(windowState() | Qt::WindowMaximized);
     }
-    QMainWindow::showEvent(event);
+    PxQtRibbonMainWindow::showEvent(event);
 }
 
 void OdqMainWindow::saveWidgetPlacement(QWidget *widget, const QString &key) const

@@ -7,7 +7,8 @@
 #include <OdArray.h>
 #include <OdString.h>
 
-#include <QMainWindow>
+#include <PxQtRibbonMainWindow.h>
+
 #include <QMutex>
 #include <QPointer>
 #include <QUrl>
@@ -17,12 +18,22 @@ class OdqAppModule;
 class QMimeData;
 class QProgressBar;
 
-class OdqMainWindow : public QMainWindow
+class OdqMainWindow : public PxQtRibbonMainWindow
 {
     Q_OBJECT
 public:
     OdqMainWindow();
     ~OdqMainWindow() override;
+
+    // The window belongs to its creator, not to reference holders: these do nothing.
+    long AddRef() override { return 0; }
+    long Release() override { return 0; }
+    int QueryInterface(const KVTypeRecord &, void **out) override
+    {
+        if (out)
+            *out = nullptr;
+        return 0;
+    }
 
     bool isInitialized() const { return m_initialized; }
     // Remembers a module that start-up loaded, to be unloaded (last first) at close.

@@ -103,7 +103,7 @@ void OdqMainWindow::resizeEvent(QResizeEvent *event)
 {
     if (m_meterWindow)
         placeMeterWindow();
-    QMainWindow::resizeEvent(event);
+    PxQtRibbonMainWindow::resizeEvent(event);
 }
 
 void OdqMainWindow::startMeter(const QString &qsText)

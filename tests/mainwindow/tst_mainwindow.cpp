@@ -4,6 +4,7 @@
 #include "OdqMainWindow.h"
 
 #include <QVeskMessageBox.h>
+#include <EdCommand.h>
 #include <RxDynamicLinker.h>
 #include <RxSystemServices.h>
 
@@ -49,6 +50,7 @@ private slots:
     void busyDrawingKeepsWindowOpen();
     void closeUnloadsModulesLastFirst();
     void widgetPlacement();
+    void windowDeletedWithoutCloseFreesCommands();
 
 private:
     OdStaticRxObject<FolderServices> m_services;
@@ -58,6 +60,8 @@ private:
 void MainWindowTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // Placements stored by an earlier run would stand in for the defaults.
+    QSettings().clear();
     odInitialize(&m_services);
     vesk_qt_ui_core::setMessageBoxHandler([this](const vesk_qt_ui_core::MessageBoxRequest &r) {
         m_boxes << r.text;
@@ -145,6 +149,20 @@ void MainWindowTest::widgetPlacement()
     QSettings settings;
     QVERIFY(settings.contains("dlgMainWindow/pos"));
     QVERIFY(!settings.value("dlgMainWindow/maximized").toBool());
+}
+
+void MainWindowTest::windowDeletedWithoutCloseFreesCommands()
+{
+    m_services.folder = QStringLiteral(SILENT_CONSOLE_DIR);
+    {
+        OdqMainWindow window;
+        QVERIFY(window.isInitialized());
+        QVERIFY(window.getAppModule());
+        QVERIFY(!odedRegCmds()->lookupCmd(OdString(L"plot")).isNull());
+    }
+    QVERIFY(odedRegCmds()->lookupCmd(OdString(L"plot")).isNull());
+    QVERIFY(odedRegCmds()->lookupCmd(OdString(L"about")).isNull());
+    odrxDynamicLinker()->unloadModule(OdString(L"ztConsole.dll"));
 }
 
 int main(int argc, char *argv[])

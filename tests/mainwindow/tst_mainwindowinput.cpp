@@ -13,6 +13,7 @@
 #include <veskdocman.h>
 
 #include <QClipboard>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QShortcut>
@@ -372,7 +373,24 @@ void MainWindowInputTest::geometryOverNonDrawingIsFileDrag()
 
 void MainWindowInputTest::dockingStateFileInPlatformFolder()
 {
-    QCOMPARE(m_window->dockingStateFile(), QDir(m_dir.filePath("platform")).filePath("panel_state.xml"));
+    const QString file = QDir(m_dir.filePath("platform")).filePath("panel_state.xml");
+    QCOMPARE(m_window->dockingStateFile(), file);
+    QFile::remove(file);
+    // An accepted close writes the layout there, and the next window reads it back.
+    auto *dock = new QDockWidget("Panel", m_window.data());
+    dock->setObjectName("panel");
+    m_window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    m_window->addDockWidget(Qt::RightDockWidgetArea, dock);
+    QCloseEvent close;
+    QApplication::sendEvent(m_window.data(), &close);
+    QVERIFY(close.isAccepted());
+    QVERIFY(QFileInfo(file).size() > 0);
+    m_window.reset(new OdqMainWindow);
+    auto *again = new QDockWidget("Panel", m_window.data());
+    again->setObjectName("panel");
+    m_window->addDockWidget(Qt::LeftDockWidgetArea, again);
+    QVERIFY(m_window->dockPanelManager()->loadStateFromFile(file));
+    QCOMPARE(m_window->dockWidgetArea(again), Qt::RightDockWidgetArea);
 }
 
 int main(int argc, char *argv[])
