@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMimeData>
@@ -162,7 +163,7 @@ OdqMainWindow::OdqMainWindow()
         m_dockingStateFile = QDir(folder).filePath(QStringLiteral("panel_state.xml"));
         Qtitan::DockPanelManager *docks = veskGetDockPanelManager();
         if (docks && QFileInfo::exists(m_dockingStateFile))
-            docks->loadStateFromFile(m_dockingStateFile);
+            m_layoutRestored = docks->loadStateFromFile(m_dockingStateFile);
     }
     loadHotKeys();
 }
@@ -405,6 +406,15 @@ void OdqMainWindow::showEvent(QShowEvent *event)
         const QByteArray geometry = QSettings().value(QStringLiteral("MainWindow/geometry")).toByteArray();
         if (geometry.isEmpty() || !restoreGeometry(geometry))
             setWindowState(windowState() | Qt::WindowMaximized);
+        if (!m_layoutRestored) {
+            // No saved layout: panels below the drawings start low, so the drawings get the room.
+            QList<QDockWidget *> bottom;
+            for (QDockWidget *dock : findChildren<QDockWidget *>())
+                if (dock->parentWidget() == this && dockWidgetArea(dock) == Qt::BottomDockWidgetArea && !dock->isFloating())
+                    bottom << dock;
+            if (!bottom.isEmpty())
+                resizeDocks(bottom, QVector<int>(bottom.size(), qMax(120, height() / 5)).toList(), Qt::Vertical);
+        }
     }
     PxQtRibbonMainWindow::showEvent(event);
 }

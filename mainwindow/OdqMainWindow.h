@@ -84,6 +84,7 @@ private:
     bool m_initialized = false;
     OdqAppModule *m_appModule = nullptr;
     bool m_geometryDrag = false;
+    bool m_layoutRestored = false;
     OdArray<OdString> m_modulesToUnload;
     QString m_dockingStateFile;
 
