@@ -1,10 +1,18 @@
 // The maker's plotting library: set up once with the platform's plot-settings
-// validator at start-up and released at shut-down.
+// validator at start-up and released at shut-down; its dialogs and functions.
 #pragma once
 
 #include <DbPlotSettingsValidator.h>
 
-#define VESKPLOT_EXPORT __attribute__((visibility("default")))
+#include "QVeskPlotDialog.h"
+#include "PaperLayoutLogic.h"
+#include "PlotOutput.h"
+#include "PlotPreview.h"
+#include "PlotStyleManager.h"
+#include "QLayoutsManDlg.h"
+#include "QPageSetupDlg.h"
+#include "QPlotSetManagerDlg.h"
+#include "QPublishDlg.h"
 
 // Sets the library up over the platform's default validator and answers the
 // validator the application is to use. Raises OdError (and stays unset) while

@@ -1,0 +1,89 @@
+// Papers and plot devices of the plotting library, and the plotting of a
+// sheet: the drawing laid out on the paper its plot settings name.
+#pragma once
+
+#include "QVeskPlotDialog.h"
+
+#include <DbLayout.h>
+
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QTransform>
+#include <QVector>
+
+#include <functional>
+
+class QPainter;
+class QPrinter;
+
+namespace vesk_plot {
+
+// A paper: its canonical name as plot settings keep it, its size in millimetres.
+struct PaperSize
+{
+    QString canonicalName;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// The papers offered for every device: ISO A4 to A0, Letter, Legal and Tabloid.
+VESKPLOT_EXPORT const QVector<PaperSize> &standardPapers();
+// The name a person reads: the canonical name with blanks for underscores.
+VESKPLOT_EXPORT QString paperDisplayName(const QString &canonicalName);
+
+// The devices: "None" plots nothing, "PDF" writes a PDF file.
+VESKPLOT_EXPORT QString noDeviceName();
+VESKPLOT_EXPORT QString pdfDeviceName();
+VESKPLOT_EXPORT QStringList plotDevices();
+
+// Sets the printer's page to the paper of the settings, landscape for
+// rotations of 90 and 270 degrees, without margins.
+VESKPLOT_EXPORT void setUpPrinter(QPrinter &printer, const OdDbPlotSettings &settings);
+// The world box the settings plot: the drawing's extents; for "Limits" the
+// header's $LIMMIN and $LIMMAX when it has both. Null without a drawing.
+VESKPLOT_EXPORT QRectF plotArea(const OdDbPlotSettings &settings);
+// World to device pixels for a page of `pageRect` at `dpi`: scaled to fit, or
+// by the custom scale (paper millimetres or inches per drawing unit); centred,
+// or with the area's lower left corner at the page's; turned by 180 degrees
+// for rotations of 180 and 270 degrees.
+VESKPLOT_EXPORT QTransform plotTransform(const OdDbPlotSettings &settings, const QRectF &area, const QRectF &pageRect,
+                                         double dpi);
+// Paints the sheet, white paper and its drawing, on a painter that is active
+// on `printer` (set up with setUpPrinter).
+VESKPLOT_EXPORT void paintSheet(QPainter &painter, QPrinter &printer, const OdDbPlotSettings &settings);
+
+// Writes the sheets into one PDF file, a page each on its own paper. The file
+// is written under a temporary name beside `fileName` and renamed over it
+// once complete, so a failed plot leaves an existing file as it was. False,
+// with the reason in `error`, on failure or without sheets.
+VESKPLOT_EXPORT bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &fileName,
+                               QString *error = nullptr);
+// The file a plot of the settings goes to unless the user names another:
+// beside the drawing, "<drawing>.pdf" for the model layout and
+// "<drawing>-<layout>.pdf" for the others; in the home folder for a drawing
+// that has no file yet ("Drawing").
+VESKPLOT_EXPORT QString defaultPlotFileName(const OdDbPlotSettings &settings);
+
+// The drawing the user works in, for dialogs that are given none (publish).
+// The application sets the provider; without one there is no drawing.
+using CurrentDrawingProvider = std::function<OdDbDatabase *()>;
+VESKPLOT_EXPORT void setCurrentDrawingProvider(CurrentDrawingProvider provider);
+VESKPLOT_EXPORT OdDbDatabase *currentDrawing();
+
+// Refreshes the views of a drawing after its layouts changed. The platform
+// layer has no views of its own: the application sets the handler; without
+// one nothing is refreshed.
+using ViewUpdateHandler = std::function<void(OdDbDatabase *)>;
+VESKPLOT_EXPORT void setViewUpdateHandler(ViewUpdateHandler handler);
+VESKPLOT_EXPORT void updateViews(OdDbDatabase *database);
+
+// The layout of the drawing's active space; null without a drawing or when
+// that record is no layout.
+VESKPLOT_EXPORT OdDbLayoutPtr activeLayout(OdDbDatabase *database);
+
+// Texts between the platform's and Qt's strings.
+VESKPLOT_EXPORT QString toQString(const OdString &text);
+VESKPLOT_EXPORT OdString toOdString(const QString &text);
+
+} // namespace vesk_plot

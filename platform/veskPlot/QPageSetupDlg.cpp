@@ -1,0 +1,264 @@
+#include "QPageSetupDlg.h"
+#include "PlotOutput.h"
+#include "PlotStyleManager.h"
+
+#include <DbDatabase.h>
+#include <EdCommand.h>
+#include <QVeskModal.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointF>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using namespace vesk_plot;
+
+namespace {
+
+const int kWidthRole = Qt::UserRole + 1;
+const int kHeightRole = Qt::UserRole + 2;
+
+struct NamedScale
+{
+    const char *text;
+    double numerator;
+    double denominator;
+};
+
+const NamedScale kScales[] = {{"1:1", 1, 1},     {"1:2", 1, 2},   {"1:5", 1, 5},  {"1:10", 1, 10}, {"1:20", 1, 20},
+                              {"1:50", 1, 50},   {"1:100", 1, 100}, {"2:1", 2, 1}, {"5:1", 5, 1},   {"10:1", 10, 1}};
+
+struct NamedArea
+{
+    const char *text;
+    OdDbPlotSettings::PlotType type;
+};
+
+const NamedArea kAreas[] = {{"Display", OdDbPlotSettings::kDisplay}, {"Extents", OdDbPlotSettings::kExtents},
+                            {"Limits", OdDbPlotSettings::kLimits},   {"View", OdDbPlotSettings::kView},
+                            {"Window", OdDbPlotSettings::kWindow},   {"Layout", OdDbPlotSettings::kLayout}};
+
+// Selects the entry whose data is `value`, adding it under `text` when missing.
+void selectData(QComboBox *combo, const QVariant &value, const QString &text)
+{
+    int index = combo->findData(value);
+    if (index < 0) {
+        combo->addItem(text, value);
+        index = combo->count() - 1;
+    }
+    combo->setCurrentIndex(index);
+}
+
+} // namespace
+
+QPageSetupDlg::QPageSetupDlg(const OdDbObjectId &layoutId, OdEdUserIO *io, CallFrom from, QWidget *parent)
+    : QVeskPlotDialog(parent), m_settings(OdDbPlotSettings::cast(layoutId.openObject(OdDb::kForWrite))), m_io(io),
+      m_from(from)
+{
+    if (m_settings.isNull())
+        throw OdError_NotThatKindOfClass();
+    OdDbLayoutPtr layout = OdDbLayout::cast(m_settings.get());
+    const QString name = toQString(layout.isNull() ? m_settings->getPlotSettingsName() : layout->getLayoutName());
+    setWindowTitle(tr("Page Setup - %1").arg(name));
+    setObjectName(QStringLiteral("PageSetup"));
+
+    m_device = new QComboBox(this);
+    m_device->setObjectName(QStringLiteral("deviceCombo"));
+    for (const QString &device : plotDevices())
+        m_device->addItem(device, device);
+
+    m_paper = new QComboBox(this);
+    m_paper->setObjectName(QStringLiteral("paperCombo"));
+    for (const PaperSize &paper : standardPapers()) {
+        m_paper->addItem(paperDisplayName(paper.canonicalName), paper.canonicalName);
+        m_paper->setItemData(m_paper->count() - 1, paper.width, kWidthRole);
+        m_paper->setItemData(m_paper->count() - 1, paper.height, kHeightRole);
+    }
+
+    m_area = new QComboBox(this);
+    m_area->setObjectName(QStringLiteral("plotAreaCombo"));
+    for (const NamedArea &area : kAreas)
+        if (area.type <= OdDbPlotSettings::kLimits)
+            m_area->addItem(tr(area.text), int(area.type));
+
+    m_fit = new QCheckBox(tr("Fit to paper"), this);
+    m_fit->setObjectName(QStringLiteral("fitCheck"));
+    m_scale = new QComboBox(this);
+    m_scale->setObjectName(QStringLiteral("scaleCombo"));
+    for (const NamedScale &scale : kScales)
+        m_scale->addItem(QString::fromLatin1(scale.text), QPointF(scale.numerator, scale.denominator));
+    m_centred = new QCheckBox(tr("Center the plot"), this);
+    m_centred->setObjectName(QStringLiteral("centerCheck"));
+
+    m_portrait = new QRadioButton(tr("Portrait"), this);
+    m_portrait->setObjectName(QStringLiteral("portraitRadio"));
+    m_landscape = new QRadioButton(tr("Landscape"), this);
+    m_landscape->setObjectName(QStringLiteral("landscapeRadio"));
+    auto *orientationGroup = new QButtonGroup(this);
+    orientationGroup->addButton(m_portrait);
+    orientationGroup->addButton(m_landscape);
+    m_upsideDown = new QCheckBox(tr("Plot upside-down"), this);
+    m_upsideDown->setObjectName(QStringLiteral("upsideDownCheck"));
+
+    m_styleTable = new QComboBox(this);
+    m_styleTable->setObjectName(QStringLiteral("styleTableCombo"));
+    m_styleTable->addItem(tr("None"), QString());
+    for (const QString &table : plotStyleTables(m_settings->database()))
+        m_styleTable->addItem(table, table);
+
+    auto *form = new QFormLayout;
+    form->addRow(tr("Printer/plotter:"), m_device);
+    form->addRow(tr("Paper size:"), m_paper);
+    form->addRow(tr("What to plot:"), m_area);
+    form->addRow(tr("Plot style table:"), m_styleTable);
+    auto *scaleBox = new QGroupBox(tr("Plot scale"), this);
+    auto *scaleLayout = new QHBoxLayout(scaleBox);
+    scaleLayout->addWidget(m_fit);
+    scaleLayout->addWidget(m_scale);
+    auto *orientationBox = new QGroupBox(tr("Drawing orientation"), this);
+    auto *orientationLayout = new QVBoxLayout(orientationBox);
+    orientationLayout->addWidget(m_portrait);
+    orientationLayout->addWidget(m_landscape);
+    orientationLayout->addWidget(m_upsideDown);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    if (m_from == kFromPlot)
+        buttons->button(QDialogButtonBox::Ok)->setText(tr("Plot"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layoutBox = new QVBoxLayout(this);
+    layoutBox->addLayout(form);
+    layoutBox->addWidget(scaleBox);
+    layoutBox->addWidget(m_centred);
+    layoutBox->addWidget(orientationBox);
+    layoutBox->addWidget(buttons);
+
+    fillFromSettings();
+    connect(m_fit, &QCheckBox::toggled, this, &QPageSetupDlg::updateScaleState);
+}
+
+void QPageSetupDlg::fillFromSettings()
+{
+    const OdDbPlotSettings &s = *m_settings;
+    const QString device = toQString(s.getPlotCfgName());
+    selectData(m_device, device, device);
+
+    const QString paper = toQString(s.getCanonicalMediaName());
+    double width = 0.0;
+    double height = 0.0;
+    s.getPlotPaperSize(width, height);
+    if (m_paper->findData(paper) < 0) {
+        // A paper of the drawing that the list does not offer keeps its own size.
+        m_paper->addItem(paperDisplayName(paper), paper);
+        m_paper->setItemData(m_paper->count() - 1, width, kWidthRole);
+        m_paper->setItemData(m_paper->count() - 1, height, kHeightRole);
+    }
+    m_paper->setCurrentIndex(m_paper->findData(paper));
+
+    const int type = int(s.plotType());
+    selectData(m_area, type, tr(kAreas[type].text));
+
+    m_fit->setChecked(s.isScaleToFit());
+    double numerator = 1.0;
+    double denominator = 1.0;
+    s.getCustomPrintScale(numerator, denominator);
+    selectData(m_scale, QPointF(numerator, denominator), QStringLiteral("%1:%2").arg(numerator).arg(denominator));
+    m_centred->setChecked(s.plotCentered());
+
+    const OdDbPlotSettings::PlotRotation rotation = s.plotRotation();
+    const bool landscape = rotation == OdDbPlotSettings::k90degrees || rotation == OdDbPlotSettings::k270degrees;
+    m_landscape->setChecked(landscape);
+    m_portrait->setChecked(!landscape);
+    m_upsideDown->setChecked(rotation == OdDbPlotSettings::k180degrees || rotation == OdDbPlotSettings::k270degrees);
+
+    const QString table = toQString(s.getCurrentStyleSheet());
+    selectData(m_styleTable, table, table.isEmpty() ? tr("None") : tr("%1 (missing)").arg(table));
+    updateScaleState();
+}
+
+void QPageSetupDlg::updateScaleState()
+{
+    m_scale->setEnabled(!m_fit->isChecked());
+}
+
+void QPageSetupDlg::writeToSettings()
+{
+    OdDbPlotSettings &s = *m_settings;
+    s.setPlotCfgName(toOdString(m_device->currentData().toString()));
+    s.setCanonicalMediaName(toOdString(m_paper->currentData().toString()));
+    s.setPlotPaperSize(m_paper->currentData(kWidthRole).toDouble(), m_paper->currentData(kHeightRole).toDouble());
+    s.setPlotType(OdDbPlotSettings::PlotType(m_area->currentData().toInt()));
+    if (m_fit->isChecked()) {
+        s.setUseStandardScale(true);
+        s.setStdScaleType(OdDbPlotSettings::kScaleToFit);
+    } else {
+        const QPointF scale = m_scale->currentData().toPointF();
+        s.setUseStandardScale(false);
+        s.setCustomPrintScale(scale.x(), scale.y());
+    }
+    s.setPlotCentered(m_centred->isChecked());
+    const bool upsideDown = m_upsideDown->isChecked();
+    if (m_landscape->isChecked())
+        s.setPlotRotation(upsideDown ? OdDbPlotSettings::k270degrees : OdDbPlotSettings::k90degrees);
+    else
+        s.setPlotRotation(upsideDown ? OdDbPlotSettings::k180degrees : OdDbPlotSettings::k0degrees);
+    s.setCurrentStyleSheet(toOdString(m_styleTable->currentData().toString()));
+}
+
+void QPageSetupDlg::accept()
+{
+    writeToSettings();
+    QDialog::accept();
+    if (m_from == kFromPlot)
+        plot();
+}
+
+void QPageSetupDlg::plot()
+{
+    const QString device = m_device->currentData().toString();
+    if (device != pdfDeviceName()) {
+        if (m_io)
+            m_io->putString(toOdString(tr("No plot device is chosen; nothing was plotted.")));
+        return;
+    }
+    QString fileName = defaultPlotFileName(*m_settings);
+    if (m_io) {
+        try {
+            const OdString answer = m_io->getString(toOdString(tr("Enter the plot file name <%1>: ").arg(fileName)), 0,
+                                                    toOdString(fileName));
+            const QString typed = toQString(answer).trimmed();
+            if (!typed.isEmpty())
+                fileName = typed;
+        } catch (const OdEdCancel &) {
+            m_io->putString(toOdString(tr("The plot was cancelled.")));
+            return;
+        }
+    }
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".pdf");
+    QString error;
+    if (plotToPdf({m_settings.get()}, fileName, &error)) {
+        m_plottedFile = fileName;
+        if (m_io)
+            m_io->putString(toOdString(tr("Plotted to %1").arg(fileName)));
+        return;
+    }
+    if (m_io)
+        m_io->putString(toOdString(error));
+    vesk_qt_ui_core::ModalRequest request;
+    request.kind = vesk_qt_ui_core::ModalKind::MessageBox;
+    request.icon = QMessageBox::Warning;
+    request.parent = parentWidget();
+    request.title = tr("Plot");
+    request.text = error;
+    vesk_qt_ui_core::runModal(request);
+}

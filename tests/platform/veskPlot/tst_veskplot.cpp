@@ -1,0 +1,661 @@
+// The plotting library's dialogs, driven through the modal seam: page setup
+// written back or left alone, plots to PDF, the page setup manager, renaming
+// layouts and undoing it, publishing, the preview and the plot style manager.
+#include "DbTestDrawings.h"
+
+#include <EdCommand.h>
+#include <QVeskModal.h>
+#include <veskPlot.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace vesk_qt_ui_core;
+
+namespace {
+
+// Answers prompts from a list (cancelling once it is used up) and keeps what is printed.
+class ScriptedAnswers : public OdEdUserIO
+{
+public:
+    QStringList answers;
+    QStringList prompts;
+    QStringList printed;
+
+    OdString getString(const OdString &prompt, int, const OdString &) override
+    {
+        prompts << qs(prompt);
+        if (answers.isEmpty())
+            throw OdEdCancel();
+        return od(answers.takeFirst());
+    }
+    void putString(const OdString &text) override { printed << qs(text); }
+};
+using ScriptedIO = OdStaticRxObject<ScriptedAnswers>;
+
+class ContextOf : public OdEdCommandContext
+{
+public:
+    OdEdUserIO *io = nullptr;
+    OdRxObject *database = nullptr;
+    OdEdUserIO *userIO() override { return io; }
+    OdRxObject *baseDatabase() override { return database; }
+};
+using Context = OdStaticRxObject<ContextOf>;
+
+// Runs the dialogs of a test through `onDialog` (which answers exec's result)
+// and keeps the message boxes; restores the previous handler when it ends.
+class SeamScript
+{
+public:
+    std::function<int(QDialog *)> onDialog = [](QDialog *dialog) {
+        dialog->reject();
+        return int(QDialog::Rejected);
+    };
+    QStringList dialogTitles;
+    QStringList messages;
+
+    SeamScript()
+    {
+        m_previous = setModalHandler([this](const ModalRequest &request) {
+            if (request.kind == ModalKind::Dialog) {
+                dialogTitles << request.dialog->windowTitle();
+                ModalAnswer answer;
+                answer.result = onDialog(request.dialog);
+                return answer;
+            }
+            if (request.kind == ModalKind::MessageBox)
+                messages << request.title + QLatin1Char(':') + request.text;
+            return ModalAnswer::cancelled();
+        });
+    }
+    ~SeamScript() { setModalHandler(m_previous); }
+
+private:
+    ModalHandler m_previous;
+};
+
+template <class T>
+T *child(QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qWarning("no child %s", name);
+    return found;
+}
+
+void choose(QComboBox *combo, const QString &text)
+{
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setCurrentIndex(index);
+}
+
+int accept(QDialog *dialog)
+{
+    dialog->accept();
+    return dialog->result();
+}
+
+OdDbLayoutPtr modelLayout(OdDbDatabase *database)
+{
+    return vesk_plot::activeLayout(database);
+}
+
+int pdfPages(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("%PDF"))
+        return -1;
+    // Page objects; the page tree is "/Type /Pages".
+    return bytes.count("/Type /Page") - bytes.count("/Type /Pages");
+}
+
+} // namespace
+
+class VeskPlotTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void pageSetupWritesBack_data();
+    void pageSetupWritesBack();
+    void pageSetupRefusesOtherRecords();
+    void plotFromPageSetup_data();
+    void plotFromPageSetup();
+    void failedPlotKeepsExistingFile();
+    void pageSetupManager();
+    void pageSetupManagerNeedsDrawing();
+    void layoutsManagerRenameAndRestore();
+    void modelLayoutCannotBeRenamed();
+    void restoreSwappedNames();
+    void updateViewCallsHandler();
+    void publishWritesChosenSheets();
+    void publishWithoutDrawing();
+    void plotTransform_data();
+    void plotTransform();
+    void previewUsesThePaper();
+    void previewOfNothing();
+    void plotStyleManager();
+    void realExecDoesNotRecurse();
+    void nonInteractiveRunsReject();
+
+private:
+    OdDbDatabasePtr drawing(const QString &fileName = QStringLiteral("plan.dxf"));
+    // A fresh folder for each test function.
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void VeskPlotTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    vesk_plot::setCurrentDrawingProvider(nullptr);
+    vesk_plot::setViewUpdateHandler(nullptr);
+    setNonInteractive(false);
+}
+
+OdDbDatabasePtr VeskPlotTest::drawing(const QString &fileName)
+{
+    OdDbDatabasePtr database = readBytes(drawingWithLayouts());
+    database->setFilename(od(m_folder->filePath(fileName)));
+    return database;
+}
+
+void VeskPlotTest::pageSetupWritesBack_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<bool>("upsideDown");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("expectedPaper");
+    QTest::addColumn<double>("expectedWidth");
+    QTest::addColumn<int>("expectedRotation");
+    const QString a3 = QStringLiteral("ISO_A3_(297.00_x_420.00_MM)");
+    QTest::newRow("A3 landscape") << a3 << true << false << true << a3 << 297.0 << 1;
+    QTest::newRow("A3 upside-down portrait") << a3 << false << true << true << a3 << 297.0 << 2;
+    QTest::newRow("Tabloid landscape upside-down")
+        << QStringLiteral("Tabloid_(11.00_x_17.00_Inches)") << true << true << true
+        << QStringLiteral("Tabloid_(11.00_x_17.00_Inches)") << 279.4 << 3;
+    QTest::newRow("cancelled") << a3 << true << false << false << QStringLiteral("Letter") << 215.9 << 0;
+}
+
+void VeskPlotTest::pageSetupWritesBack()
+{
+    QFETCH(QString, paper);
+    QFETCH(bool, landscape);
+    QFETCH(bool, upsideDown);
+    QFETCH(bool, ok);
+    QFETCH(QString, expectedPaper);
+    QFETCH(double, expectedWidth);
+    QFETCH(int, expectedRotation);
+    OdDbDatabasePtr database = drawing();
+    OdDbLayoutPtr layout = modelLayout(database);
+    const QByteArray before = writeBytes(database);
+
+    SeamScript seam;
+    seam.onDialog = [&](QDialog *dialog) {
+        choose(child<QComboBox>(dialog, "paperCombo"), vesk_plot::paperDisplayName(paper));
+        child<QRadioButton>(dialog, landscape ? "landscapeRadio" : "portraitRadio")->setChecked(true);
+        child<QCheckBox>(dialog, "upsideDownCheck")->setChecked(upsideDown);
+        child<QCheckBox>(dialog, "fitCheck")->setChecked(false);
+        choose(child<QComboBox>(dialog, "scaleCombo"), QStringLiteral("1:50"));
+        if (ok)
+            return accept(dialog);
+        dialog->reject();
+        return int(QDialog::Rejected);
+    };
+    ScriptedIO io;
+    QPageSetupDlg dialog(layout->objectId(), &io, QPageSetupDlg::kFromPageSetupManager);
+    QCOMPARE(dialog.exec(), ok ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(seam.dialogTitles, QStringList{QStringLiteral("Page Setup - Model")});
+
+    QCOMPARE(qs(layout->getCanonicalMediaName()), expectedPaper);
+    double width = 0, height = 0;
+    layout->getPlotPaperSize(width, height);
+    QCOMPARE(width, expectedWidth);
+    QCOMPARE(int(layout->plotRotation()), expectedRotation);
+    QCOMPARE(layout->isScaleToFit(), ok ? false : true);
+    if (ok) {
+        double numerator = 0, denominator = 0;
+        layout->getCustomPrintScale(numerator, denominator);
+        QCOMPARE(denominator / numerator, 50.0);
+    } else {
+        QCOMPARE(writeBytes(database), before);
+    }
+    // The page setup manager's OK plots nothing.
+    QVERIFY(io.prompts.isEmpty());
+    QVERIFY(dialog.plottedFile().isEmpty());
+}
+
+void VeskPlotTest::pageSetupRefusesOtherRecords()
+{
+    OdDbDatabasePtr database = drawing();
+    QVERIFY_EXCEPTION_THROWN(QPageSetupDlg(database->getActiveLayoutBTRId(), nullptr, QPageSetupDlg::kFromPlot),
+                             OdError_NotThatKindOfClass);
+    QVERIFY_EXCEPTION_THROWN(QPageSetupDlg(OdDbObjectId(), nullptr, QPageSetupDlg::kFromPlot),
+                             OdError_NotThatKindOfClass);
+}
+
+void VeskPlotTest::plotFromPageSetup_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("expectedFile"); // relative to the folder; empty: nothing plotted
+    QTest::newRow("PDF to a named file") << "PDF" << QStringList{QStringLiteral("%1/out.pdf")} << "out.pdf";
+    QTest::newRow("PDF, suffix added") << "PDF" << QStringList{QStringLiteral("%1/sheet")} << "sheet.pdf";
+    QTest::newRow("PDF to the default file") << "PDF" << QStringList{QString()} << "plan.pdf";
+    QTest::newRow("prompt cancelled") << "PDF" << QStringList() << "";
+    QTest::newRow("no device") << "None" << QStringList{QStringLiteral("%1/out.pdf")} << "";
+}
+
+void VeskPlotTest::plotFromPageSetup()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, expectedFile);
+    QTemporaryDir folder(m_folder->filePath(QStringLiteral("plotXXXXXX")));
+    OdDbDatabasePtr database = readBytes(drawingWithLayouts());
+    database->setFilename(od(folder.filePath(QStringLiteral("plan.dxf"))));
+
+    SeamScript seam;
+    seam.onDialog = [&](QDialog *dialog) {
+        choose(child<QComboBox>(dialog, "deviceCombo"), device);
+        return accept(dialog);
+    };
+    ScriptedIO io;
+    for (const QString &answer : answers)
+        io.answers << (answer.contains(QLatin1String("%1")) ? answer.arg(folder.path()) : answer);
+    QPageSetupDlg dialog(modelLayout(database)->objectId(), &io, QPageSetupDlg::kFromPlot);
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(qs(modelLayout(database)->getPlotCfgName()), device);
+
+    const QStringList written = QDir(folder.path()).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.part")});
+    if (expectedFile.isEmpty()) {
+        QVERIFY(written.isEmpty());
+        QVERIFY(dialog.plottedFile().isEmpty());
+        return;
+    }
+    QCOMPARE(written, QStringList{expectedFile});
+    QCOMPARE(dialog.plottedFile(), folder.filePath(expectedFile));
+    QCOMPARE(pdfPages(folder.filePath(expectedFile)), 1);
+    QVERIFY(io.printed.last().startsWith(QLatin1String("Plotted to")));
+    QVERIFY(io.prompts.first().contains(folder.filePath(QStringLiteral("plan.pdf"))));
+}
+
+void VeskPlotTest::failedPlotKeepsExistingFile()
+{
+    OdDbDatabasePtr database = drawing();
+    OdDbLayoutPtr layout = modelLayout(database);
+    const QString target = m_folder->filePath(QStringLiteral("kept.pdf"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("earlier plot");
+    }
+    QString error;
+    QVERIFY(!vesk_plot::plotToPdf({layout.get()}, m_folder->filePath(QStringLiteral("missing/kept.pdf")), &error));
+    QVERIFY(error.contains(QLatin1String("does not exist")));
+    QVERIFY(!vesk_plot::plotToPdf({}, target, &error));
+    QVERIFY(!vesk_plot::plotToPdf({layout.get()}, m_folder->path(), &error));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("earlier plot"));
+    file.close();
+
+    // A plot that works replaces the file.
+    QVERIFY2(vesk_plot::plotToPdf({layout.get()}, target, &error), qPrintable(error));
+    QCOMPARE(pdfPages(target), 1);
+
+    // From the dialog the failure is said in a message box and on the command line.
+    SeamScript seam;
+    seam.onDialog = [&](QDialog *dialog) {
+        choose(child<QComboBox>(dialog, "deviceCombo"), QStringLiteral("PDF"));
+        return accept(dialog);
+    };
+    ScriptedIO io;
+    io.answers << m_folder->filePath(QStringLiteral("missing/out.pdf"));
+    QPageSetupDlg dialog(layout->objectId(), &io, QPageSetupDlg::kFromPlot);
+    dialog.exec();
+    QCOMPARE(seam.messages.size(), 1);
+    QVERIFY(seam.messages.first().startsWith(QLatin1String("Plot:")));
+    QVERIFY(io.printed.last().contains(QLatin1String("does not exist")));
+}
+
+void VeskPlotTest::pageSetupManager()
+{
+    OdDbDatabasePtr database = drawing();
+    Context context;
+    ScriptedIO io;
+    context.io = &io;
+    context.database = database.get();
+
+    SeamScript seam;
+    int innerFrom = -1;
+    seam.onDialog = [&](QDialog *dialog) {
+        if (auto *manager = qobject_cast<QPlotSetManagerDlg *>(dialog)) {
+            QStringList rows;
+            for (int i = 0; i < manager->setupList()->count(); ++i)
+                rows << manager->setupList()->item(i)->text();
+            [&] {
+                QCOMPARE(rows.size(), 2);
+                QVERIFY(rows[0].startsWith(QLatin1String("*Model*")));
+                QVERIFY(rows[1].startsWith(QLatin1String("Setup1")));
+            }();
+            manager->setupList()->setCurrentRow(0);
+            child<QPushButton>(manager, "modifyButton")->click();
+            dialog->reject();
+            return int(QDialog::Rejected);
+        }
+        auto *pageSetup = qobject_cast<QPageSetupDlg *>(dialog);
+        innerFrom = pageSetup ? int(pageSetup->callFrom()) : -2;
+        choose(child<QComboBox>(dialog, "paperCombo"), vesk_plot::paperDisplayName(QStringLiteral("ISO_A2_(420.00_x_594.00_MM)")));
+        choose(child<QComboBox>(dialog, "deviceCombo"), QStringLiteral("PDF"));
+        return accept(dialog);
+    };
+    QPlotSetManagerDlg manager(&context);
+    manager.exec();
+    QCOMPARE(seam.dialogTitles, (QStringList{"Page Setup Manager", "Page Setup - Model"}));
+    QCOMPARE(innerFrom, int(QPageSetupDlg::kFromPageSetupManager));
+    QCOMPARE(qs(modelLayout(database)->getCanonicalMediaName()), QStringLiteral("ISO_A2_(420.00_x_594.00_MM)"));
+    // Changing a setup plots nothing.
+    QVERIFY(io.prompts.isEmpty());
+    QVERIFY(QDir(m_folder->path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+}
+
+void VeskPlotTest::pageSetupManagerNeedsDrawing()
+{
+    Context context;
+    try {
+        QPlotSetManagerDlg manager(&context);
+        QFAIL("a manager without a drawing was made");
+    } catch (const OdError &e) {
+        QCOMPARE(int(e.code()), 122);
+    }
+}
+
+void VeskPlotTest::layoutsManagerRenameAndRestore()
+{
+    OdDbDatabasePtr database = drawing();
+    PaperLayoutLogic logic(database, nullptr);
+    QCOMPARE(logic.layoutCount(), 3);
+    QCOMPARE(logic.layoutName(0), QStringLiteral("Model"));
+
+    SeamScript seam;
+    QString shownAfterRename;
+    seam.onDialog = [&](QDialog *dialog) {
+        auto *list = qobject_cast<QLayoutsManDlg *>(dialog)->layoutList();
+        list->item(1)->setText(QStringLiteral("Ground floor"));
+        shownAfterRename = list->item(1)->text();
+        dialog->reject();
+        return int(QDialog::Rejected);
+    };
+    QLayoutsManDlg dialog(&logic);
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QCOMPARE(seam.dialogTitles, QStringList{QStringLiteral("Layouts")});
+    QCOMPARE(shownAfterRename, QStringLiteral("Ground floor"));
+    QCOMPARE(logic.layoutName(1), QStringLiteral("Ground floor"));
+    QVERIFY(logic.hasChanges());
+
+    logic.RestoreChanges();
+    QCOMPARE(logic.layoutName(1), QStringLiteral("Layout1"));
+    QVERIFY(!logic.hasChanges());
+    QVERIFY(!OdDbLayout::cast(logic.layoutAt(1).openObject()).isNull());
+}
+
+void VeskPlotTest::modelLayoutCannotBeRenamed()
+{
+    OdDbDatabasePtr database = drawing();
+    PaperLayoutLogic logic(database, nullptr);
+    QString error;
+    QVERIFY(!logic.renameLayout(0, QStringLiteral("Renamed"), &error));
+    QVERIFY(!error.isEmpty());
+    // A refused name in the list goes back to the layout's name.
+    SeamScript seam;
+    QString shown;
+    QString reason;
+    Qt::ItemFlags modelFlags;
+    seam.onDialog = [&](QDialog *dialog) {
+        auto *manager = qobject_cast<QLayoutsManDlg *>(dialog);
+        modelFlags = manager->layoutList()->item(0)->flags();
+        manager->layoutList()->item(0)->setText(QStringLiteral("Renamed"));
+        shown = manager->layoutList()->item(0)->text();
+        reason = manager->lastError();
+        manager->layoutList()->item(2)->setText(QStringLiteral("Layout1"));
+        return accept(dialog);
+    };
+    QLayoutsManDlg dialog(&logic);
+    dialog.exec();
+    QVERIFY(!(modelFlags & Qt::ItemIsEditable));
+    QCOMPARE(shown, QStringLiteral("Model"));
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(logic.layoutName(0), QStringLiteral("Model"));
+    QCOMPARE(logic.layoutName(2), QStringLiteral("Layout2"));
+    QVERIFY(!logic.hasChanges());
+}
+
+void VeskPlotTest::restoreSwappedNames()
+{
+    OdDbDatabasePtr database = drawing();
+    PaperLayoutLogic logic(database, nullptr);
+    QVERIFY(logic.renameLayout(1, QStringLiteral("Spare")));
+    QVERIFY(logic.renameLayout(2, QStringLiteral("Layout1")));
+    QVERIFY(logic.renameLayout(1, QStringLiteral("Layout2")));
+    QCOMPARE(logic.layoutName(1), QStringLiteral("Layout2"));
+    logic.RestoreChanges();
+    QCOMPARE(logic.layoutName(1), QStringLiteral("Layout1"));
+    QCOMPARE(logic.layoutName(2), QStringLiteral("Layout2"));
+}
+
+void VeskPlotTest::updateViewCallsHandler()
+{
+    OdDbDatabasePtr database = drawing();
+    PaperLayoutLogic logic(database, nullptr);
+    logic.UpdateView(); // without a handler nothing happens
+    QList<OdDbDatabase *> refreshed;
+    vesk_plot::setViewUpdateHandler([&](OdDbDatabase *db) { refreshed << db; });
+    logic.UpdateView();
+    QCOMPARE(refreshed, QList<OdDbDatabase *>{database.get()});
+}
+
+void VeskPlotTest::publishWritesChosenSheets()
+{
+    OdDbDatabasePtr database = drawing();
+    vesk_plot::setCurrentDrawingProvider([&] { return database.get(); });
+    ScriptedIO io;
+    SeamScript seam;
+    const QString target = m_folder->filePath(QStringLiteral("set.pdf"));
+    QStringList sheets;
+    seam.onDialog = [&](QDialog *dialog) {
+        auto *publish = qobject_cast<QPublishDlg *>(dialog);
+        for (int i = 0; i < publish->sheetList()->count(); ++i)
+            sheets << publish->sheetList()->item(i)->text();
+        [&] { QCOMPARE(publish->fileEdit()->text(), QDir::toNativeSeparators(m_folder->filePath("plan.pdf"))); }();
+        publish->sheetList()->item(1)->setCheckState(Qt::Unchecked);
+        publish->fileEdit()->setText(target);
+        child<QPushButton>(publish, "publishButton")->click();
+        return dialog->result();
+    };
+    QPublishDlg dialog(&io);
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(seam.dialogTitles, QStringList{QStringLiteral("Publish")});
+    QCOMPARE(sheets, (QStringList{"Model", "Layout1", "Layout2"}));
+    QCOMPARE(pdfPages(target), 2);
+    QVERIFY(io.printed.last().contains(target));
+}
+
+void VeskPlotTest::publishWithoutDrawing()
+{
+    SeamScript seam;
+    bool publishEnabled = true;
+    seam.onDialog = [&](QDialog *dialog) {
+        publishEnabled = child<QPushButton>(dialog, "publishButton")->isEnabled();
+        dialog->reject();
+        return int(QDialog::Rejected);
+    };
+    QPublishDlg dialog(nullptr);
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(!publishEnabled);
+    QCOMPARE(dialog.sheetList()->count(), 0);
+}
+
+void VeskPlotTest::plotTransform_data()
+{
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<bool>("centred");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QPointF>("lowLeft");  // where the area's lower left corner lands
+    QTest::addColumn<QPointF>("highRight"); // and its upper right corner
+    // Area 0..100 x 0..50 on a page of 1000 x 1000 pixels at 254 dpi (10 pixels a millimetre).
+    QTest::newRow("fit, centred") << true << true << 0 << QPointF(0, 750) << QPointF(1000, 250);
+    QTest::newRow("1:1, centred") << false << true << 0 << QPointF(0, 750) << QPointF(1000, 250);
+    QTest::newRow("1:1, at the corner") << false << false << 0 << QPointF(0, 1000) << QPointF(1000, 500);
+    QTest::newRow("1:1, corner, upside-down") << false << false << 2 << QPointF(1000, 0) << QPointF(0, 500);
+}
+
+void VeskPlotTest::plotTransform()
+{
+    QFETCH(bool, fit);
+    QFETCH(bool, centred);
+    QFETCH(int, rotation);
+    QFETCH(QPointF, lowLeft);
+    QFETCH(QPointF, highRight);
+    OdDbPlotSettingsPtr settings = OdDbPlotSettings::createObject();
+    settings->setUseStandardScale(fit);
+    settings->setCustomPrintScale(1, 1);
+    settings->setPlotPaperUnits(OdDbPlotSettings::kMillimeters);
+    settings->setPlotCentered(centred);
+    settings->setPlotRotation(OdDbPlotSettings::PlotRotation(rotation));
+    const QTransform t = vesk_plot::plotTransform(*settings, QRectF(0, 0, 100, 50), QRectF(0, 0, 1000, 1000), 254.0);
+    const QPointF a = t.map(QPointF(0, 0));
+    const QPointF b = t.map(QPointF(100, 50));
+    QVERIFY2(QLineF(a, lowLeft).length() < 1e-6, qPrintable(QStringLiteral("%1,%2").arg(a.x()).arg(a.y())));
+    QVERIFY2(QLineF(b, highRight).length() < 1e-6, qPrintable(QStringLiteral("%1,%2").arg(b.x()).arg(b.y())));
+}
+
+void VeskPlotTest::previewUsesThePaper()
+{
+    OdDbDatabasePtr database = drawing();
+    OdDbLayoutPtr layout = modelLayout(database);
+    layout->setCanonicalMediaName(OdString(L"ISO_A3_(297.00_x_420.00_MM)"));
+    layout->setPlotPaperSize(297, 420);
+    layout->setPlotRotation(OdDbPlotSettings::k90degrees);
+
+    SeamScript seam;
+    QSizeF paper;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    int painted = 0;
+    int pages = 0;
+    bool hasPlotButton = true;
+    seam.onDialog = [&](QDialog *dialog) {
+        auto *preview = qobject_cast<QPlotPreviewDlg *>(dialog);
+        paper = preview->printer()->pageLayout().pageSize().size(QPageSize::Millimeter);
+        orientation = preview->printer()->pageLayout().orientation();
+        preview->previewWidget()->updatePreview();
+        painted = preview->paintCount();
+        pages = preview->previewWidget()->pageCount();
+        hasPlotButton = dialog->findChild<QPushButton *>(QStringLiteral("plotButton")) != nullptr;
+        dialog->reject();
+        return int(QDialog::Rejected);
+    };
+    QCOMPARE(ShowPreviewModal(OdDbPlotSettingsPtr(layout.get()), 1, nullptr), int(QDialog::Rejected));
+    QCOMPARE(seam.dialogTitles, QStringList{QStringLiteral("Plot Preview")});
+    QVERIFY(qAbs(paper.width() - 297.0) < 0.5 && qAbs(paper.height() - 420.0) < 0.5);
+    QCOMPARE(orientation, QPageLayout::Landscape);
+    QVERIFY(painted >= 1);
+    QCOMPARE(pages, 1);
+    QVERIFY(!hasPlotButton);
+
+    // Mode 0 offers Plot, which closes the preview as accepted.
+    seam.onDialog = [&](QDialog *dialog) {
+        child<QPushButton>(dialog, "plotButton")->click();
+        return dialog->result();
+    };
+    QCOMPARE(ShowPreviewModal(OdDbPlotSettingsPtr(layout.get()), 0, nullptr), int(QDialog::Accepted));
+}
+
+void VeskPlotTest::previewOfNothing()
+{
+    SeamScript seam;
+    QCOMPARE(ShowPreviewModal(OdDbPlotSettingsPtr(), 1, nullptr), int(QDialog::Rejected));
+    QVERIFY(seam.dialogTitles.isEmpty());
+}
+
+void VeskPlotTest::plotStyleManager()
+{
+    QTemporaryDir styles;
+    for (const char *name : {"mono.ctb", "Screening.stb", "notes.txt"}) {
+        QFile file(styles.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    qputenv("DDPLOTSTYLEPATHS", QFile::encodeName(styles.path() + QStringLiteral(";") + m_folder->filePath("none")));
+    OdDbDatabasePtr database = drawing();
+    modelLayout(database)->setCurrentStyleSheet(OdString(L"mono.ctb"));
+
+    SeamScript seam;
+    QStringList tables;
+    seam.onDialog = [&](QDialog *dialog) {
+        auto *manager = qobject_cast<QPlotStyleManagerDlg *>(dialog);
+        for (int i = 0; i < manager->tableList()->count(); ++i)
+            tables << manager->tableList()->item(i)->text();
+        dialog->reject();
+        return int(QDialog::Rejected);
+    };
+    plotStyleManagerCmd(database, nullptr);
+    QCOMPARE(seam.dialogTitles, QStringList{QStringLiteral("Plot Style Manager")});
+    QCOMPARE(tables, (QStringList{"mono.ctb (in use)", "Screening.stb"}));
+    QCOMPARE(vesk_plot::plotStyleFolders(database), QStringList{QDir::cleanPath(styles.path())});
+
+    qunsetenv("DDPLOTSTYLEPATHS");
+    tables.clear();
+    plotStyleManagerCmd(nullptr, nullptr);
+    QVERIFY(tables.isEmpty());
+    QCOMPARE(seam.dialogTitles.size(), 2);
+}
+
+void VeskPlotTest::realExecDoesNotRecurse()
+{
+    // Without a handler the seam runs the dialog's own loop; the dialog is
+    // closed from that loop once it shows.
+    OdDbDatabasePtr database = drawing();
+    QLayoutsManDlg *shown = nullptr;
+    PaperLayoutLogic logic(database, nullptr);
+    QLayoutsManDlg dialog(&logic);
+    QTimer::singleShot(0, &dialog, [&] {
+        shown = dialog.isVisible() ? &dialog : nullptr;
+        dialog.accept();
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(shown, &dialog);
+}
+
+void VeskPlotTest::nonInteractiveRunsReject()
+{
+    setNonInteractive(true);
+    OdDbDatabasePtr database = drawing();
+    ScriptedIO io;
+    QPageSetupDlg dialog(modelLayout(database)->objectId(), &io, QPageSetupDlg::kFromPlot);
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(io.prompts.isEmpty());
+    QCOMPARE(ShowPreviewModal(OdDbPlotSettingsPtr(modelLayout(database).get()), 1, nullptr), int(QDialog::Rejected));
+    plotStyleManagerCmd(database, nullptr);
+    setNonInteractive(false);
+}
+
+QTEST_MAIN(VeskPlotTest)
+#include "tst_veskplot.moc"
