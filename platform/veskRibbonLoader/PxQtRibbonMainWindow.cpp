@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QStyle>
 #include <QTabWidget>
@@ -59,6 +60,17 @@ const std::vector<RibbonGroup> &homeTab()
            Action::Command}}},
     };
     return groups;
+}
+
+// The style's icon at `size`; styles draw some standard icons only small, which a ribbon
+// button would show as a speck above its label.
+QIcon ribbonIcon(const QWidget *window, QStyle::StandardPixmap which, int size)
+{
+    const QIcon icon = window->style()->standardIcon(which, nullptr, window);
+    const QSize actual = icon.actualSize(QSize(size, size));
+    if (actual.isEmpty() || actual.width() >= size)
+        return icon;
+    return QIcon(icon.pixmap(actual).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 QFrame *groupSeparator(QWidget *parent)
@@ -124,6 +136,17 @@ int PxQtRibbonMainWindow::ReInit(IParam *, void *windowHandle)
     return 0;
 }
 
+void PxQtRibbonMainWindow::setCommandLineChecked(bool checked)
+{
+    m_commandLineChecked = checked;
+    if (QWidget *page = ribbonBar()->currentWidget()) {
+        if (auto *toggle = page->findChild<QToolButton *>(QStringLiteral("commandline"))) {
+            const QSignalBlocker quiet(toggle);
+            toggle->setChecked(checked);
+        }
+    }
+}
+
 void PxQtRibbonMainWindow::buildRibbon()
 {
     QTabWidget *bar = ribbonBar();
@@ -157,7 +180,7 @@ void PxQtRibbonMainWindow::buildRibbon()
             auto *button = new QToolButton(box);
             button->setObjectName(QLatin1String(spec.name));
             button->setText(tr(spec.text));
-            button->setIcon(style()->standardIcon(spec.icon, nullptr, this));
+            button->setIcon(ribbonIcon(this, spec.icon, iconSize));
             button->setIconSize(QSize(iconSize, iconSize));
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setAutoRaise(true);

@@ -33,6 +33,9 @@ public:
     int ReInit(IParam *param, void *windowHandle) override;
 
     Qtitan::DockPanelManager *dockPanelManager() const { return m_dockPanelManager; }
+    // Sets the "Command Line" toggle to show whether the command line is visible, without
+    // calling anything: for a window whose command line was shown or hidden another way.
+    void setCommandLineChecked(bool checked);
 
 signals:
     // A ribbon button asked for a console command ("open", "plot", "pagesetup", "preview",

@@ -255,6 +255,7 @@ void KVWorldTest::registeredConfigurationIsACopy()
     // A refused world leaves an empty tree, not the last good one.
     const QString broken = m_dir.path() + QStringLiteral("/broken.wld");
     writeFile(broken, "<world version=\"2\"/>");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unsupported version")));
     QCOMPARE(Supp_AddWld(broken.toStdWString()), 0);
     KVPtr<IConfigParam> empty(Supp_WldConfig());
     QVERIFY(empty);

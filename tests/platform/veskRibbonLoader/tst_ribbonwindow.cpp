@@ -64,6 +64,7 @@ private slots:
     void commandButtons();
     void slotsAreCalledByName_data();
     void slotsAreCalledByName();
+    void toggleFollowsTheWindowQuietly();
     void withoutSlotsButtonsSendCommands();
     void reInitRebuildsTheRibbon();
     void reInitRefusesAnotherWindow();
@@ -146,6 +147,19 @@ void RibbonWindowTest::slotsAreCalledByName()
     QCOMPARE(window.toggleCalls, toggleCalls);
     QCOMPARE(button(window, "commandline")->isChecked(), toggleChecked);
     QCOMPARE(spy.count(), 0);
+}
+
+void RibbonWindowTest::toggleFollowsTheWindowQuietly()
+{
+    SlotWindow window;
+    QSignalSpy spy(&window, &PxQtRibbonMainWindow::ribbonCommand);
+    window.setCommandLineChecked(false);
+    QVERIFY(!button(window, "commandline")->isChecked());
+    QCOMPARE(window.toggleCalls, 0);
+    QCOMPARE(spy.count(), 0);
+    button(window, "commandline")->click(); // shows it again
+    QVERIFY(button(window, "commandline")->isChecked());
+    QCOMPARE(window.toggleCalls, 1);
 }
 
 void RibbonWindowTest::withoutSlotsButtonsSendCommands()
