@@ -19,6 +19,8 @@
 namespace {
 
 const char kCommandPrompt[] = "Command:";
+// Raised after a drawing was opened, closed or made current.
+const char kDatabaseChangedEvent[] = "<event-refresh:database_changed>";
 // Scripts may run scripts; deeper nesting is taken for a script that runs itself.
 constexpr int kMaxScriptDepth = 16;
 
@@ -447,8 +449,18 @@ void OdqConsole::activateDatabase(OdRxObject *database)
 {
     // Only the address is compared: callers may pass values that are no object.
     const int index = drawingIndex(database);
-    if (index >= 0)
-        m_current = index;
+    if (index < 0 || index == m_current)
+        return;
+    m_current = index;
+    announceDatabaseChange(QStringLiteral("current"));
+}
+
+void OdqConsole::announceDatabaseChange(const QString &change)
+{
+    // Listeners (the drawing views) read the open and current drawings again.
+    if (IqApplication *app = getIqApplication())
+        app->refreshObjects(QString::fromLatin1(kDatabaseChangedEvent), change,
+                            "1refresh(const QString&, const QString&)");
 }
 
 QVariant OdqConsole::propServicesRequest(const QVariant &)
@@ -520,8 +532,11 @@ void OdqConsole::openDrawing(const QString &fileName)
     const QString absolute = QFileInfo(fileName).absoluteFilePath();
     for (int i = 0; i < m_drawings.size(); ++i) {
         if (QFileInfo(m_drawings[i].fileName).absoluteFilePath() == absolute) {
-            m_current = i;
             printLine(tr("\"%1\" is open already.").arg(fileName));
+            if (m_current != i) {
+                m_current = i;
+                announceDatabaseChange(QStringLiteral("current"));
+            }
             return;
         }
     }
@@ -538,6 +553,7 @@ void OdqConsole::openDrawing(const QString &fileName)
                   .arg(QFileInfo(fileName).fileName())
                   .arg(database->numLayers())
                   .arg(database->numEntities()));
+    announceDatabaseChange(QStringLiteral("open"));
 }
 
 bool OdqConsole::closeDrawing(int index)
@@ -554,6 +570,7 @@ bool OdqConsole::closeDrawing(int index)
     else if (m_current > index)
         --m_current;
     printLine(tr("Closed \"%1\".").arg(name));
+    announceDatabaseChange(QStringLiteral("close"));
     return true;
 }
 

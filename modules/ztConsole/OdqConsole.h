@@ -103,6 +103,9 @@ private:
     };
     RunResult runLine(const QString &line, bool echo);
     int drawingIndex(const OdRxObject *database) const;
+    // Raises the application's "<event-refresh:database_changed>" with `change`
+    // ("open", "close" or "current") as its argument.
+    void announceDatabaseChange(const QString &change);
     // Closes the drawing at `index` unless it has unsaved changes.
     bool closeDrawing(int index);
     // Cancels every prompt waiting and whatever the running commands ask next.

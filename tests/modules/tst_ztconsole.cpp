@@ -1,5 +1,7 @@
 // Loads the console module through the platform's dynamic linker into a small
 // application of the test's own, and drives it as the application and the user do.
+#include "TestApplication.h"
+
 #include <IqConsole.h>
 
 #include <DbHostAppServices.h>
@@ -48,84 +50,6 @@ QByteArray utf16(const QString &text, bool bigEndian)
 }
 
 } // namespace
-
-// The application object: the registry and the active main window are all
-// the console module asks of it.
-class TestApplication : public QApplication, public IqApplication
-{
-    Q_OBJECT
-    Q_INTERFACES(IqApplication)
-public:
-    using QApplication::QApplication;
-
-    QPointer<QMainWindow> mainWindow;
-    // The drawing services `open` reads with; none unless a test sets them.
-    OdDbBaseHostAppServices *services = nullptr;
-
-    static QString fold(const QString &key) { return key.toLower().remove(QLatin1Char(' ')); }
-
-    QString appName() const override { return QStringLiteral("Quadrel"); }
-    QMainWindow *activeMainWindow() const override { return mainWindow.data(); }
-    OdDbBaseHostAppServices *appServices() const override { return services; }
-
-    bool registerObject(const QString &keys, QObject *object) override
-    {
-        const QString key = fold(keys);
-        for (const QPointer<QObject> &entry : m_registry.values(key))
-            if (entry && entry != object)
-                return false;
-        m_registry.insert(key, object);
-        return true;
-    }
-    bool unregisterObject(const QString &keys, QObject *object) override
-    {
-        const QString key = fold(keys);
-        for (auto it = m_registry.find(key); it != m_registry.end() && it.key() == key;) {
-            if (!object || it.value() == object)
-                it = m_registry.erase(it);
-            else
-                ++it;
-        }
-        return true;
-    }
-    QList<QPointer<QObject>> objects(const QString &key) const override { return m_registry.values(fold(key)); }
-    QObject *singleObject(const QString &key) const override
-    {
-        const QList<QPointer<QObject>> entries = objects(key);
-        return entries.size() == 1 ? entries.first().data() : nullptr;
-    }
-    int registrySize() const { return m_registry.size(); }
-    void refreshObjects(const QString &, const QString &, const char *) override {}
-
-    void showStatusMessage(const QString &, int) override {}
-    void setMeterLimit(int) override {}
-    void startMeter(const QString &) override {}
-    void stopMeter(int) override {}
-    void stepMeter() override {}
-
-    OdString toOdString(const QString &text) const override { return od(text); }
-    QString toQString(const OdString &text) const override { return qs(text); }
-    QString encodeXmlAttribute(const QString &text) const override { return text; }
-    QString decodeXmlAttribute(const QString &text) const override { return text; }
-    QString extensionsFromFilter(const QString &, const QString &) const override { return QString(); }
-
-    OdArray<OdString> databaseModules(OdRxObject *, bool) override { return OdArray<OdString>(); }
-    OdRxModule *moduleForObject(OdRxObject *) override { return nullptr; }
-    OdRxModule *moduleForExtension(const OdString &) override { return nullptr; }
-
-    const QStringList &emptyList() const override { return m_empty; }
-    QString &expandEnvVars(QString &text) const override { return text; }
-    QString documentsFolderName() const override { return QString(); }
-
-    void saveWidgetPlacement(QWidget *, const QString &) const override {}
-    void restoreWidgetPlacement(QWidget *, const QString &, int, int) const override {}
-    QString lookupCuiByFileName(const QString &) override { return QString(); }
-    bool writeWithFileName(OdRxObject *, OdRxObject *, const OdString &, int) override { return false; }
-
-private:
-    QMultiHash<QString, QPointer<QObject>> m_registry;
-    QStringList m_empty;
-};
 
 // A main window that, like the application's, refuses to close while
 // drawings are open (asking the console to quit when it may close them) and

@@ -1,0 +1,169 @@
+#include "OdqDrawingView.h"
+
+#include <DbDatabase.h>
+#include <DrawingPainter.h>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+
+const QColor kModelSpaceBackground(0x21, 0x28, 0x30);
+
+namespace {
+
+// Device units left free around the drawing when zoomed to extents.
+constexpr double kExtentsMargin = 10.0;
+// One wheel notch (120 eighths of a degree) zooms by this factor.
+constexpr double kWheelZoomStep = 1.2;
+// Scales beyond these lose the drawing to rounding.
+constexpr double kMinScale = 1e-9;
+constexpr double kMaxScale = 1e9;
+
+OdDbDatabase *drawingOf(OdRxObject *database)
+{
+    return OdDbDatabase::cast(database);
+}
+
+} // namespace
+
+OdqDrawingView::OdqDrawingView(OdRxObject *database, QWidget *parent)
+    : QWidget(parent)
+    , m_database(database)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(64, 48);
+    zoomExtents();
+}
+
+OdqDrawingView::~OdqDrawingView() = default;
+
+bool OdqDrawingView::screenToWorld(const QPoint &globalPoint, int, double *worldPoint, int)
+{
+    if (!isVisible())
+        return false;
+    const QPoint local = mapFromGlobal(globalPoint);
+    if (!rect().contains(local))
+        return false;
+    bool invertible = false;
+    const QTransform toWorld = m_worldToDevice.inverted(&invertible);
+    if (!invertible)
+        return false;
+    if (worldPoint) {
+        const QPointF world = toWorld.map(QPointF(local));
+        worldPoint[0] = world.x();
+        worldPoint[1] = world.y();
+        worldPoint[2] = 0.0;
+    }
+    return true;
+}
+
+void OdqDrawingView::refresh(int)
+{
+    // Painted now when shown, so that a caller sees the change before it goes on.
+    if (isVisible())
+        repaint();
+}
+
+void OdqDrawingView::zoomExtents()
+{
+    m_worldToDevice = fitTransform(drawingExtents(drawingOf(m_database.get())), QRectF(rect()), kExtentsMargin);
+    m_atExtents = true;
+    update();
+}
+
+void OdqDrawingView::changeView(const QTransform &deviceChange)
+{
+    const QTransform changed = m_worldToDevice * deviceChange;
+    const double scale = std::sqrt(std::fabs(changed.determinant()));
+    if (!(scale >= kMinScale && scale <= kMaxScale))
+        return;
+    m_worldToDevice = changed;
+    m_atExtents = false;
+    update();
+}
+
+void OdqDrawingView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintDrawing(painter, drawingOf(m_database.get()), m_worldToDevice, kModelSpaceBackground);
+}
+
+void OdqDrawingView::resizeEvent(QResizeEvent *event)
+{
+    if (m_atExtents) {
+        zoomExtents();
+        return;
+    }
+    // The point at the centre stays at the centre.
+    const QSize delta = event->size() - event->oldSize();
+    if (event->oldSize().isValid())
+        m_worldToDevice *= QTransform::fromTranslate(delta.width() / 2.0, delta.height() / 2.0);
+}
+
+void OdqDrawingView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) {
+        m_panning = true;
+        m_lastPan = event->pos();
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void OdqDrawingView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_panning) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint delta = event->pos() - m_lastPan;
+    m_lastPan = event->pos();
+    if (!delta.isNull())
+        changeView(QTransform::fromTranslate(delta.x(), delta.y()));
+    event->accept();
+}
+
+void OdqDrawingView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_panning && (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton)) {
+        m_panning = false;
+        unsetCursor();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void OdqDrawingView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        m_panning = false;
+        unsetCursor();
+        zoomExtents();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void OdqDrawingView::wheelEvent(QWheelEvent *event)
+{
+    const int notches = event->angleDelta().y();
+    if (notches == 0) {
+        event->ignore();
+        return;
+    }
+    // The world point under the cursor stays under it.
+    const QPointF at = event->position();
+    const double factor = std::pow(kWheelZoomStep, notches / 120.0);
+    changeView(QTransform::fromTranslate(-at.x(), -at.y()) * QTransform::fromScale(factor, factor)
+               * QTransform::fromTranslate(at.x(), at.y()));
+    event->accept();
+}

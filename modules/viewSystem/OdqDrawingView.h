@@ -1,0 +1,55 @@
+// One drawing view of the workspace: paints its database on the model-space
+// background and lets the user pan, zoom about the cursor and zoom to extents.
+#pragma once
+
+#include <IqViewSystem.h>
+
+#include <RxObject.h>
+
+#include <QColor>
+#include <QPoint>
+#include <QTransform>
+#include <QWidget>
+
+// The colour the drawings are painted on, a dark grey-blue as in model space.
+extern const QColor kModelSpaceBackground;
+
+class OdqDrawingView : public QWidget, public IqView
+{
+    Q_OBJECT
+public:
+    // Holds a reference to `database` for as long as the view lives.
+    explicit OdqDrawingView(OdRxObject *database, QWidget *parent = nullptr);
+    ~OdqDrawingView() override;
+
+    OdRxObject *database() override { return m_database.get(); }
+    QWidget *widget() override { return this; }
+    bool screenToWorld(const QPoint &globalPoint, int flags, double *worldPoint, int reserved = 0) override;
+    void refresh(int flags = 0) override;
+    QColor backgroundColor() const override { return kModelSpaceBackground; }
+
+    // Shows the whole drawing, with a small margin; the view keeps showing
+    // it whole when resized until the user pans or zooms.
+    void zoomExtents();
+    const QTransform &worldToDevice() const { return m_worldToDevice; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    // Applies a device-space change to the transform unless it would make the
+    // scale unusable.
+    void changeView(const QTransform &deviceChange);
+
+    OdRxObjectPtr m_database;
+    QTransform m_worldToDevice;
+    bool m_atExtents = true;
+    bool m_panning = false;
+    QPoint m_lastPan;
+};
