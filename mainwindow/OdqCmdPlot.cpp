@@ -6,6 +6,8 @@
 #include "IqViewSystem.h"
 
 #include <DbDatabase.h>
+#include <DbLayout.h>
+#include <veskPlot.h>
 
 #include <QCoreApplication>
 
@@ -26,19 +28,78 @@ OdDbDatabasePtr drawingDatabase(OdEdCommandContext *context)
     return drawing;
 }
 
+// The record of `id` as a T; OdError_NotThatKindOfClass when it is missing or of another class.
+template <class T>
+OdSmartPtr<T> openAs(const OdDbObjectId &id)
+{
+    OdDbObjectPtr object = id.openObject(OdDb::kForRead);
+    if (object.isNull())
+        throw OdError_NotThatKindOfClass();
+    OdSmartPtr<T> typed = T::cast(object);
+    if (typed.isNull())
+        throw OdError_NotThatKindOfClass(object->isA(), T::desc());
+    return typed;
+}
+
+// The layout record of the database's active layout.
+OdDbObjectId activeLayoutId(OdDbDatabase *database)
+{
+    return openAs<OdDbBlockTableRecord>(database->getActiveLayoutBTRId())->getLayoutId();
+}
+
 } // namespace
 
-// The plotting library's dialogs are not available yet: the commands check their drawing only.
 void OdqCmd_Plot::execute(OdEdCommandContext *context)
 {
     OdDbDatabasePtr database = drawingDatabase(context);
     if (!getIqViewSystem())
         throw OdError(kNoViewSystem);
+    const OdDbObjectId layoutId = activeLayoutId(database);
+    {
+        QPageSetupDlg dialog(layoutId, context->userIO(), QPageSetupDlg::kFromPlot, commandParentWindow());
+        dialog.exec();
+    }
+    // The view system is asked again: the dialog may have run long enough for it to go.
+    if (IqViewSystem *viewSystem = getIqViewSystem())
+        if (IqView *view = viewSystem->viewOfDatabase(context->baseDatabase(), QString(), 0))
+            view->refresh(0);
     QCoreApplication::processEvents();
 }
 
-void OdqCmd_PageSetup::execute(OdEdCommandContext *context) { drawingDatabase(context); }
-void OdqCmd_PlotPreview::execute(OdEdCommandContext *context) { drawingDatabase(context); }
-void OdqCmd_PlotStyleManager::execute(OdEdCommandContext *context) { drawingDatabase(context); }
-void OdqCmd_LayoutsManager::execute(OdEdCommandContext *context) { drawingDatabase(context); }
-void OdqCmd_Publish::execute(OdEdCommandContext *context) { drawingDatabase(context); }
+void OdqCmd_PageSetup::execute(OdEdCommandContext *context)
+{
+    OdDbDatabasePtr database = drawingDatabase(context);
+    QPlotSetManagerDlg dialog(context, commandParentWindow());
+    dialog.exec();
+}
+
+void OdqCmd_PlotPreview::execute(OdEdCommandContext *context)
+{
+    OdDbDatabasePtr database = drawingDatabase(context);
+    const OdDbPlotSettingsPtr settings = openAs<OdDbLayout>(activeLayoutId(database));
+    ShowPreviewModal(settings, 1, commandParentWindow());
+}
+
+void OdqCmd_PlotStyleManager::execute(OdEdCommandContext *context)
+{
+    OdDbDatabasePtr database = drawingDatabase(context);
+    plotStyleManagerCmd(database, commandParentWindow());
+}
+
+void OdqCmd_LayoutsManager::execute(OdEdCommandContext *context)
+{
+    OdDbDatabasePtr database = drawingDatabase(context);
+    PaperLayoutLogic logic(database, context);
+    QLayoutsManDlg dialog(&logic, commandParentWindow());
+    if (dialog.exec() != QDialog::Accepted) {
+        logic.RestoreChanges();
+        logic.UpdateView();
+    }
+}
+
+void OdqCmd_Publish::execute(OdEdCommandContext *context)
+{
+    OdDbDatabasePtr database = drawingDatabase(context);
+    QPublishDlg dialog(context->userIO(), commandParentWindow());
+    dialog.exec();
+}

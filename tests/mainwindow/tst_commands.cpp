@@ -8,28 +8,23 @@
 #include "OdqServices.h"
 
 #include "IqViewSystem.h"
+#include "DbTestDrawings.h"
 
 #include <DbDatabase.h>
 #include <DbDatabaseModule.h>
+#include <DbLayout.h>
+#include <QVeskModal.h>
+#include <veskPlot.h>
 #include <RxDynamicLinker.h>
 #include <RxSystemServices.h>
 
 #include <QDesktopServices>
+#include <QListWidget>
 #include <QDir>
 #include <QSettings>
 #include <QtTest>
 
 namespace {
-
-QString qt(const OdString &text)
-{
-    return QString::fromStdWString(text.str());
-}
-
-OdString od(const QString &text)
-{
-    return OdString(text.toStdWString());
-}
 
 // Finds modules in the given folders; a module asked for by its platform name
 // ("TD_TstDgnDb.tx") is found under its file name ("TD_TstDgnDb_kvd.tx").
@@ -39,7 +34,7 @@ public:
     QStringList folders;
     OdRxModule *loadModule(const OdString &name, bool silent) override
     {
-        QString file = qt(name);
+        QString file = qs(name);
         const int dot = file.lastIndexOf('.');
         const QString withSuffix = dot > 0 ? file.left(dot) + "_kvd" + file.mid(dot) : file;
         for (const QString &folder : folders)
@@ -68,12 +63,12 @@ public:
             throw OdEdCancel();
         return od(inputs.takeFirst());
     }
-    void putString(const OdString &text) override { lines << qt(text); }
+    void putString(const OdString &text) override { lines << qs(text); }
     int getKeyword(const OdString &promptText, const OdString &keywordList, int defaultAnswer, int options,
                    OdRxObject *tracker) override
     {
-        prompt = qt(promptText);
-        keywords = qt(keywordList);
+        prompt = qs(promptText);
+        keywords = qs(keywordList);
         defaultIndex = defaultAnswer;
         if (forcedAnswer >= 0)
             return forcedAnswer;
@@ -171,6 +166,10 @@ private slots:
 
     void drawingChecks_data();
     void drawingChecks();
+    void plottingDialogs_data();
+    void plottingDialogs();
+    void layoutsManagerKeepsOrRestores_data();
+    void layoutsManagerKeepsOrRestores();
     void printWithoutMainWindow();
     void printRunsPlot_data();
     void printRunsPlot();
@@ -205,6 +204,13 @@ private:
     OdRxObjectPtr m_notDrawing;
     QMap<QString, OdRxObjectPtr> m_kindDatabases;
     QScopedPointer<OdqAppProps> m_props;
+    // The plotting dialogs run through the modal seam: their class names and
+    // parents, in order; each is answered with m_dialogAnswer after
+    // m_dialogAction (when set) acted on it as a person would.
+    QStringList m_dialogs;
+    QList<QWidget *> m_dialogParents;
+    int m_dialogAnswer = QDialog::Rejected;
+    std::function<void(QDialog *)> m_dialogAction;
 };
 
 void CommandsTest::initTestCase()
@@ -224,6 +230,17 @@ void CommandsTest::initTestCase()
     QVERIFY(m_props->load(kAppPropsDocument));
     QVERIFY(getIqApplication()->registerObject(QStringLiteral(IqAppProps_iid), m_props.data()));
     m_context.io = &m_io;
+    vesk_qt_ui_core::setModalHandler([this](const vesk_qt_ui_core::ModalRequest &request) {
+        vesk_qt_ui_core::ModalAnswer answer;
+        if (request.kind != vesk_qt_ui_core::ModalKind::Dialog || !request.dialog)
+            return answer;
+        m_dialogs << QString::fromLatin1(request.dialog->metaObject()->className());
+        m_dialogParents << request.dialog->parentWidget();
+        if (m_dialogAction)
+            m_dialogAction(request.dialog);
+        answer.result = m_dialogAnswer;
+        return answer;
+    });
 }
 
 void CommandsTest::cleanupTestCase()
@@ -239,6 +256,10 @@ void CommandsTest::init()
     m_io.lines.clear();
     m_io.prompt.clear();
     m_io.forcedAnswer = -1;
+    m_dialogs.clear();
+    m_dialogParents.clear();
+    m_dialogAnswer = QDialog::Rejected;
+    m_dialogAction = nullptr;
     odqServices().resetRegSysVars();
     m_props->resetVars();
     m_module = OdqAppModule::create();
@@ -279,18 +300,18 @@ void CommandsTest::moduleRegistersTenCommands()
                             "layoutsmanager", "publish", "resetvars", "about", "Mereton_link"};
     QStringList registered;
     for (const OdEdCommandPtr &command : odedRegCmds()->commands()) {
-        if (qt(command->groupName()) != "OdqAppModule")
+        if (qs(command->groupName()) != "OdqAppModule")
             continue;
-        registered << qt(command->globalName());
-        QCOMPARE(qt(command->localName()), qt(command->globalName()));
+        registered << qs(command->globalName());
+        QCOMPARE(qs(command->localName()), qs(command->globalName()));
         QCOMPARE(static_cast<OdqCommand *>(command.get())->module(), m_module);
     }
     QCOMPARE(registered, names);
-    QCOMPARE(qt(m_module->moduleName()), QStringLiteral("OdqAppModule"));
+    QCOMPARE(qs(m_module->moduleName()), QStringLiteral("OdqAppModule"));
 
     m_module->uninitApp();
     for (const OdEdCommandPtr &command : odedRegCmds()->commands())
-        QVERIFY2(qt(command->groupName()) != "OdqAppModule", qPrintable(qt(command->globalName())));
+        QVERIFY2(qs(command->groupName()) != "OdqAppModule", qPrintable(qs(command->globalName())));
 }
 
 void CommandsTest::moduleFlags_data()
@@ -329,7 +350,7 @@ void CommandsTest::failedInitLeavesNothingRegistered()
     QVERIFY_EXCEPTION_THROWN(second->initApp(), OdError);
     int ours = 0;
     for (const OdEdCommandPtr &command : odedRegCmds()->commands())
-        ours += qt(command->groupName()) == "OdqAppModule";
+        ours += qs(command->groupName()) == "OdqAppModule";
     QCOMPARE(ours, 1);
     QCOMPARE(odedRegCmds()->lookupCmd(OdString(L"about")).get(), static_cast<OdEdCommand *>(&foreign));
     second->uninitApp();
@@ -366,8 +387,8 @@ void CommandsTest::databaseKindName()
     OdDbDatabaseModulePtr module =
         OdDbDatabaseModule::cast(getIqApplication()->moduleForObject(m_kindDatabases.value("dgn")));
     QVERIFY(!module.isNull());
-    QCOMPARE(qt(module->kindName(true)), QStringLiteral("dgn"));
-    QCOMPARE(qt(module->kindName(false)), QStringLiteral("DGN"));
+    QCOMPARE(qs(module->kindName(true)), QStringLiteral("dgn"));
+    QCOMPARE(qs(module->kindName(false)), QStringLiteral("DGN"));
     QVERIFY(!getIqApplication()->moduleForObject(m_drawing.get()));
 }
 
@@ -402,6 +423,84 @@ void CommandsTest::drawingChecks()
     QCOMPARE(thrown, code);
 }
 
+void CommandsTest::plottingDialogs_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("refreshes"); // of the drawing's view
+    QTest::newRow("plot accepted") << "plot" << "QPageSetupDlg" << int(QDialog::Accepted) << 1;
+    QTest::newRow("plot cancelled") << "plot" << "QPageSetupDlg" << int(QDialog::Rejected) << 1;
+    QTest::newRow("pagesetup") << "pagesetup" << "QPlotSetManagerDlg" << int(QDialog::Accepted) << 0;
+    QTest::newRow("preview") << "preview" << "QPlotPreviewDlg" << int(QDialog::Rejected) << 0;
+    QTest::newRow("plotstylemanager") << "plotstylemanager" << "QPlotStyleManagerDlg" << int(QDialog::Rejected) << 0;
+    QTest::newRow("layoutsmanager") << "layoutsmanager" << "QLayoutsManDlg" << int(QDialog::Accepted) << 0;
+    QTest::newRow("publish") << "publish" << "QPublishDlg" << int(QDialog::Rejected) << 0;
+}
+
+void CommandsTest::plottingDialogs()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, dialog);
+    QFETCH(int, answer);
+    QFETCH(int, refreshes);
+    FakeViewSystem viewSystem;
+    Registration registration(QStringLiteral(IqViewSystem_iid), &viewSystem);
+    OdDbDatabasePtr drawing = readBytes(drawingWithLayouts());
+    QString pageSetupLayout;
+    int callFrom = -1;
+    m_dialogAnswer = answer;
+    m_dialogAction = [&](QDialog *shown) {
+        if (auto *pageSetup = qobject_cast<QPageSetupDlg *>(shown)) {
+            callFrom = pageSetup->callFrom();
+            OdDbLayoutPtr layout = OdDbLayout::cast(pageSetup->plotSettings());
+            pageSetupLayout = layout.isNull() ? QString() : qs(layout->getLayoutName());
+        }
+    };
+    run(qPrintable(command), drawing.get());
+    QCOMPARE(m_dialogs, QStringList{dialog});
+    QCOMPARE(m_dialogParents, QList<QWidget *>{nullptr});
+    QCOMPARE(viewSystem.refreshes, refreshes);
+    if (command == "plot") {
+        QCOMPARE(viewSystem.viewed, static_cast<OdRxObject *>(drawing.get()));
+        QCOMPARE(callFrom, int(QPageSetupDlg::kFromPlot));
+        QCOMPARE(pageSetupLayout, QStringLiteral("Model"));
+    }
+}
+
+void CommandsTest::layoutsManagerKeepsOrRestores_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("viewUpdates");
+    QTest::newRow("accepted keeps the new name") << int(QDialog::Accepted) << "Renamed" << 0;
+    QTest::newRow("cancelled restores the old name") << int(QDialog::Rejected) << "Layout1" << 1;
+}
+
+void CommandsTest::layoutsManagerKeepsOrRestores()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, name);
+    QFETCH(int, viewUpdates);
+    OdDbDatabasePtr drawing = readBytes(drawingWithLayouts());
+    int updates = 0;
+    vesk_plot::setViewUpdateHandler([&](OdDbDatabase *database) { updates += database == drawing.get(); });
+    m_dialogAnswer = answer;
+    m_dialogAction = [](QDialog *shown) {
+        auto *manager = qobject_cast<QLayoutsManDlg *>(shown);
+        QVERIFY(manager);
+        QCOMPARE(manager->layoutList()->item(1)->text(), QStringLiteral("Layout1"));
+        manager->layoutList()->item(1)->setText(QStringLiteral("Renamed"));
+    };
+    run("layoutsmanager", drawing.get());
+    vesk_plot::setViewUpdateHandler(nullptr);
+    QStringList names;
+    for (const OdDbObjectId &id : drawing->layoutIds())
+        names << qs(OdDbLayout::cast(id.openObject())->getLayoutName());
+    QCOMPARE(names, (QStringList{"Model", name, "Layout2"}));
+    QCOMPARE(updates, viewUpdates);
+}
+
 void CommandsTest::printWithoutMainWindow()
 {
     QVERIFY(!qobject_cast<OdqMainWindow *>(getIqApplication()->activeMainWindow()));
@@ -416,6 +515,7 @@ void CommandsTest::printRunsPlot_data()
     QTest::newRow("without drawing") << "none" << 122;
     QTest::newRow("on another database") << "other" << 3;
     QTest::newRow("without view system") << "drawing" << 4;
+    QTest::newRow("plots") << "view system" << -1;
 }
 
 // With a main window, "print" fails exactly as "plot" does.
@@ -431,9 +531,15 @@ void CommandsTest::printRunsPlot()
         QVERIFY(window.isInitialized());
         if (!window.getAppModule())
             QSKIP("the main window makes no command module");
+        FakeViewSystem viewSystem;
+        OdDbDatabasePtr drawing = readBytes(drawingWithLayouts());
+        QScopedPointer<Registration> registration;
+        if (database == "view system")
+            registration.reset(new Registration(QStringLiteral(IqViewSystem_iid), &viewSystem));
         OdRxObject *object = database == "drawing" ? m_drawing.get()
                              : database == "other" ? m_notDrawing.get()
-                                                   : nullptr;
+                             : database == "view system" ? drawing.get()
+                                                         : nullptr;
         int thrown = -1;
         try {
             run("print", object);
@@ -441,6 +547,13 @@ void CommandsTest::printRunsPlot()
             thrown = e.code();
         }
         QCOMPARE(thrown, code);
+        if (code < 0) {
+            QCOMPARE(m_dialogs, QStringList{"QPageSetupDlg"});
+            QCOMPARE(m_dialogParents, QList<QWidget *>{&window});
+            QCOMPARE(viewSystem.refreshes, 1);
+        } else {
+            QVERIFY(m_dialogs.isEmpty());
+        }
     }
     m_services.folders.removeFirst();
     odrxDynamicLinker()->unloadModule(OdString(L"ztConsole.dll"));
