@@ -56,6 +56,8 @@ private slots:
     void pixelsOfTinyDrawing();
     void colourSevenContrasts_data();
     void colourSevenContrasts();
+    void textFollowsRotation_data();
+    void textFollowsRotation();
     void sampleDrawing();
     void nothingToDrawFillsBackground();
 };
@@ -218,6 +220,32 @@ void DrawingPainterTest::colourSevenContrasts()
     QVERIFY(colourNear(image, QPoint(60, 100), expected));
     QVERIFY(colourNear(image, QPoint(60, 80), expected));
     QCOMPARE(image.pixelColor(60, 60), background);
+}
+
+void DrawingPainterTest::textFollowsRotation_data()
+{
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QRect>("box"); // where the glyphs may lie on the device
+    // The text starts at device (100, 100) and reads along its rotation, counter-clockwise in the world.
+    QTest::newRow("along x") << 0 << QRect(QPoint(97, 77), QPoint(185, 103));
+    QTest::newRow("up") << 90 << QRect(QPoint(77, 15), QPoint(103, 103));
+    QTest::newRow("upside down") << 180 << QRect(QPoint(15, 97), QPoint(103, 123));
+}
+
+void DrawingPainterTest::textFollowsRotation()
+{
+    QFETCH(int, rotation);
+    QFETCH(QRect, box);
+    OdDbDatabasePtr db = drawing({layer("Red", 1)}, QStringList{"0=TEXT", "8=Red", "10=100", "20=100", "30=0", "40=20",
+                                                                 "1=HHH", "50=" + QString::number(rotation)});
+    const QImage image = render(db.get(), QSize(200, 200), QTransform(1, 0, 0, -1, 0, 200), Qt::white);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::white))
+                ++(box.contains(x, y) ? inside : outside);
+    QVERIFY2(inside > 50, qPrintable(QString::number(inside)));
+    QCOMPARE(outside, 0);
 }
 
 void DrawingPainterTest::sampleDrawing()
