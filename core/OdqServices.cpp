@@ -154,6 +154,7 @@ OdDbDatabasePtr OdqServices::readFile(const OdString &fileName, bool allowCPConv
         ~NameKept() { readingFileName = previous; }
     } kept;
     readingFileName = fileName;
+    // The name as it is, however long: no "\\?\" long-path form is needed here.
     return ExHostAppServices::readFile(fileName, allowCPConversion, partialLoad, shareMode);
 }
 

@@ -107,6 +107,19 @@ public:
     OdArray<OdString> findDatabaseModules(bool names);
     bool writeWithFileName(OdRxObject *writer, OdRxObject *document, const OdString &fileName, int flags);
 
+    // The file dialog (OdqServicesFileDialog.cpp).
+    // Asks for a file to open (bit 0x1 of `flags` clear) or to save (set) in
+    // Qt's widget dialog with the caption translated; `filter` holds
+    // "description|pattern" pairs separated by "|" (empty: all files). The
+    // folder, file and filter chosen are remembered per caption. Answers the
+    // chosen path with native separators; when `defExt` reads "description|"
+    // in a save dialog, followed by "|", the chosen filter's description, "|",
+    // its pattern and "|". Raises OdEdCancel when no file is chosen,
+    // OdError_FileNotFound when the file to open is gone by then, and OdError
+    // 4 when `filter` offers no filter.
+    OdString fileDialog(int flags, const OdString &caption = OdString(), const OdString &defExt = OdString(),
+                        const OdString &fileName = OdString(), const OdString &filter = OdString()) override;
+
     // Passwords and fonts (OdqServicesFonts.cpp).
     // Asks for the password of `drawingName` (OdqPasswordDialog); an accepted,
     // non-empty text is returned upper-cased. False leaves `password` unchanged.

@@ -40,6 +40,15 @@ public:
                               FindFileHint hint = kDefault);
     // The folders of the system's fonts; false when the platform knows none.
     virtual bool getSystemFontFolders(OdArray<OdString> &folders);
+    // Asks the user for a file: bit 0x1 of `flags` set for a file to save,
+    // clear for one to open; `filter` holds "description|pattern" pairs
+    // separated by "|". Answers the chosen path; raises OdEdCancel when no file
+    // is chosen, which is always so in the platform's own services.
+    virtual OdString fileDialog(int flags, const OdString &caption = OdString(), const OdString &defExt = OdString(),
+                                const OdString &fileName = OdString(), const OdString &filter = OdString())
+    {
+        throw OdEdCancel();
+    }
     // A device drawing `view` of `database` into a bitmap, as `flags` ask;
     // the platform's own services have none.
     virtual OdGsDevicePtr gsBitmapDevice(OdRxObject *view = nullptr, OdRxObject *database = nullptr,
