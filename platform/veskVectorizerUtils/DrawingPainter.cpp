@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -26,6 +29,81 @@ QString upper(const OdString &text)
     return QString::fromStdWString(text.str()).toUpper();
 }
 
+// The entity kinds the painter draws.
+enum class Kind { Other, Line, Circle, Arc, Text, Polyline };
+
+Kind kindOf(const OdDbEntity &entity)
+{
+    const OdRxClass *cls = entity.isA();
+    if (!cls)
+        return Kind::Other;
+    // Arcs are circles too: the narrower class first.
+    if (cls->isDerivedFrom(OdDbArc::desc()))
+        return Kind::Arc;
+    if (cls->isDerivedFrom(OdDbCircle::desc()))
+        return Kind::Circle;
+    if (cls->isDerivedFrom(OdDbLine::desc()))
+        return Kind::Line;
+    if (cls->isDerivedFrom(OdDbText::desc()))
+        return Kind::Text;
+    if (cls->isDerivedFrom(OdDbPolyline::desc()))
+        return Kind::Polyline;
+    return Kind::Other;
+}
+
+// The groups every entity's drawing needs, read in one pass over its list
+// (the first of each code counts, as with the record's own accessors).
+struct EntityProps
+{
+    std::string_view layer = "0";
+    int colorIndex = OdDbEntity::kColorByLayer;
+    int trueColor = -1;
+    std::string_view linetype = "BYLAYER";
+    int lineWeight = OdDbEntity::kLineWeightByLayer;
+    bool invisible = false;
+
+    explicit EntityProps(const OdDbEntity &entity)
+    {
+        unsigned seen = 0;
+        auto first = [&seen](unsigned bit) {
+            const bool isFirst = !(seen & bit);
+            seen |= bit;
+            return isFirst;
+        };
+        for (const OdDxfTag &tag : entity.tags()) {
+            switch (tag.code) {
+            case 8:
+                if (first(1))
+                    layer = tag.value;
+                break;
+            case 62:
+                if (first(2))
+                    colorIndex = odDxfToInt(tag.value, OdDbEntity::kColorByLayer);
+                break;
+            case 420:
+                if (first(4))
+                    trueColor = odDxfToInt(tag.value) & 0xFFFFFF;
+                break;
+            case 6:
+                if (first(8))
+                    linetype = tag.value;
+                break;
+            case 370:
+                if (first(16))
+                    lineWeight = odDxfToInt(tag.value, OdDbEntity::kLineWeightByLayer);
+                break;
+            case 60:
+                // Group 60 set to 1 makes the entity itself invisible.
+                if (first(32))
+                    invisible = odDxfToInt(tag.value) == 1;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+};
+
 // What an entity takes from its layer.
 struct LayerStyle
 {
@@ -36,7 +114,9 @@ struct LayerStyle
     int lineWeight = -3;
 };
 
-// The layers and linetypes of a database, looked up by upper-case name.
+// The layers and linetypes of a database, looked up by name without case.
+// Names are looked up by their bytes first, so that each different spelling
+// is folded only once per paint.
 class StyleTable
 {
 public:
@@ -68,24 +148,37 @@ public:
         }
     }
 
-    const LayerStyle &layer(const OdDbEntity &entity) const
+    // The layer's style; the default style for a layer the table lacks.
+    const LayerStyle &layer(std::string_view name) const
     {
-        auto it = m_layers.constFind(upper(entity.layer()));
-        return it == m_layers.constEnd() ? m_defaultLayer : *it;
+        auto cached = m_layerByBytes.find(std::string(name));
+        if (cached != m_layerByBytes.end())
+            return *cached->second;
+        auto it = m_layers.constFind(folded(name));
+        const LayerStyle *style = it == m_layers.constEnd() ? &m_defaultLayer : &*it;
+        m_layerByBytes.emplace(std::string(name), style);
+        return *style;
     }
 
-    bool isVisible(const OdDbEntity &entity) const
-    {
-        // Group 60 set to 1 makes the entity itself invisible.
-        return layer(entity).visible && entity.intValue(60) != 1;
-    }
+    bool isVisible(const EntityProps &props) const { return !props.invisible && layer(props.layer).visible; }
 
-    bool isDashed(const QString &linetype) const { return m_dashed.value(linetype, false); }
+    // Whether the entity's linetype (its own, else its layer's) has gaps.
+    bool isDashed(const EntityProps &props, const LayerStyle &style) const
+    {
+        const QString name = folded(props.linetype);
+        return m_dashed.value(name == QLatin1String("BYLAYER") ? style.linetype : name, false);
+    }
 
 private:
-    QHash<QString, LayerStyle> m_layers;
+    static QString folded(std::string_view bytes)
+    {
+        return QString::fromUtf8(bytes.data(), int(bytes.size())).toUpper();
+    }
+
+    QHash<QString, LayerStyle> m_layers; // not changed after construction: pointers into it stay valid
     QHash<QString, bool> m_dashed;
     LayerStyle m_defaultLayer;
+    mutable std::unordered_map<std::string, const LayerStyle *> m_layerByBytes;
 };
 
 // A box that grows by points.
@@ -156,11 +249,13 @@ struct ArcPath
     }
 };
 
-ArcPath circleArc(const OdDbCircle &circle)
+// The circle's path, or the arc's when `kind` says it is one.
+ArcPath circleArc(const OdDbCircle &circle, Kind kind)
 {
     const OdGePoint3d c = circle.center();
     ArcPath arc{QPointF(c.x, c.y), std::fabs(circle.radius()), 0.0, 2 * kPi};
-    if (const OdDbArc *a = OdDbArc::cast(&circle)) {
+    if (kind == Kind::Arc) {
+        const auto *a = static_cast<const OdDbArc *>(&circle);
         // Counter-clockwise from the start angle to the end angle; equal angles give a full circle.
         arc.start = a->startAngle() * kPi / 180.0;
         double sweep = std::fmod(a->endAngle() - a->startAngle(), 360.0);
@@ -261,28 +356,37 @@ void addTextBounds(const OdDbText &text, Bounds &bounds)
     bounds.add(p.x + width * c - height * s, p.y + width * s + height * c);
 }
 
-void addEntityBounds(const OdDbEntity &entity, Bounds &bounds)
+void addEntityBounds(const OdDbEntity &entity, Kind kind, Bounds &bounds)
 {
-    if (const OdDbLine *line = OdDbLine::cast(&entity)) {
-        bounds.add(line->startPoint().x, line->startPoint().y);
-        bounds.add(line->endPoint().x, line->endPoint().y);
-    } else if (const OdDbCircle *circle = OdDbCircle::cast(&entity)) {
-        circleArc(*circle).addBounds(bounds);
-    } else if (const OdDbPolyline *polyline = OdDbPolyline::cast(&entity)) {
-        addPolylineBounds(*polyline, bounds);
-    } else if (const OdDbText *text = OdDbText::cast(&entity)) {
-        addTextBounds(*text, bounds);
+    switch (kind) {
+    case Kind::Line: {
+        const auto &line = static_cast<const OdDbLine &>(entity);
+        bounds.add(line.startPoint().x, line.startPoint().y);
+        bounds.add(line.endPoint().x, line.endPoint().y);
+        break;
+    }
+    case Kind::Circle:
+    case Kind::Arc:
+        circleArc(static_cast<const OdDbCircle &>(entity), kind).addBounds(bounds);
+        break;
+    case Kind::Polyline:
+        addPolylineBounds(static_cast<const OdDbPolyline &>(entity), bounds);
+        break;
+    case Kind::Text:
+        addTextBounds(static_cast<const OdDbText &>(entity), bounds);
+        break;
+    case Kind::Other:
+        break;
     }
 }
 
 // The pen colour of an entity: its true colour, else its index colour, where
 // "by layer" takes the layer's and "by block" (no blocks are drawn) the foreground.
-QColor entityColor(const OdDbEntity &entity, const LayerStyle &layer, const QColor &foreground)
+QColor entityColor(const EntityProps &props, const LayerStyle &layer, const QColor &foreground)
 {
-    const int trueColor = entity.trueColor();
-    if (trueColor >= 0)
-        return QColor::fromRgb(QRgb(trueColor));
-    int index = entity.colorIndex();
+    if (props.trueColor >= 0)
+        return QColor::fromRgb(QRgb(props.trueColor));
+    int index = props.colorIndex;
     if (index == OdDbEntity::kColorByLayer) {
         if (layer.color.isValid())
             return layer.color;
@@ -293,19 +397,16 @@ QColor entityColor(const OdDbEntity &entity, const LayerStyle &layer, const QCol
     return aciColor(index);
 }
 
-QPen entityPen(const OdDbEntity &entity, const LayerStyle &layer, const StyleTable &styles, const QColor &foreground)
+QPen entityPen(const EntityProps &props, const LayerStyle &layer, const StyleTable &styles, const QColor &foreground)
 {
-    int weight = entity.lineWeight();
+    int weight = props.lineWeight;
     if (weight == OdDbEntity::kLineWeightByLayer)
         weight = layer.lineWeight;
     // Hundredths of a millimetre at 96 device units per inch; thin weights stay one unit wide.
     const double width = weight > 25 ? weight * 96.0 / 2540.0 : 0.0;
-    QString linetype = upper(entity.linetype());
-    if (linetype == QLatin1String("BYLAYER"))
-        linetype = layer.linetype;
-    QPen pen(entityColor(entity, layer, foreground), width);
+    QPen pen(entityColor(props, layer, foreground), width);
     pen.setCosmetic(true);
-    pen.setStyle(styles.isDashed(linetype) ? Qt::DashLine : Qt::SolidLine);
+    pen.setStyle(styles.isDashed(props, layer) ? Qt::DashLine : Qt::SolidLine);
     pen.setCapStyle(Qt::FlatCap);
     return pen;
 }
@@ -374,8 +475,8 @@ QRectF drawingExtents(OdDbDatabase *db)
     Bounds bounds;
     for (int i = 0; i < db->numEntities(); ++i) {
         OdDbEntityPtr entity = db->entityAt(i);
-        if (!entity.isNull() && styles.isVisible(*entity))
-            addEntityBounds(*entity, bounds);
+        if (!entity.isNull() && styles.isVisible(EntityProps(*entity)))
+            addEntityBounds(*entity, kindOf(*entity), bounds);
     }
     if (!bounds.any)
         return QRectF();
@@ -400,39 +501,51 @@ void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldTo
     const StyleTable styles(db);
     const double scale = std::sqrt(std::fabs(worldToDevice.determinant()));
     const double worldTolerance = kChordTolerance / scale;
-    // Entities wholly outside the device are skipped; a pen's width of margin.
-    const QRectF visible = deviceRect.adjusted(-8, -8, 8, 8);
+    // Entities wholly outside the device (with a pen's width of margin) are
+    // skipped before their curves are worked out.
+    const QRectF visible = worldToDevice.inverted().mapRect(deviceRect.adjusted(-8, -8, 8, 8));
 
     for (int i = 0; i < db->numEntities(); ++i) {
         OdDbEntityPtr entity = db->entityAt(i);
         if (entity.isNull())
             continue;
-        const LayerStyle &layer = styles.layer(*entity);
-        if (!styles.isVisible(*entity))
+        const Kind kind = kindOf(*entity);
+        if (kind == Kind::Other)
             continue;
+        const EntityProps props(*entity);
+        const LayerStyle &layer = styles.layer(props.layer);
+        if (!styles.isVisible(props))
+            continue;
+        Bounds box;
+        addEntityBounds(*entity, kind, box);
+        if (!box.any || box.minX > visible.right() || box.maxX < visible.left() || box.minY > visible.bottom()
+            || box.maxY < visible.top())
+            continue;
+        painter.setPen(entityPen(props, layer, styles, foreground));
         QPolygonF path;
-        if (const OdDbLine *line = OdDbLine::cast(entity.get())) {
-            path << QPointF(line->startPoint().x, line->startPoint().y)
-                 << QPointF(line->endPoint().x, line->endPoint().y);
-        } else if (const OdDbCircle *circle = OdDbCircle::cast(entity.get())) {
-            const ArcPath arc = circleArc(*circle);
+        switch (kind) {
+        case Kind::Line: {
+            const auto &line = static_cast<const OdDbLine &>(*entity);
+            path << QPointF(line.startPoint().x, line.startPoint().y) << QPointF(line.endPoint().x, line.endPoint().y);
+            break;
+        }
+        case Kind::Circle:
+        case Kind::Arc: {
+            const ArcPath arc = circleArc(static_cast<const OdDbCircle &>(*entity), kind);
             path << arc.at(arc.start);
             arc.appendPoints(path, worldTolerance);
-        } else if (const OdDbPolyline *polyline = OdDbPolyline::cast(entity.get())) {
-            path = polylinePath(*polyline, worldTolerance);
-        } else if (const OdDbText *text = OdDbText::cast(entity.get())) {
-            painter.setPen(entityPen(*entity, layer, styles, foreground));
-            drawText(painter, *text, worldToDevice);
+            break;
+        }
+        case Kind::Polyline:
+            path = polylinePath(static_cast<const OdDbPolyline &>(*entity), worldTolerance);
+            break;
+        case Kind::Text:
+            drawText(painter, static_cast<const OdDbText &>(*entity), worldToDevice);
             continue;
-        } else {
+        case Kind::Other:
             continue;
         }
         const QPolygonF devicePath = worldToDevice.map(path);
-        const QRectF box = devicePath.boundingRect();
-        if (box.left() > visible.right() || box.right() < visible.left() || box.top() > visible.bottom()
-            || box.bottom() < visible.top())
-            continue;
-        painter.setPen(entityPen(*entity, layer, styles, foreground));
         if (devicePath.size() == 2 && devicePath[0] == devicePath[1])
             painter.drawPoint(devicePath[0]);
         else
