@@ -63,6 +63,7 @@ bool OdqDrawingView::screenToWorld(const QPoint &globalPoint, int, double *world
 
 void OdqDrawingView::refresh(int)
 {
+    m_cacheValid = false;
     // Painted now when shown, so that a caller sees the change before it goes on.
     if (isVisible())
         repaint();
@@ -86,11 +87,34 @@ void OdqDrawingView::changeView(const QTransform &deviceChange)
     update();
 }
 
-void OdqDrawingView::paintEvent(QPaintEvent *)
+void OdqDrawingView::renderCache()
 {
-    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_cache.size() != pixels)
+        m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_cache.setDevicePixelRatio(ratio);
+    QPainter painter(&m_cache);
     painter.setRenderHint(QPainter::Antialiasing);
     paintDrawing(painter, drawingOf(m_database.get()), m_worldToDevice, kModelSpaceBackground);
+    m_cacheTransform = m_worldToDevice;
+    m_cacheValid = true;
+}
+
+void OdqDrawingView::paintEvent(QPaintEvent *)
+{
+    const bool sameSize = m_cache.size() == (QSizeF(size()) * devicePixelRatioF()).toSize();
+    // While panning, the last picture moves with the mouse (a pan changes only the offset).
+    const bool panned = m_panning && m_cacheTransform.m11() == m_worldToDevice.m11()
+                     && m_cacheTransform.m12() == m_worldToDevice.m12() && m_cacheTransform.m21() == m_worldToDevice.m21()
+                     && m_cacheTransform.m22() == m_worldToDevice.m22();
+    if (!m_cacheValid || !sameSize || (m_cacheTransform != m_worldToDevice && !panned))
+        renderCache();
+    QPainter painter(this);
+    const QPointF offset(m_worldToDevice.dx() - m_cacheTransform.dx(), m_worldToDevice.dy() - m_cacheTransform.dy());
+    if (!offset.isNull())
+        painter.fillRect(rect(), kModelSpaceBackground);
+    painter.drawImage(offset, m_cache);
 }
 
 void OdqDrawingView::resizeEvent(QResizeEvent *event)
@@ -135,6 +159,8 @@ void OdqDrawingView::mouseReleaseEvent(QMouseEvent *event)
     if (m_panning && (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton)) {
         m_panning = false;
         unsetCursor();
+        // The shifted picture lacks what came into view: paint it whole.
+        update();
         event->accept();
         return;
     }

@@ -7,6 +7,7 @@
 #include <RxObject.h>
 
 #include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QTransform>
 #include <QWidget>
@@ -46,9 +47,16 @@ private:
     // Applies a device-space change to the transform unless it would make the
     // scale unusable.
     void changeView(const QTransform &deviceChange);
+    // Paints the drawing into the cache at the current transform.
+    void renderCache();
 
     OdRxObjectPtr m_database;
     QTransform m_worldToDevice;
+    // The drawing as last painted, and the transform it was painted with:
+    // exposes show it as it is, and a pan shows it shifted until the button is let go.
+    QImage m_cache;
+    QTransform m_cacheTransform;
+    bool m_cacheValid = false;
     bool m_atExtents = true;
     bool m_panning = false;
     QPoint m_lastPan;

@@ -13,10 +13,12 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -82,6 +84,8 @@ private slots:
     void doubleMiddleClickZoomsToExtents();
     void refreshRepaints();
     void paintsOnModelSpaceBackground();
+    void updateViewsShowsChanges();
+    void pictureAfterPanIsWhole();
     void userClosingViewClosesDrawing_data();
     void userClosingViewClosesDrawing();
     void unloadDeletesEveryWidget();
@@ -427,6 +431,65 @@ void ViewSystemTest::paintsOnModelSpaceBackground()
     QVERIFY(red);
 }
 
+namespace {
+
+bool hasColour(const QImage &image, const QColor &colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+} // namespace
+
+void ViewSystemTest::updateViewsShowsChanges()
+{
+    IqView *view = singleView();
+    QVERIFY(view);
+    QVERIFY(hasColour(view->widget()->grab().toImage(), Qt::yellow));
+    // The top wall of the sample has colour 2 (yellow) of its own; it becomes 5 (blue).
+    OdDbDatabasePtr db = OdDbDatabase::cast(view->database());
+    // Unchanged again at the end, whatever happens, so that the drawing closes.
+    const auto unchanged = qScopeGuard([&db] { db->setModified(false); });
+    OdDbEntityPtr wall = db->entityAt(2);
+    OdDxfTagList tags = wall->tags();
+    auto colour = std::find_if(tags.begin(), tags.end(), [](const OdDxfTag &tag) { return tag.code == 62; });
+    QVERIFY(colour != tags.end() && colour->value == "2");
+    colour->value = "5";
+    wall->setTags(tags);
+    views()->updateViews(db.get());
+    const QImage after = view->widget()->grab().toImage();
+    QVERIFY(!hasColour(after, Qt::yellow));
+    QVERIFY(hasColour(after, Qt::blue));
+}
+
+void ViewSystemTest::pictureAfterPanIsWhole()
+{
+    IqView *view = singleView();
+    QVERIFY(view);
+    QWidget *widget = view->widget();
+    const QPoint centre(widget->width() / 2, widget->height() / 2);
+    QWheelEvent wheel(QPointF(centre), QPointF(widget->mapToGlobal(centre)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+    const QImage zoomed = widget->grab().toImage();
+    QTest::mousePress(widget, Qt::MiddleButton, Qt::NoModifier, centre);
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre + QPoint(150, 90)), QPointF(widget->mapToGlobal(centre + QPoint(150, 90))),
+                     Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    const QImage during = widget->grab().toImage();
+    QTest::mouseRelease(widget, Qt::MiddleButton, Qt::NoModifier, centre + QPoint(150, 90));
+    const QImage released = widget->grab().toImage();
+    view->refresh(0);
+    const QImage fresh = widget->grab().toImage();
+    QCOMPARE(released, fresh);
+    // While the button is down the last picture only moves: what came into view is still empty.
+    QVERIFY(during != fresh);
+    QVERIFY(during != zoomed);
+}
+
 void ViewSystemTest::userClosingViewClosesDrawing_data()
 {
     QTest::addColumn<bool>("modified");
@@ -439,6 +502,10 @@ void ViewSystemTest::userClosingViewClosesDrawing()
     QFETCH(bool, modified);
     const QList<OdRxObject *> drawings = open({QStringLiteral("a.dxf"), QStringLiteral("b.dxf")});
     OdDbDatabase::cast(drawings[0])->setModified(modified);
+    const auto unchanged = qScopeGuard([&] {
+        if (modified)
+            OdDbDatabase::cast(drawings[0])->setModified(false);
+    });
     QPointer<QMdiSubWindow> window = subWindowOf(drawings[0]);
     auto *history = m_window->findChild<QPlainTextEdit *>(QStringLiteral("ztConsoleHistory"));
     QVERIFY(history);
@@ -452,8 +519,6 @@ void ViewSystemTest::userClosingViewClosesDrawing()
     QCOMPARE(console()->openDatabases().size(), modified ? 2 : 1);
     QCOMPARE(window.isNull(), !modified);
     QCOMPARE(workspace()->subWindowList().size(), console()->openDatabases().size());
-    if (modified)
-        OdDbDatabase::cast(drawings[0])->setModified(false);
 }
 
 void ViewSystemTest::unloadDeletesEveryWidget()
