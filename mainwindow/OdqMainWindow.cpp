@@ -192,6 +192,14 @@ bool OdqMainWindow::init()
     m_appModule = OdqAppModule::create();
     m_appModule->initApp();
 
+    // The ribbon's command-line toggle follows the console panel however it is shown or hidden.
+    if (auto *panel = findChild<QDockWidget *>(QStringLiteral("ztConsoleDock"))) {
+        connect(panel, &QDockWidget::visibilityChanged, this, [this] {
+            if (IqConsole *console = getIqConsole())
+                setCommandLineChecked(console->isCommandLineVisible());
+        });
+    }
+
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [] { showHelpService(QString()); });

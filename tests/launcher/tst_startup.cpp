@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +25,7 @@ private slots:
     void startupLeavesItsState_data();
     void startupLeavesItsState();
     void terminationClosesTheWindow();
+    void scriptedSessionKeepsWindowState();
 
 private:
     struct Run
@@ -325,6 +327,29 @@ void StartupTest::terminationClosesTheWindow()
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
     QSettings written("Mereton", "Quadrel");
     QVERIFY2(written.contains("MainWindow/geometry"), qPrintable(written.fileName()));
+}
+
+// A whole session from a script: a drawing opened, variables reset, a plotting
+// command run, then quit; the window's geometry and dock layout are written.
+void StartupTest::scriptedSessionKeepsWindowState()
+{
+    const QString folder = makeProgramFolder();
+    const QString drawing = qEnvironmentVariable("QD_SOURCE_DIR") + "/drawings/sample.dxf";
+    const QString layout =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Mereton/Quadrel/panel_state.xml";
+    QFile::remove(layout);
+    QSettings settings("Mereton", "Quadrel");
+    settings.remove("MainWindow/geometry");
+    settings.sync();
+    writeFile(folder + "/session.scr",
+              QStringLiteral("open \"%1\"\nresetvars App\npreview\npagesetup\nquit\n").arg(drawing).toUtf8());
+    const Run r = run(folder, {"/b", folder + "/session.scr"});
+    QVERIFY2(r.status == QProcess::NormalExit, qPrintable(r.output));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.messages.isEmpty(), qPrintable(r.messages.join('\n')));
+    settings.sync();
+    QVERIFY2(settings.contains("MainWindow/geometry"), qPrintable(settings.fileName()));
+    QVERIFY2(QFileInfo(layout).size() > 0, qPrintable(layout));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
