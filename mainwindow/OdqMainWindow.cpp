@@ -500,8 +500,3 @@ void OdqMainWindow::changedBrowserSource(const QUrl &) {}
 void OdqMainWindow::clickedBrowserAnchor(const QUrl &) {}
 void OdqMainWindow::clickedBrowserCloseButton() {}
 void OdqMainWindow::unlockCommandViaBrowser() {}
-
-bool showAboutDialog(QWidget *)
-{
-    return false;
-}
