@@ -112,6 +112,18 @@ const char kLinkFontStyle[] =
     "font-family: Verdana; font-weight: 400; font-style: normal; font-size: 11px; color: #FFFFFF; "
     "background-color: transparent;";
 
+const char kTransparent[] = "background-color: transparent;";
+
+// A centred label of the dialog's right column.
+QLabel *columnLabel(QDialog *dialog, const char *name, const char *style)
+{
+    auto *label = new QLabel(dialog);
+    label->setObjectName(QLatin1String(name));
+    label->setStyleSheet(QLatin1String(style));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
 QFont linkFont()
 {
     QFont font;
@@ -302,42 +314,29 @@ void AboutDialog::setupUi(QDialog *dialog)
     ui->verticalLayout->addWidget(ui->saveButton);
     ui->verticalLayout->addItem(spacer(20, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
-    ui->showLicenseLabel = new QLabel(dialog);
-    ui->showLicenseLabel->setObjectName(QStringLiteral("showLicenseLabel"));
+    ui->showLicenseLabel = columnLabel(dialog, "showLicenseLabel", kLinkFontStyle);
     ui->showLicenseLabel->setFont(linkFont());
-    ui->showLicenseLabel->setStyleSheet(QLatin1String(kLinkFontStyle));
-    ui->showLicenseLabel->setAlignment(Qt::AlignCenter);
     ui->verticalLayout->addWidget(ui->showLicenseLabel);
     ui->verticalLayout->addItem(spacer(1, 13, QSizePolicy::Minimum, QSizePolicy::Fixed));
-
-    ui->showLegalInfoLabel = new QLabel(dialog);
-    ui->showLegalInfoLabel->setObjectName(QStringLiteral("showLegalInfoLabel"));
+    ui->showLegalInfoLabel = columnLabel(dialog, "showLegalInfoLabel", kLinkFontStyle);
     ui->showLegalInfoLabel->setFont(linkFont());
-    ui->showLegalInfoLabel->setStyleSheet(QLatin1String(kLinkFontStyle));
-    ui->showLegalInfoLabel->setAlignment(Qt::AlignCenter);
     ui->verticalLayout->addWidget(ui->showLegalInfoLabel);
     ui->verticalLayout->addItem(spacer(1, 50, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
-    ui->logoLabel = new QLabel(dialog);
-    ui->logoLabel->setObjectName(QStringLiteral("logoLabel"));
+    ui->logoLabel = columnLabel(dialog, "logoLabel", kTransparent);
     ui->logoLabel->setAutoFillBackground(false);
-    ui->logoLabel->setStyleSheet(QStringLiteral("background-color: transparent;"));
-    ui->logoLabel->setAlignment(Qt::AlignCenter);
     ui->verticalLayout->addWidget(ui->logoLabel);
     ui->verticalLayout->addItem(spacer(1, 26, QSizePolicy::Minimum, QSizePolicy::Fixed));
 
-    for (QLabel **label : {&ui->siteLabel, &ui->supportLabel}) {
-        *label = new QLabel(dialog);
-        (*label)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        (*label)->setStyleSheet(QStringLiteral("background-color: transparent;"));
-        (*label)->setTextFormat(Qt::RichText);
-        (*label)->setAlignment(Qt::AlignCenter);
-        (*label)->setOpenExternalLinks(true);
-        (*label)->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
-                                          | Qt::LinksAccessibleByKeyboard);
+    ui->siteLabel = columnLabel(dialog, "siteLabel", kTransparent);
+    ui->supportLabel = columnLabel(dialog, "supportLabel", kTransparent);
+    for (QLabel *label : {ui->siteLabel, ui->supportLabel}) {
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        label->setTextFormat(Qt::RichText);
+        label->setOpenExternalLinks(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
+                                       | Qt::LinksAccessibleByKeyboard);
     }
-    ui->siteLabel->setObjectName(QStringLiteral("siteLabel"));
-    ui->supportLabel->setObjectName(QStringLiteral("supportLabel"));
     ui->verticalLayout->addWidget(ui->siteLabel);
     ui->verticalLayout->addItem(spacer(1, 4, QSizePolicy::Minimum, QSizePolicy::Fixed));
     ui->verticalLayout->addWidget(ui->supportLabel);

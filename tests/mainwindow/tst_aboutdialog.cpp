@@ -4,11 +4,11 @@
 #include "AboutInfoBuilder.h"
 #include "AboutTestSupport.h"
 #include "OdqMainWindow.h"
+#include "UrlRecorder.h"
 
 #include <QVeskModal.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDomDocument>
 #include <QLabel>
 #include <QPushButton>
@@ -49,15 +49,6 @@ QString productXml(const QString &appName, const QString &visibleName, const QSt
         add(plugins, QStringLiteral("Plugin%1").arg(i), notices[i]);
     return document.toString(1);
 }
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 } // namespace
 
@@ -313,11 +304,7 @@ void AboutDialogTest::licenseLink()
     dialog.setApplicationFolder(program);
 
     UrlRecorder recorder;
-    for (const char *scheme : {"file", "https", "http"})
-        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
     emit dialog.findChild<QLabel *>("showLicenseLabel")->linkActivated(QStringLiteral("ref://License agreement"));
-    for (const char *scheme : {"file", "https", "http"})
-        QDesktopServices::unsetUrlHandler(scheme);
 
     if (opened.isEmpty()) {
         QVERIFY(recorder.opened.isEmpty());
