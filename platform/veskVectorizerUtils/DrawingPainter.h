@@ -17,8 +17,10 @@ class QPainter;
 // gives a box of height 0, which is empty but not null.
 VESKVECTORIZERUTILS_EXPORT QRectF drawingExtents(OdDbDatabase *db);
 
-// Fills the painter's whole device with `background`, then draws every
-// visible entity of `db` through `worldToDevice` (world y up, device y down).
+// Fills the painter's whole device (within the painter's clip, so a caller can
+// keep it to a part) with `background`, then draws every visible entity of
+// `db` through `worldToDevice` (world y up, device y down; the painter's own
+// transform is not used).
 // Colours come from the entity, else its layer; index colours use the
 // standard 256-entry table, and index 7 is black on a light background and
 // white on a dark one. Render hints (antialiasing) are the caller's choice.

@@ -60,6 +60,7 @@ private slots:
     void textFollowsRotation();
     void sampleDrawing();
     void nothingToDrawFillsBackground();
+    void clipKeepsPaintingToPart();
 };
 
 void DrawingPainterTest::fitTransformMaps_data()
@@ -278,6 +279,23 @@ void DrawingPainterTest::nothingToDrawFillsBackground()
     QCOMPARE(image.pixelColor(19, 9), kDark);
     const QImage none = render(nullptr, QSize(20, 10), QTransform(), Qt::white);
     QCOMPARE(none.pixelColor(10, 5), QColor(Qt::white));
+}
+
+void DrawingPainterTest::clipKeepsPaintingToPart()
+{
+    OdDbDatabasePtr db = drawing({layer("Red", 1)}, line("Red", 0, 50, 100, 50));
+    QImage image(QSize(100, 100), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    painter.setClipRect(0, 0, 40, 100);
+    // A transform of the painter's own is not used: the world transform alone places the drawing.
+    painter.scale(3, 3);
+    paintDrawing(painter, db.get(), QTransform(1, 0, 0, -1, 0, 100), kDark);
+    painter.end();
+    QCOMPARE(image.pixelColor(10, 10), kDark);
+    QVERIFY(colourNear(image, QPoint(20, 50), Qt::red));
+    QCOMPARE(image.pixelColor(60, 10), QColor(Qt::magenta));
+    QCOMPARE(image.pixelColor(60, 50), QColor(Qt::magenta));
 }
 
 QTEST_MAIN(DrawingPainterTest)
