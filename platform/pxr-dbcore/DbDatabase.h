@@ -16,6 +16,9 @@
 #include "DbUndoController.h"
 #include "OdStreamBuf.h"
 
+#include <map>
+#include <memory>
+
 class OdDbHostAppServices;
 
 class ODSDK_EXPORT OdDbDatabase : public OdRxObject
@@ -88,6 +91,11 @@ public:
     // database has no undo store or no change is stored.
     bool undo();
 
+    // The stub of the record handle `handle` (compared without case); the
+    // database owns it and keeps it until the database is destroyed, whatever
+    // it reads in the meantime.
+    OdDbStub *stubOf(const OdString &handle) const;
+
 private:
     friend class OdDbDxfReader;
     friend class OdDbObject;
@@ -113,5 +121,7 @@ private:
     // when the file has its own) and the model space in use.
     mutable std::vector<OdDbObjectPtr> m_madeUp;
     mutable OdDbObjectPtr m_modelSpace;
+    // Stubs by upper-case handle.
+    mutable std::map<std::wstring, std::unique_ptr<OdDbStub>> m_stubs;
 };
 typedef OdSmartPtr<OdDbDatabase> OdDbDatabasePtr;

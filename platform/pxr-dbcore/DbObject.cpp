@@ -40,6 +40,15 @@ void OdDbObject::setTags(const OdDxfTagList &tags)
         m_database->setModified(true);
 }
 
+void OdDbObject::erase(bool erasing)
+{
+    if (m_erased == erasing)
+        return;
+    m_erased = erasing;
+    if (m_database)
+        m_database->setModified(true);
+}
+
 OdString OdDbObject::stringValue(int code, const OdString &fallback) const
 {
     const int i = odDxfFind(m_tags, code);

@@ -23,6 +23,11 @@ public:
     // The record's id (DbObjectId.h): its database and handle; null without either.
     OdDbObjectId objectId() const;
 
+    // An erased record stays in its database but opens by id only when asked
+    // for erased records too. Erasing marks the database modified.
+    bool isErased() const { return m_erased; }
+    void erase(bool erasing = true);
+
     const OdDxfTagList &tags() const { return m_tags; }
     // Replaces the group list, stores the list it had in the database's undo
     // store and marks the database modified. The list must
@@ -40,6 +45,7 @@ protected:
     friend class OdDbDxfReader;
     OdDxfTagList m_tags;
     OdDbDatabase *m_database = nullptr;
+    bool m_erased = false;
 };
 typedef OdSmartPtr<OdDbObject> OdDbObjectPtr;
 

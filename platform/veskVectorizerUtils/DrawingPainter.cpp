@@ -1,5 +1,6 @@
 #include "DrawingPainter.h"
 
+#include <CmColor.h>
 #include <DbDatabase.h>
 
 #include <QFontMetricsF>
@@ -442,29 +443,9 @@ void drawText(QPainter &painter, const OdDbText &text, const QTransform &worldTo
 
 QColor aciColor(int index)
 {
-    static const QRgb base[] = {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF,
-                                0x0000FF, 0xFF00FF, 0xFFFFFF, 0x808080, 0xC0C0C0};
-    static const QRgb greys[] = {0x333333, 0x505050, 0x696969, 0x828282, 0xBEBEBE, 0xFFFFFF};
     if (index < 1 || index > 255)
         return QColor(Qt::black);
-    if (index < 10)
-        return QColor::fromRgb(base[index]);
-    if (index >= 250)
-        return QColor::fromRgb(greys[index - 250]);
-    // 24 hues 15 degrees apart, each in five brightnesses, full and half saturated.
-    const double hue = (index - 10) / 10 * 15.0 / 60.0;
-    const int step = (index - 10) % 10;
-    static const int values[] = {255, 204, 153, 127, 76};
-    const int value = values[step / 2];
-    const bool pale = step % 2 == 1;
-    auto component = [&](double c) {
-        c = std::clamp(c, 0.0, 1.0);
-        if (pale)
-            c = 0.5 + c / 2;
-        return int(std::floor(c * value));
-    };
-    return QColor(component(std::fabs(hue - 3) - 1), component(2 - std::fabs(hue - 2)),
-                  component(2 - std::fabs(hue - 4)));
+    return QColor::fromRgb(QRgb(OdCmEntityColor::lookUpRGB(index)));
 }
 
 QRectF drawingExtents(OdDbDatabase *db)
