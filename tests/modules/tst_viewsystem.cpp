@@ -89,6 +89,7 @@ private slots:
     void userClosingViewClosesDrawing_data();
     void userClosingViewClosesDrawing();
     void unloadDeletesEveryWidget();
+    void withoutWorkspaceViewsAreWindows();
     void cleanup();
     void cleanupTestCase();
 
@@ -540,6 +541,31 @@ void ViewSystemTest::unloadDeletesEveryWidget()
     QVERIFY(loadViewSystem());
     QCOMPARE(workspace()->subWindowList().size(), 1);
     QVERIFY(views()->viewOfDatabase(drawings[0]));
+}
+
+void ViewSystemTest::withoutWorkspaceViewsAreWindows()
+{
+    QVERIFY(odrxDynamicLinker()->unloadModule(OdString(kViewSystemFile)));
+    QMainWindow bare;
+    m_app->mainWindow = &bare;
+    const bool loaded = loadViewSystem();
+    m_app->mainWindow = m_window;
+    QVERIFY(loaded);
+
+    const QList<OdRxObject *> drawings = open({QStringLiteral("a.dxf")});
+    IqView *view = views()->viewOfDatabase(drawings[0]);
+    QVERIFY(view);
+    QPointer<QWidget> window = view->widget();
+    QVERIFY(window->isWindow());
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("a.dxf"));
+    QVERIFY(workspace()->subWindowList().isEmpty());
+    QVERIFY(view->screenToWorld(window->mapToGlobal(QPoint(window->width() / 2, window->height() / 2)), 0, nullptr));
+
+    QVERIFY(odrxDynamicLinker()->unloadModule(OdString(kViewSystemFile)));
+    QVERIFY(window.isNull());
+    QVERIFY(loadViewSystem());
+    QCOMPARE(workspace()->subWindowList().size(), 1);
 }
 
 void ViewSystemTest::cleanup()
