@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QMetaMethod>
 #include <QRegExp>
+#include <QDir>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QMutex>
@@ -456,8 +457,9 @@ QString &OdqApplication::expandEnvVars(QString &text) const
 
 QString OdqApplication::documentsFolderName() const
 {
-    const QString name = QStandardPaths::displayName(QStandardPaths::DocumentsLocation);
-    return name.size() <= 1 ? QStringLiteral("/sdcard") : name;
+    // Used as a starting folder, so it is the folder's path, not its display name.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder.size() <= 1 ? QDir::homePath() : folder;
 }
 
 void OdqApplication::saveWidgetPlacement(QWidget *widget, const QString &key) const

@@ -10,6 +10,7 @@
 #include <IAppInterior.h>
 #include <IHelpService.h>
 #include <IParam.h>
+#include <PlotOutput.h>
 #include <QtitanDocking.h>
 #include <QVeskMessageBox.h>
 #include <RxDynamicLinker.h>
@@ -170,6 +171,8 @@ OdqMainWindow::OdqMainWindow()
 
 OdqMainWindow::~OdqMainWindow()
 {
+    vesk_plot::setCurrentDrawingProvider(nullptr);
+    vesk_plot::setViewUpdateHandler(nullptr);
     // Deleted without an accepted close: the commands must not outlive the window.
     freeAppModule();
 }
@@ -191,6 +194,17 @@ bool OdqMainWindow::init()
 
     m_appModule = OdqAppModule::create();
     m_appModule->initApp();
+
+    // The plotting dialogs find the current drawing and refresh its views through the shell.
+    vesk_plot::setCurrentDrawingProvider([]() -> OdDbDatabase * {
+        IqConsole *console = getIqConsole();
+        OdRxObject *database = console ? console->currentDatabase() : nullptr;
+        return database && database->isKindOf(OdDbDatabase::desc()) ? static_cast<OdDbDatabase *>(database) : nullptr;
+    });
+    vesk_plot::setViewUpdateHandler([](OdDbDatabase *database) {
+        if (IqViewSystem *views = getIqViewSystem())
+            views->updateViews(database);
+    });
 
     // The ribbon's command-line toggle follows the console panel however it is shown or hidden.
     if (auto *panel = findChild<QDockWidget *>(QStringLiteral("ztConsoleDock"))) {

@@ -108,7 +108,9 @@ ModalAnswer showRealDialog(const ModalRequest &r)
     }
     case ModalKind::Dialog: {
         ModalAnswer answer;
-        answer.result = r.dialog ? r.dialog->exec() : int(QDialog::Rejected);
+        // The base class runs the event loop: a subclass whose exec() comes back
+        // through this seam must not be called again.
+        answer.result = r.dialog ? r.dialog->QDialog::exec() : int(QDialog::Rejected);
         return answer;
     }
     }

@@ -67,6 +67,7 @@ class ApplicationTest : public QObject
     Q_OBJECT
 private slots:
     void cleanup();
+    void documentsFolderIsAPath();
     void interfaceByName();
     void keyFolding_data();
     void keyFolding();
@@ -371,6 +372,14 @@ void ApplicationTest::intParams_data()
     QTest::newRow("double") << int(KVT_R8) << false << 0;
     QTest::newRow("text") << int(KVT_STR) << false << 0;
     QTest::newRow("missing") << int(KVT_EMPTY) << false << 0;
+}
+
+// File dialogs start there: it must be a folder path, not the folder's display name.
+void ApplicationTest::documentsFolderIsAPath()
+{
+    const QString folder = app()->documentsFolderName();
+    QVERIFY2(QDir::isAbsolutePath(folder), qPrintable(folder));
+    QCOMPARE(folder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
 void ApplicationTest::intParams()

@@ -1,5 +1,6 @@
 // The modal seam: handlers see every kind of request with its fields, answers
 // travel back to the caller, and without a person nothing is shown.
+#include <QVeskDialog.h>
 #include <QVeskMessageBox.h>
 #include <QVeskModal.h>
 
@@ -106,6 +107,7 @@ private slots:
     void nobodyOnOtherThread();
     void dialogDrivenByHandler();
     void messageBoxHandler();
+    void dialogRunsForRealOnce();
 
 private:
     QWidget m_parent;
@@ -343,6 +345,15 @@ void ModalSeamTest::dialogDrivenByHandler()
     });
     QCOMPARE(execDialog(&dialog), 7);
     QCOMPARE(watcher.shown, QStringList());
+}
+
+// Without a handler a person runs the dialog: a dialog whose own exec() goes
+// through the seam runs one event loop, not exec() again and again.
+void ModalSeamTest::dialogRunsForRealOnce()
+{
+    vesk_qt_ui_core::QVeskDialog dialog(&m_parent, 0);
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.done(5); });
+    QCOMPARE(dialog.exec(), 5);
 }
 
 void ModalSeamTest::messageBoxHandler()
