@@ -2,7 +2,12 @@
 // find under "OdPropServices"; called by the application services.
 #pragma once
 
-// Starts the property services; raises OdError when they cannot start.
+// Publishes the property services: their two run-time classes, the protocol
+// extension of the command context and the system-registry entry. A second
+// call returns quietly. Raises OdError 314 when a class of theirs exists
+// already; nothing of theirs is left behind then, so a later call can succeed.
 void initPropServices();
-// Ends them; raises OdError when they cannot be removed.
+// Withdraws them and closes the dialogs still open; without a previous start
+// it returns quietly. Raises OdError 255 when one of the two classes was
+// removed by someone else (the rest is removed all the same).
 void uninitPropServices();

@@ -247,16 +247,41 @@ OD_NOINLINE OdRxClass *odrxStaticClass(const OdString &name, OdRxClass *parent, 
     return cls;
 }
 
-OD_NOINLINE OdRxClass *odrxCreateClass(const OdString &name, OdRxClass *parent, OdRxPseudoConstructor creator)
+namespace {
+
+// A run-time class of the library `owner`; the dictionary holds its one reference.
+OdRxClass *createClassFor(const OdString &name, OdRxClass *parent, OdRxPseudoConstructor creator, const void *owner)
 {
     if (odrxClassDictionary()->has(name))
-        throw OdError(eExtendedError);
+        throw OdError(eExtendedError, OdString(L"A class of that name exists already."));
     OdRxClassPtr cls = OdRxObjectImpl<OdRxClass>::createObject(name, parent ? parent : OdRxObject::desc(), creator);
-    OdRxRegistrations::putClass(cls.get(), OdRxRegistrations::libraryAt(__builtin_return_address(0)));
+    OdRxRegistrations::putClass(cls.get(), owner);
     return cls.get();
+}
+
+} // namespace
+
+OD_NOINLINE OdRxClass *odrxCreateClass(const OdString &name, OdRxClass *parent, OdRxPseudoConstructor creator)
+{
+    return createClassFor(name, parent, creator, OdRxRegistrations::libraryAt(__builtin_return_address(0)));
+}
+
+OD_NOINLINE OdRxClass *newOdRxClass(const OdString &name, OdRxClass *parent, OdRxPseudoConstructor creator)
+{
+    return createClassFor(name, parent, creator, OdRxRegistrations::libraryAt(__builtin_return_address(0)));
 }
 
 void odrxDeleteClass(const OdString &name)
 {
     odrxClassDictionary()->remove(name);
+}
+
+void deleteOdRxClass(OdRxClass *cls)
+{
+    if (!cls)
+        return;
+    // Only the class held under its name: a namesake made since stays.
+    OdRxObjectPtr held = odrxClassDictionary()->getAt(cls->name());
+    if (held.get() == cls)
+        odrxClassDictionary()->remove(cls->name());
 }

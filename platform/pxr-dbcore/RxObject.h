@@ -274,5 +274,11 @@ ODSDK_EXPORT OdRxClass *odrxStaticClass(const OdString &name, OdRxClass *parent,
 ODSDK_EXPORT OdRxClass *odrxCreateClass(const OdString &name, OdRxClass *parent, OdRxPseudoConstructor creator = nullptr);
 // Removes a run-time class from the class dictionary (it is deleted with its last reference).
 ODSDK_EXPORT void odrxDeleteClass(const OdString &name);
+// The platform's names for the two above. newOdRxClass looks the name up
+// first and raises OdError eExtendedError (314) when a class of that name
+// exists already; the class belongs to the caller's library. deleteOdRxClass
+// takes `cls` out of the class dictionary when it is the class held there.
+ODSDK_EXPORT OdRxClass *newOdRxClass(const OdString &name, OdRxClass *parent, OdRxPseudoConstructor creator = nullptr);
+ODSDK_EXPORT void deleteOdRxClass(OdRxClass *cls);
 // The common queryX body: the object itself for its own classes, else a protocol extension.
 ODSDK_EXPORT OdRxObject *odrxQueryX(const OdRxObject *object, const OdRxClass *cls);

@@ -1,0 +1,288 @@
+// Value texts of the property services: colours, linetypes, lineweights and
+// transparencies, the four named converters, and the name and type adjustments.
+#include "OdPropServicesImpl.h"
+#include "OdPropServicesText.h"
+
+#include <CmColor.h>
+#include <DbObjectId.h>
+#include <OdError.h>
+
+#include <QObject>
+
+#include <cstdlib>
+
+namespace {
+
+// ---- The display texts of the drawing platform's values. Until the value
+// texts are built in, colours, linetypes, lineweights and transparencies have
+// no text and no text is understood; every caller below treats that as a
+// failure of its own.
+OdString colourText(const OdCmEntityColor &, OdRxObject *)
+{
+    return OdString();
+}
+
+bool colourFromText(const OdString &, OdRxObject *, OdCmEntityColor &)
+{
+    return false;
+}
+
+OdString linetypeText(const OdDbObjectId &)
+{
+    return OdString();
+}
+
+bool linetypeFromName(OdRxObject *, const OdString &, OdDbObjectId &)
+{
+    return false;
+}
+
+bool linetypeNameList(OdRxObject *, OdStringArray &, OdStringArray &)
+{
+    return false;
+}
+
+OdString lineweightText(int, bool)
+{
+    return OdString();
+}
+
+bool lineweightFromName(const OdString &, int &)
+{
+    return false;
+}
+
+bool lineweightNameList(OdStringArray &, OdStringArray &)
+{
+    return false;
+}
+
+OdString transparencyValueText(OdUInt32)
+{
+    return OdString();
+}
+
+bool transparencyValueFromText(const OdString &, OdUInt32 &)
+{
+    return false;
+}
+
+bool transparencyNameList(OdStringArray &)
+{
+    return false;
+}
+// ---- end of the display texts.
+
+// A number in the "%i" form: decimal, "0x" hexadecimal or leading-0 octal;
+// `fallback` when the text is empty or not such a number.
+long readNumber(const OdString &text, long fallback)
+{
+    const QByteArray bytes = propToQString(text).trimmed().toLatin1();
+    if (bytes.isEmpty())
+        return fallback;
+    char *end = nullptr;
+    const long value = std::strtol(bytes.constData(), &end, 0);
+    return end == bytes.constData() ? fallback : value;
+}
+
+OdString numberText(long value)
+{
+    return OdString(QString::number(value).toStdWString());
+}
+
+OdString linetypeValueToText(const OdString &value)
+{
+    // An empty value is the ByLayer linetype.
+    if (!value.isEmpty())
+        return value;
+    try {
+        return linetypeText(OdDbObjectId());
+    } catch (const OdError &) {
+        return OdString();
+    }
+}
+
+bool linetypeValueList(OdStringArray &values, OdStringArray &iconTexts, OdRxObject *database)
+{
+    try {
+        return linetypeNameList(database, values, iconTexts);
+    } catch (const OdError &) {
+        return false;
+    }
+}
+
+OdString lineweightValueToText(const OdString &value)
+{
+    return lineweightText(int(readNumber(value, -1)), false);
+}
+
+OdString lineweightTextToValue(const OdString &text)
+{
+    int lineweight = 0;
+    return lineweightFromName(text, lineweight) ? numberText(lineweight) : OdString();
+}
+
+bool lineweightValueList(OdStringArray &values, OdStringArray &iconTexts, OdRxObject *)
+{
+    return lineweightNameList(values, iconTexts);
+}
+
+OdString transparencyValueToText(const OdString &value)
+{
+    return transparencyValueText(OdUInt32(readNumber(value, 0)));
+}
+
+OdString transparencyTextToValue(const OdString &text)
+{
+    // ByLayer (value 0) and unreadable texts give an empty value.
+    OdUInt32 transparency = 0;
+    if (!transparencyValueFromText(text, transparency) || transparency <= 0xFFFFFF)
+        return OdString();
+    return numberText(long(transparency));
+}
+
+bool transparencyValueList(OdStringArray &values, OdStringArray &, OdRxObject *)
+{
+    return transparencyNameList(values);
+}
+
+OdString yesNoValueToText(const OdString &value)
+{
+    const QString folded = propToQString(value).toLower().trimmed();
+    const bool yes = folded == QLatin1String("true") || folded == QLatin1String("1");
+    return propToOdString(yes ? QStringLiteral("Yes") : QStringLiteral("No"));
+}
+
+OdString yesNoTextToValue(const OdString &text)
+{
+    const QString folded = propToQString(text).toLower().trimmed();
+    const bool yes = !folded.isEmpty() && QStringLiteral("yes").startsWith(folded);
+    return propToOdString(yes ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+bool yesNoValueList(OdStringArray &values, OdStringArray &, OdRxObject *)
+{
+    values.push_back(propToOdString(QStringLiteral("Yes")));
+    values.push_back(propToOdString(QStringLiteral("No")));
+    return true;
+}
+
+struct Converter
+{
+    const OdChar *name;
+    OdPropValueConverters::ToText toText;
+    OdPropValueConverters::FromText fromText;
+    OdPropValueConverters::FillList fillList;
+};
+
+const Converter kConverters[] = {
+    {L"LINETYPE", linetypeValueToText, linetypeValueToText, linetypeValueList},
+    {L"LINEWEIGHT", lineweightValueToText, lineweightTextToValue, lineweightValueList},
+    {L"TRANSPARENCY", transparencyValueToText, transparencyTextToValue, transparencyValueList},
+    {L"YESNO", yesNoValueToText, yesNoTextToValue, yesNoValueList},
+};
+
+} // namespace
+
+void OdPropServicesImpl::setValueConverters(OdPropValueConverters *registry)
+{
+    if (registry == m_converters)
+        return;
+    if (!registry) {
+        for (const Converter &converter : kConverters)
+            m_converters->removeConverter(OdString(converter.name));
+        m_converters = nullptr;
+        return;
+    }
+    // A registry replaced by another keeps what was added to it.
+    m_converters = registry;
+    for (const Converter &converter : kConverters)
+        registry->addConverter(OdString(converter.name), converter.toText, converter.fromText, converter.fillList);
+}
+
+OdString OdPropServicesImpl::colorToText(OdRxObject *database, const OdCmColorBase &color)
+{
+    OdCmEntityColor entityColor;
+    entityColor.setColor(color.color());
+    return colourText(entityColor, database);
+}
+
+bool OdPropServicesImpl::colorFromText(OdRxObject *database, const OdString &text, OdCmColorBase &color)
+{
+    OdCmEntityColor parsed;
+    if (!colourFromText(text, database, parsed))
+        return false;
+    color.setColor(parsed.color());
+    return true;
+}
+
+OdString OdPropServicesImpl::linetypeToText(OdRxObject *, const OdDbObjectId &linetypeId)
+{
+    try {
+        return linetypeText(linetypeId);
+    } catch (const OdError &) {
+        return OdString();
+    }
+}
+
+bool OdPropServicesImpl::linetypeFromText(OdRxObject *database, const OdString &text, OdDbObjectId &linetypeId)
+{
+    try {
+        return linetypeFromName(database, text, linetypeId);
+    } catch (const OdError &) {
+        return false;
+    }
+}
+
+OdString OdPropServicesImpl::lineweightToText(OdRxObject *, int lineweight, bool isIndex)
+{
+    return lineweightText(lineweight, isIndex);
+}
+
+bool OdPropServicesImpl::lineweightFromText(OdRxObject *, const OdString &text, int &lineweight)
+{
+    return lineweightFromName(text, lineweight);
+}
+
+OdString OdPropServicesImpl::transparencyToText(OdRxObject *, const OdCmTransparency &)
+{
+    return OdString();
+}
+
+bool OdPropServicesImpl::transparencyFromText(OdRxObject *, const OdString &, OdCmTransparency &)
+{
+    return false;
+}
+
+bool OdPropServicesImpl::adjustCategoryName(void *, OdString &category)
+{
+    if (!category.isEmpty())
+        return false;
+    category = OdString(L"Internal");
+    return true;
+}
+
+bool OdPropServicesImpl::adjustVisibleName(void *, const OdString &category, OdString &name, OdString *visibleName)
+{
+    const QString qName = propToQString(name);
+    if (qName.size() >= 3 && qName.endsWith(QLatin1String("Id"))) {
+        name = propToOdString(qName.left(qName.size() - 2));
+        return true;
+    }
+    if (category == OdString(L"General") && name == OdString(L"LinetypeScale") && visibleName
+        && visibleName->isEmpty()) {
+        *visibleName = OdString(L"Linetype scale");
+        return true;
+    }
+    return false;
+}
+
+bool OdPropServicesImpl::adjustType(void *, const OdString &category, const OdString &name, OdString &type)
+{
+    const OdString given = type;
+    if (category == OdString(L"General") && name == OdString(L"LinetypeScale"))
+        type = OdString(L"combo");
+    else if (category == OdString(L"General") && name == OdString(L"Transparency"))
+        type = OdString(L"transparency");
+    return type != given;
+}
