@@ -12,6 +12,7 @@
 #pragma once
 
 #include "DbObject.h"
+#include "DbHandle.h"
 #include "DbObjectId.h"
 #include "DbUndoController.h"
 #include "OdStreamBuf.h"
@@ -90,6 +91,14 @@ public:
     // marks the database modified; false, with nothing changed, when the
     // database has no undo store or no change is stored.
     bool undo();
+
+    // The TABLE record named "LTYPE" (DbSymbolTable.h), and its records named
+    // "ByLayer" and "ByBlock" (compared without case); null ids when missing.
+    OdDbObjectId getLinetypeTableId() const;
+    OdDbObjectId getLinetypeByLayerId() const;
+    OdDbObjectId getLinetypeByBlockId() const;
+    // The id of the record with that handle; null when the database has none.
+    OdDbObjectId getOdDbObjectId(const OdDbHandle &handle) const;
 
     // The stub of the record handle `handle` (compared without case); the
     // database owns it and keeps it until the database is destroyed, whatever

@@ -25,3 +25,8 @@ OdArray<OdString> OdDbDatabaseModule::resetDocVars(OdRxObject *)
 {
     return OdArray<OdString>();
 }
+
+bool OdDbDatabaseModule::getPalette(OdRxObject *, ODCOLORREF &, OdArray<ODCOLORREF> &)
+{
+    return false;
+}

@@ -2,6 +2,7 @@
 // extensions, whether a database is its own, and whether it can work here.
 #pragma once
 
+#include "CmColor.h"
 #include "RxModule.h"
 
 class ODSDK_EXPORT OdDbDatabaseModule : public OdRxModule
@@ -20,5 +21,9 @@ public:
     // Resets the document variables of `database` to their defaults; answers
     // the names of those whose value changed. By default there are none.
     virtual OdArray<OdString> resetDocVars(OdRxObject *database);
+    // The index-colour palette of `database`: fills `palette` with 256 colours
+    // (0x00BBGGRR) and sets `checkColor` to the colour its last entry must
+    // have while the palette is current. By default the module has none: false.
+    virtual bool getPalette(OdRxObject *database, ODCOLORREF &checkColor, OdArray<ODCOLORREF> &palette);
 };
 typedef OdSmartPtr<OdDbDatabaseModule> OdDbDatabaseModulePtr;

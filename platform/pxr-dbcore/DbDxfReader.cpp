@@ -4,6 +4,7 @@
 // table records steer which typed record a group 0 makes. Every fault is an
 // OdError naming its line; nothing is read past 0/EOF.
 #include "DbDatabase.h"
+#include "DbSymbolTable.h"
 #include "DbLayout.h"
 
 #include <algorithm>
@@ -207,7 +208,7 @@ private:
                 if (!m_table.empty())
                     fail(line, "the table " + quoted(m_table) + " is not closed (0/ENDTAB missing)");
                 m_pending = Pending::Table;
-                make<OdDbObject>();
+                make<OdDbSymbolTable>();
             } else if (kind == "ENDTAB") {
                 if (m_table.empty())
                     fail(line, "0/ENDTAB without 0/TABLE");

@@ -35,22 +35,10 @@ bool sameName(const OdString &a, const OdChar *b)
 // The handle as a number; false for a handle that is not hexadecimal.
 bool handleValue(const OdString &handle, unsigned long long &value)
 {
-    if (handle.isEmpty() || handle.getLength() > 16)
+    OdDbHandle parsed;
+    if (!OdDbHandle::fromText(handle, parsed))
         return false;
-    value = 0;
-    for (int i = 0; i < handle.getLength(); ++i) {
-        const OdChar c = handle[i];
-        int digit;
-        if (c >= L'0' && c <= L'9')
-            digit = c - L'0';
-        else if (c >= L'a' && c <= L'f')
-            digit = c - L'a' + 10;
-        else if (c >= L'A' && c <= L'F')
-            digit = c - L'A' + 10;
-        else
-            return false;
-        value = value * 16 + unsigned(digit);
-    }
+    value = OdUInt64(parsed);
     return true;
 }
 
