@@ -3,6 +3,7 @@
 #include "AboutDialog.h"
 #include "AboutInfoBuilder.h"
 #include "AboutTestSupport.h"
+#include "OdqCommands.h"
 #include "OdqMainWindow.h"
 #include "UrlRecorder.h"
 
@@ -354,7 +355,7 @@ void AboutDialogTest::unsafeDocumentShowsLiterally()
     QCOMPARE(name->textFormat(), Qt::PlainText);
 }
 
-// The "about" command passes no window when none is active.
+// Without a main window the "about" command shows the box without a parent.
 void AboutDialogTest::showWithoutMainWindow()
 {
     QPointer<QDialog> shown;
@@ -369,6 +370,14 @@ void AboutDialogTest::showWithoutMainWindow()
         return ModalAnswer::cancelled();
     });
     QVERIFY(showAboutDialog(nullptr));
+    QCOMPARE(title, QStringLiteral("About"));
+    QCOMPARE(parent, nullptr);
+    QVERIFY(!shown); // deleted once the run is over
+
+    title.clear();
+    parent = reinterpret_cast<QWidget *>(1);
+    OdStaticRxObject<OdqCmd_About> command;
+    command.execute(nullptr);
     QCOMPARE(title, QStringLiteral("About"));
     QCOMPARE(parent, nullptr);
     QVERIFY(!shown); // deleted once the run is over
