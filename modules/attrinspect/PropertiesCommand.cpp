@@ -1,0 +1,136 @@
+// The property module "attrinspect.dll": the console command `properties`, which
+// shows the current drawing's first entities in a property palette of the property services.
+#include <OdPropServices.h>
+
+#include <DbDatabase.h>
+#include <DbObjectId.h>
+#include <EdCommand.h>
+#include <RxModule.h>
+
+#include <vector>
+
+namespace {
+
+const OdChar kGroup[] = L"ATTRINSPECT";
+const int kMaxEntities = 10;
+
+// The first entities of a drawing, each described and written through the
+// services' object road (property patterns of the entity's class).
+class DrawingEntitiesSource : public OdPropSource, public OdRxObject
+{
+public:
+    DrawingEntitiesSource(OdPropServices *services, OdDbDatabase *database)
+        : m_services(services)
+        , m_drawing(database)
+    {
+        for (int i = 0; i < database->numEntities() && i < kMaxEntities; ++i) {
+            OdDbEntityPtr entity = database->entityAt(i);
+            Entry entry;
+            entry.stub = entity->objectId().stub();
+            entry.root = OdString(L"Entity ") + entity->objectId().getHandle();
+            entry.classNames.push_back(entity->isA()->name());
+            entry.classNames.push_back(OdString(L"AcDbEntity"));
+            m_entries.push_back(entry);
+        }
+    }
+
+    bool getXmlProps(OdString &xml) override
+    {
+        const int before = int(xml.getLength());
+        for (const Entry &entry : m_entries)
+            xml += m_services->getXmlProps(entry.root, entry.stub, entry.classNames, kPropXmlPattern, m_drawing);
+        return int(xml.getLength()) > before;
+    }
+
+    bool setValue(const OdString &path, const OdString &value, int &result) override
+    {
+        result = 0;
+        for (const Entry &entry : m_entries) {
+            const OdString prefix = entry.root + L"/";
+            if (path.left(prefix.getLength()) != prefix)
+                continue;
+            const OdString inner = path.mid(prefix.getLength());
+            const OdString error = m_services->setValueXmlProps(entry.stub, entry.classNames, inner, value, OdString(),
+                                                                result, kPropXmlPattern, m_drawing);
+            return error.isEmpty();
+        }
+        return false;
+    }
+
+    bool getValues(const OdString &, OdStringArray &, OdStringArray &) override { return false; }
+    bool isApplicable(const OdString &) override { return !m_entries.empty(); }
+
+private:
+    struct Entry
+    {
+        OdDbStub *stub = nullptr;
+        OdString root;
+        OdStringArray classNames;
+    };
+    OdPropServices *m_services;
+    OdDbDatabase *m_drawing;
+    std::vector<Entry> m_entries;
+};
+
+class PropertiesCommand : public OdEdCommand
+{
+public:
+    const OdString groupName() const override { return OdString(kGroup); }
+    const OdString globalName() const override { return OdString(L"properties"); }
+
+    void execute(OdEdCommandContext *context) override
+    {
+        OdPropServices *services = odPropServices();
+        OdDbDatabasePtr drawing = OdDbDatabase::cast(context ? context->baseDatabase() : nullptr);
+        if (!services) {
+            say(context, OdString(L"The property services are not available."));
+            return;
+        }
+        if (drawing.isNull() || drawing->numEntities() == 0) {
+            say(context, OdString(L"No drawing with entities is open."));
+            return;
+        }
+        const OdString dialog = services->createDialog(OdString(L"Properties"), nullptr, false, 0, 0.3, 0.7);
+        if (dialog.isEmpty()) {
+            say(context, OdString(L"Property palettes are not available yet."));
+            return;
+        }
+        OdSmartPtr<DrawingEntitiesSource> source =
+            OdRxObjectImpl<DrawingEntitiesSource>::createObject(services, drawing.get());
+        if (services->addSource(dialog, source.get(), OdString(L"Entities"), OdString(), L"type=palette", L';'))
+            services->execDialog(dialog);
+        else
+            say(context, OdString(L"The entities have no properties to show."));
+        // The source lives until its dialog is gone.
+        services->closeDialog(dialog);
+    }
+
+private:
+    static void say(OdEdCommandContext *context, const OdString &text)
+    {
+        if (context && context->userIO())
+            context->userIO()->putString(text);
+    }
+};
+
+class AttrInspectModule : public OdRxModule
+{
+public:
+    void initApp() override
+    {
+        m_command = OdRxObjectImpl<PropertiesCommand>::createObject();
+        odedRegCmds()->addCommand(m_command.get());
+    }
+    void uninitApp() override
+    {
+        odedRegCmds()->removeGroup(OdString(kGroup));
+        m_command.release();
+    }
+
+private:
+    OdSmartPtr<PropertiesCommand> m_command;
+};
+
+} // namespace
+
+OD_IMPLEMENT_MODULE(AttrInspectModule)
