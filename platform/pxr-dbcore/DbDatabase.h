@@ -21,6 +21,7 @@
 #include <memory>
 
 class OdDbHostAppServices;
+class OdDbPlotSettings;
 
 class ODSDK_EXPORT OdDbDatabase : public OdRxObject
 {
@@ -80,6 +81,13 @@ public:
     OdArray<OdDbObjectId> layoutIds() const;
     // The named page setups: the PLOTSETTINGS records of the file.
     OdArray<OdDbObjectId> plotSettingsIds() const;
+    // The plot-settings dictionary: the named page setup called `name`
+    // (compared without case) among plotSettingsIds; null when there is none.
+    OdDbObjectId findPlotSettings(const OdString &name) const;
+    // Makes `settings` a record of the drawing with a new handle, placed at the
+    // end of the OBJECTS section (made when the file has none), and marks the
+    // drawing modified; OdDbPlotSettings::addToPlotSettingsDict checks first.
+    OdDbObjectId addPlotSettings(OdDbPlotSettings *settings);
 
     // The services that made the database, or null; the services outlive the
     // databases they serve. Setting them gives the database a new undo store

@@ -31,10 +31,22 @@ public:
     enum PlotPaperUnits { kInches = 0, kMillimeters = 1, kPixels = 2 };
     enum PlotRotation { k0degrees = 0, k90degrees = 1, k180degrees = 2, k270degrees = 3 };
     enum PlotType { kDisplay = 0, kExtents = 1, kLimits = 2, kView = 3, kWindow = 4, kLayout = 5 };
-    // Standard scales; only the ones the stand-in names are listed.
-    enum StdScaleType { kScaleToFit = 0, k1_1 = 16 };
+    // Standard scales (group 75): 0 fits the area to the paper, 1 to 34 are named scales.
+    enum StdScaleType {
+        kScaleToFit = 0, k1_128in_1ft, k1_64in_1ft, k1_32in_1ft, k1_16in_1ft, k3_32in_1ft, k1_8in_1ft,
+        k3_16in_1ft, k1_4in_1ft, k3_8in_1ft, k1_2in_1ft, k3_4in_1ft, k1in_1ft, k3in_1ft, k6in_1ft, k1ft_1ft,
+        k1_1, k1_2, k1_4, k1_5, k1_8, k1_10, k1_16, k1_20, k1_30, k1_40, k1_50, k1_100, k2_1, k4_1, k8_1,
+        k10_1, k100_1, k1000_1, k1and1_2in_1ft
+    };
+    // How shaded viewports are plotted (group 76) and at what resolution (group 77).
+    enum ShadePlotType { kAsDisplayed = 0, kWireframe = 1, kHidden = 2, kRendered = 3 };
+    enum ShadePlotResLevel { kDraft = 0, kPreview = 1, kNormal = 2, kPresentation = 3, kMaximum = 4, kCustom = 5 };
     // Bits of group 70.
-    enum PlotFlags { kPlotCentered = 4, kUseStandardScale = 16, kModelType = 1024 };
+    enum PlotFlags {
+        kPlotViewportBorders = 1, kShowPlotStyles = 2, kPlotCentered = 4, kPlotHiddenLines = 8,
+        kUseStandardScale = 16, kPlotPlotStyles = 32, kScaleLineweights = 64, kPrintLineweights = 128,
+        kDrawViewportsFirst = 512, kModelType = 1024
+    };
 
     // The name of the page setup (group 1); empty for an unnamed one.
     OdString getPlotSettingsName() const;
@@ -72,6 +84,47 @@ public:
     void setCurrentStyleSheet(const OdString &fileName);
     // Set for the model layout and page setups made for model space.
     bool modelType() const;
+
+    // Where the plot starts on the paper, in millimetres (groups 46, 47).
+    void getPlotOrigin(double &x, double &y) const;
+    void setPlotOrigin(double x, double y);
+    // The window a "Window" plot shows, in drawing units (groups 48, 49, 140, 141).
+    void getPlotWindowArea(double &xmin, double &ymin, double &xmax, double &ymax) const;
+    void setPlotWindowArea(double xmin, double ymin, double xmax, double ymax);
+    // The named view a "View" plot shows (group 6).
+    OdString getPlotViewName() const;
+    void setPlotViewName(const OdString &viewName);
+    ShadePlotType shadePlot() const; // group 76
+    void setShadePlot(ShadePlotType type);
+    ShadePlotResLevel shadePlotResLevel() const; // group 77
+    void setShadePlotResLevel(ShadePlotResLevel level);
+    // Dots per inch of the custom resolution level (group 78); 300 without one.
+    int shadePlotCustomDPI() const;
+    void setShadePlotCustomDPI(int dpi);
+    // Flags of group 70 by name.
+    bool printLineweights() const;
+    void setPrintLineweights(bool on);
+    bool plotPlotStyles() const;
+    void setPlotPlotStyles(bool on);
+    bool showPlotStyles() const;
+    void setShowPlotStyles(bool on);
+    bool drawViewportsFirst() const;
+    void setDrawViewportsFirst(bool on);
+    bool plotHidden() const;
+    void setPlotHidden(bool on);
+    bool scaleLineweights() const;
+    void setScaleLineweights(bool on);
+
+    // Takes over every plot value of `other` (its AcDbPlotSettings part, name
+    // included); the record's own groups (kind, handle, layout part) stay.
+    // Raises OdError eNullObjectPointer for null.
+    void copyFrom(const OdDbPlotSettings *other);
+    // Adds these settings, which must belong to no drawing yet, to the
+    // drawing's plot-settings dictionary under their name. Raises OdError
+    // eInvalidInput, with nothing added, for a layout, for settings of a
+    // drawing, for an empty name and for a name the dictionary holds already
+    // (compared without case).
+    void addToPlotSettingsDict(OdDbDatabase *database);
 
 protected:
     // The index of the first group `code` in the part after "100 `subclass`"

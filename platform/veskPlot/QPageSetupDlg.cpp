@@ -3,6 +3,7 @@
 #include "PlotStyleManager.h"
 
 #include <DbDatabase.h>
+#include <DbHostAppServices.h>
 #include <EdCommand.h>
 #include <QVeskModal.h>
 
@@ -20,9 +21,15 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
 using namespace vesk_plot;
 
 namespace {
+
+PageSetupDialogFactory dialogFactory = nullptr;
 
 const int kWidthRole = Qt::UserRole + 1;
 const int kHeightRole = Qt::UserRole + 2;
@@ -59,6 +66,29 @@ void selectData(QComboBox *combo, const QVariant &value, const QString &text)
 }
 
 } // namespace
+
+namespace vesk_plot {
+
+PageSetupDialogFactory setPageSetupDialogFactory(PageSetupDialogFactory factory)
+{
+    const PageSetupDialogFactory previous = dialogFactory;
+    dialogFactory = factory;
+    return previous;
+}
+
+PageSetupDialogFactory pageSetupDialogFactory()
+{
+    return dialogFactory;
+}
+
+OdDbPlotSettingsValidator *validatorOf(OdDbDatabase *database)
+{
+    OdDbHostAppServices *services = database ? database->appServices() : nullptr;
+    OdDbPlotSettingsValidator *validator = services ? services->plotSettingsValidator() : nullptr;
+    return validator ? validator : odDefaultPlotSettingsValidator();
+}
+
+} // namespace vesk_plot
 
 QPageSetupDlg::QPageSetupDlg(const OdDbObjectId &layoutId, OdEdUserIO *io, CallFrom from, QWidget *parent)
     : QVeskPlotDialog(parent), m_settings(OdDbPlotSettings::cast(layoutId.openObject(OdDb::kForWrite))), m_io(io),
@@ -219,18 +249,93 @@ void QPageSetupDlg::accept()
     writeToSettings();
     QDialog::accept();
     if (m_from == kFromPlot)
-        plot();
+        plot(*m_settings);
 }
 
-void QPageSetupDlg::plot()
+int QPageSetupDlg::exec()
 {
-    const QString device = m_device->currentData().toString();
+    if (PageSetupDialogFactory factory = pageSetupDialogFactory())
+        return execApplicationDialog(factory);
+    return QVeskPlotDialog::exec();
+}
+
+int QPageSetupDlg::execApplicationDialog(PageSetupDialogFactory factory)
+{
+    OdDbDatabase *database = m_settings->database();
+    OdDbPlotSettingsPtr edited = OdRxObjectImpl<OdDbPlotSettings>::createObject();
+    edited->copyFrom(m_settings.get());
+    for (;;) {
+        std::unique_ptr<QDialog> dialog(factory(database, edited.get(), m_from == kFromPlot, parentWidget()));
+        if (!dialog)
+            return QVeskPlotDialog::exec();
+        const int result = vesk_qt_ui_core::execDialog(dialog.get());
+        dialog.reset();
+        if (result == 2) {
+            pickWindow(edited.get());
+            continue;
+        }
+        if (result != QDialog::Accepted)
+            return result;
+        if (m_from == kFromPlot) {
+            plot(*edited);
+        } else {
+            const bool named = OdDbLayout::cast(m_settings.get()).isNull();
+            const OdString name = m_settings->getPlotSettingsName();
+            m_settings->copyFrom(edited.get());
+            if (named)
+                m_settings->setPlotSettingsName(name);
+        }
+        return result;
+    }
+}
+
+bool QPageSetupDlg::pickWindow(OdDbPlotSettings *settings)
+{
+    if (!m_io)
+        return false;
+    const auto corner = [this](const QString &prompt, double &x, double &y) {
+        for (;;) {
+            const QStringList parts = toQString(m_io->getString(toOdString(prompt))).split(QLatin1Char(','));
+            bool okX = false;
+            bool okY = false;
+            if (parts.size() == 2) {
+                x = parts[0].trimmed().toDouble(&okX);
+                y = parts[1].trimmed().toDouble(&okY);
+            }
+            if (okX && okY && std::isfinite(x) && std::isfinite(y))
+                return;
+            m_io->putString(toOdString(tr("Enter a point as x,y.")));
+        }
+    };
+    double x1 = 0.0;
+    double y1 = 0.0;
+    double x2 = 0.0;
+    double y2 = 0.0;
+    try {
+        corner(tr("Specify first corner: "), x1, y1);
+        corner(tr("Specify opposite corner: "), x2, y2);
+    } catch (const OdEdCancel &) {
+        return false;
+    }
+    if (x1 == x2 || y1 == y2) {
+        m_io->putString(toOdString(tr("The window has no area; the plot area is unchanged.")));
+        return false;
+    }
+    OdDbPlotSettingsValidator *validator = validatorOf(m_settings->database());
+    validator->setPlotWindowArea(settings, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    validator->setPlotType(settings, OdDbPlotSettings::kWindow);
+    return true;
+}
+
+void QPageSetupDlg::plot(const OdDbPlotSettings &settings)
+{
+    const QString device = toQString(settings.getPlotCfgName());
     if (device != pdfDeviceName()) {
         if (m_io)
             m_io->putString(toOdString(tr("No plot device is chosen; nothing was plotted.")));
         return;
     }
-    QString fileName = defaultPlotFileName(*m_settings);
+    QString fileName = defaultPlotFileName(settings);
     if (m_io) {
         try {
             const OdString answer = m_io->getString(toOdString(tr("Enter the plot file name <%1>: ").arg(fileName)), 0,
@@ -246,7 +351,7 @@ void QPageSetupDlg::plot()
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".pdf");
     QString error;
-    if (plotToPdf({m_settings.get()}, fileName, &error)) {
+    if (plotToPdf({&settings}, fileName, &error)) {
         m_plottedFile = fileName;
         if (m_io)
             m_io->putString(toOdString(tr("Plotted to %1").arg(fileName)));

@@ -6,11 +6,31 @@
 
 #include <DbLayout.h>
 
+class OdDbPlotSettingsValidator;
 class OdEdUserIO;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QRadioButton;
+
+namespace vesk_plot {
+
+// The application's own page-setup dialog, when it has one. The factory makes
+// it over `settings`, a copy of the record's settings that belongs to no
+// drawing, for the drawing `database`; `forPlot` tells the plot command from
+// the page setup manager. The caller owns and runs the dialog: it answers
+// QDialog::Accepted, QDialog::Rejected, or 2 when the user wants to pick a
+// plot window, after which the dialog is made again over the same settings.
+using PageSetupDialogFactory = QDialog *(*)(OdDbDatabase *database, OdDbPlotSettings *settings, bool forPlot,
+                                            QWidget *parent);
+// Sets the factory (null goes back to the library's own form); answers the previous one.
+VESKPLOT_EXPORT PageSetupDialogFactory setPageSetupDialogFactory(PageSetupDialogFactory factory);
+VESKPLOT_EXPORT PageSetupDialogFactory pageSetupDialogFactory();
+
+// The validator the drawing's services give, else the platform's own.
+VESKPLOT_EXPORT OdDbPlotSettingsValidator *validatorOf(OdDbDatabase *database);
+
+} // namespace vesk_plot
 
 class VESKPLOT_EXPORT QPageSetupDlg : public QVeskPlotDialog
 {
@@ -32,11 +52,21 @@ public:
 
     // Writes the choices into the plot settings, then plots when opened from plot.
     void accept() override;
+    // With an application dialog set (setPageSetupDialogFactory) runs that one
+    // instead of this form: over a copy of the settings, asking at the command
+    // line for the corners when the user wants to pick a window. On OK the copy
+    // is plotted (from plot) or written into the record (from the manager,
+    // the record's own name kept). Otherwise runs this form.
+    int exec() override;
 
 private:
+    int execApplicationDialog(vesk_plot::PageSetupDialogFactory factory);
+    // Asks for two corners at the command line and makes them the plot window;
+    // false when there is nobody to ask or the user cancels.
+    bool pickWindow(OdDbPlotSettings *settings);
     void fillFromSettings();
     void writeToSettings();
-    void plot();
+    void plot(const OdDbPlotSettings &settings);
     void updateScaleState();
 
     OdDbPlotSettingsPtr m_settings;

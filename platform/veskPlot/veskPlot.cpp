@@ -13,8 +13,10 @@ OdDbPlotSettingsValidatorPtr initVeskPlot(OdDbPlotSettingsValidator *platformDef
 {
     if (std::getenv("QD_TEST_VESKPLOT_INIT_THROWS"))
         throw OdError(eNotInitializedYet);
+    (void)platformDefault;
+    OdDbPlotSettingsValidatorPtr validator = OdRxObjectImpl<vesk_plot::PlotSettingsValidator>::createObject().get();
     initialized = true;
-    return OdDbPlotSettingsValidatorPtr(platformDefault);
+    return validator;
 }
 
 void uninitVeskPlot()

@@ -9,13 +9,15 @@
 #include "PlotOutput.h"
 #include "PlotPreview.h"
 #include "PlotStyleManager.h"
+#include "PlotValidator.h"
 #include "QLayoutsManDlg.h"
 #include "QPageSetupDlg.h"
 #include "QPlotSetManagerDlg.h"
 #include "QPublishDlg.h"
 
-// Sets the library up over the platform's default validator and answers the
-// validator the application is to use. Raises OdError (and stays unset) while
+// Sets the library up and answers the validator the application is to use:
+// the library's own (PlotSettingsValidator), which replaces the platform's
+// default with the devices, papers and tables of the world file. Raises OdError (and stays unset) while
 // the environment variable QD_TEST_VESKPLOT_INIT_THROWS is set, so that
 // start-up failures after the platform has started can be tested.
 VESKPLOT_EXPORT OdDbPlotSettingsValidatorPtr initVeskPlot(OdDbPlotSettingsValidator *platformDefault);
