@@ -199,6 +199,13 @@ OdDbObjectId OdDbDatabase::addPlotSettings(OdDbPlotSettings *settings)
             if (hexValue(record->handle(), value))
                 last = std::max(last, value);
         }
+    // Handles below the header's $HANDSEED may have been given out before.
+    // (The header's own record reads the seed as its handle, so the scan above
+    // already steps past it; the seed is taken for drawings without one.)
+    const OdDxfTagList seed = headerVariable(OdString(L"$HANDSEED"));
+    unsigned long long seedValue = 0;
+    if (!seed.empty() && hexValue(odDxfToString(seed.front().value), seedValue) && seedValue > 0)
+        last = std::max(last, seedValue - 1);
     char handle[24];
     std::snprintf(handle, sizeof handle, "%llX", last + 1);
 

@@ -66,6 +66,12 @@ std::vector<OdDbPlotSettingsValidator::Device> builtInDevices()
         media.canonicalName = toOdString(paper.canonicalName);
         media.width = paper.width;
         media.height = paper.height;
+        // Papers named in inches keep inches as their own units.
+        if (paper.canonicalName.endsWith(QLatin1String("Inches)"))) {
+            media.units = OdDbPlotSettings::kInches;
+            media.width /= 25.4;
+            media.height /= 25.4;
+        }
         none.media.push_back(media);
         pdf.media.push_back(media);
     }

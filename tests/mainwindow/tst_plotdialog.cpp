@@ -1,0 +1,997 @@
+// The plot dialog, offscreen and through the modal seam: its tables, each
+// control's effect on the settings through a recording validator, input that
+// is refused, tabbing that writes nothing, adding page setups and the
+// plotting library's page setup opening it.
+#include "DbTestDrawings.h"
+#include "FakeConsole.h"
+#include "IqAppProps.h"
+#include "OdqApplication.h"
+#include "OdqPlotDialog.h"
+
+#include <DbHostAppServices.h>
+#include <EdCommand.h>
+#include <QVeskModal.h>
+#include <RxSystemServices.h>
+#include <veskPlot.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <functional>
+
+using namespace vesk_qt_ui_core;
+
+namespace {
+
+class NoModules : public OdRxSystemServices
+{
+public:
+    OdRxModule *loadModule(const OdString &, bool) override { return nullptr; }
+};
+
+// Writes through to the platform's checks and notes every call; refuses the
+// devices named in `refusedDevices` whatever paper comes with them.
+class Recording : public OdDbPlotSettingsValidator
+{
+public:
+    QStringList calls;
+    QStringList refusedDevices;
+
+    Recording()
+    {
+        std::vector<Device> devices = vesk_plot::plotListsFrom(nullptr).devices;
+        Device card;
+        card.name = OdString(L"Cards");
+        Media media;
+        media.canonicalName = OdString(L"Card_(100.00_x_150.00_MM)");
+        media.width = 100;
+        media.height = 150;
+        card.media.push_back(media);
+        devices.push_back(card);
+        setDevices(devices);
+        OdArray<OdString> tables;
+        tables.append(OdString(L"monochrome.ctb"));
+        tables.append(OdString(L"acad.stb"));
+        setPlotStyleSheets(tables);
+    }
+
+    void setPlotCfgName(OdDbPlotSettings *s, const OdString &device, const OdString &media) override
+    {
+        calls << QStringLiteral("device %1 [%2]").arg(qs(device), qs(media));
+        if (refusedDevices.contains(qs(device)))
+            throw OdError(eInvalidInput, OdString(L"refused"));
+        OdDbPlotSettingsValidator::setPlotCfgName(s, device, media);
+    }
+    void setCanonicalMediaName(OdDbPlotSettings *s, const OdString &media) override
+    {
+        calls << QStringLiteral("paper %1").arg(qs(media));
+        OdDbPlotSettingsValidator::setCanonicalMediaName(s, media);
+    }
+    void setPlotType(OdDbPlotSettings *s, OdDbPlotSettings::PlotType type) override
+    {
+        calls << QStringLiteral("type %1").arg(type);
+        OdDbPlotSettingsValidator::setPlotType(s, type);
+    }
+    void setPlotOrigin(OdDbPlotSettings *s, double x, double y) override
+    {
+        calls << QStringLiteral("origin %1 %2").arg(x).arg(y);
+        OdDbPlotSettingsValidator::setPlotOrigin(s, x, y);
+    }
+    void setPlotCentered(OdDbPlotSettings *s, bool on) override
+    {
+        calls << QStringLiteral("centred %1").arg(on);
+        OdDbPlotSettingsValidator::setPlotCentered(s, on);
+    }
+    void setPlotRotation(OdDbPlotSettings *s, OdDbPlotSettings::PlotRotation rotation) override
+    {
+        calls << QStringLiteral("rotation %1").arg(rotation);
+        OdDbPlotSettingsValidator::setPlotRotation(s, rotation);
+    }
+    void setPlotPaperUnits(OdDbPlotSettings *s, OdDbPlotSettings::PlotPaperUnits units) override
+    {
+        calls << QStringLiteral("units %1").arg(units);
+        OdDbPlotSettingsValidator::setPlotPaperUnits(s, units);
+    }
+    void setStdScaleType(OdDbPlotSettings *s, OdDbPlotSettings::StdScaleType type) override
+    {
+        calls << QStringLiteral("std scale %1").arg(type);
+        OdDbPlotSettingsValidator::setStdScaleType(s, type);
+    }
+    void setUseStandardScale(OdDbPlotSettings *s, bool use) override
+    {
+        calls << QStringLiteral("use std scale %1").arg(use);
+        OdDbPlotSettingsValidator::setUseStandardScale(s, use);
+    }
+    void setCustomPrintScale(OdDbPlotSettings *s, double numerator, double denominator) override
+    {
+        calls << QStringLiteral("scale %1:%2").arg(numerator).arg(denominator);
+        OdDbPlotSettingsValidator::setCustomPrintScale(s, numerator, denominator);
+    }
+    void setCurrentStyleSheet(OdDbPlotSettings *s, const OdString &table) override
+    {
+        calls << QStringLiteral("style sheet %1").arg(qs(table));
+        OdDbPlotSettingsValidator::setCurrentStyleSheet(s, table);
+    }
+    void setPlotViewName(OdDbPlotSettings *s, const OdString &view) override
+    {
+        calls << QStringLiteral("view %1").arg(qs(view));
+        OdDbPlotSettingsValidator::setPlotViewName(s, view);
+    }
+    void setPlotWindowArea(OdDbPlotSettings *s, double a, double b, double c, double d) override
+    {
+        calls << QStringLiteral("window %1 %2 %3 %4").arg(a).arg(b).arg(c).arg(d);
+        OdDbPlotSettingsValidator::setPlotWindowArea(s, a, b, c, d);
+    }
+};
+
+class Services : public OdDbHostAppServices
+{
+public:
+    OdDbPlotSettingsValidator *validator = nullptr;
+    OdDbPlotSettingsValidator *plotSettingsValidator() override { return validator; }
+};
+
+// Application variables holding "Vars/plotsavechangestolayout"; keeps what is set.
+class FakeAppProps : public QObject, public IqAppProps
+{
+    Q_OBJECT
+    Q_INTERFACES(IqAppProps)
+public:
+    bool saveToLayout = false;
+    QString stylePaths;
+    QStringList sets;
+    OdArray<OdString> subPaths(const OdString &, bool) override { return {}; }
+    int typeOf(const OdString &) override { return 0; }
+    bool isHidden(const OdString &) override { return false; }
+    bool set(const OdString &path, const OdVariant &value, const OdString &type) override
+    {
+        sets << QStringLiteral("%1=%2 (%3)").arg(qs(path)).arg(value.getBool()).arg(qs(type));
+        saveToLayout = value.getBool();
+        return true;
+    }
+    OdString toString(const OdString &path, const OdString &d) override
+    {
+        return path == OdString(L"Vars/ddplotstylepaths") ? od(stylePaths) : d;
+    }
+    bool toBool(const OdString &path, bool d) override
+    {
+        return path == OdString(L"Vars/plotsavechangestolayout") ? saveToLayout : d;
+    }
+    int toInt(const OdString &, int d) override { return d; }
+    double toDouble(const OdString &, double d) override { return d; }
+    unsigned toColorref(const OdString &, unsigned d) override { return d; }
+};
+
+// Answers prompts from a list and keeps what is printed.
+class ScriptedAnswers : public OdEdUserIO
+{
+public:
+    QStringList answers;
+    QStringList printed;
+    OdString getString(const OdString &, int, const OdString &) override
+    {
+        if (answers.isEmpty())
+            throw OdEdCancel();
+        return od(answers.takeFirst());
+    }
+    void putString(const OdString &text) override { printed << qs(text); }
+};
+
+OdDbObjectId layoutNamed(OdDbDatabase *db, const QString &name)
+{
+    const OdArray<OdDbObjectId> ids = db->layoutIds();
+    for (int i = 0; i < ids.size(); ++i)
+        if (qs(OdDbLayout::cast(ids[i].openObject())->getLayoutName()) == name)
+            return ids[i];
+    return OdDbObjectId();
+}
+
+} // namespace
+
+class PlotDialogTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void metaObjectHasTheSlots();
+    void plotAreaTable_data();
+    void plotAreaTable();
+    void scaleTable_data();
+    void scaleTable();
+    void unitTable_data();
+    void unitTable();
+    void qualityTable_data();
+    void qualityTable();
+    void orientationPictures_data();
+    void orientationPictures();
+
+    void printerNoneShowsNotApplicable();
+    void printerRetriesWithoutPaper();
+    void printerRefusedKeepsPrevious();
+    void paperSelection_data();
+    void paperSelection();
+    void paperChoiceSetsCanonicalName();
+    void windowWithoutAreaClosesWith2();
+    void windowWithAreaIsSet();
+    void tabbingWritesNothing();
+    void offsetInput_data();
+    void offsetInput();
+    void scaleInput_data();
+    void scaleInput();
+    void dpiInput_data();
+    void dpiInput();
+    void dpiCheckDoesNotBlockCancel();
+    void dpiCheckHoldsFocusElsewhere();
+    void buttonsWorkByRole();
+    void applyToLayoutAndFlag();
+    void okStoresSaveToLayoutChoice();
+    void pageSetupList();
+    void addPageSetup();
+    void addPageSetupRefusesExistingName();
+    void orientationChangeSetsRotation();
+    void qualitySetsDpi();
+    void plotStyleChoice();
+    void plotStyleEditWithoutModule();
+    void noStylePathsWarns();
+    void pageSetupDialogOpensPlotDialog();
+
+private:
+    // A dialog over a copy of the layout `name`, changed first by `prepare`.
+    OdqPlotDialog *open(const QString &layout, const std::function<void(OdDbPlotSettings *)> &prepare = {});
+    template <class T>
+    T *control(const char *name) const
+    {
+        return m_dialog->findChild<T *>(QLatin1String(name));
+    }
+    void showActive();
+    static void addInputTable();
+    void type(QLineEdit *edit, const QString &text);
+
+    OdStaticRxObject<NoModules> m_system;
+    OdStaticRxObject<Recording> m_validator;
+    OdStaticRxObject<Services> m_services;
+    FakeConsole m_console;
+    FakeAppProps m_props;
+    OdDbDatabasePtr m_db;
+    OdDbPlotSettingsPtr m_settings;
+    QScopedPointer<OdqPlotDialog> m_dialog;
+    QStringList m_messages;
+    std::function<int(QDialog *)> m_onDialog;
+    ModalHandler m_previous;
+};
+
+void PlotDialogTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    odInitialize(&m_system);
+    m_services.validator = &m_validator;
+    QVERIFY(getIqApplication()->registerObject(QStringLiteral(IqConsole_iid), &m_console));
+    QVERIFY(getIqApplication()->registerObject(QStringLiteral(IqAppProps_iid), &m_props));
+    m_previous = setModalHandler([this](const ModalRequest &request) {
+        ModalAnswer answer;
+        if (request.kind == ModalKind::MessageBox) {
+            m_messages << request.text;
+            answer.result = QMessageBox::Ok;
+        } else if (request.kind == ModalKind::Dialog && m_onDialog) {
+            answer.result = m_onDialog(request.dialog);
+        }
+        return answer;
+    });
+}
+
+void PlotDialogTest::cleanupTestCase()
+{
+    setModalHandler(m_previous);
+    getIqApplication()->unregisterObject(QStringLiteral(IqAppProps_iid), &m_props);
+    getIqApplication()->unregisterObject(QStringLiteral(IqConsole_iid), &m_console);
+    odUninitialize();
+}
+
+void PlotDialogTest::init()
+{
+    m_db = readBytes(drawingWithLayouts());
+    m_db->setAppServices(&m_services);
+    m_validator.calls.clear();
+    m_validator.refusedDevices.clear();
+    m_messages.clear();
+    m_console.printed.clear();
+    m_props.saveToLayout = false;
+    m_props.stylePaths = QStringLiteral("/styles");
+    m_props.sets.clear();
+    m_onDialog = nullptr;
+}
+
+void PlotDialogTest::cleanup()
+{
+    m_dialog.reset();
+    m_settings.release();
+    m_db.release();
+}
+
+OdqPlotDialog *PlotDialogTest::open(const QString &layout, const std::function<void(OdDbPlotSettings *)> &prepare)
+{
+    m_settings = OdRxObjectImpl<OdDbPlotSettings>::createObject();
+    m_settings->copyFrom(OdDbPlotSettings::cast(layoutNamed(m_db, layout).openObject()).get());
+    if (prepare)
+        prepare(m_settings.get());
+    m_dialog.reset(new OdqPlotDialog(m_db.get(), m_settings.get(), true));
+    m_validator.calls.clear();
+    return m_dialog.data();
+}
+
+void PlotDialogTest::showActive()
+{
+    m_dialog->show();
+    QApplication::setActiveWindow(m_dialog.data());
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.data()));
+}
+
+void PlotDialogTest::type(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// --- Tables -------------------------------------------------------------------
+
+void PlotDialogTest::metaObjectHasTheSlots()
+{
+    const QMetaObject &meta = OdqPlotDialog::staticMetaObject;
+    QCOMPARE(meta.className(), "OdqPlotDialog");
+    QStringList signatures;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        QCOMPARE(meta.method(i).methodType(), QMetaMethod::Slot);
+        QCOMPARE(meta.method(i).access(), QMetaMethod::Public);
+        signatures << QString::fromLatin1(meta.method(i).methodSignature());
+    }
+    QCOMPARE(signatures, QStringList({"PageSetup_currentIndexChanged(QString)", "PageSetupButtonAdd_clicked()",
+                                 "PrinterPlotter_currentIndexChanged(QString)", "PaperSizes_currentIndexChanged(QString)",
+                                 "PlotArea_currentIndexChanged(QString)", "PlotAreaView_currentIndexChanged(QString)",
+                                 "PlotAreaWindowButton_clicked()", "PlotOffset_edited()", "PlotOffset_changed()",
+                                 "PlotScaleFitToPaper_changed()", "PlotScale_currentIndexChanged(QString)",
+                                 "Unit_edited()", "PlotUnit_currentIndexChanged(QString)",
+                                 "PlotScaleLineweights_changed()", "PlotStyles_currentIndexChanged(QString)",
+                                 "PlotStyleEditButton_clicked()", "Shade_currentIndexChanged(int)",
+                                 "Quality_currentIndexChanged(int)", "focusChanged(QWidget*,QWidget*)",
+                                 "DpiEdit_edited()", "PlotOptions_changed()", "DrawingOrientation_changed()",
+                                 "ButtonBox_clicked(QAbstractButton*)"}));
+}
+
+void PlotDialogTest::plotAreaTable_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("display") << 0 << "Display";
+    QTest::newRow("extents") << 1 << "Extents";
+    QTest::newRow("limits") << 2 << "Limits";
+    QTest::newRow("view") << 3 << "View";
+    QTest::newRow("window") << 4 << "Window";
+    QTest::newRow("layout") << 5 << "Layout";
+}
+
+void PlotDialogTest::plotAreaTable()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QCOMPARE(OdqPlotDialog::plotAreaNames().size(), 6);
+    QCOMPARE(OdqPlotDialog::plotAreaNames().at(type), text);
+}
+
+void PlotDialogTest::scaleTable_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("custom") << 0 << "Custom";
+    QTest::newRow("first") << 1 << "1/128\" = 1'";
+    QTest::newRow("1 foot") << 15 << "1' = 1'";
+    QTest::newRow("1:1") << int(OdDbPlotSettings::k1_1) << "1:1";
+    QTest::newRow("1:100") << int(OdDbPlotSettings::k1_100) << "1:100";
+    QTest::newRow("2:1") << int(OdDbPlotSettings::k2_1) << "2:1";
+    QTest::newRow("1000:1") << int(OdDbPlotSettings::k1000_1) << "1000:1";
+    QTest::newRow("last") << 34 << "1-1/2\" = 1'";
+}
+
+void PlotDialogTest::scaleTable()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QCOMPARE(OdqPlotDialog::scaleNames().size(), 35);
+    QCOMPARE(OdqPlotDialog::scaleNames().at(type), text);
+}
+
+void PlotDialogTest::unitTable_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("inches") << 0 << "inches";
+    QTest::newRow("mm") << 1 << "mm";
+    QTest::newRow("pixels") << 2 << "pixels";
+}
+
+void PlotDialogTest::unitTable()
+{
+    QFETCH(int, units);
+    QFETCH(QString, text);
+    QCOMPARE(OdqPlotDialog::paperUnitNames().at(units), text);
+}
+
+void PlotDialogTest::qualityTable_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("draft") << 0 << 200;
+    QTest::newRow("preview") << 1 << 150;
+    QTest::newRow("normal") << 2 << 300;
+    QTest::newRow("presentation") << 3 << 600;
+    QTest::newRow("maximum") << 4 << 600;
+    QTest::newRow("custom keeps") << 5 << 432;
+}
+
+void PlotDialogTest::qualityTable()
+{
+    QFETCH(int, level);
+    QFETCH(int, dpi);
+    QCOMPARE(OdqPlotDialog::qualityDpi(level, 432), dpi);
+}
+
+void PlotDialogTest::orientationPictures_data()
+{
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("0 tall") << 0 << false << "orientation_p.png";
+    QTest::newRow("90 tall") << 1 << false << "orientation_l.png";
+    QTest::newRow("180 tall") << 2 << false << "orientation_p_rev.png";
+    QTest::newRow("270 tall") << 3 << false << "orientation_l_rev.png";
+    QTest::newRow("0 wide") << 0 << true << "orientation_l.png";
+    QTest::newRow("90 wide") << 1 << true << "orientation_p.png";
+    QTest::newRow("180 wide") << 2 << true << "orientation_l_rev.png";
+    QTest::newRow("270 wide") << 3 << true << "orientation_p_rev.png";
+}
+
+void PlotDialogTest::orientationPictures()
+{
+    QFETCH(int, rotation);
+    QFETCH(bool, wide);
+    QFETCH(QString, picture);
+    const QString path = OdqPlotDialog::orientationPicture(OdDbPlotSettings::PlotRotation(rotation), wide);
+    QCOMPARE(path, ":/images/plot/" + picture);
+    QVERIFY2(!QPixmap(path).isNull(), qPrintable(path));
+}
+
+// --- Printer and paper ------------------------------------------------------------
+
+void PlotDialogTest::printerNoneShowsNotApplicable()
+{
+    open("Layout2");
+    QCOMPARE(control<QLabel>("PrinterName")->text(), QString("PDF"));
+    control<QComboBox>("PrinterPlotter")->setCurrentText("None");
+    QCOMPARE(m_validator.calls, QStringList({"device None [none_user_media]"}));
+    QCOMPARE(qs(m_settings->getPlotCfgName()), QString("None"));
+    QCOMPARE(qs(m_settings->getCanonicalMediaName()), QString("none_user_media"));
+    QCOMPARE(control<QLabel>("PrinterName")->text(), QString("None"));
+    QCOMPARE(control<QLabel>("PrinterWhere")->text(), QString("Not applicable"));
+    QCOMPARE(control<QLabel>("PrinterDescription")->text(), QString("Not applicable"));
+    QCOMPARE(control<QComboBox>("PaperSizes")->currentText(), QString("none user media"));
+    QVERIFY(!m_dialog->isApplied());
+}
+
+void PlotDialogTest::printerRetriesWithoutPaper()
+{
+    // The model layout has no device and the paper "Letter", which PDF does not offer.
+    open("Model");
+    control<QComboBox>("PrinterPlotter")->setCurrentText("PDF");
+    QCOMPARE(m_validator.calls, QStringList({"device PDF [Letter]", "device PDF []"}));
+    QCOMPARE(qs(m_settings->getPlotCfgName()), QString("PDF"));
+    QCOMPARE(qs(m_settings->getCanonicalMediaName()), QString("ISO_A4_(210.00_x_297.00_MM)"));
+    QCOMPARE(control<QComboBox>("PaperSizes")->currentText(), QString("ISO A4 (210.00 x 297.00 MM)"));
+    QVERIFY(m_messages.isEmpty());
+}
+
+void PlotDialogTest::printerRefusedKeepsPrevious()
+{
+    open("Layout2");
+    m_validator.refusedDevices << "Cards";
+    control<QComboBox>("PrinterPlotter")->setCurrentText("Cards");
+    QCOMPARE(qs(m_settings->getPlotCfgName()), QString("PDF"));
+    QCOMPARE(qs(m_settings->getCanonicalMediaName()), QString("ISO_A3_(297.00_x_420.00_MM)"));
+    QCOMPARE(control<QComboBox>("PrinterPlotter")->currentText(), QString("PDF"));
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].contains("\"PDF\" stays"), qPrintable(m_messages[0]));
+}
+
+void PlotDialogTest::paperSelection_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the settings' paper") << "PDF" << "ISO_A2_(420.00_x_594.00_MM)" << "ISO A2 (420.00 x 594.00 MM)";
+    QTest::newRow("unknown paper: A4") << "PDF" << "Poster" << "ISO A4 (210.00 x 297.00 MM)";
+    QTest::newRow("no A4: the first") << "Cards" << "Poster" << "Card (100.00 x 150.00 MM)";
+}
+
+void PlotDialogTest::paperSelection()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, paper);
+    QFETCH(QString, shown);
+    open("Layout2", [&](OdDbPlotSettings *s) {
+        s->setPlotCfgName(od(device));
+        s->setCanonicalMediaName(od(paper));
+    });
+    QCOMPARE(control<QComboBox>("PaperSizes")->currentText(), shown);
+    // Showing a paper changes nothing.
+    QCOMPARE(qs(m_settings->getCanonicalMediaName()), paper);
+    QVERIFY(m_validator.calls.isEmpty());
+}
+
+void PlotDialogTest::paperChoiceSetsCanonicalName()
+{
+    open("Layout2");
+    control<QComboBox>("PaperSizes")->setCurrentText("Letter (8.50 x 11.00 Inches)");
+    QCOMPARE(m_validator.calls, QStringList({"paper Letter_(8.50_x_11.00_Inches)", "device PDF [Letter_(8.50_x_11.00_Inches)]"}));
+    QCOMPARE(qs(m_settings->getCanonicalMediaName()), QString("Letter_(8.50_x_11.00_Inches)"));
+    QCOMPARE(m_settings->plotPaperUnits(), OdDbPlotSettings::kInches);
+    QCOMPARE(control<QLabel>("PlotOffsetXUnit")->text(), QString("inches"));
+}
+
+// --- Plot area -------------------------------------------------------------------
+
+void PlotDialogTest::windowWithoutAreaClosesWith2()
+{
+    open("Layout2");
+    m_dialog->show();
+    control<QComboBox>("PlotArea")->setCurrentText("Window");
+    QCOMPARE(m_dialog->result(), 2);
+    QVERIFY(!m_dialog->isVisible());
+    QVERIFY(m_validator.calls.isEmpty());
+    QCOMPARE(m_settings->plotType(), OdDbPlotSettings::kLayout);
+}
+
+void PlotDialogTest::windowWithAreaIsSet()
+{
+    open("Layout2", [](OdDbPlotSettings *s) { s->setPlotWindowArea(0, 0, 10, 5); });
+    m_dialog->show();
+    control<QComboBox>("PlotArea")->setCurrentText("Window");
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(m_validator.calls, QStringList({"type 4"}));
+    QVERIFY(control<QPushButton>("PlotAreaWindowButton")->isVisibleTo(m_dialog.data()));
+    QTest::mouseClick(control<QPushButton>("PlotAreaWindowButton"), Qt::LeftButton);
+    QCOMPARE(m_dialog->result(), 2);
+}
+
+// --- Offsets, scales and DPI ----------------------------------------------------------
+
+void PlotDialogTest::tabbingWritesNothing()
+{
+    open("Model", [](OdDbPlotSettings *s) {
+        s->setPlotSettingsName(OdString(L"Setup1"));
+        s->setPlotCentered(false);
+        s->setUseStandardScale(false);
+        s->setPlotOrigin(12.345678, 3.3333333);
+        s->setCustomPrintScale(1.23456789, 7.0);
+    });
+    QCOMPARE(m_settings->plotPaperUnits(), OdDbPlotSettings::kInches);
+    QCOMPARE(control<QLineEdit>("PlotOffsetX")->text(), QString("0.486050"));
+    showActive();
+    control<QLineEdit>("PlotOffsetX")->setFocus();
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(m_validator.calls.isEmpty());
+    double x = 0;
+    double y = 0;
+    m_settings->getPlotOrigin(x, y);
+    QCOMPARE(x, 12.345678);
+    QCOMPARE(y, 3.3333333);
+    double numerator = 0;
+    double denominator = 0;
+    m_settings->getCustomPrintScale(numerator, denominator);
+    QCOMPARE(numerator, 1.23456789);
+    QCOMPARE(qs(m_settings->getPlotSettingsName()), QString("Setup1"));
+    QCOMPARE(control<QComboBox>("PageSetup")->currentText(), QString("Setup1"));
+}
+
+// One input table for the three fields: offsets take any finite number,
+// scales finite numbers above 0, the DPI whole numbers from 100 to 600.
+void PlotDialogTest::addInputTable()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("offset");
+    QTest::addColumn<bool>("scale");
+    QTest::addColumn<bool>("dpi");
+    QTest::newRow("inf") << "inf" << false << false << false;
+    QTest::newRow("nan") << "nan" << false << false << false;
+    QTest::newRow("abc") << "abc" << false << false << false;
+    QTest::newRow("0") << "0" << true << false << false;
+    QTest::newRow("-1") << "-1" << true << false << false;
+    QTest::newRow("99") << "99" << true << true << false;
+    QTest::newRow("100") << "100" << true << true << true;
+    QTest::newRow("600") << "600" << true << true << true;
+    QTest::newRow("601") << "601" << true << true << false;
+}
+
+void PlotDialogTest::offsetInput_data()
+{
+    addInputTable();
+}
+
+void PlotDialogTest::offsetInput()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, offset);
+    const bool accepted = offset;
+    open("Layout2", [](OdDbPlotSettings *s) {
+        s->setPlotRotation(OdDbPlotSettings::k0degrees);
+        s->setPlotCentered(false);
+        s->setPlotOrigin(5, 6);
+    });
+    showActive();
+    type(control<QLineEdit>("PlotOffsetX"), text);
+    double x = 0;
+    double y = 0;
+    m_settings->getPlotOrigin(x, y);
+    if (accepted) {
+        QCOMPARE(m_validator.calls, QStringList({QStringLiteral("origin %1 6").arg(text.toDouble())}));
+        QCOMPARE(x, text.toDouble());
+        QVERIFY(m_messages.isEmpty());
+    } else {
+        QVERIFY(m_validator.calls.isEmpty());
+        QCOMPARE(x, 5.0);
+        QCOMPARE(m_messages, QStringList({"The plot offset must be a number."}));
+        QCOMPARE(control<QLineEdit>("PlotOffsetX")->text(), QString("5.00"));
+    }
+    QCOMPARE(y, 6.0);
+}
+
+void PlotDialogTest::scaleInput_data()
+{
+    addInputTable();
+}
+
+void PlotDialogTest::scaleInput()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, scale);
+    const bool accepted = scale;
+    open("Layout2", [](OdDbPlotSettings *s) {
+        s->setUseStandardScale(false);
+        s->setCustomPrintScale(1, 2);
+    });
+    showActive();
+    QVERIFY(control<QLineEdit>("PlotScalePaperUnits")->isEnabled());
+    type(control<QLineEdit>("PlotScalePaperUnits"), text);
+    double numerator = 0;
+    double denominator = 0;
+    m_settings->getCustomPrintScale(numerator, denominator);
+    QCOMPARE(denominator, 2.0);
+    if (accepted) {
+        QCOMPARE(m_validator.calls, QStringList({QStringLiteral("scale %1:2").arg(text)}));
+        QCOMPARE(numerator, text.toDouble());
+    } else {
+        QVERIFY(m_validator.calls.isEmpty());
+        QCOMPARE(numerator, 1.0);
+        QCOMPARE(m_messages, QStringList({"A plot scale needs two numbers above 0."}));
+    }
+}
+
+void PlotDialogTest::dpiInput_data()
+{
+    addInputTable();
+}
+
+void PlotDialogTest::dpiInput()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, dpi);
+    const bool accepted = dpi;
+    open("Layout2", [](OdDbPlotSettings *s) {
+        s->setShadePlotResLevel(OdDbPlotSettings::kCustom);
+        s->setShadePlotCustomDPI(250);
+    });
+    showActive();
+    m_dialog->findChild<QPushButton *>("MoreButton")->click();
+    QLineEdit *field = control<QLineEdit>("DpiEdit");
+    QVERIFY(field->isEnabled());
+    QCOMPARE(field->text(), QString("250"));
+    // The field is checked when the focus moves on to another control.
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+    control<QComboBox>("PaperSizes")->setFocus();
+    if (accepted) {
+        QCOMPARE(m_settings->shadePlotCustomDPI(), text.toInt());
+        QVERIFY(m_messages.isEmpty());
+    } else {
+        QCOMPARE(m_settings->shadePlotCustomDPI(), 250);
+        QCOMPARE(m_messages, QStringList({"Please enter a DPI between 100 and 600."}));
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
+}
+
+void PlotDialogTest::dpiCheckDoesNotBlockCancel()
+{
+    open("Layout2", [](OdDbPlotSettings *s) { s->setShadePlotResLevel(OdDbPlotSettings::kCustom); });
+    showActive();
+    m_dialog->findChild<QPushButton *>("MoreButton")->click();
+    QLineEdit *dpi = control<QLineEdit>("DpiEdit");
+    dpi->setFocus();
+    dpi->selectAll();
+    QTest::keyClicks(dpi, "5");
+    QPushButton *cancel = m_dialog->findChild<QDialogButtonBox *>("ButtonBox")->button(QDialogButtonBox::Cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+    QVERIFY(!m_dialog->isVisible());
+}
+
+void PlotDialogTest::dpiCheckHoldsFocusElsewhere()
+{
+    open("Layout2", [](OdDbPlotSettings *s) { s->setShadePlotResLevel(OdDbPlotSettings::kCustom); });
+    showActive();
+    m_dialog->findChild<QPushButton *>("MoreButton")->click();
+    QLineEdit *dpi = control<QLineEdit>("DpiEdit");
+    dpi->setFocus();
+    dpi->selectAll();
+    QTest::keyClicks(dpi, "5");
+    control<QComboBox>("PaperSizes")->setFocus();
+    QCOMPARE(m_messages, QStringList({"Please enter a DPI between 100 and 600."}));
+    QCOMPARE(QApplication::focusWidget(), dpi);
+}
+
+// --- Buttons -------------------------------------------------------------------
+
+void PlotDialogTest::buttonsWorkByRole()
+{
+    for (const QDialogButtonBox::StandardButton which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+        open("Layout2");
+        m_dialog->show();
+        QPushButton *button = m_dialog->findChild<QDialogButtonBox *>("ButtonBox")->button(which);
+        button->setText(which == QDialogButtonBox::Ok ? "&OK" : "&Cancel");
+        button->click();
+        QCOMPARE(m_dialog->result(), which == QDialogButtonBox::Ok ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QVERIFY(!m_dialog->isVisible());
+    }
+}
+
+void PlotDialogTest::applyToLayoutAndFlag()
+{
+    open("Layout2");
+    control<QComboBox>("PlotScale")->setCurrentText("1:50");
+    QCOMPARE(m_validator.calls, QStringList({"std scale 26"}));
+    m_dialog->findChild<QDialogButtonBox *>("ButtonBox")->button(QDialogButtonBox::Apply)->click();
+    QVERIFY(m_dialog->isApplied());
+    // The active layout is the model layout.
+    OdDbLayoutPtr model = OdDbLayout::cast(layoutNamed(m_db, "Model").openObject());
+    QCOMPARE(int(model->stdScaleType()), 26);
+    QCOMPARE(qs(model->getLayoutName()), QString("Model"));
+    QCOMPARE(qs(model->getPlotCfgName()), QString("PDF"));
+    control<QCheckBox>("PlotScaleLineweights")->click();
+    QVERIFY(!m_dialog->isApplied());
+}
+
+void PlotDialogTest::okStoresSaveToLayoutChoice()
+{
+    m_props.saveToLayout = false;
+    open("Layout2");
+    QVERIFY(!control<QCheckBox>("ApplyToLayoutOnOk")->isChecked());
+    control<QCheckBox>("ApplyToLayoutOnOk")->setChecked(true);
+    m_dialog->findChild<QDialogButtonBox *>("ButtonBox")->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(m_props.sets, QStringList({"Vars/plotsavechangestolayout=1 (bool)"}));
+    QVERIFY(m_dialog->isApplied());
+    QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+    // Unchanged, nothing is stored again.
+    m_props.sets.clear();
+    open("Layout2");
+    m_dialog->findChild<QDialogButtonBox *>("ButtonBox")->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(m_props.sets.isEmpty());
+}
+
+// --- Page setups -------------------------------------------------------------------
+
+void PlotDialogTest::pageSetupList()
+{
+    OdDbPlotSettingsPtr previous = OdRxObjectImpl<OdDbPlotSettings>::createObject();
+    previous->setPlotSettingsName(OdString(L"<Previous plot>"));
+    previous->addToPlotSettingsDict(m_db.get());
+    OdDbPlotSettingsPtr lower = OdRxObjectImpl<OdDbPlotSettings>::createObject();
+    lower->setPlotSettingsName(OdString(L"alpha"));
+    lower->addToPlotSettingsDict(m_db.get());
+    open("Layout1");
+    QComboBox *setups = control<QComboBox>("PageSetup");
+    QStringList items;
+    for (int i = 0; i < setups->count(); ++i)
+        items << setups->itemText(i);
+    QCOMPARE(items.join("|"), QString("<None>|<Previous plot>|Setup1|alpha"));
+    QCOMPARE(setups->currentText(), QString("<None>"));
+
+    QSignalSpy activated(setups, &QComboBox::textActivated);
+    setups->setCurrentIndex(2);
+    emit setups->textActivated("Setup1");
+    QCOMPARE(qs(m_settings->getPlotCfgName()), QString("PDF"));
+    QCOMPARE(m_settings->plotRotation(), OdDbPlotSettings::k90degrees);
+    QCOMPARE(qs(m_settings->getPlotSettingsName()), QString("Setup1"));
+    QCOMPARE(control<QComboBox>("PrinterPlotter")->currentText(), QString("PDF"));
+    // A change makes it no longer the named setup.
+    control<QComboBox>("PlotUnit")->setCurrentText("inches");
+    QCOMPARE(qs(m_settings->getPlotSettingsName()), QString());
+    QCOMPARE(setups->currentText(), QString("<None>"));
+}
+
+void PlotDialogTest::addPageSetup()
+{
+    QCOMPARE(OdqPlotDialog::proposedPageSetupName(nullptr), QString("Setup1"));
+    open("Layout2");
+    QString proposed;
+    m_onDialog = [&](QDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>("PageSetupName");
+        proposed = edit->text();
+        [&] { QCOMPARE(dialog->windowTitle(), QString("Add page setup")); }();
+        edit->setText("Mine");
+        return int(QDialog::Accepted);
+    };
+    control<QPushButton>("PageSetupButtonAdd")->click();
+    QCOMPARE(proposed, QString("Setup2"));
+    const OdDbObjectId id = m_db->findPlotSettings(OdString(L"Mine"));
+    QVERIFY(!id.isNull());
+    OdDbPlotSettingsPtr stored = OdDbPlotSettings::cast(id.openObject());
+    QCOMPARE(qs(stored->getCanonicalMediaName()), QString("ISO_A3_(297.00_x_420.00_MM)"));
+    QVERIFY(stored.get() != m_settings.get());
+    QCOMPARE(qs(m_settings->getPlotSettingsName()), QString("Mine"));
+    QCOMPARE(control<QComboBox>("PageSetup")->currentText(), QString("Mine"));
+    // The new setup is written with the drawing.
+    OdDbDatabasePtr reread = readBytes(writeBytes(m_db.get()));
+    OdDbPlotSettingsPtr written = OdDbPlotSettings::cast(reread->findPlotSettings(OdString(L"Mine")).openObject());
+    QVERIFY(!written.isNull());
+    QCOMPARE(qs(written->handle()), QString("41"));
+    QCOMPARE(reread->plotSettingsIds().size(), 2);
+
+    m_onDialog = [](QDialog *) { return int(QDialog::Rejected); };
+    control<QPushButton>("PageSetupButtonAdd")->click();
+    QCOMPARE(m_db->plotSettingsIds().size(), 2);
+}
+
+void PlotDialogTest::addPageSetupRefusesExistingName()
+{
+    open("Layout2");
+    OdDbPlotSettingsPtr before = OdDbPlotSettings::cast(m_db->findPlotSettings(OdString(L"Setup1")).openObject());
+    const OdDxfTagList tags = before->tags();
+    m_onDialog = [](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>("PageSetupName")->setText("SETUP1");
+        return int(QDialog::Accepted);
+    };
+    control<QPushButton>("PageSetupButtonAdd")->click();
+    QCOMPARE(m_db->plotSettingsIds().size(), 1);
+    QVERIFY(before->tags() == tags);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_messages[0].contains("exists already"));
+}
+
+// --- Orientation, shading, styles ----------------------------------------------------------
+
+void PlotDialogTest::orientationChangeSetsRotation()
+{
+    // ISO A3 is higher than wide; Layout2 lies turned by 90 degrees (landscape).
+    open("Layout2");
+    QVERIFY(control<QRadioButton>("OrientationLandscape")->isChecked());
+    QCOMPARE(control<QLabel>("OrientationPicture")->property("picturePath").toString(),
+             QString(":/images/plot/orientation_l.png"));
+    control<QCheckBox>("OrientationUpsideDown")->click();
+    QCOMPARE(m_validator.calls, QStringList({"rotation 3"}));
+    control<QRadioButton>("OrientationPortrait")->click();
+    QCOMPARE(m_validator.calls, QStringList({"rotation 3", "rotation 2"}));
+    QCOMPARE(control<QLabel>("OrientationPicture")->property("picturePath").toString(),
+             QString(":/images/plot/orientation_p_rev.png"));
+    QVERIFY(!control<QLabel>("OrientationPicture")->pixmap()->isNull());
+}
+
+void PlotDialogTest::qualitySetsDpi()
+{
+    open("Layout2", [](OdDbPlotSettings *s) { s->setShadePlotCustomDPI(432); });
+    control<QComboBox>("Quality")->setCurrentIndex(0);
+    QCOMPARE(m_settings->shadePlotResLevel(), OdDbPlotSettings::kDraft);
+    QCOMPARE(m_settings->shadePlotCustomDPI(), 200);
+    QCOMPARE(control<QLineEdit>("DpiEdit")->text(), QString("0"));
+    QVERIFY(!control<QLineEdit>("DpiEdit")->isEnabled());
+    control<QComboBox>("Quality")->setCurrentIndex(5);
+    QCOMPARE(m_settings->shadePlotCustomDPI(), 200);
+    QCOMPARE(control<QLineEdit>("DpiEdit")->text(), QString("200"));
+    QVERIFY(control<QLineEdit>("DpiEdit")->isEnabled());
+    control<QComboBox>("Shade")->setCurrentIndex(2);
+    QCOMPARE(m_settings->shadePlot(), OdDbPlotSettings::kHidden);
+    QVERIFY(m_validator.calls.isEmpty());
+}
+
+void PlotDialogTest::plotStyleChoice()
+{
+    // Layout2 names "mono.ctb", which the validator does not offer.
+    open("Layout2");
+    QComboBox *styles = control<QComboBox>("PlotStyles");
+    QCOMPARE(styles->currentText(), QString("mono.ctb (missing)"));
+    QVERIFY(m_messages.isEmpty());
+    styles->setCurrentText("acad.stb");
+    QCOMPARE(m_validator.calls, QStringList({"style sheet acad.stb"}));
+    QVERIFY(m_settings->showPlotStyles());
+    styles->setCurrentText("None");
+    QCOMPARE(qs(m_settings->getCurrentStyleSheet()), QString());
+    QVERIFY(!control<QPushButton>("PlotStyleEditButton")->isEnabled());
+}
+
+void PlotDialogTest::plotStyleEditWithoutModule()
+{
+    open("Layout2", [](OdDbPlotSettings *s) { s->setCurrentStyleSheet(OdString(L"acad.stb")); });
+    control<QPushButton>("PlotStyleEditButton")->click();
+    QCOMPARE(m_console.printed, QStringList({"Module PlotStyleServices was not found"}));
+}
+
+void PlotDialogTest::noStylePathsWarns()
+{
+    const OdArray<OdString> tables = m_validator.plotStyleSheetList();
+    m_validator.setPlotStyleSheets(OdArray<OdString>());
+    m_props.stylePaths.clear();
+    open("Layout1");
+    m_validator.setPlotStyleSheets(tables);
+    QCOMPARE(m_messages,
+             QStringList({"You should define environment variable DDPLOTSTYLEPATHS to get plot styles in this combo box."}));
+}
+
+// --- The plotting library's page setup ------------------------------------------------------
+
+void PlotDialogTest::pageSetupDialogOpensPlotDialog()
+{
+    const auto previous = vesk_plot::setPageSetupDialogFactory(&createOdqPlotDialog);
+    OdStaticRxObject<ScriptedAnswers> io;
+    io.answers << "10,5" << "0,0";
+    const OdDbObjectId layoutId = layoutNamed(m_db, "Layout2");
+    QStringList seen;
+    m_onDialog = [&](QDialog *dialog) {
+        auto *plot = qobject_cast<OdqPlotDialog *>(dialog);
+        seen << (plot ? plot->findChild<QComboBox *>("PlotArea")->currentText() : dialog->objectName());
+        if (!plot)
+            return int(QDialog::Rejected);
+        if (seen.size() == 1) {
+            // An edit before the window is picked is kept.
+            plot->findChild<QComboBox *>("PlotScale")->setCurrentText("1:2");
+            plot->findChild<QComboBox *>("PlotArea")->setCurrentText("Window");
+            return plot->result();
+        }
+        return int(QDialog::Accepted);
+    };
+    {
+        QPageSetupDlg dialog(layoutId, &io, QPageSetupDlg::kFromPageSetupManager);
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    }
+    vesk_plot::setPageSetupDialogFactory(previous);
+    QCOMPARE(seen, QStringList({"Layout", "Window"}));
+    OdDbLayoutPtr layout = OdDbLayout::cast(layoutId.openObject());
+    QCOMPARE(layout->plotType(), OdDbPlotSettings::kWindow);
+    QCOMPARE(int(layout->stdScaleType()), int(OdDbPlotSettings::k1_2));
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    layout->getPlotWindowArea(xmin, ymin, xmax, ymax);
+    QCOMPARE(QList<double>({xmin, ymin, xmax, ymax}), QList<double>({0, 0, 10, 5}));
+    QCOMPARE(qs(layout->getLayoutName()), QString("Layout2"));
+}
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    OdqApplication app(argc, argv);
+    PlotDialogTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_plotdialog.moc"
