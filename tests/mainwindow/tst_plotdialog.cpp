@@ -205,12 +205,8 @@ private slots:
     void cleanup();
 
     void metaObjectHasTheSlots();
-    void plotAreaTable_data();
-    void plotAreaTable();
-    void scaleTable_data();
-    void scaleTable();
-    void unitTable_data();
-    void unitTable();
+    void tables_data();
+    void tables();
     void qualityTable_data();
     void qualityTable();
     void orientationPictures_data();
@@ -371,62 +367,43 @@ void PlotDialogTest::metaObjectHasTheSlots()
                                  "ButtonBox_clicked(QAbstractButton*)"}));
 }
 
-void PlotDialogTest::plotAreaTable_data()
+// The plot areas (by plot type), scales (by standard scale type) and paper units.
+void PlotDialogTest::tables_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("table");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("index");
     QTest::addColumn<QString>("text");
-    QTest::newRow("display") << 0 << "Display";
-    QTest::newRow("extents") << 1 << "Extents";
-    QTest::newRow("limits") << 2 << "Limits";
-    QTest::newRow("view") << 3 << "View";
-    QTest::newRow("window") << 4 << "Window";
-    QTest::newRow("layout") << 5 << "Layout";
+    const QStringList areas = OdqPlotDialog::plotAreaNames();
+    QTest::newRow("area display") << areas << 6 << 0 << "Display";
+    QTest::newRow("area extents") << areas << 6 << 1 << "Extents";
+    QTest::newRow("area limits") << areas << 6 << 2 << "Limits";
+    QTest::newRow("area view") << areas << 6 << 3 << "View";
+    QTest::newRow("area window") << areas << 6 << 4 << "Window";
+    QTest::newRow("area layout") << areas << 6 << 5 << "Layout";
+    const QStringList scales = OdqPlotDialog::scaleNames();
+    QTest::newRow("scale custom") << scales << 35 << 0 << "Custom";
+    QTest::newRow("scale first") << scales << 35 << 1 << "1/128\" = 1'";
+    QTest::newRow("scale 1 foot") << scales << 35 << 15 << "1' = 1'";
+    QTest::newRow("scale 1:1") << scales << 35 << int(OdDbPlotSettings::k1_1) << "1:1";
+    QTest::newRow("scale 1:100") << scales << 35 << int(OdDbPlotSettings::k1_100) << "1:100";
+    QTest::newRow("scale 2:1") << scales << 35 << int(OdDbPlotSettings::k2_1) << "2:1";
+    QTest::newRow("scale 1000:1") << scales << 35 << int(OdDbPlotSettings::k1000_1) << "1000:1";
+    QTest::newRow("scale last") << scales << 35 << 34 << "1-1/2\" = 1'";
+    const QStringList units = OdqPlotDialog::paperUnitNames();
+    QTest::newRow("units inches") << units << 3 << 0 << "inches";
+    QTest::newRow("units mm") << units << 3 << 1 << "mm";
+    QTest::newRow("units pixels") << units << 3 << 2 << "pixels";
 }
 
-void PlotDialogTest::plotAreaTable()
+void PlotDialogTest::tables()
 {
-    QFETCH(int, type);
+    QFETCH(QStringList, table);
+    QFETCH(int, size);
+    QFETCH(int, index);
     QFETCH(QString, text);
-    QCOMPARE(OdqPlotDialog::plotAreaNames().size(), 6);
-    QCOMPARE(OdqPlotDialog::plotAreaNames().at(type), text);
-}
-
-void PlotDialogTest::scaleTable_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("custom") << 0 << "Custom";
-    QTest::newRow("first") << 1 << "1/128\" = 1'";
-    QTest::newRow("1 foot") << 15 << "1' = 1'";
-    QTest::newRow("1:1") << int(OdDbPlotSettings::k1_1) << "1:1";
-    QTest::newRow("1:100") << int(OdDbPlotSettings::k1_100) << "1:100";
-    QTest::newRow("2:1") << int(OdDbPlotSettings::k2_1) << "2:1";
-    QTest::newRow("1000:1") << int(OdDbPlotSettings::k1000_1) << "1000:1";
-    QTest::newRow("last") << 34 << "1-1/2\" = 1'";
-}
-
-void PlotDialogTest::scaleTable()
-{
-    QFETCH(int, type);
-    QFETCH(QString, text);
-    QCOMPARE(OdqPlotDialog::scaleNames().size(), 35);
-    QCOMPARE(OdqPlotDialog::scaleNames().at(type), text);
-}
-
-void PlotDialogTest::unitTable_data()
-{
-    QTest::addColumn<int>("units");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("inches") << 0 << "inches";
-    QTest::newRow("mm") << 1 << "mm";
-    QTest::newRow("pixels") << 2 << "pixels";
-}
-
-void PlotDialogTest::unitTable()
-{
-    QFETCH(int, units);
-    QFETCH(QString, text);
-    QCOMPARE(OdqPlotDialog::paperUnitNames().at(units), text);
+    QCOMPARE(table.size(), size);
+    QCOMPARE(table.at(index), text);
 }
 
 void PlotDialogTest::qualityTable_data()
