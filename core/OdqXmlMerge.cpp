@@ -7,6 +7,9 @@
 #include <QPair>
 #include <QSet>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 // Boolean attributes merge by meaning, not by text: a missing attribute reads
@@ -112,6 +115,40 @@ int objectLimit()
         limit = props ? props->toInt(OdString(L"Vars/propobjlimit"), 500) : 500;
     }
     return limit;
+}
+
+// The type shown for a property whose objects have these types, the same whatever the order in
+// which the objects were selected; empty when the property cannot be shown for all of them.
+QString mergedType(const QSet<QString> &types, const QString &varies)
+{
+    if (types.size() == 1)
+        return *types.constBegin();
+    const auto within = [&types](std::initializer_list<const char *> allowed) {
+        for (const QString &type : types)
+            if (std::none_of(allowed.begin(), allowed.end(), [&type](const char *a) { return type == QLatin1String(a); }))
+                return false;
+        return true;
+    };
+    // A number or a transparency can be typed as text and picked from a list too.
+    if (types.contains(QStringLiteral("double")) && within({"double", "combo", "string"}))
+        return QStringLiteral("double");
+    if (types.contains(QStringLiteral("transparency")) && within({"transparency", "combo", "string"}))
+        return QStringLiteral("transparency");
+    // Numbers and lists edit as plain text beside one other kind; two other kinds do not mix.
+    int others = 0;
+    for (const QString &type : types)
+        if (type != QLatin1String("double") && type != QLatin1String("combo"))
+            ++others;
+    return others <= 1 ? varies : QString();
+}
+
+// Types whose choices come from the property itself or from its source, not from the merged values.
+bool hasOwnChoices(const QString &type)
+{
+    for (const char *name : {"combo", "odcolor", "linetype", "lineweight", "transparency"})
+        if (type.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 // The elements collected for one property path, one per object.
@@ -257,7 +294,10 @@ bool OdqXmlUtils::mergeEntities()
                 if (element.attribute(typeKey) == category)
                     categories.append(qMakePair(elementPath(element), element));
                 else
-                    parentsWithChildren.insert(parentPath);
+                    // A category holding only sub-categories still holds properties below them.
+                    for (QString path = parentPath; !path.isEmpty() && !parentsWithChildren.contains(path);
+                         path = path.left(qMax(0, path.lastIndexOf(QLatin1Char('/')))))
+                        parentsWithChildren.insert(path);
             }
         };
 
@@ -273,7 +313,13 @@ bool OdqXmlUtils::mergeEntities()
 
             Attributes merged(entries.last().second);
             QString values;
-            bool dropped = false;
+            const QString valuesKey = QStringLiteral("Values");
+            const bool typed = merged.has(typeKey);
+            QSet<QString> types;
+            for (const auto &entry : entries)
+                types.insert(entry.second.attribute(typeKey, QStringLiteral("string")));
+            const QString type = mergedType(types, varies);
+            bool dropped = type.isEmpty();
             for (int e = entries.size() - 2; e >= 0 && !dropped; --e) {
                 const Attributes other(entries[e].second);
 
@@ -285,7 +331,15 @@ bool OdqXmlUtils::mergeEntities()
                         mergeBoolean(merged, other, *boolean);
                         continue;
                     }
+                    if (name == typeKey)
+                        continue;
                     const QString &value = other.value(a);
+                    if (name == valuesKey) {
+                        // A property's own choice list stays; an object without one takes another's.
+                        if (merged.get(valuesKey).isEmpty())
+                            merged.set(valuesKey, value);
+                        continue;
+                    }
                     const int at = merged.indexOf(name);
                     const QString current = at < 0 ? QString() : merged.value(at);
                     if ((at >= 0 && current == value) || current == varies)
@@ -295,19 +349,7 @@ bool OdqXmlUtils::mergeEntities()
                             appendValuesEntry(current, values);
                         appendValuesEntry(value, values);
                     }
-                    if (name == typeKey) {
-                        const auto is = [](const QString &text, const char *type) { return text == QLatin1String(type); };
-                        if (is(value, "double") && (is(current, "combo") || is(current, "string")))
-                            merged.set(typeKey, QStringLiteral("double"));
-                        else if ((is(value, "combo") || is(value, "string")) && (is(current, "double") || is(current, "transparency")))
-                            ; // the current type holds both
-                        else if (is(value, "transparency") && is(current, "combo"))
-                            merged.set(typeKey, QStringLiteral("transparency"));
-                        else if (is(value, "double") || is(value, "combo"))
-                            merged.set(typeKey, varies);
-                        else
-                            dropped = true;
-                    } else if (name == pathKey || name == nameKey) {
+                    if (name == pathKey || name == nameKey) {
                         dropped = true;
                     } else {
                         merged.set(name, varies);
@@ -324,6 +366,8 @@ bool OdqXmlUtils::mergeEntities()
                         mergeBoolean(merged, other, *boolean);
                         continue;
                     }
+                    if (name == typeKey || name == valuesKey)
+                        continue;
                     const QString current = merged.value(a);
                     if (name == valueKey) {
                         if (values.isEmpty())
@@ -332,7 +376,7 @@ bool OdqXmlUtils::mergeEntities()
                     }
                     if (current == varies)
                         continue;
-                    if (name == pathKey || name == nameKey || name == typeKey) {
+                    if (name == pathKey || name == nameKey) {
                         dropped = true;
                         break;
                     }
@@ -341,6 +385,8 @@ bool OdqXmlUtils::mergeEntities()
             }
             if (dropped)
                 continue;
+            if (typed || type != QLatin1String("string"))
+                merged.set(typeKey, type);
 
             QString parentPath = merged.get(pathKey);
             if (!parentPath.isEmpty()) {
@@ -355,8 +401,10 @@ bool OdqXmlUtils::mergeEntities()
                 if (merged.get(QLatin1String(name)) == varies)
                     merged.remove(QLatin1String(name));
             merged.remove(entityIndexKey);
-            if (!values.isEmpty())
-                merged.set(QStringLiteral("Values"), values);
+            // The differing values become the choices only of a property without choices of its own,
+            // so that a list property still offers every entry.
+            if (!values.isEmpty() && merged.get(valuesKey).isEmpty() && !hasOwnChoices(type))
+                merged.set(valuesKey, values);
             QDomElement element = m_domDocument.createElement(QStringLiteral("Property"));
             merged.writeTo(element);
             pending = element;

@@ -63,6 +63,11 @@ private slots:
     void objectLimit();
     void setFilterWithoutChange();
     void repeatedMergesDoNotPileUp();
+    void listKeepsItsOwnChoices_data();
+    void listKeepsItsOwnChoices();
+    void typeDoesNotDependOnOrder_data();
+    void typeDoesNotDependOnOrder();
+    void categoryOfSubCategoriesKeepsItsTitle();
 };
 
 void XmlMergeTest::merge_data()
@@ -226,6 +231,83 @@ void XmlMergeTest::repeatedMergesDoNotPileUp()
     // Loading new text merges with the settings held.
     QVERIFY(xml.loadXmlText(doc(objects), "Sel").isEmpty());
     QCOMPARE(mergedView(xml), QStringList({"Sel Filter=", "Sel/N Value=*VARIES*,Values=:2:1"}));
+}
+
+void XmlMergeTest::listKeepsItsOwnChoices_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("merged");
+
+    // Two lines on different layers: every layer of the list stays on offer.
+    QTest::newRow("combo with a list") << "Type=\"combo\" Value=\"A\" Values=\":0:A:B\""
+                                       << "Type=\"combo\" Value=\"B\" Values=\":0:A:B\""
+                                       << "Sel/Layer Type=combo,Value=*VARIES*,Values=:0:A:B";
+    QTest::newRow("list on one object only") << "Type=\"combo\" Value=\"A\""
+                                             << "Type=\"combo\" Value=\"B\" Values=\";0;A;B\""
+                                             << "Sel/Layer Type=combo,Value=*VARIES*,Values=;0;A;B";
+    // Its choices come from its source: the two values alone must not replace them.
+    QTest::newRow("combo listed by its source") << "Type=\"combo\" Value=\"A\"" << "Type=\"combo\" Value=\"B\""
+                                                << "Sel/Layer Type=combo,Value=*VARIES*";
+    QTest::newRow("linetype") << "Type=\"linetype\" Value=\"A\"" << "Type=\"linetype\" Value=\"B\""
+                              << "Sel/Layer Type=linetype,Value=*VARIES*";
+    QTest::newRow("text gets the differing values") << "Type=\"string\" Value=\"A\""
+                                                    << "Type=\"string\" Value=\"B\""
+                                                    << "Sel/Layer Type=string,Value=*VARIES*,Values=:B:A";
+}
+
+void XmlMergeTest::listKeepsItsOwnChoices()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, merged);
+    OdqXmlUtils xml;
+    QCOMPARE(::merge(xml, {object("L", member("Layer", first)), object("L", member("Layer", second))}),
+             QStringList({"Sel Filter=", merged}));
+}
+
+void XmlMergeTest::typeDoesNotDependOnOrder_data()
+{
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QString>("merged"); // empty: the property is dropped
+
+    QTest::newRow("double, combo") << QStringList{"double", "combo"} << "double";
+    QTest::newRow("double, string, combo") << QStringList{"double", "string", "combo"} << "double";
+    QTest::newRow("transparency, combo") << QStringList{"transparency", "combo"} << "transparency";
+    QTest::newRow("transparency, string") << QStringList{"transparency", "string"} << "transparency";
+    QTest::newRow("double, transparency") << QStringList{"double", "transparency"} << "*VARIES*";
+    QTest::newRow("combo, string") << QStringList{"combo", "string"} << "*VARIES*";
+    QTest::newRow("double, int") << QStringList{"double", "int"} << "*VARIES*";
+    QTest::newRow("int, bool") << QStringList{"int", "bool"} << QString();
+    QTest::newRow("int, bool, double") << QStringList{"int", "bool", "double"} << QString();
+}
+
+void XmlMergeTest::typeDoesNotDependOnOrder()
+{
+    QFETCH(QStringList, types);
+    QFETCH(QString, merged);
+    const QStringList expected = merged.isEmpty()
+                                     ? QStringList{"Sel Filter="}
+                                     : QStringList{"Sel Filter=", "Sel/N Type=" + merged + ",Value=1"};
+    std::sort(types.begin(), types.end());
+    do {
+        QStringList objects;
+        for (const QString &type : qAsConst(types))
+            objects << object("L", member("N", QStringLiteral("Type=\"%1\" Value=\"1\"").arg(type)));
+        OdqXmlUtils xml;
+        QVERIFY2(::merge(xml, objects) == expected, qPrintable(types.join(QLatin1Char(' '))));
+    } while (std::next_permutation(types.begin(), types.end()));
+}
+
+void XmlMergeTest::categoryOfSubCategoriesKeepsItsTitle()
+{
+    const QString members = member("General", "Type=\"category\" VisibleName=\"General\"")
+        + QStringLiteral("<Property Path=\"Ent/General\" Name=\"Geometry\" Type=\"category\"/>")
+        + QStringLiteral("<Property Path=\"Ent/General/Geometry\" Name=\"X\" Value=\"1\"/>");
+    OdqXmlUtils xml;
+    QCOMPARE(::merge(xml, {object("L", members), object("L", members)}),
+             QStringList({"Sel Filter=", "Sel/General Type=category,VisibleName=General",
+                          "Sel/General/Geometry Type=category", "Sel/General/Geometry/X Value=1"}));
 }
 
 QTEST_GUILESS_MAIN(XmlMergeTest)
