@@ -31,7 +31,7 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <utility>
 
 // The widgets of the form; they belong to the dialog, this record only points at them.
 struct AboutDialogUi
@@ -85,6 +85,7 @@ float screenScale()
     return float(dpi) * 0.010416667f;
 }
 
+// A spacer for addItem, which gives it to the layout.
 QSpacerItem *spacer(int width, int height, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
 {
     return new QSpacerItem(width, height, horizontal, vertical);
@@ -232,6 +233,7 @@ void AboutDialog::setupUi(QDialog *dialog)
     ui->tabWidget->setIconSize(QSize(16, 16));
     ui->tabWidget->setStyleSheet(QLatin1String(kTabStyle));
 
+    // The page and the scroll area's contents go to the tab widget and the scroll area below.
     ui->additionalTab = new QWidget();
     ui->additionalTab->setObjectName(QStringLiteral("additionalTab"));
     ui->additionalTab->setEnabled(true);
@@ -408,6 +410,8 @@ AboutCard AboutDialog::readProductCard(const QDomElement &root)
     return card;
 }
 
+// The widgets are made without parents; the page's layouts take them over, and the caller
+// gives the page to the tab widget.
 QWidget *AboutDialog::buildCardPage(const AboutCard &card, QString *tabText)
 {
     const QString name = card.visibleAppName.isEmpty() ? card.appName : card.visibleAppName;
