@@ -82,8 +82,19 @@ void initPropServices()
     }
     interfaceClass = madeInterface;
     implementationClass = madeImplementation;
-    OdEdCommandContext::desc()->addX(interfaceClass.get(), &services);
-    odrxSysRegistry()->putAt(OdString(kRegistryKey), &services);
+    try {
+        OdEdCommandContext::desc()->addX(interfaceClass.get(), &services);
+        odrxSysRegistry()->putAt(OdString(kRegistryKey), &services);
+    } catch (...) {
+        // Both classes or neither: what was made goes again.
+        OdEdCommandContext::desc()->delX(interfaceClass.get());
+        odrxSysRegistry()->remove(OdString(kRegistryKey));
+        deleteOdRxClass(implementationClass.get());
+        deleteOdRxClass(interfaceClass.get());
+        implementationClass.release();
+        interfaceClass.release();
+        throw;
+    }
     published = true;
 }
 

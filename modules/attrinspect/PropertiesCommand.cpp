@@ -14,6 +14,20 @@ namespace {
 const OdChar kGroup[] = L"ATTRINSPECT";
 const int kMaxEntities = 10;
 
+// The DXF names of a class and its ancestors up to the entity, the entity
+// first ("AcDbEntity", "AcDbLine"): the names the property patterns go by.
+OdStringArray dxfClassNames(const OdRxClass *cls)
+{
+    OdStringArray names;
+    for (; cls; cls = cls->myParent()) {
+        const OdString name = cls->name();
+        names.insertAt(0, name.left(4) == OdString(L"OdDb") ? OdString(L"AcDb") + name.mid(4) : name);
+        if (name == OdString(L"OdDbEntity"))
+            break;
+    }
+    return names;
+}
+
 // The first entities of a drawing, each described and written through the
 // services' object road (property patterns of the entity's class).
 class DrawingEntitiesSource : public OdPropSource, public OdRxObject
@@ -28,8 +42,7 @@ public:
             Entry entry;
             entry.stub = entity->objectId().stub();
             entry.root = OdString(L"Entity ") + entity->objectId().getHandle();
-            entry.classNames.push_back(entity->isA()->name());
-            entry.classNames.push_back(OdString(L"AcDbEntity"));
+            entry.classNames = dxfClassNames(entity->isA());
             m_entries.push_back(entry);
         }
     }
