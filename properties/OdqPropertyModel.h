@@ -17,6 +17,7 @@
 
 class OdqPropertyModel;
 class OdqXmlUtils;
+struct OdPropViewHooks;
 class QTreeView;
 class QTreeWidgetItem;
 
@@ -222,6 +223,10 @@ private:
 // A model with one reference, held by its dialog data; views only point to it.
 // Released while it runs an edit's callbacks, the model is deleted once control is back in the event loop.
 std::shared_ptr<OdqPropertyModel> createPropertyModel(const QString &rootPath = QString());
+
+// Fills the model's entries of the property services' view table (creating, feeding and
+// pointing a model to its view); the dialog and palette entries are left as they are.
+void setPropertyModelHooks(OdPropViewHooks &hooks);
 
 // Position of `item` among its parent's children; 0 without parent, -1 when the parent does not list it.
 int itemRow(const OdqPropertyItem *item);

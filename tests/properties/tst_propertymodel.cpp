@@ -1,6 +1,7 @@
 // The property model: its tree built and refilled from property XML, the item-model contract,
 // edits sent back as path and text, "<setCurrent>" calls, the option helpers and the grid proxy.
 #include "ModelFixtures.h"
+#include "OdPropViewHooks.h"
 #include "OdqGridProxyModel.h"
 #include "OdqPropertyModel.h"
 
@@ -11,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTreeWidgetItem>
 #include <QtTest>
 
@@ -124,6 +126,7 @@ private slots:
     void setCurrentIsQueued();
     void setCurrentWhoseCallbackClosesTheDialog();
     void expandedStates();
+    void servicesReachTheModelThroughTheirTable();
 
     void gridRowsAndColumns_data();
     void gridRowsAndColumns();
@@ -769,6 +772,31 @@ void PropertyModelTest::expandedStates()
     QVERIFY(palette.isExpanded(model.indexOfPath("P/A")));
     QVERIFY(palette.isExpanded(model.indexOfPath("P/A/S")));
     QVERIFY(!palette.isExpanded(model.indexOfPath("P/B")));
+}
+
+void PropertyModelTest::servicesReachTheModelThroughTheirTable()
+{
+    OdPropViewHooks hooks;
+    setPropertyModelHooks(hooks);
+    std::shared_ptr<QAbstractItemModel> made = hooks.createModel(QStringLiteral("R"));
+    auto *model = qobject_cast<OdqPropertyModel *>(made.get());
+    QVERIFY(model);
+    QCOMPARE(made.use_count(), 1L);
+    QCOMPARE(model->rootItem()->path(), QStringLiteral("R"));
+
+    Source source;
+    hooks.setModelCallbacks(model, &source, Source::apply, Source::setValue, Source::getValues);
+    OdqPropPaletteView palette;
+    hooks.setOwnerView(model, &palette);
+    QCOMPARE(model->ownerView(), &palette);
+    QVERIFY(hooks.setXml(model, propertyXml({"R/X|Value=\"1\""}), "R", "Properties", QString(), QString(), QString()));
+    QVERIFY(!hooks.setXml(model, QStringLiteral("<Properties"), "R", "Properties", QString(), QString(), QString()));
+    QVERIFY(hooks.updateFromXml(model, QString(), QString(), QString()));
+    QVERIFY(model->setData(model->indexOfPath("R/X").sibling(0, 1), QStringLiteral("2")));
+    QCOMPARE(source.calls, QStringList({"R/X=2"}));
+
+    QStandardItemModel other;
+    QVERIFY(!hooks.setXml(&other, propertyXml({"X|"}), QString(), QString(), QString(), QString(), QString()));
 }
 
 void PropertyModelTest::gridRowsAndColumns_data()
