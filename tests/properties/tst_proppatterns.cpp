@@ -124,6 +124,8 @@ private slots:
     void valueTexts_data();
     void valueTexts();
     void describeLine();
+    void describeColor_data();
+    void describeColor();
     void describeArcFromCircleSection();
     void describeNestedCategoryDropped();
     void doubleChecks_data();
@@ -338,6 +340,29 @@ void PropPatternsTest::describeLine()
     QCOMPARE(elements.value("Object/General/Hyperlink").value("Value"), QStringLiteral("$(HYPERLINK)"));
     QVERIFY(elements.contains("Object/3D Visualization/Material"));
     QVERIFY(!elements.value("Object/General/Color").contains("GrCode"));
+}
+
+// The colour shown for the groups of an entity section.
+void PropPatternsTest::describeColor_data()
+{
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("by layer") << QStringList{"62 256"} << "ByLayer";
+    QTest::newRow("by block") << QStringList{"62 0"} << "ByBlock";
+    QTest::newRow("no group") << QStringList{"8 0"} << "ByLayer";
+    QTest::newRow("index") << QStringList{"62 5"} << "blue";
+    QTest::newRow("true colour right after") << QStringList{"62 5", "420 660510"} << "10,20,30";
+    QTest::newRow("420 not right after") << QStringList{"62 5", "8 0", "420 660510"} << "blue";
+}
+
+void PropPatternsTest::describeColor()
+{
+    QFETCH(QStringList, groups);
+    QFETCH(QString, value);
+    ResBufCursor cursor(listOf(QStringList{"100 AcDbEntity"} + groups));
+    QVERIFY(cursor.setClass("AcDbEntity"));
+    const auto elements = elementsOf(patternPropXml(OdString(), *patternOf("AcDbEntity"), cursor));
+    QCOMPARE(elements.value("General/Color").value("Value"), value);
 }
 
 void PropPatternsTest::describeArcFromCircleSection()
