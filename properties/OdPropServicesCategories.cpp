@@ -9,7 +9,7 @@
 // number counts as 0; a later line for a key replaces the earlier one.
 #include "OdPropServicesImpl.h"
 #include "OdPropServicesText.h"
-#include "OdqPropDialogData.h"
+#include "OdqValueTexts.h"
 
 #include <DbDatabaseModule.h>
 #include <OdError.h>
@@ -30,27 +30,26 @@ QString categoryFolder()
     return QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/Odq/prop"));
 }
 
-// The database module of a kind of database, by the run-time class names of
-// its databases; none for drawings and for databases of no known kind.
+// The database module of the database's kind; none for drawings and for
+// databases of no known kind.
 OdString moduleForDatabase(OdRxObject *database)
 {
-    static const struct
-    {
-        const OdChar *className;
-        const OdChar *module;
-    } kinds[] = {{L"OdDbDatabase", nullptr},           {L"OdDwfDatabase", L"TD_DwfDb.tx"},
-                 {L"OdDgDatabase", L"TD_DgnDb.tx"},     {L"OdPrcFile", L"TD_PrcDb.tx"},
-                 {L"OdIfcFile", L"TD_IfcDb.tx"},        {L"OdBmDatabase", L"TD_BimDb.tx"},
-                 {L"OdAPFile", L"TD_StepDb.tx"},        {L"OdStpXFile", L"TD_StepDb.tx"}};
-    if (!database)
+    switch (databaseKind(database)) {
+    case kDwfDatabase:
+        return OdString(L"TD_DwfDb.tx");
+    case kDgnDatabase:
+        return OdString(L"TD_DgnDb.tx");
+    case kPrcDatabase:
+        return OdString(L"TD_PrcDb.tx");
+    case kIfcDatabase:
+        return OdString(L"TD_IfcDb.tx");
+    case kBimDatabase:
+        return OdString(L"TD_BimDb.tx");
+    case kStepDatabase:
+        return OdString(L"TD_StepDb.tx");
+    default:
         return OdString();
-    for (const OdRxClass *cls = database->isA(); cls; cls = cls->myParent()) {
-        for (const auto &kind : kinds) {
-            if (cls->name() == kind.className)
-                return kind.module ? OdString(kind.module) : OdString();
-        }
     }
-    return OdString();
 }
 
 // The short database-type name that the module of the database's kind reports.

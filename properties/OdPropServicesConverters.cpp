@@ -2,6 +2,7 @@
 // transparencies, the four named converters, and the name and type adjustments.
 #include "OdPropServicesImpl.h"
 #include "OdPropServicesText.h"
+#include "OdqValueTexts.h"
 
 #include <CmColor.h>
 #include <DbObjectId.h>
@@ -13,63 +14,100 @@
 
 namespace {
 
-// ---- The display texts of the drawing platform's values. Until the value
-// texts are built in, colours, linetypes, lineweights and transparencies have
-// no text and no text is understood; every caller below treats that as a
-// failure of its own.
-OdString colourText(const OdCmEntityColor &, OdRxObject *)
+// ---- The display texts of the drawing platform's values, as the property
+// cells show them; a text that names no value is a failure.
+OdString colourText(const OdCmEntityColor &color, OdRxObject *database)
 {
-    return OdString();
+    return propToOdString(::colorToText(color, database));
 }
 
-bool colourFromText(const OdString &, OdRxObject *, OdCmEntityColor &)
+bool colourFromText(const OdString &text, OdRxObject *database, OdCmEntityColor &color)
 {
-    return false;
+    bool ok = false;
+    const OdCmEntityColor parsed = ::colorFromText(propToQString(text), &ok, database);
+    if (ok)
+        color = parsed;
+    return ok;
 }
 
-OdString linetypeText(const OdDbObjectId &)
+OdString linetypeText(const OdDbObjectId &linetypeId)
 {
-    return OdString();
+    return propToOdString(::linetypeToText(linetypeId));
 }
 
-bool linetypeFromName(OdRxObject *, const OdString &, OdDbObjectId &)
+bool linetypeFromName(OdRxObject *database, const OdString &text, OdDbObjectId &linetypeId)
 {
-    return false;
+    const OdDbObjectId found = ::linetypeFromText(database, propToQString(text));
+    if (found.isNull())
+        return false;
+    linetypeId = found;
+    return true;
 }
 
-bool linetypeNameList(OdRxObject *, OdStringArray &, OdStringArray &)
+void appendTexts(const QStringList &texts, OdStringArray &list)
 {
-    return false;
+    for (const QString &text : texts)
+        list.push_back(propToOdString(text));
 }
 
-OdString lineweightText(int, bool)
+bool linetypeNameList(OdRxObject *database, OdStringArray &values, OdStringArray &)
 {
-    return OdString();
+    QStringList names;
+    if (!linetypeNames(database, names))
+        return false;
+    appendTexts(names, values);
+    return true;
 }
 
-bool lineweightFromName(const OdString &, int &)
+OdString lineweightText(int lineweight, bool isIndex)
 {
-    return false;
+    return propToOdString(::lineweightToText(lineweight, isIndex));
 }
 
-bool lineweightNameList(OdStringArray &, OdStringArray &)
+// The value of a text that names no lineweight.
+const int kNoLineweight = -100;
+
+bool lineweightFromName(const OdString &text, int &lineweight)
 {
-    return false;
+    const int value = ::lineweightFromText(propToQString(text));
+    if (value == kNoLineweight)
+        return false;
+    lineweight = value;
+    return true;
 }
 
-OdString transparencyValueText(OdUInt32)
+bool lineweightNameList(OdStringArray &values, OdStringArray &)
 {
-    return OdString();
+    QStringList texts;
+    if (!lineweightList(texts))
+        return false;
+    appendTexts(texts, values);
+    return true;
 }
 
-bool transparencyValueFromText(const OdString &, OdUInt32 &)
+OdString transparencyValueText(OdUInt32 value)
 {
-    return false;
+    OdCmTransparency transparency;
+    transparency.serializeIn(value);
+    return propToOdString(::transparencyToText(transparency));
 }
 
-bool transparencyNameList(OdStringArray &)
+bool transparencyValueFromText(const OdString &text, OdUInt32 &value)
 {
-    return false;
+    const OdCmTransparency transparency = ::transparencyFromText(propToQString(text));
+    if (transparency.isInvalid())
+        return false;
+    value = transparency.serializeOut();
+    return true;
+}
+
+bool transparencyNameList(OdStringArray &values)
+{
+    QStringList texts;
+    if (!transparencyList(texts))
+        return false;
+    appendTexts(texts, values);
+    return true;
 }
 // ---- end of the display texts.
 
@@ -244,14 +282,18 @@ bool OdPropServicesImpl::lineweightFromText(OdRxObject *, const OdString &text, 
     return lineweightFromName(text, lineweight);
 }
 
-OdString OdPropServicesImpl::transparencyToText(OdRxObject *, const OdCmTransparency &)
+OdString OdPropServicesImpl::transparencyToText(OdRxObject *, const OdCmTransparency &transparency)
 {
-    return OdString();
+    return transparencyValueText(transparency.serializeOut());
 }
 
-bool OdPropServicesImpl::transparencyFromText(OdRxObject *, const OdString &, OdCmTransparency &)
+bool OdPropServicesImpl::transparencyFromText(OdRxObject *, const OdString &text, OdCmTransparency &transparency)
 {
-    return false;
+    OdUInt32 value = 0;
+    if (!transparencyValueFromText(text, value))
+        return false;
+    transparency.serializeIn(value);
+    return true;
 }
 
 bool OdPropServicesImpl::adjustCategoryName(void *, OdString &category)

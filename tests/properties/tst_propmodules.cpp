@@ -2,6 +2,7 @@
 #include "TestApplication.h"
 
 #include <IqPropSystem.h>
+#include <QVeskModal.h>
 #include <OdPropServicesImpl.h>
 #include <OdPropServicesInit.h>
 
@@ -93,7 +94,7 @@ void PropModulesTest::propertiesCommand_data()
     QTest::newRow("no services") << false << true << false << "The property services are not available.";
     QTest::newRow("no drawing") << true << false << false << "No drawing with entities is open.";
     QTest::newRow("no palettes yet") << true << true << false << "Property palettes are not available yet.";
-    QTest::newRow("nothing described") << true << true << true << "The entities have no properties to show.";
+    QTest::newRow("palette shown") << true << true << true << "";
 }
 
 void PropModulesTest::propertiesCommand()
@@ -114,8 +115,17 @@ void PropModulesTest::propertiesCommand()
     QCOMPARE(drawing->numEntities(), 1);
     OdSmartPtr<DrawingContext> context = OdRxObjectImpl<DrawingContext>::createObject();
     context->drawing = withDrawing ? drawing.get() : nullptr;
+    QString shownXml;
+    vesk_qt_ui_core::setModalHandler([&](const vesk_qt_ui_core::ModalRequest &request) {
+        for (QTreeView *palette : request.dialog->findChildren<QTreeView *>())
+            shownXml += fakeModel(palette->model())->xml;
+        return vesk_qt_ui_core::ModalAnswer();
+    });
     command->execute(context.get());
-    QCOMPARE(context->io->lines, QStringList{said});
+    vesk_qt_ui_core::setModalHandler(vesk_qt_ui_core::ModalHandler());
+    QCOMPARE(context->io->lines, said.isEmpty() ? QStringList() : QStringList{said});
+    // The palette shows the line through the property patterns of its classes.
+    QCOMPARE(shownXml.contains(QStringLiteral("Path=\"Entity 2A/General\" Name=\"Layer\"")), said.isEmpty());
     // The dialog the command opened is gone again.
     QVERIFY(odPropServicesImpl().dialogNameStack().empty());
     command.release();

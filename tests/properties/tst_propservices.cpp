@@ -10,7 +10,9 @@
 #include <DbDatabase.h>
 #include <DbObjectId.h>
 #include <EdCommand.h>
+#include <CmColor.h>
 #include <OdError.h>
+#include <OdFlatMemStream.h>
 
 #include <QDir>
 #include <QGroupBox>
@@ -232,6 +234,8 @@ private slots:
     void converters();
     void converterRegistry();
     void adjustments();
+    void valueTexts();
+    void patternRoad();
     void categoryOrder();
     void categoryFile();
     void categorySave();
@@ -887,6 +891,14 @@ void PropServicesTest::converters_data()
     QTest::newRow("empty") << "YESNO" << false << "" << "false";
     QTest::newRow("yesno") << "YESNO" << false << "yesno" << "false";
     QTest::newRow("linetype name kept") << "LINETYPE" << true << "DASHED" << "DASHED";
+    QTest::newRow("empty linetype is ByLayer") << "LINETYPE" << true << "" << "ByLayer";
+    QTest::newRow("empty lineweight is ByLayer") << "LINEWEIGHT" << true << "" << "ByLayer";
+    QTest::newRow("lineweight in hexadecimal") << "LINEWEIGHT" << true << "0x19" << "0.25 mm";
+    QTest::newRow("lineweight value") << "LINEWEIGHT" << false << "0.25 mm" << "25";
+    QTest::newRow("no lineweight") << "LINEWEIGHT" << false << "0.26 mm" << "";
+    QTest::newRow("transparency ByLayer") << "TRANSPARENCY" << false << "ByLayer" << "";
+    QTest::newRow("transparency 50") << "TRANSPARENCY" << false << "50" << QString::number(0x0200007F);
+    QTest::newRow("transparency text") << "TRANSPARENCY" << true << QString::number(0x0200007F) << "50";
 }
 
 void PropServicesTest::converters()
@@ -950,6 +962,60 @@ void PropServicesTest::adjustments()
     QVERIFY(services.adjustCategoryName(nullptr, category));
     QCOMPARE(category, OdString(L"Internal"));
     QVERIFY(!services.adjustCategoryName(nullptr, category));
+}
+
+// The colour, lineweight and transparency operations; texts that name no value are failures.
+void PropServicesTest::valueTexts()
+{
+    LocalServices services;
+    OdCmColor colour;
+    QVERIFY(services.colorFromText(nullptr, OdString(L"10,200,30"), colour));
+    QCOMPARE(qs(services.colorToText(nullptr, colour)), QStringLiteral("10,200,30"));
+    QVERIFY(!services.colorFromText(nullptr, OdString(L"300,0,0"), colour));
+    QCOMPARE(qs(services.colorToText(nullptr, colour)), QStringLiteral("10,200,30"));
+    int lineweight = 7;
+    QVERIFY(services.lineweightFromText(nullptr, OdString(L"0.25 mm"), lineweight));
+    QCOMPARE(lineweight, 25);
+    QVERIFY(!services.lineweightFromText(nullptr, OdString(L"0.26 mm"), lineweight));
+    QCOMPARE(lineweight, 25);
+    OdCmTransparency transparency;
+    QVERIFY(services.transparencyFromText(nullptr, OdString(L"50"), transparency));
+    QCOMPARE(qs(services.transparencyToText(nullptr, transparency)), QStringLiteral("50"));
+    QVERIFY(!services.transparencyFromText(nullptr, OdString(L"101"), transparency));
+    QCOMPARE(int(transparency.alpha()), 127);
+    OdDbObjectId linetype;
+    QVERIFY(!services.linetypeFromText(nullptr, OdString(L"DASHED"), linetype));
+}
+
+// Objects without a source of their class are described and written through
+// the property patterns of their class names.
+void PropServicesTest::patternRoad()
+{
+    static const char drawingText[] = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\n0\n70\n0\n62\n7\n"
+                                      "0\nLAYER\n2\nWalls\n70\n0\n62\n1\n0\nENDTAB\n0\nENDSEC\n"
+                                      "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n2A\n100\nAcDbEntity\n8\n0\n"
+                                      "100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n3\n21\n4\n31\n0\n0\nENDSEC\n0\nEOF\n";
+    OdDbDatabasePtr drawing = OdRxObjectImpl<OdDbDatabase>::createObject();
+    OdSmartPtr<OdFlatMemStream> stream = OdFlatMemStream::createNew(drawingText, sizeof(drawingText) - 1);
+    drawing->readFile(stream.get());
+    QCOMPARE(drawing->numEntities(), 1);
+    OdDbStub *line = drawing->entityAt(0)->objectId().stub();
+    LocalServices services;
+    const OdStringArray classNames = names({"AcDbEntity", "AcDbLine"});
+    const QString xml = qs(services.getXmlProps(OdString(L"Line"), line, classNames, kPropXmlPattern, drawing.get()));
+    QVERIFY2(xml.contains(QStringLiteral("Path=\"Line/General\" Name=\"Layer\"")), qPrintable(xml));
+    QVERIFY2(xml.contains(QStringLiteral("Name=\"EndX\"")), qPrintable(xml));
+    int resultFlags = 0;
+    QCOMPARE(qs(services.setValueXmlProps(line, classNames, OdString(L"General/Layer"), OdString(L"Walls"),
+                                          OdString(), resultFlags, kPropXmlPattern, drawing.get())),
+             QString());
+    QCOMPARE(drawing->entityAt(0)->layer(), OdString(L"Walls"));
+    QCOMPARE(qs(services.setValueXmlProps(line, classNames, OdString(L"General/LinetypeScale"), OdString(L"abc"),
+                                          OdString(), resultFlags, kPropXmlPattern, drawing.get())),
+             QStringLiteral("Error : Invalid input."));
+    QCOMPARE(qs(services.setValueXmlProps(line, classNames, OdString(L"General/Nothing"), OdString(L"1"), OdString(),
+                                          resultFlags, kPropXmlPattern, drawing.get())),
+             QStringLiteral("OdPropServices::setValueXmlProps error : path to set value was not found."));
 }
 
 void PropServicesTest::categoryOrder()
