@@ -701,7 +701,7 @@ void OdqPlotDialog::PrinterPlotter_currentIndexChanged(QString qsText)
     const OdString device = none ? OdString(L"None") : od(qsText);
     const OdString previousDevice = m_settings->getPlotCfgName();
     const OdString previousPaper = m_settings->getCanonicalMediaName();
-    if (device.iCompare(previousDevice.c_str()) == 0 && !none)
+    if (device.iCompare(previousDevice.c_str()) == 0)
         return;
     try {
         if (none) {
@@ -841,6 +841,12 @@ void OdqPlotDialog::PlotScaleFitToPaper_changed()
 void OdqPlotDialog::PlotScale_currentIndexChanged(QString qsText)
 {
     const int type = scaleNames().indexOf(qsText);
+    if (type == 0 && m_settings->useStandardScale() && !m_settings->isScaleToFit()) {
+        // "Custom": the custom print scale takes over from the standard one.
+        change([&] { m_validator->setUseStandardScale(m_settings.get(), false); });
+        showScale();
+        return;
+    }
     if (type < 1 || type > OdDbPlotSettings::k1and1_2in_1ft)
         return;
     if (m_settings->useStandardScale() && int(m_settings->stdScaleType()) == type)
@@ -871,8 +877,14 @@ void OdqPlotDialog::Unit_edited()
     double oldNumerator = 1.0;
     double oldDenominator = 1.0;
     s.getCustomPrintScale(oldNumerator, oldDenominator);
-    if (std::fabs(numerator - oldNumerator) > kTolerance || std::fabs(denominator - oldDenominator) > kTolerance)
-        change([&] { m_validator->setCustomPrintScale(m_settings.get(), numerator, denominator); });
+    if (std::fabs(numerator - oldNumerator) > kTolerance || std::fabs(denominator - oldDenominator) > kTolerance) {
+        // A typed ratio is a custom scale: a standard one stops applying.
+        change([&] {
+            m_validator->setCustomPrintScale(m_settings.get(), numerator, denominator);
+            if (m_settings->useStandardScale())
+                m_validator->setUseStandardScale(m_settings.get(), false);
+        });
+    }
     showScale();
 }
 

@@ -118,9 +118,9 @@ void AppPropsTest::shippedDocument()
     QVERIFY(m_boxes.isEmpty());
     OdqXmlUtils &document = props.document();
     const QStringList paths = document.paths();
-    QCOMPARE(paths.size(), 64);
-    QCOMPARE(props.subPaths(OdString(L"Vars"), false).size(), 51);
-    QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), 64);
+    QCOMPARE(paths.size(), 65);
+    QCOMPARE(props.subPaths(OdString(L"Vars"), false).size(), 52);
+    QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), 65);
 
     QStringList hidden;
     for (const QString &path : paths)
@@ -224,6 +224,7 @@ void AppPropsTest::shippedRows_data()
     row("Vars/tigdeb") << "int" << "0" << "true" << "Show Revision Control Graph Info";
     row("Vars/tiggraph") << "int" << "-1" << "true" << "Revision Control Graph Version";
     row("Vars/olemaxlim") << "int" << "2048" << QString() << "Max Raster Resolution to Open Images via OLE";
+    row("Vars/plotsavechangestolayout") << "bool" << "true" << QString() << "Save plot changes to layout";
 }
 
 void AppPropsTest::shippedRows()
@@ -238,7 +239,7 @@ void AppPropsTest::shippedRows()
     OdqXmlUtils xml;
     QCOMPARE(xml.loadXml(shipped, false), QString());
     const QStringList paths = xml.paths();
-    QCOMPARE(paths.size(), 64);
+    QCOMPARE(paths.size(), 65);
     QCOMPARE(paths.value(position), path);
 
     const int cut = path.lastIndexOf(QLatin1Char('/'));
@@ -312,7 +313,7 @@ void AppPropsTest::subPaths()
     QVERIFY(props.load(shipped));
     const QStringList vars = qt(props.subPaths(OdString(L"Vars"), true));
     QCOMPARE(qt(props.subPaths(OdString(L"Vars/"), true)), vars);
-    QCOMPARE(vars.size(), 51 - 6);
+    QCOMPARE(vars.size(), 52 - 6);
     for (const char *name : {"osmode", "persistentundo", "persistentundodlg", "renddump", "tigdeb", "tiggraph"})
         QVERIFY2(!vars.contains(QLatin1String(name)), name);
     QVERIFY(vars.contains("meter"));

@@ -681,7 +681,7 @@ void XmlUtilsTest::userCopyUse()
     OdVariant meter;
     QVERIFY(xml.findValue(OdString(L"Vars/meter"), meter));
     QCOMPARE(variantToInt(meter), used ? 2 : 1);
-    QCOMPARE(xml.paths().size(), used ? 1 : 64);
+    QCOMPARE(xml.paths().size(), used ? 1 : 65);
     // A copy made from another resource stays on disk as it was; one that cannot
     // be read is set aside under another name, not deleted.
     QCOMPARE(readAll(copyPath()), setAside ? QByteArray() : copy);
@@ -696,7 +696,7 @@ void XmlUtilsTest::unusableCopyGoesToFreeName()
 
     OdqXmlUtils xml;
     QCOMPARE(xml.loadXml("qrc:/odq_props.xml"), QString());
-    QCOMPARE(xml.paths().size(), 64);
+    QCOMPARE(xml.paths().size(), 65);
     QVERIFY(!QFileInfo::exists(copyPath()));
     QCOMPARE(readAll(copyPath() + ".bad"), QByteArray("first"));
     QCOMPARE(readAll(copyPath() + ".bad1"), QByteArray("second"));
@@ -727,7 +727,7 @@ void XmlUtilsTest::saveWritesUserCopy()
     QCOMPARE(variantToInt(value), 0);
     QVERIFY(again.findValue(OdString(L"Vars/ifcview"), value));
     QCOMPARE(text(value), QString::fromUtf8("été <\"&>"));
-    QCOMPARE(again.paths().size(), 64);
+    QCOMPARE(again.paths().size(), 65);
 }
 
 void XmlUtilsTest::saveWithoutChangeOrFromText()

@@ -231,6 +231,7 @@ private slots:
     void dpiCheckHoldsFocusElsewhere();
     void buttonsWorkByRole();
     void applyToLayoutAndFlag();
+    void customScaleTakesOver();
     void okStoresSaveToLayoutChoice();
     void pageSetupList();
     void addPageSetup();
@@ -759,6 +760,22 @@ void PlotDialogTest::applyToLayoutAndFlag()
     QCOMPARE(qs(model->getPlotCfgName()), QString("PDF"));
     control<QCheckBox>("PlotScaleLineweights")->click();
     QVERIFY(!m_dialog->isApplied());
+}
+
+void PlotDialogTest::customScaleTakesOver()
+{
+    open("Layout2");
+    showActive();
+    control<QComboBox>("PlotScale")->setCurrentText("1:2");
+    control<QComboBox>("PlotScale")->setCurrentText("Custom");
+    QCOMPARE(m_validator.calls, QStringList({"std scale 17", "use std scale 0"}));
+    QVERIFY(!m_settings->useStandardScale());
+    // A typed ratio after a standard scale makes the scale custom as well.
+    control<QComboBox>("PlotScale")->setCurrentText("1:4");
+    m_validator.calls.clear();
+    type(control<QLineEdit>("PlotScalePaperUnits"), "3");
+    QCOMPARE(m_validator.calls, QStringList({"scale 3:1", "use std scale 0"}));
+    QCOMPARE(control<QComboBox>("PlotScale")->currentText(), QString("Custom"));
 }
 
 void PlotDialogTest::okStoresSaveToLayoutChoice()
