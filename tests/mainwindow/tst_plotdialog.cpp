@@ -22,6 +22,7 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -30,10 +31,17 @@ using namespace vesk_qt_ui_core;
 
 namespace {
 
-class NoModules : public OdRxSystemServices
+// Loads no module, or only "PlotStyleServices" from the program folder when asked to.
+class Modules : public OdRxSystemServices
 {
 public:
-    OdRxModule *loadModule(const OdString &, bool) override { return nullptr; }
+    bool plotStyles = false;
+    OdRxModule *loadModule(const OdString &name, bool silent) override
+    {
+        if (!plotStyles || qs(name) != QLatin1String("PlotStyleServices"))
+            return nullptr;
+        return loadModuleLib(od(qEnvironmentVariable("QD_BIN_DIR") + "/PlotStyleServices.tx"), silent);
+    }
 };
 
 // Writes through to the platform's checks and notes every call; refuses the
@@ -240,6 +248,7 @@ private slots:
     void qualitySetsDpi();
     void plotStyleChoice();
     void plotStyleEditWithoutModule();
+    void plotStyleEditReadsTheTable();
     void noStylePathsWarns();
     void pageSetupDialogOpensPlotDialog();
 
@@ -255,7 +264,7 @@ private:
     static void addInputTable();
     void type(QLineEdit *edit, const QString &text);
 
-    OdStaticRxObject<NoModules> m_system;
+    OdStaticRxObject<Modules> m_system;
     OdStaticRxObject<Recording> m_validator;
     OdStaticRxObject<Services> m_services;
     FakeConsole m_console;
@@ -930,6 +939,29 @@ void PlotDialogTest::plotStyleEditWithoutModule()
     open("Layout2", [](OdDbPlotSettings *s) { s->setCurrentStyleSheet(OdString(L"acad.stb")); });
     control<QPushButton>("PlotStyleEditButton")->click();
     QCOMPARE(m_console.printed, QStringList({"Module PlotStyleServices was not found"}));
+}
+
+void PlotDialogTest::plotStyleEditReadsTheTable()
+{
+    m_system.plotStyles = true;
+    // A table the services cannot find is named in a message; nothing is read.
+    open("Layout2", [](OdDbPlotSettings *s) { s->setCurrentStyleSheet(OdString(L"acad.stb")); });
+    control<QPushButton>("PlotStyleEditButton")->click();
+    QCOMPARE(m_messages, QStringList({"The plot style table \"acad.stb\" was not found."}));
+    QVERIFY(m_console.printed.isEmpty());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pens.stb");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("QDPLOTSTYLES 1\nkind=stb\ndescription=Pens\nstyle=Thin\nstyle=Bold\n");
+    file.close();
+    m_messages.clear();
+    open("Layout2", [&](OdDbPlotSettings *s) { s->setCurrentStyleSheet(od(path)); });
+    control<QPushButton>("PlotStyleEditButton")->click();
+    m_system.plotStyles = false;
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(m_console.printed, QStringList({QStringLiteral("Plot style table %1: Pens (2 style(s))").arg(path)}));
 }
 
 void PlotDialogTest::noStylePathsWarns()
