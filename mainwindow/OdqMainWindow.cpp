@@ -1,11 +1,13 @@
 #include "OdqMainWindow.h"
 #include "OdqAppModule.h"
 #include "OdqApplication.h"
+#include "OdPropServicesImpl.h"
 
 #include "IqConsole.h"
 #include "IqViewSystem.h"
 
 #include <DbDatabase.h>
+#include <EdCommand.h>
 #include <IApp.h>
 #include <IAppInterior.h>
 #include <IHelpService.h>
@@ -315,6 +317,15 @@ void OdqMainWindow::closeEvent(QCloseEvent *event)
         held[i].release();
     if (m_appModule) {
         freeAppModule();
+        // The property services keep the order the user gave the categories.
+        OdEdCommandContext *context = console->commandContext();
+        OdRxClass *services = OdPropServices::desc();
+        if (context && services) {
+            if (OdRxObject *found = context->queryX(services)) {
+                OdSmartPtr<OdPropServices> held(static_cast<OdPropServices *>(found), kOdRxObjAttach);
+                static_cast<OdPropServicesImpl *>(held.get())->saveCategoryOrder();
+            }
+        }
         linker->unloadModule(OdString(kConsoleModule));
     }
     PxQtRibbonMainWindow::closeEvent(event);

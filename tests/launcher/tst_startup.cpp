@@ -91,6 +91,11 @@ void StartupTest::start(QProcess &process, const QString &folder, const QStringL
     e.insert("QD_MESSAGE_LOG", folder + "/messages.log");
     for (const QString &pair : env)
         e.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    // Under a locale made for the run the C library loads and unloads its own
+    // modules, and the leak checker's thread tracer crashes reading their thread
+    // storage at exit; it then checks without scanning thread storage.
+    if (e.contains("QD_TEST_LOCALE") && e.contains("LSAN_OPTIONS"))
+        e.insert("LSAN_OPTIONS", e.value("LSAN_OPTIONS") + ":use_tls=0");
     process.setProcessEnvironment(e);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(folder);
@@ -341,6 +346,10 @@ void StartupTest::scriptedSessionKeepsWindowState()
     QSettings settings("Mereton", "Quadrel");
     settings.remove("MainWindow/geometry");
     settings.sync();
+    // The property services write their category order where the user keeps it.
+    const QString categories = QDir::homePath() + "/Odq/prop/prop_categories.txt";
+    QVERIFY(QDir().mkpath(QDir::homePath() + "/Odq/prop"));
+    QFile::remove(categories);
     writeFile(folder + "/session.scr",
               QStringLiteral("open \"%1\"\nresetvars App\npreview\npagesetup\nquit\n").arg(drawing).toUtf8());
     const Run r = run(folder, {"/b", folder + "/session.scr"});
@@ -350,6 +359,7 @@ void StartupTest::scriptedSessionKeepsWindowState()
     settings.sync();
     QVERIFY2(settings.contains("MainWindow/geometry"), qPrintable(settings.fileName()));
     QVERIFY2(QFileInfo(layout).size() > 0, qPrintable(layout));
+    QVERIFY2(QFileInfo::exists(categories), qPrintable(categories));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
