@@ -183,17 +183,56 @@ bool OdqPropertyItem::setFromXmlElement(const QDomElement &element)
     const QStringList oldImages = m_images;
     const auto oldExtras = m_extras;
 
-    m_type = propTypeByName(element.attribute(QStringLiteral("Type")));
-    const QString name = element.attribute(QStringLiteral("Name"));
-    // The DOM has decoded the attribute already; decoding again would turn "a&lt;b" into "a<b".
-    const QString value = element.attribute(QStringLiteral("Value"));
-    m_columnTexts = QStringList{element.attribute(QStringLiteral("VisibleName"), name), value};
-    m_varies = value == variesText();
-    m_comment = element.attribute(QStringLiteral("Comment"));
-    m_enabled = textToBool(element.attribute(QStringLiteral("Enabled"), QStringLiteral("true")));
-    m_readOnly = textToBool(element.attribute(QStringLiteral("ReadOnly"), QStringLiteral("false")));
+    // One pass over the attributes: the standard ones by their exact names, the others into the
+    // extras (names in lower case; values keep their ";", merged choice lists use it as separator).
+    QString typeName, name, visibleName, value, image, enabled, readOnly, current, inlineWithParent;
+    bool hasVisibleName = false, hasEnabled = false, hasReadOnly = false, hasCurrent = false;
+    m_comment.clear();
+    m_extras.clear();
+    const QDomNamedNodeMap attributes = element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr attribute = attributes.item(i).toAttr();
+        const QString attributeName = attribute.name();
+        const QString text = attribute.value();
+        if (attributeName == QLatin1String("Type")) {
+            typeName = text;
+        } else if (attributeName == QLatin1String("Name")) {
+            name = text;
+        } else if (attributeName == QLatin1String("VisibleName")) {
+            visibleName = text;
+            hasVisibleName = true;
+        } else if (attributeName == QLatin1String("Value")) {
+            value = text; // decoded once, by the DOM: "a&lt;b" stays as it is
+        } else if (attributeName == QLatin1String("Comment")) {
+            m_comment = text;
+        } else if (attributeName == QLatin1String("Enabled")) {
+            enabled = text;
+            hasEnabled = true;
+        } else if (attributeName == QLatin1String("ReadOnly")) {
+            readOnly = text;
+            hasReadOnly = true;
+        } else if (attributeName == QLatin1String("Image")) {
+            image = text;
+        } else if (attributeName == QLatin1String("IsCurrent")) {
+            current = text;
+            hasCurrent = true;
+        } else if (attributeName == QLatin1String("InlineWithParent")) {
+            inlineWithParent = text;
+        }
+        QString key = attributeName.toLower();
+        if (isStandardAttribute(key))
+            continue;
+        key.remove(QLatin1Char(';')).remove(QLatin1Char('='));
+        if (!key.isEmpty() && !text.isEmpty())
+            m_extras.append(qMakePair(key, text));
+    }
 
-    const QString image = element.attribute(QStringLiteral("Image"));
+    m_type = propTypeByName(typeName);
+    m_columnTexts = QStringList{hasVisibleName ? visibleName : name, value};
+    m_varies = value == variesText();
+    m_enabled = !hasEnabled || textToBool(enabled);
+    m_readOnly = hasReadOnly && textToBool(readOnly);
+
     if (m_type == kPropTypeCategory && m_parent && m_parent->m_type == kPropTypePalette) {
         if (image.isEmpty()) {
             setInlineItem(nullptr);
@@ -216,23 +255,8 @@ bool OdqPropertyItem::setFromXmlElement(const QDomElement &element)
         m_images[1] = image;
     }
 
-    m_current = textToBool(element.attribute(QStringLiteral("IsCurrent"), QStringLiteral("false")));
-    m_inlineWithParent = textToBool(element.attribute(QStringLiteral("InlineWithParent")));
-
-    // Values keep their ";" (merged choice lists use it as separator); names are kept in lower case.
-    m_extras.clear();
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr attribute = attributes.item(i).toAttr();
-        QString key = attribute.name().toLower();
-        if (isStandardAttribute(key))
-            continue;
-        key.remove(QLatin1Char(';')).remove(QLatin1Char('='));
-        const QString text = attribute.value();
-        if (key.isEmpty() || text.isEmpty())
-            continue;
-        m_extras.append(qMakePair(key, text));
-    }
+    m_current = hasCurrent && textToBool(current);
+    m_inlineWithParent = textToBool(inlineWithParent);
 
     return oldType != m_type || oldTexts != m_columnTexts || oldComment != m_comment || oldEnabled != m_enabled
            || oldReadOnly != m_readOnly || oldVaries != m_varies || oldImages != m_images || oldExtras != m_extras;

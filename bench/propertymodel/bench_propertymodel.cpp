@@ -1,5 +1,5 @@
 // Times building a property model from 10,000 properties and refilling it with the same XML but
-// one value changed, against a QStandardItemModel filled with the same tree (from the parsed
+// one value changed (and updating it from the document already parsed), against a QStandardItemModel filled with the same tree (from the parsed
 // document, and with the parse counted too). Prints the median of several runs.
 #include "BenchTiming.h"
 #include "OdqPropertyModel.h"
@@ -73,6 +73,9 @@ int main(int argc, char *argv[])
         model.setXml(flip ? changedXml : xml);
     });
 
+    // The model's own share of a refill: the document already parsed.
+    const double update = medianMs(runs, [&] { model.updateFromXml(); });
+
     OdqXmlUtils parsed;
     parsed.loadXmlText(xml);
     parsed.paths();
@@ -88,6 +91,7 @@ int main(int argc, char *argv[])
     out << count << " properties (" << model.rowCount() << " top-level rows), median of " << runs << " runs:\n";
     out << "  property model, first build:            " << build << " ms\n";
     out << "  property model, refill one value changed: " << refill << " ms\n";
+    out << "  property model, update from the parsed document: " << update << " ms\n";
     out << "  QStandardItemModel fill (parsed):        " << plainFill << " ms\n";
     out << "  QStandardItemModel fill with the parse:  " << plainWithParse << " ms\n";
     out << "  refill / plain fill with the parse:      " << refill / plainWithParse << "\n";
