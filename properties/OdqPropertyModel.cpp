@@ -725,8 +725,10 @@ bool OdqPropertyModel::setData(const QModelIndex &index, const QVariant &value, 
     const std::shared_ptr<OdqPropertyModel> keepAlive = weak_from_this().lock();
 
     if (role == Qt::UserRole && item->inlineItem()) {
-        emit layoutAboutToBeChanged();
+        // The row comes or goes with its own notifications; views that rebuild on a
+        // layout change hear of it as well, once the rows are in place.
         item->setInlineExpanded(!item->isInlineShown());
+        emit layoutAboutToBeChanged();
         emit layoutChanged();
         return true;
     }
