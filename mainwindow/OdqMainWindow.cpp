@@ -1,6 +1,7 @@
 #include "OdqMainWindow.h"
 #include "OdqAppModule.h"
 #include "OdqApplication.h"
+#include "OdqPlotDialog.h"
 #include "OdPropServicesImpl.h"
 
 #include "IqConsole.h"
@@ -13,6 +14,7 @@
 #include <IHelpService.h>
 #include <IParam.h>
 #include <PlotOutput.h>
+#include <QPageSetupDlg.h>
 #include <QtitanDocking.h>
 #include <QVeskMessageBox.h>
 #include <RxDynamicLinker.h>
@@ -175,6 +177,7 @@ OdqMainWindow::~OdqMainWindow()
 {
     vesk_plot::setCurrentDrawingProvider(nullptr);
     vesk_plot::setViewUpdateHandler(nullptr);
+    vesk_plot::setPageSetupDialogFactory(nullptr);
     // Deleted without an accepted close: the commands must not outlive the window.
     freeAppModule();
 }
@@ -207,6 +210,8 @@ bool OdqMainWindow::init()
         if (IqViewSystem *views = getIqViewSystem())
             views->updateViews(database);
     });
+    // Page setup and plot edit their settings in the application's plot dialog.
+    vesk_plot::setPageSetupDialogFactory(&createOdqPlotDialog);
 
     // The ribbon's command-line toggle follows the console panel however it is shown or hidden.
     if (auto *panel = findChild<QDockWidget *>(QStringLiteral("ztConsoleDock"))) {

@@ -548,7 +548,8 @@ void CommandsTest::printRunsPlot()
         }
         QCOMPARE(thrown, code);
         if (code < 0) {
-            QCOMPARE(m_dialogs, QStringList{"QPageSetupDlg"});
+            // With the main window, page setup edits in the application's plot dialog.
+            QCOMPARE(m_dialogs, QStringList{"OdqPlotDialog"});
             QCOMPARE(m_dialogParents, QList<QWidget *>{&window});
             QCOMPARE(viewSystem.refreshes, 1);
         } else {
