@@ -1,9 +1,13 @@
 #include "OdqPropControlChoosers.h"
+#include "OdqPropControlFileDialog.h"
 #include "OdqPropControls.h"
 
 #include <QVeskModal.h>
 
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <QSignalSpy>
@@ -99,6 +103,20 @@ private slots:
     void folderTakesTheChosenFolder_data();
     void folderTakesTheChosenFolder();
     void folderSplitsItsWidth();
+    void fileChooserMakesNameFilters_data();
+    void fileChooserMakesNameFilters();
+    void fileChooserStartsWithTheStoredFilter();
+    void fileChooserStoresOnlyAnAcceptedFile_data();
+    void fileChooserStoresOnlyAnAcceptedFile();
+    void fileChooserRelabelsItsButtons_data();
+    void fileChooserRelabelsItsButtons();
+    void initTestCase();
+    void init();
+
+private:
+    QTemporaryDir m_settingsDir;
+    QTemporaryDir m_files;
+    std::unique_ptr<QSettings> recentSettings() const;
 };
 
 void TestPropControls::metacastFindsTheControlParts_data()
@@ -405,6 +423,143 @@ void TestPropControls::folderSplitsItsWidth()
     folder.show();
     QCOMPARE(folder.lineEdit()->geometry(), QRect(0, 0, 82, 24));
     QCOMPARE(folder.button()->geometry(), QRect(82, 0, 21, 24));
+}
+
+std::unique_ptr<QSettings> TestPropControls::recentSettings() const
+{
+    auto settings = std::make_unique<QSettings>(QStringLiteral("Odq"),
+                                                QFileInfo(QCoreApplication::applicationFilePath()).baseName());
+    settings->beginGroup(QStringLiteral("24.8/recent"));
+    return settings;
+}
+
+void TestPropControls::initTestCase()
+{
+    // The choosers' settings go into a temporary folder, never the user's own.
+    QVERIFY(m_settingsDir.isValid());
+    QVERIFY(m_files.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
+    for (const char *name : {"a.dwg", "b.dxf"}) {
+        QFile file(m_files.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+}
+
+void TestPropControls::init()
+{
+    recentSettings()->remove(QString());
+}
+
+void TestPropControls::fileChooserMakesNameFilters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("nameFilters");
+    const QStringList all{QStringLiteral("All files (*.*)")};
+    QTest::newRow("empty") << QString() << all;
+    QTest::newRow("only a bar") << QStringLiteral("|") << all;
+    QTest::newRow("only bars") << QStringLiteral("|||") << all;
+    QTest::newRow("descriptions with patterns")
+        << QStringLiteral("Drawing (*.dwg)|*.dwg|Exchange (*.dxf)|*.dxf||")
+        << QStringList{QStringLiteral("Drawing (*.dwg)"), QStringLiteral("Exchange (*.dxf)")};
+    QTest::newRow("bare descriptions keep their patterns")
+        << QStringLiteral("Drawing|*.dwg|Images|*.png;*.jpg||")
+        << QStringList{QStringLiteral("Drawing (*.dwg)"), QStringLiteral("Images (*.png *.jpg)")};
+}
+
+void TestPropControls::fileChooserMakesNameFilters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, nameFilters);
+    QCOMPARE(OdqPropControlFileDialog::nameFiltersFromText(filter), nameFilters);
+    OdqPropControlFileDialog chooser(nullptr, filter, false, QString(), QString(), QString());
+    QCOMPARE(chooser.nameFilters(), nameFilters);
+    QCOMPARE(chooser.selectedNameFilter(), nameFilters.first());
+}
+
+void TestPropControls::fileChooserStartsWithTheStoredFilter()
+{
+    const QString filter = QStringLiteral("Drawing (*.dwg)|*.dwg|Exchange (*.dxf)|*.dxf||");
+    {
+        auto settings = recentSettings();
+        settings->setValue(QStringLiteral("filter"), QStringLiteral("Exchange (*.dxf)"));
+        settings->setValue(QStringLiteral("dxf/path"), m_files.path());
+    }
+    OdqPropControlFileDialog chooser(nullptr, filter, true, QString(), QString(), QString());
+    QCOMPARE(chooser.selectedNameFilter(), QStringLiteral("Exchange (*.dxf)"));
+    QCOMPARE(chooser.defaultSuffix(), QStringLiteral("dxf"));
+    QCOMPARE(chooser.directory().absolutePath(), QDir(m_files.path()).absolutePath());
+
+    recentSettings()->setValue(QStringLiteral("filter"), QStringLiteral("Unknown (*.xyz)"));
+    OdqPropControlFileDialog other(nullptr, filter, false, QString(), QString(), QString());
+    QCOMPARE(other.selectedNameFilter(), QStringLiteral("Drawing (*.dwg)"));
+}
+
+void TestPropControls::fileChooserStoresOnlyAnAcceptedFile_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestPropControls::fileChooserStoresOnlyAnAcceptedFile()
+{
+    QFETCH(bool, accept);
+    QWidget page;
+    page.show();
+    const QString file = m_files.filePath(QStringLiteral("a.dwg"));
+    {
+        auto *chooser = new OdqPropControlFileDialog(&page, QString(), false, QStringLiteral("Use"), QString(), file);
+        chooser->connectEditSignal();
+        QSignalSpy edited(chooser, &OdqPropControlFileDialog::propEdited);
+        chooser->show();
+        if (accept)
+            static_cast<QDialog *>(chooser)->done(QDialog::Accepted); // as the Open button does once the file is checked
+        else
+            static_cast<QDialog *>(chooser)->done(QDialog::Rejected);
+        settle();
+        QCOMPARE(edited.count(), accept ? 1 : 0);
+        QVERIFY(chooser->isVisible()); // it stays on its page
+        QCOMPARE(chooser->value(), accept ? QVariant(file) : QVariant());
+        delete chooser;
+    }
+    auto settings = recentSettings();
+    const QString folder = QFileInfo(file).absolutePath();
+    QCOMPARE(settings->value(QStringLiteral("lastpath")).toString(), accept ? folder : QString());
+    QCOMPARE(settings->value(QStringLiteral("all/path")).toString(), accept ? folder : QString());
+    QCOMPARE(settings->value(QStringLiteral("filter")).toString(),
+             accept ? QStringLiteral("All files (*.*)") : QString());
+}
+
+void TestPropControls::fileChooserRelabelsItsButtons_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("acceptText");
+    QTest::addColumn<QString>("cancelText");
+    QTest::newRow("open, both texts") << false << QStringLiteral("Take") << QStringLiteral("Drop");
+    QTest::newRow("open, no cancel text") << false << QStringLiteral("Take") << QString();
+    QTest::newRow("save, no texts") << true << QString() << QString();
+    QTest::newRow("save, accept text") << true << QStringLiteral("Keep") << QString();
+}
+
+void TestPropControls::fileChooserRelabelsItsButtons()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, acceptText);
+    QFETCH(QString, cancelText);
+    QWidget page;
+    OdqPropControlFileDialog chooser(&page, QString(), save, acceptText, cancelText, QString());
+    auto *box = chooser.findChild<QDialogButtonBox *>();
+    QVERIFY(box);
+    QAbstractButton *acceptButton = box->button(save ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+    QAbstractButton *cancelButton = box->button(QDialogButtonBox::Cancel);
+    QVERIFY(acceptButton && cancelButton);
+    if (!acceptText.isEmpty())
+        QCOMPARE(acceptButton->text(), acceptText);
+    QCOMPARE(cancelButton->isHidden(), cancelText.isEmpty());
+    if (!cancelText.isEmpty())
+        QCOMPARE(cancelButton->text(), cancelText);
+    QVERIFY(!chooser.isWindow());
 }
 
 QTEST_MAIN(TestPropControls)
