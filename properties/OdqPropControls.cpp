@@ -203,7 +203,8 @@ int decimalsFor(double value)
 
 OdqPropControlDoubleSpinBox::OdqPropControlDoubleSpinBox(QWidget *parent) : QDoubleSpinBox(parent)
 {
-    setRange(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+    // Wide enough for drawing values, yet narrow enough that the widest text stays readable.
+    setRange(-1e15, 1e15);
 }
 OdqPropControlDoubleSpinBox::~OdqPropControlDoubleSpinBox() = default;
 
