@@ -3,6 +3,7 @@
 #include "ConsoleUserIO.h"
 #include "OdqConsole.h"
 
+#include <IHelpService.h>
 #include <OdError.h>
 
 #include <QCoreApplication>
@@ -108,9 +109,15 @@ void commandLineHideCommand(OdqConsole *console, OdEdCommandContext *)
     console->setCommandLineVisible(false);
 }
 
+// Opens the manual in the help viewer through the platform's help service.
 void helpCommand(OdqConsole *console, OdEdCommandContext *)
 {
-    console->printLine(tr("No help is available."));
+    IHelpService *help = Get_IHelpService();
+    const int started = help ? help->ShowHelp(L"") : 0;
+    if (help)
+        help->Release();
+    if (!started)
+        console->printLine(tr("The help viewer could not be started."));
 }
 
 } // namespace

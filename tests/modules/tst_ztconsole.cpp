@@ -486,7 +486,8 @@ void ZtConsoleTest::messages_data()
                                                << "Command: view r \"My view\"\n"
                                                   "Cannot restore the view \"My view\": no drawing is open.\n";
     QTest::newRow("view, other option") << "view zoom Top" << "Command: view zoom Top\nInvalid input\n";
-    QTest::newRow("help") << "help" << "Command: help\nNo help is available.\n";
+    // No help viewer beside the test program: the service says so.
+    QTest::newRow("help") << "help" << "Command: help\nThe help viewer could not be started.\n";
 }
 
 void ZtConsoleTest::messages()
