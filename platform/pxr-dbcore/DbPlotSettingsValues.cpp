@@ -1,6 +1,7 @@
 // The further values of plot settings (origin, window, view, shading and the
 // plot flags), copying plot settings and the drawing's plot-settings dictionary.
 #include "DbDatabase.h"
+#include "DbHandle.h"
 #include "DbLayout.h"
 
 #include <algorithm>
@@ -12,16 +13,6 @@ namespace {
 
 const char kPart[] = "AcDbPlotSettings";
 const int kDefaultDpi = 300;
-
-// The handle as a number; false for one that is not hexadecimal.
-bool hexValue(const OdString &text, unsigned long long &value)
-{
-    const std::string digits = text.toUtf8();
-    if (digits.empty() || digits.size() > 16 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    value = std::strtoull(digits.c_str(), nullptr, 16);
-    return true;
-}
 
 bool isRecord(const OdDbObjectPtr &record, const char *kind, const char *name = nullptr)
 {
@@ -195,17 +186,17 @@ OdDbObjectId OdDbDatabase::addPlotSettings(OdDbPlotSettings *settings)
     unsigned long long last = 0;
     for (const auto *records : {&m_records, &m_madeUp})
         for (const OdDbObjectPtr &record : *records) {
-            unsigned long long value = 0;
-            if (hexValue(record->handle(), value))
-                last = std::max(last, value);
+            OdDbHandle value;
+            if (OdDbHandle::fromText(record->handle(), value))
+                last = std::max<unsigned long long>(last, value);
         }
     // Handles below the header's $HANDSEED may have been given out before.
     // (The header's own record reads the seed as its handle, so the scan above
     // already steps past it; the seed is taken for drawings without one.)
     const OdDxfTagList seed = headerVariable(OdString(L"$HANDSEED"));
-    unsigned long long seedValue = 0;
-    if (!seed.empty() && hexValue(odDxfToString(seed.front().value), seedValue) && seedValue > 0)
-        last = std::max(last, seedValue - 1);
+    OdDbHandle seedValue;
+    if (!seed.empty() && OdDbHandle::fromText(odDxfToString(seed.front().value), seedValue) && !seedValue.isNull())
+        last = std::max<unsigned long long>(last, OdUInt64(seedValue) - 1);
     char handle[24];
     std::snprintf(handle, sizeof handle, "%llX", last + 1);
 

@@ -1,6 +1,7 @@
 // The main window's input: hot keys from the platform's parameter tree, dropped
 // files, dragged drawing geometry, and where the dock layout file lives.
 #include "FakeConsole.h"
+#include "NoModuleServices.h"
 #include "IqViewSystem.h"
 #include "OdqApplication.h"
 #include "OdqMainWindow.h"
@@ -25,12 +26,6 @@
 #endif
 
 namespace {
-
-class NoModules : public OdRxSystemServices
-{
-public:
-    OdRxModule *loadModule(const OdString &, bool) override { return nullptr; }
-};
 
 class FakeView : public IqView
 {
@@ -122,7 +117,7 @@ private:
     QWidget *window() { return m_window.data(); }
 
     QTemporaryDir m_dir;
-    OdStaticRxObject<NoModules> m_services;
+    OdStaticRxObject<NoModuleServices> m_services;
     FakeConsole m_console;
     FakeViewSystem m_views;
     OdDbDatabasePtr m_drawing;

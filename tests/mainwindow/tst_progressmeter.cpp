@@ -1,6 +1,7 @@
 // The main window's progress meter: console echo lines, the meter window, delayed
 // hiding, "Vars/meter" changing during a meter, and a meter driven from a worker thread.
 #include "FakeConsole.h"
+#include "NoModuleServices.h"
 #include "IqAppProps.h"
 #include "OdqApplication.h"
 #include "OdqMainWindow.h"
@@ -15,12 +16,6 @@
 #include <atomic>
 
 namespace {
-
-class NoModules : public OdRxSystemServices
-{
-public:
-    OdRxModule *loadModule(const OdString &, bool) override { return nullptr; }
-};
 
 // Application variables with a settable "Vars/meter"; counts reads from other threads.
 class FakeAppProps : public QObject, public IqAppProps
@@ -81,7 +76,7 @@ private:
     QWidget *meterWindow() { return m_window->findChild<QWidget *>("meterWindow"); }
     QProgressBar *meterBar() { return m_window->findChild<QProgressBar *>("meterBar"); }
 
-    OdStaticRxObject<NoModules> m_services;
+    OdStaticRxObject<NoModuleServices> m_services;
     FakeConsole m_console;
     FakeAppProps m_props;
     QScopedPointer<OdqMainWindow> m_window;
