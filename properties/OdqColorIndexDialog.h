@@ -7,14 +7,14 @@
 #include <CmColor.h>
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QVector>
 
 class OdRxObject;
-class QDialogButtonBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 // Which colour a cell shows: an index relative to the well's first palette entry.
 using OdqWellIndexRule = int (*)(int row, int col, int rows, int cols);
