@@ -103,6 +103,7 @@ void OdqPropControlOdColor::onColorChanged()
 
     // The control leaves its parent while the chooser runs; either may be destroyed meanwhile.
     const QPointer<QWidget> parent = parentWidget();
+    const bool hadParent = parent;
     const QRect geometry = this->geometry();
     const bool wasShown = !isHidden();
     const QPointer<OdqPropControlOdColor> self(this);
@@ -121,14 +122,16 @@ void OdqPropControlOdColor::onColorChanged()
         const QSignalBlocker blocker(this);
         selectComboData();
     }
-    if (!parent) {
+    if (hadParent && !parent) {
         // Its owner is gone: nobody is left to take the edit, and nobody would free the control.
         deleteLater();
         return;
     }
-    setParent(parent);
-    setGeometry(geometry);
-    setVisible(wasShown);
+    if (parent) {
+        setParent(parent);
+        setGeometry(geometry);
+        setVisible(wasShown);
+    }
     emit colorChanged();
 }
 
