@@ -82,6 +82,7 @@ class TestColorIndexDialog : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void cleanupTestCase();
 
     void cellsGiveTheirOwnIndex_data();
     void cellsGiveTheirOwnIndex();
@@ -129,6 +130,12 @@ void TestColorIndexDialog::cleanup()
     m_module.kind = OdString(L"dgn");
     m_module.answers = true;
     m_module.entries = 256;
+}
+
+void TestColorIndexDialog::cleanupTestCase()
+{
+    m_moduleDatabase = OdRxObjectPtr();
+    odUninitialize();
 }
 
 void TestColorIndexDialog::cellsGiveTheirOwnIndex_data()

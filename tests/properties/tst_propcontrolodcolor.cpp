@@ -411,11 +411,13 @@ void TestPropControlOdColor::byButtonsFollowWhatIsAllowed()
     bool layerEnabled = !byLayer;
     bool blockEnabled = !byBlock;
     bool hasOwnButtons = true;
+    bool pagesAreWindows = true;
     ChooserScope chooser([&](QDialog *dialog) {
         OdqColorIndexDialog *page = indexPageOf(dialog);
         layerEnabled = page->byLayerButton()->isEnabled();
         blockEnabled = page->byBlockButton()->isEnabled();
         hasOwnButtons = page->buttonBox() != nullptr;
+        pagesAreWindows = page->isWindow() || truePageOf(dialog)->isWindow();
         return int(QDialog::Rejected);
     });
     OdCmEntityColor result;
@@ -423,6 +425,7 @@ void TestPropControlOdColor::byButtonsFollowWhatIsAllowed()
     QCOMPARE(layerEnabled, byLayer);
     QCOMPARE(blockEnabled, byBlock);
     QVERIFY(!hasOwnButtons);
+    QVERIFY(!pagesAreWindows);
 }
 
 int main(int argc, char **argv)
