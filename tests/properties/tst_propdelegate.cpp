@@ -518,6 +518,10 @@ void PropDelegateTest::focusOut_data()
     QTest::newRow("int untouched") << Tree << number << QString() << none;
     QTest::newRow("int changed") << Tree << number << "5" << QStringList{"G/R1/P=5"};
     QTest::newRow("1.23456 untouched") << Tree << precise << QString() << none;
+    // The editor reads 1.50 as 1.5 and a B as the entry b: still no edit.
+    QTest::newRow("1.50 untouched") << Tree << "Type=\"double\" Value=\"1.50\" Step=\"1\"" << QString() << none;
+    QTest::newRow("combo value in another case") << Tree << "Type=\"combo\" Value=\"B\" Values=\",a,b\""
+                                                 << QString() << none;
     QTest::newRow("combo untouched") << Tree << combo << QString() << none;
     QTest::newRow("combo turned to the next entry") << Tree << combo << "next" << QStringList{"G/R1/P=b"};
     QTest::newRow("combo value not in the list") << Tree << unlisted << QString() << none;
