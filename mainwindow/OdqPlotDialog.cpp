@@ -2,6 +2,7 @@
 
 #include "IqAppProps.h"
 #include "IqConsole.h"
+#include "OdqPropertyDialog.h"
 #include "OdqServices.h"
 
 #include <DbDatabase.h>
@@ -1110,19 +1111,18 @@ void OdqPlotDialog::applyToLayout()
 
 bool askPageSetupName(QWidget *parent, const QString &proposed, QString *name)
 {
-    QDialog dialog(parent);
+    // A small property dialog: the label, the name and OK/Cancel, one below the other.
+    OdqPropertyDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("AddPageSetup"));
     dialog.setWindowTitle(QCoreApplication::translate("OdqPlotDialog", "Add page setup"));
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QCoreApplication::translate("OdqPlotDialog", "New page setup name:"), &dialog));
+    if (QBoxLayout *layout = dialog.topLayout())
+        layout->setContentsMargins(9, 9, 9, 9);
+    dialog.addWidget(new QLabel(QCoreApplication::translate("OdqPlotDialog", "New page setup name:"), &dialog));
     auto *edit = new QLineEdit(proposed, &dialog);
     edit->setObjectName(QStringLiteral("PageSetupName"));
     edit->selectAll();
-    layout->addWidget(edit);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
+    dialog.addWidget(edit);
+    dialog.addButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     if (vesk_qt_ui_core::execDialog(&dialog) != QDialog::Accepted)
         return false;
     if (name)

@@ -59,5 +59,5 @@ struct OdPropViewHooks
 // The table in use. The view code fills it in once (defaultPropViewHooks);
 // tests may replace it.
 OdPropViewHooks &propViewHooks();
-// The table as the application's own view code fills it.
+// The table as the application's own view code fills it (defined with the views).
 OdPropViewHooks defaultPropViewHooks();

@@ -162,6 +162,9 @@ public:
     OdqPropertyItem *findOrCreateItem(const QString &path, bool remember = false);
     bool removeItem(OdqPropertyItem *item);
     void restoreExpandedState();
+    // Shows the page of `path` in the owner view: a palette is rooted at it, any other
+    // widget gets its contents rebuilt (only for a new page unless `force`).
+    void showPage(const QString &path, bool force);
     QModelIndex currentIndex() const { return m_currentIndex; }
     bool isExpandedPath(const QString &path) const { return m_expandedStates.value(path, false); }
     bool hasExpandedStates() const { return !m_expandedStates.isEmpty(); }
@@ -216,6 +219,10 @@ private:
     // Colour swatches by database and colour text, made again after each refill.
     mutable QHash<QPair<quintptr, QString>, QIcon> m_colorIcons;
     int m_editDepth = 0;
+    // A page build in progress, and the page asked for meanwhile (shown when it is done).
+    bool m_buildingPage = false;
+    QString m_pendingPage;
+    bool m_pendingForce = false;
 
     friend struct PropertyModelDeleter;
 };
