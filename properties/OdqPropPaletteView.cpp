@@ -97,10 +97,12 @@ void OdqPropPaletteView::saveColumnWidth(QTreeView *view)
 
 int OdqPropPaletteView::boundedColumnWidth(int column, int width) const
 {
+    // The header does not make a section narrower than its own least size either.
+    const int narrowest = qMax(int(minColumnWidth), header()->minimumSectionSize());
     int widest = width;
     if (isVisible())
-        widest = qMax(minColumnWidth, viewport()->width() - header()->sectionPosition(column) - minValueRoom);
-    return qBound(minColumnWidth, width, qMax(minColumnWidth, widest));
+        widest = viewport()->width() - header()->sectionPosition(column) - minValueRoom;
+    return qBound(narrowest, width, qMax(narrowest, widest));
 }
 
 void OdqPropPaletteView::keepNameColumnInView()

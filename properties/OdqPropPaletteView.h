@@ -31,11 +31,11 @@ public:
     static void restoreColumnWidth(QTreeView *view);
     static void saveColumnWidth(QTreeView *view);
 
-    // No column becomes narrower than this by a drag or a stored width.
+    // No column becomes narrower than this (or the header's least section size) by a drag or a stored width.
     static constexpr int minColumnWidth = 8;
     // Room that a dragged or stored width leaves right of the column in the viewport.
     static constexpr int minValueRoom = 24;
-    // `width` for `column` kept between minColumnWidth and the viewport's width less minValueRoom
+    // `width` for `column` kept between the least width and the viewport's width less minValueRoom
     // (measured from the column's left edge); a hidden view only gets the lower bound.
     int boundedColumnWidth(int column, int width) const;
 

@@ -56,8 +56,13 @@ public:
     void updateViews(OdRxObject *database) override { updated << database; }
 };
 
+#ifdef QD_HAS_PALETTE_VIEW
+// Tests built with the property views use the palette itself.
+#include "OdqPropPaletteView.h"
+#else
 // Stands in for the palette view: the model knows a palette by this class name.
 class OdqPropPaletteView : public QTreeView
 {
     Q_OBJECT
 };
+#endif
