@@ -17,9 +17,11 @@ OdqPropPaletteView::OdqPropPaletteView(QWidget *parent)
     setEditTriggers(QAbstractItemView::AllEditTriggers);
     header()->setSectionsMovable(false);
     setRootIsDecorated(false);
-    connect(header(), &QHeaderView::sectionResized, this, [this](int logicalIndex) {
-        if (logicalIndex == 0)
-            keepNameColumnInView();
+    connect(header(), &QHeaderView::sectionResized, this, [this](int logicalIndex, int, int newSize) {
+        if (logicalIndex != 0 || m_boundingColumn)
+            return;
+        m_wantedNameWidth = newSize;
+        keepNameColumnInView();
     });
 }
 
@@ -35,7 +37,7 @@ bool OdqPropPaletteView::event(QEvent *event)
         return QTreeView::event(event);
     }
     const bool answer = QTreeWidget::event(event);
-    if (event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
         keepNameColumnInView();
     return answer;
 }
@@ -107,11 +109,10 @@ int OdqPropPaletteView::boundedColumnWidth(int column, int width) const
 
 void OdqPropPaletteView::keepNameColumnInView()
 {
-    if (m_boundingColumn || header()->count() < 2 || header()->isSectionHidden(0))
+    if (m_boundingColumn || m_wantedNameWidth <= 0 || header()->count() < 2 || header()->isSectionHidden(0))
         return;
-    const int width = columnWidth(0);
-    const int bounded = boundedColumnWidth(0, width);
-    if (bounded == width)
+    const int bounded = boundedColumnWidth(0, m_wantedNameWidth);
+    if (bounded == columnWidth(0))
         return;
     m_boundingColumn = true;
     setColumnWidth(0, bounded);

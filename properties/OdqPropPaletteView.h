@@ -52,7 +52,7 @@ protected:
     void endPictureDrag();
 
 private:
-    // Brings the name column back within bounds after something resized it.
+    // Gives the name column the width last asked for, as far as the viewport leaves room for it.
     void keepNameColumnInView();
 
     QPersistentModelIndex m_pressedPicture;
@@ -60,5 +60,7 @@ private:
     // Viewport top of the pressed picture row when it was pressed; rows above it keep their size.
     int m_pressedPictureTop = 0;
     bool m_pictureDrag = false;
+    // The name column's width as last set or dragged; a narrow viewport shows less of it, for now.
+    int m_wantedNameWidth = 0;
     bool m_boundingColumn = false;
 };

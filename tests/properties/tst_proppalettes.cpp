@@ -646,16 +646,23 @@ void PropPalettesTest::columnWidth()
     QCOMPARE(palette.view->columnWidth(0), 140);
 }
 
-// A huge width restored while the palette is hidden is brought within the viewport once it shows.
+// A width restored while the palette is hidden is brought within the viewport once it shows, and
+// comes back when the palette grows; the stored width is what was asked for.
 void PropPalettesTest::columnWidthBoundOnShow()
 {
-    storeWidth(QStringLiteral("Wide"), 5000);
+    storeWidth(QStringLiteral("Wide"), 300);
     Palette palette(true, QStringLiteral("Wide"),
-                    {"Wide|Type=\"category\"", "Wide/Cat|Type=\"category\"", "Wide/Cat/Name|Value=\"1\""}, false);
-    QCOMPARE(palette.view->columnWidth(0), 5000);
+                    {"Wide|Type=\"category\"", "Wide/Cat|Type=\"category\"", "Wide/Cat/Name|Value=\"1\""}, false,
+                    QSize(200, 300));
+    QCOMPARE(palette.view->columnWidth(0), 300);
     palette.view->show();
     QVERIFY(QTest::qWaitForWindowExposed(palette.view.get()));
     QCOMPARE(palette.view->columnWidth(0), palette.viewport()->width() - OdqPropPaletteView::minValueRoom);
+    palette.view->resize(600, 300);
+    QTRY_COMPARE(palette.view->columnWidth(0), 300);
+    OdqPropPaletteView::saveColumnWidth(palette.view.get());
+    QSettings settings(QStringLiteral("Odq"), QFileInfo(QCoreApplication::applicationFilePath()).baseName());
+    QCOMPARE(settings.value(QStringLiteral("24.8/palette/wide/column0")).toInt(), 300);
 }
 
 void PropPalettesTest::polish_data()
