@@ -173,6 +173,7 @@ private slots:
     void polish();
     void styledColours_data();
     void styledColours();
+    void styledSelectedValueKeepsItsColours();
 
 private:
     QString picture(const QString &name, const QSize &size);
@@ -725,6 +726,30 @@ void PropPalettesTest::styledColours()
     }
     QVERIFY(palette.header()->isHidden());
     QVERIFY(qobject_cast<OdqStyledPropPaletteDelegate *>(palette.itemDelegate()));
+}
+
+void PropPalettesTest::styledSelectedValueKeepsItsColours()
+{
+    Palette palette(true, QStringLiteral("Ent"), entityLines(QString()));
+    QVERIFY(palette.exposed);
+    const QModelIndex value = palette.index(QStringLiteral("Ent/General/Color"), 1);
+    const QModelIndex name = value.sibling(value.row(), 0);
+    palette.view->selectionModel()->select(value, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QVERIFY(palette.view->selectionModel()->isSelected(value));
+    const QImage shown = palette.viewport()->grab().toImage();
+    const QColor highlight = palette.view->palette().color(QPalette::Active, QPalette::Highlight);
+
+    // The value cell stays white inside and gets a highlight frame; the name cell is highlighted.
+    const QRect valueCell = palette.view->visualRect(value);
+    QCOMPARE(shown.pixelColor(valueCell.right() - 10, valueCell.center().y()), QColor(Qt::white));
+    QCOMPARE(shown.pixelColor(valueCell.right(), valueCell.center().y()), highlight);
+    QCOMPARE(shown.pixelColor(valueCell.center().x(), valueCell.top()), highlight);
+    const QRect nameCell = palette.view->visualRect(name);
+    QCOMPARE(shown.pixelColor(nameCell.right() - 3, nameCell.center().y()), highlight);
+
+    // An unselected value cell has a grey frame.
+    const QRect other = palette.view->visualRect(palette.index(QStringLiteral("Ent/Geometry/Y"), 1));
+    QCOMPARE(shown.pixelColor(other.right(), other.center().y()), QColor(Qt::gray));
 }
 
 int main(int argc, char **argv)
