@@ -82,8 +82,8 @@ public:
             view->setItemDelegate(new OdqGridProxyDelegate(grid.get(), view.get()));
             return;
         }
-        auto *tree = kind == Palette ? new OdqPropPaletteView : new QTreeView;
-        view.reset(tree);
+        view.reset(kind == Palette ? new OdqPropPaletteView : new QTreeView);
+        auto *tree = static_cast<QTreeView *>(view.get());
         tree->setModel(&fixture.model);
         tree->expandAll();
         tree->setItemDelegate(new OdqPropDelegate(tree));
