@@ -118,6 +118,7 @@ OdqPropertyPageDialog::OdqPropertyPageDialog(QWidget *parent, Qt::WindowFlags fl
         auto *buttonRow = new QHBoxLayout;
         pane->addLayout(buttonRow);
         m_statusLabel = new QLabel(frame);
+        m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         buttonRow->addWidget(m_statusLabel, 0, Qt::AlignLeft | Qt::AlignVCenter);
         buttonRow->addStretch(1);
         if (buttons & QDialogButtonBox::Ok) {
