@@ -262,7 +262,9 @@ bool OdqPropertyPageDialog::selectFirstPage()
     if (first->isExpanded())
         return true;
     first->setExpanded(true);
-    if (first->childCount() > 0)
+    // A category already shown stays: a refresh that expands the tree again must not move the page.
+    const bool showing = m_hasCurrentPath && findCategoryItem(m_currentPath);
+    if (!showing && first->childCount() > 0)
         m_tree->setCurrentItem(first->child(0));
     return true;
 }

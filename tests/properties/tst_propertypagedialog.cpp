@@ -498,6 +498,7 @@ void PropertyPageDialogTest::refreshKeepsCategory_data()
     QTest::newRow("model reset") << "modelReset";
     QTest::newRow("category made anew") << "remade";
     QTest::newRow("page shown by its source") << "showPage";
+    QTest::newRow("page shown by its source, tree collapsed") << "showPage collapsed";
 }
 
 void PropertyPageDialogTest::refreshKeepsCategory()
@@ -523,7 +524,10 @@ void PropertyPageDialogTest::refreshKeepsCategory()
     } else if (how == "modelReset") {
         dialog.modelReset();
     } else {
-        // A source's own widget in the dialog shows its page, which refreshes the tree.
+        // A source's own widget in the dialog shows its page, which refreshes the tree and
+        // expands its first top-level item again.
+        if (how.endsWith("collapsed"))
+            dialog.categoryTree()->topLevelItem(0)->setExpanded(false);
         auto *owner = new QWidget;
         dialog.addWidget(owner);
         model->setOwnerView(owner);
