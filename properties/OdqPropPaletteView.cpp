@@ -30,8 +30,8 @@ OdqPropPaletteView::~OdqPropPaletteView() = default;
 bool OdqPropPaletteView::event(QEvent *event)
 {
     if (event->type() == QEvent::Polish) {
-        // Polished only once it is shown. The tree widget's own polish step sorts its own
-        // items, which this view does not show, so the tree view takes the event.
+        // Polished only once it is shown. The tree widget's own polish step sorts its own item
+        // model, which is gone once another model is shown, so the tree view takes the event.
         if (!isVisible())
             return false;
         return QTreeView::event(event);
