@@ -184,6 +184,7 @@ void OdqPropertyPageDialog::setPageWidget(QObject *model)
     m_currentCategory = QPersistentModelIndex();
     m_currentPath.clear();
     m_hasCurrentPath = false;
+    m_hasWantedPath = false;
     m_refillPending = false;
     if (!m_tree)
         return;
@@ -304,8 +305,8 @@ void OdqPropertyPageDialog::currentCategoryChanged(QTreeWidgetItem *current)
         return;
     if (m_busy) {
         // A page is being built: open the chosen category once that is over.
-        m_currentPath = itemPath(current);
-        m_hasCurrentPath = true;
+        m_wantedPath = itemPath(current);
+        m_hasWantedPath = true;
         m_refillPending = true;
         refillWhenIdle();
         return;
@@ -336,15 +337,19 @@ void OdqPropertyPageDialog::showCategoryPage(const QModelIndex &index)
 {
     if (!m_pageBox || !m_model)
         return;
-    const BusyScope busy(m_busy);
-    m_pageBox->hide();
-    clearPage(false);
-    auto *layout = new QVBoxLayout(m_pageBox);
-    buildPage(index, layout);
-    m_pageBox->show();
-    m_currentCategory = index;
-    m_currentPath = indexPath(m_model, index);
-    m_hasCurrentPath = index.isValid();
+    {
+        const BusyScope busy(m_busy);
+        m_pageBox->hide();
+        clearPage(false);
+        auto *layout = new QVBoxLayout(m_pageBox);
+        buildPage(index, layout);
+        m_pageBox->show();
+        m_currentCategory = index;
+        m_currentPath = indexPath(m_model, index);
+        m_hasCurrentPath = index.isValid();
+    }
+    if (m_refillPending && !m_busy)
+        refillWhenIdle();
 }
 
 void OdqPropertyPageDialog::buildPage(const QModelIndex &index, QBoxLayout *layout)
@@ -471,13 +476,15 @@ void OdqPropertyPageDialog::refillWhenIdle()
         this,
         [this]() {
             m_refillQueued = false;
-            if (!m_refillPending)
+            // A build still running asks again when it is over.
+            if (!m_refillPending || m_busy)
                 return;
-            if (m_busy) {
-                refillWhenIdle();
-                return;
-            }
             m_refillPending = false;
+            if (m_hasWantedPath) {
+                m_currentPath = m_wantedPath;
+                m_hasCurrentPath = true;
+                m_hasWantedPath = false;
+            }
             refillCategoryTree();
         },
         Qt::QueuedConnection);

@@ -97,6 +97,9 @@ private:
     // The path of the category shown, which survives refills that make its index invalid.
     QString m_currentPath;
     bool m_hasCurrentPath = false;
+    // A category chosen while a page was being built, opened once the build is over.
+    QString m_wantedPath;
+    bool m_hasWantedPath = false;
     // Set while the tree is refilled or a page is built: signals arriving then are held back.
     bool m_busy = false;
     bool m_refillPending = false;

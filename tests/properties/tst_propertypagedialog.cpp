@@ -148,6 +148,7 @@ private slots:
     void switchesReuseControls();
     void refreshKeepsCategory_data();
     void refreshKeepsCategory();
+    void noEventsRunInsideBuild_data();
     void noEventsRunInsideBuild();
     void modelGoneEmptiesDialog();
 
@@ -550,8 +551,21 @@ void PropertyPageDialogTest::refreshKeepsCategory()
     QCOMPARE(pathOf(dialog.categoryTree()->currentItem()), QStringLiteral("Top"));
 }
 
+void PropertyPageDialogTest::noEventsRunInsideBuild_data()
+{
+    QTest::addColumn<bool>("chooseDuringBuild");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("labels");
+
+    QTest::newRow("refresh during the build") << false << "Top/General" << QStringList{"Mode", "Size"};
+    QTest::newRow("category chosen during the build") << true << "Top/Display" << QStringList{"Colour"};
+}
+
 void PropertyPageDialogTest::noEventsRunInsideBuild()
 {
+    QFETCH(bool, chooseDuringBuild);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, labels);
     Source source;
     auto model = makeModel({"Top|Type=\"category\"", "Top/General|Type=\"category\"",
                             "Top/General/Mode|Type=\"combo\" Value=\"a\"", "Top/General/Size|Value=\"1\"",
@@ -573,6 +587,8 @@ void PropertyPageDialogTest::noEventsRunInsideBuild()
                 timerRan = true;
             });
             emit model->layoutChanged();
+            if (chooseDuringBuild)
+                dialog.categoryTree()->setCurrentItem(treeItem(dialog, "Top/Display"));
         }
         --depth;
     };
@@ -582,9 +598,9 @@ void PropertyPageDialogTest::noEventsRunInsideBuild()
     QCoreApplication::processEvents();
     QVERIFY(!timerRanInside);
     QCOMPARE(deepest, 1);
-    QCOMPARE(pathOf(dialog.categoryTree()->currentItem()), QStringLiteral("Top/General"));
-    QCOMPARE(pageLabels(dialog), QStringList({"Mode", "Size"}));
-    QCOMPARE(pageControls(dialog, true), QStringList({"Top/General/Mode", "Top/General/Size"}));
+    QCOMPARE(pathOf(dialog.categoryTree()->currentItem()), shown);
+    QCOMPARE(dialog.currentCategory(), QModelIndex(model->indexOfPath(shown)));
+    QCOMPARE(pageLabels(dialog), labels);
 }
 
 void PropertyPageDialogTest::modelGoneEmptiesDialog()
