@@ -19,6 +19,8 @@
 #include <veskUtils.h>
 #include <veskdocman.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScopedPointer>
@@ -26,6 +28,7 @@
 #include <QMainWindow>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <clocale>
@@ -73,10 +76,20 @@ public:
             char byte;
             while (::recv(s_fds[0], &byte, 1, MSG_DONTWAIT) > 0) {
             }
-            if (QMainWindow *window = getIqApplication() ? getIqApplication()->activeMainWindow() : nullptr)
-                window->close();
-            else
-                QCoreApplication::quit();
+            // Open modal dialogs are cancelled first, as a user would before closing the
+            // window; the close waits until their event loops have returned.
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            for (QWidget *widget : windows) {
+                auto *dialog = qobject_cast<QDialog *>(widget);
+                if (dialog && dialog->isVisible() && dialog->isModal())
+                    dialog->reject();
+            }
+            QTimer::singleShot(0, [] {
+                if (QMainWindow *window = getIqApplication() ? getIqApplication()->activeMainWindow() : nullptr)
+                    window->close();
+                else
+                    QCoreApplication::quit();
+            });
         });
         struct sigaction action = {};
         action.sa_handler = onSignal;

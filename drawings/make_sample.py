@@ -60,8 +60,30 @@ def layers():
     return out + tags((0, "ENDTAB"))
 
 
+# The data of each entity kind after its common entity groups: the subclass
+# markers a DXF R2000 file carries, each with the group codes it holds.
+SUBCLASSES = {
+    "LINE": [("AcDbLine", None)],
+    "CIRCLE": [("AcDbCircle", None)],
+    "ARC": [("AcDbCircle", None), ("AcDbArc", {50, 51})],
+    "TEXT": [("AcDbText", None)],
+    "LWPOLYLINE": [("AcDbPolyline", None)],
+    "POINT": [("AcDbPoint", None)],
+}
+# Group codes that belong to the common entity data (AcDbEntity).
+ENTITY_CODES = {6, 48, 60, 62, 370, 420, 440}
+
+
 def entity(kind, layer, *rest):
-    return tags((0, kind), (5, next_handle()), (8, layer), *rest)
+    out = tags((0, kind), (5, next_handle()), (100, "AcDbEntity"), (8, layer),
+               *[pair for pair in rest if pair[0] in ENTITY_CODES])
+    own = [pair for pair in rest if pair[0] not in ENTITY_CODES]
+    sections = SUBCLASSES[kind]
+    for i, (marker, codes) in enumerate(sections):
+        later = set().union(*[c for _, c in sections[i + 1:] if c]) if i + 1 < len(sections) else set()
+        taken = [pair for pair in own if (codes is None and pair[0] not in later) or (codes and pair[0] in codes)]
+        out += tags((100, marker), *taken)
+    return out
 
 
 def entities():

@@ -3,6 +3,9 @@
 #include "OdPropViewHooks.h"
 #include "OdqPropertyDialog.h"
 #include "OdqPropertyModel.h"
+#include "OdqPropertyPageDialog.h"
+#include "OdqPropPaletteView.h"
+#include "OdqStyledPropPaletteView.h"
 
 #include <QDialogButtonBox>
 
@@ -14,7 +17,11 @@ OdPropViewHooks defaultPropViewHooks()
         if (auto *propertyModel = qobject_cast<OdqPropertyModel *>(model))
             propertyModel->showPage(path, force);
     };
-    hooks.createDialog = [](QWidget *parent, unsigned) -> QDialog * { return new OdqPropertyDialog(parent); };
+    hooks.createDialog = [](QWidget *parent, unsigned pageStyle) -> QDialog * {
+        if (pageStyle == 0)
+            return new OdqPropertyDialog(parent);
+        return new OdqPropertyPageDialog(parent, Qt::WindowFlags(), pageStyle, QDialogButtonBox::Close);
+    };
     hooks.pushLayout = [](QDialog *dialog) {
         auto *propertyDialog = qobject_cast<OdqPropertyDialog *>(dialog);
         return propertyDialog && propertyDialog->pushLayout(nullptr, 0);
@@ -31,8 +38,19 @@ OdPropViewHooks defaultPropViewHooks()
         auto *propertyDialog = qobject_cast<OdqPropertyDialog *>(dialog);
         return propertyDialog && propertyDialog->removeWidget(widget);
     };
-    hooks.isPageDialog = [](QDialog *) { return false; };
-    hooks.pageModel = [](QDialog *) -> QObject * { return nullptr; };
-    hooks.setPageModel = [](QDialog *, QObject *) {};
+    hooks.isPageDialog = [](QDialog *dialog) { return qobject_cast<OdqPropertyPageDialog *>(dialog) != nullptr; };
+    hooks.pageModel = [](QDialog *dialog) -> QObject * {
+        auto *pageDialog = qobject_cast<OdqPropertyPageDialog *>(dialog);
+        return pageDialog ? pageDialog->pageWidget() : nullptr;
+    };
+    hooks.setPageModel = [](QDialog *dialog, QObject *model) {
+        if (auto *pageDialog = qobject_cast<OdqPropertyPageDialog *>(dialog))
+            pageDialog->setPageWidget(model);
+    };
+    hooks.createPalette = [](bool simple) -> QAbstractItemView * {
+        if (simple)
+            return new OdqPropPaletteView;
+        return new OdqStyledPropPaletteView;
+    };
     return hooks;
 }

@@ -1,5 +1,7 @@
 // The property module "attrinspect.dll": the console command `properties`, which
 // shows the current drawing's first entities in a property palette of the property services.
+#include "ValueTemplates.h"
+
 #include <OdPropServices.h>
 
 #include <DbDatabase.h>
@@ -13,6 +15,7 @@ namespace {
 
 const OdChar kGroup[] = L"ATTRINSPECT";
 const int kMaxEntities = 10;
+const OdChar kBasePath[] = L"Entities";
 
 // The DXF names of a class and its ancestors up to the entity, the entity
 // first ("AcDbEntity", "AcDbLine"): the names the property patterns go by.
@@ -36,13 +39,22 @@ public:
     DrawingEntitiesSource(OdPropServices *services, OdDbDatabase *database)
         : m_services(services)
         , m_drawing(database)
+        , m_templates(services, database)
     {
         for (int i = 0; i < database->numEntities() && i < kMaxEntities; ++i) {
             OdDbEntityPtr entity = database->entityAt(i);
             Entry entry;
             entry.stub = entity->objectId().stub();
-            entry.root = OdString(L"Entity ") + entity->objectId().getHandle();
+            // Under the palette's base path, so the palette shows one category per entity.
+            entry.root = OdString(kBasePath) + L"/Entity " + entity->objectId().getHandle();
             entry.classNames = dxfClassNames(entity->isA());
+            // The entity's own category row, named by its kind and handle ("Line 2A").
+            OdString kind = entity->isA()->name();
+            if (kind.left(4) == OdString(L"OdDb"))
+                kind = kind.mid(4);
+            entry.category = OdString(L"<Property Path=\"") + kBasePath + L"\" Name=\"Entity "
+                             + entity->objectId().getHandle() + L"\" VisibleName=\"" + kind + L" "
+                             + entity->objectId().getHandle() + L"\" Type=\"category\"/>";
             m_entries.push_back(entry);
         }
     }
@@ -51,7 +63,8 @@ public:
     {
         const int before = int(xml.getLength());
         for (const Entry &entry : m_entries)
-            xml += m_services->getXmlProps(entry.root, entry.stub, entry.classNames, kPropXmlPattern, m_drawing);
+            xml += entry.category + m_templates.evaluate(
+                m_services->getXmlProps(entry.root, entry.stub, entry.classNames, kPropXmlPattern, m_drawing));
         return int(xml.getLength()) > before;
     }
 
@@ -63,14 +76,20 @@ public:
             if (path.left(prefix.getLength()) != prefix)
                 continue;
             const OdString inner = path.mid(prefix.getLength());
-            const OdString error = m_services->setValueXmlProps(entry.stub, entry.classNames, inner, value, OdString(),
+            OdString stored;
+            if (!m_templates.storedValue(path, value, stored))
+                return false;
+            const OdString error = m_services->setValueXmlProps(entry.stub, entry.classNames, inner, stored, OdString(),
                                                                 result, kPropXmlPattern, m_drawing);
             return error.isEmpty();
         }
         return false;
     }
 
-    bool getValues(const OdString &, OdStringArray &, OdStringArray &) override { return false; }
+    bool getValues(const OdString &path, OdStringArray &values, OdStringArray &) override
+    {
+        return m_templates.choices(path, values);
+    }
     bool isApplicable(const OdString &) override { return !m_entries.empty(); }
 
 private:
@@ -78,11 +97,13 @@ private:
     {
         OdDbStub *stub = nullptr;
         OdString root;
+        OdString category;
         OdStringArray classNames;
     };
     OdPropServices *m_services;
     OdDbDatabase *m_drawing;
     std::vector<Entry> m_entries;
+    ValueTemplates m_templates;
 };
 
 class PropertiesCommand : public OdEdCommand
@@ -103,14 +124,14 @@ public:
             say(context, OdString(L"No drawing with entities is open."));
             return;
         }
-        const OdString dialog = services->createDialog(OdString(L"Properties"), nullptr, false, 0, 0.3, 0.7);
+        const OdString dialog = services->createDialog(OdString(L"Properties"), nullptr, false, 0, 0.4, 0.8);
         if (dialog.isEmpty()) {
             say(context, OdString(L"Property palettes are not available yet."));
             return;
         }
         OdSmartPtr<DrawingEntitiesSource> source =
             OdRxObjectImpl<DrawingEntitiesSource>::createObject(services, drawing.get());
-        if (services->addSource(dialog, source.get(), OdString(L"Entities"), OdString(), L"type=palette", L';'))
+        if (services->addSource(dialog, source.get(), OdString(kBasePath), OdString(), L"type=palette", L';'))
             services->execDialog(dialog);
         else
             say(context, OdString(L"The entities have no properties to show."));

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 class StartupTest : public QObject
@@ -25,6 +26,7 @@ private slots:
     void startupLeavesItsState_data();
     void startupLeavesItsState();
     void terminationClosesTheWindow();
+    void terminationCancelsModalDialogs();
     void scriptedSessionKeepsWindowState();
 
 private:
@@ -47,7 +49,7 @@ private:
     // Starts the program with the recording module, waits until it has
     // written its record, and returns the record's lines by key.
     QMap<QString, QString> startRecording(QProcess &process, const QString &folder, const QStringList &args,
-                                          const QString &waitFor);
+                                          const QString &waitFor, const QStringList &env = {});
     static void writeFile(const QString &path, const QByteArray &content);
 
     QString m_bin;
@@ -230,9 +232,10 @@ QString StartupTest::makeRecordingFolder()
 }
 
 QMap<QString, QString> StartupTest::startRecording(QProcess &process, const QString &folder, const QStringList &args,
-                                                   const QString &waitFor)
+                                                   const QString &waitFor, const QStringList &env)
 {
-    start(process, folder, args, {"QD_RECORD_FILE=" + folder + "/record.txt", "QD_RECORD_WAIT_FOR=" + waitFor});
+    start(process, folder, args,
+          QStringList{"QD_RECORD_FILE=" + folder + "/record.txt", "QD_RECORD_WAIT_FOR=" + waitFor} + env);
     QMap<QString, QString> record;
     QFile file(folder + "/record.txt");
     QDeadlineTimer deadline(60000);
@@ -332,6 +335,27 @@ void StartupTest::terminationClosesTheWindow()
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
     QSettings written("Mereton", "Quadrel");
     QVERIFY2(written.contains("MainWindow/geometry"), qPrintable(written.fileName()));
+}
+
+// SIGTERM while a modal dialog is open (the `properties` palette): the dialog is
+// cancelled, then the window closes and the program ends normally.
+void StartupTest::terminationCancelsModalDialogs()
+{
+    const QString folder = makeRecordingFolder();
+    QVERIFY(!folder.isEmpty());
+    const QString drawing = qEnvironmentVariable("QD_SOURCE_DIR") + "/drawings/sample.dxf";
+    writeFile(folder + "/palette.scr", QStringLiteral("open \"%1\"\nproperties\n").arg(drawing).toUtf8());
+    QProcess process;
+    // Without a message log the dialogs are modal for real, as for a person.
+    const QMap<QString, QString> record = startRecording(process, folder, {"/b", folder + "/palette.scr"},
+                                                         "properties", {"QD_MESSAGE_LOG="});
+    QVERIFY2(record.contains("ready"), qPrintable(QString::fromLocal8Bit(process.readAll())));
+    // The palette opens from the same script step that the record saw begin.
+    QThread::msleep(500);
+    process.terminate();
+    QVERIFY(process.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
 }
 
 // A whole session from a script: a drawing opened, variables reset, a plotting

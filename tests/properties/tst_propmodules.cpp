@@ -11,7 +11,10 @@
 #include <OdFlatMemStream.h>
 #include <RxDynamicLinker.h>
 
+#include <QComboBox>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -41,6 +44,16 @@ public:
 const char kDrawing[] = "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n"
                         "10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDSEC\n0\nEOF\n";
 
+// Two layers, and a line on layer 0.
+const char kLayeredDrawing[] = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\n0\n62\n7\n6\nCONTINUOUS\n"
+                               "0\nLAYER\n2\nWalls\n62\n1\n6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n"
+                               "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n"
+                               "10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDSEC\n0\nEOF\n";
+
+// A circle of radius 5 on layer 0, its colour ByLayer.
+const char kCircleDrawing[] = "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n5\n2B\n100\nAcDbEntity\n8\n0\n"
+                              "100\nAcDbCircle\n10\n0\n20\n0\n30\n0\n40\n5\n0\nENDSEC\n0\nEOF\n";
+
 } // namespace
 
 class PropModulesTest : public QObject
@@ -52,9 +65,16 @@ private slots:
     void propertySystem();
     void propertiesCommand_data();
     void propertiesCommand();
+    void paletteEditChangesEntity();
+    void paletteTypedEdits_data();
+    void paletteTypedEdits();
     void cleanupTestCase();
 
 private:
+    // Runs `properties` with the application's own views over the drawing read from `dxf`;
+    // `user` acts on the palette while its dialog is open. Answers the drawing and what was said.
+    OdDbDatabasePtr runWithPalette(const QByteArray &dxf, const std::function<void(QTreeView *)> &user,
+                                   QStringList *said = nullptr);
     QString m_bin;
 };
 
@@ -125,13 +145,124 @@ void PropModulesTest::propertiesCommand()
     vesk_qt_ui_core::setModalHandler(vesk_qt_ui_core::ModalHandler());
     QCOMPARE(context->io->lines, said.isEmpty() ? QStringList() : QStringList{said});
     // The palette shows the line through the property patterns of its classes.
-    QCOMPARE(shownXml.contains(QStringLiteral("Path=\"Entity 2A/General\" Name=\"Layer\"")), said.isEmpty());
+    const QRegularExpression layerRow(QStringLiteral("<Property (?=[^>]*Path=\"Entities/Entity 2A/General\")"
+                                                     "(?=[^>]*Name=\"Layer\")(?=[^>]*Value=\"0\")"));
+    QCOMPARE(shownXml.contains(layerRow), said.isEmpty());
     // The dialog the command opened is gone again.
     QVERIFY(odPropServicesImpl().dialogNameStack().empty());
     command.release();
     QVERIFY(odrxDynamicLinker()->unloadModule(OdString(L"attrinspect.dll")));
     QVERIFY(odedRegCmds()->lookupCmd(OdString(L"properties")).isNull());
     uninitPropServices();
+}
+
+// The command with the application's own views: a palette over the drawing's line, whose
+// layer is changed in the palette's cell editor; the entity takes the new layer.
+OdDbDatabasePtr PropModulesTest::runWithPalette(const QByteArray &dxf, const std::function<void(QTreeView *)> &user,
+                                               QStringList *said)
+{
+    propViewHooks() = defaultPropViewHooks();
+    initPropServices();
+    OdDbDatabasePtr drawing = OdRxObjectImpl<OdDbDatabase>::createObject();
+    if (odrxDynamicLinker()->loadModule(od(m_bin + QStringLiteral("/attrinspect.dll")), false).isNull())
+        return drawing;
+    OdEdCommandPtr command = odedRegCmds()->lookupCmd(OdString(L"properties"));
+    OdSmartPtr<OdFlatMemStream> stream = OdFlatMemStream::createNew(dxf.constData(), OdUInt64(dxf.size()));
+    drawing->readFile(stream.get());
+    OdSmartPtr<DrawingContext> context = OdRxObjectImpl<DrawingContext>::createObject();
+    context->drawing = drawing.get();
+    vesk_qt_ui_core::setModalHandler([&](const vesk_qt_ui_core::ModalRequest &request) {
+        auto *palette = request.dialog ? request.dialog->findChild<QTreeView *>() : nullptr;
+        if (palette && palette->inherits("OdqPropPaletteView") && palette->model())
+            user(palette);
+        return vesk_qt_ui_core::ModalAnswer();
+    });
+    if (!command.isNull())
+        command->execute(context.get());
+    vesk_qt_ui_core::setModalHandler(vesk_qt_ui_core::ModalHandler());
+    if (said)
+        *said = context->io->lines;
+    command.release();
+    odrxDynamicLinker()->unloadModule(OdString(L"attrinspect.dll"));
+    uninitPropServices();
+    return drawing;
+}
+
+// The value cell of the first row named `name` in the palette's model.
+static QModelIndex paletteValue(QTreeView *palette, const QString &name)
+{
+    QAbstractItemModel *model = palette->model();
+    const QModelIndexList rows = model->match(model->index(0, 0, palette->rootIndex()), Qt::DisplayRole, name, 1,
+                                              Qt::MatchExactly | Qt::MatchRecursive);
+    return rows.isEmpty() ? QModelIndex() : rows.first().sibling(rows.first().row(), 1);
+}
+
+// The command with the application's own views: a palette over the drawing's line, whose
+// layer is changed in the palette's cell editor; the entity takes the new layer.
+void PropModulesTest::paletteEditChangesEntity()
+{
+    QStringList seen, said;
+    OdDbDatabasePtr drawing = runWithPalette(kLayeredDrawing, [&](QTreeView *palette) {
+        const QModelIndex value = paletteValue(palette, QStringLiteral("Layer"));
+        seen << palette->model()->data(value).toString();
+        // The user opens the cell's editor and picks the other layer.
+        palette->setCurrentIndex(value);
+        palette->edit(value);
+        auto *combo = palette->viewport()->findChild<QComboBox *>();
+        const int other = combo ? combo->findText(QStringLiteral("Walls")) : -1;
+        seen << QString::number(other);
+        if (other >= 0) {
+            combo->setCurrentIndex(other);
+            emit combo->activated(other);
+        }
+        QCoreApplication::processEvents();
+    }, &said);
+    QCOMPARE(said, QStringList());
+    QCOMPARE(seen.value(0), QStringLiteral("0"));
+    QVERIFY(seen.value(1).toInt() >= 0);
+    QCOMPARE(drawing->numEntities(), 1);
+    QCOMPARE(QString::fromStdWString(drawing->entityAt(0)->layer().c_str()), QStringLiteral("Walls"));
+}
+
+// Values typed into the palette of a circle reach its data through the property
+// patterns; texts that are no value of the property change nothing.
+void PropModulesTest::paletteTypedEdits_data()
+{
+    QTest::addColumn<QString>("colorGroup");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<int>("color");
+    QTest::newRow("radius") << "" << "Radius" << "5" << "7.5" << 7.5 << 256;
+    QTest::newRow("diameter") << "" << "Diameter" << "10" << "20" << 10.0 << 256;
+    QTest::newRow("colour by name") << "" << "Color" << "ByLayer" << "red" << 5.0 << 1;
+    QTest::newRow("colour by number") << "" << "Color" << "ByLayer" << "35" << 5.0 << 35;
+    QTest::newRow("true colour refused") << "" << "Color" << "ByLayer" << "10,20,30" << 5.0 << 256;
+    QTest::newRow("no number") << "" << "Radius" << "5" << "wide" << 5.0 << 256;
+    QTest::newRow("own colour shown") << "62\n3\n" << "Color" << "green" << "ByBlock" << 5.0 << 0;
+}
+
+void PropModulesTest::paletteTypedEdits()
+{
+    QFETCH(QString, colorGroup);
+    QFETCH(QString, property);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(double, radius);
+    QFETCH(int, color);
+    const QByteArray dxf = QByteArray(kCircleDrawing).replace("8\n0\n", "8\n0\n" + colorGroup.toLatin1());
+    QString before;
+    OdDbDatabasePtr drawing = runWithPalette(dxf, [&](QTreeView *palette) {
+        const QModelIndex value = paletteValue(palette, property);
+        before = palette->model()->data(value, Qt::EditRole).toString();
+        palette->model()->setData(value, typed, Qt::EditRole);
+    });
+    QCOMPARE(before, shown);
+    OdSmartPtr<OdDbCircle> circle = OdDbCircle::cast(drawing->entityAt(0));
+    QVERIFY(!circle.isNull());
+    QCOMPARE(circle->radius(), radius);
+    QCOMPARE(circle->colorIndex(), color);
 }
 
 void PropModulesTest::cleanupTestCase()
