@@ -324,11 +324,20 @@ void OdqPropertyPageDialog::clearPage(bool dropControls)
     for (const QPointer<QObject> &child : children) {
         if (!child)
             continue;
-        const bool kept = getIqPropControl(child) || qobject_cast<QTreeView *>(child);
-        if (kept && !dropControls)
-            static_cast<QWidget *>(child.data())->hide();
-        else
+        auto *widget = qobject_cast<QWidget *>(child.data());
+        const bool kept = widget && (getIqPropControl(widget) || qobject_cast<QTreeView *>(widget));
+        if (!kept) {
             delete child.data();
+            continue;
+        }
+        widget->hide();
+        if (dropControls) {
+            // The control may be the very one whose edit led here: it goes once its signal is over,
+            // and meanwhile no later page finds it by name.
+            widget->setObjectName(QString());
+            widget->disconnect();
+            widget->deleteLater();
+        }
     }
     delete m_pageBox->layout();
 }

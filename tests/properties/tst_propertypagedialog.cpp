@@ -34,10 +34,14 @@ struct Source
 {
     QStringList writes;
     std::function<void()> onChoices;
+    std::function<void()> onWrite;
 
     static bool setValue(void *context, const QString &path, const QString &text)
     {
-        static_cast<Source *>(context)->writes << path + QLatin1Char('=') + text;
+        auto *source = static_cast<Source *>(context);
+        source->writes << path + QLatin1Char('=') + text;
+        if (source->onWrite)
+            source->onWrite();
         return true;
     }
     static bool getValues(void *context, const QString &, QStringList &values, QStringList &iconTexts)
@@ -145,6 +149,7 @@ private slots:
     void propertyEditedWritesValue();
 
     void secondModelReplacesFirst();
+    void editThatAttachesAnotherModel();
     void switchesReuseControls();
     void refreshKeepsCategory_data();
     void refreshKeepsCategory();
@@ -452,6 +457,7 @@ void PropertyPageDialogTest::secondModelReplacesFirst()
     OdqPropertyPageDialog dialog;
     dialog.setPageWidget(a.get());
     dialog.setPageWidget(b.get());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(dialog.pageWidget(), b.get());
     QCOMPARE(treeLines(dialog), QStringList({"B ''", "  B/Three 'Three'"}));
     // The first model's controls went with it.
@@ -473,6 +479,27 @@ void PropertyPageDialogTest::secondModelReplacesFirst()
     QVERIFY(!dialog.pageWidget());
     QCOMPARE(dialog.categoryTree()->topLevelItemCount(), 0);
     QVERIFY(!dialog.selectFirstPage());
+}
+
+void PropertyPageDialogTest::editThatAttachesAnotherModel()
+{
+    // The services attach another source's model while this edit is still being reported.
+    Source sourceA;
+    Source sourceB;
+    auto a = makeModel(kCategories, &sourceA);
+    auto b = makeModel({"B|Type=\"category\"", "B/Three|Type=\"category\"", "B/Three/Z|Value=\"3\""}, &sourceB);
+    OdqPropertyPageDialog dialog;
+    dialog.setPageWidget(a.get());
+    sourceA.onWrite = [&]() { dialog.setPageWidget(b.get()); };
+    QPointer<OdqPropControlLineEdit> name = dialog.pageBox()->findChild<OdqPropControlLineEdit *>("Top/General/Name");
+    QVERIFY(name);
+    name->setText(QStringLiteral("xyz"));
+    emit name->editingFinished();
+    QTRY_COMPARE(sourceA.writes, QStringList({"Top/General/Name=xyz"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!name);
+    QCOMPARE(dialog.pageWidget(), b.get());
+    QCOMPARE(pageControls(dialog, false), QStringList({"B/Three/Z"}));
 }
 
 void PropertyPageDialogTest::switchesReuseControls()
@@ -610,7 +637,7 @@ void PropertyPageDialogTest::modelGoneEmptiesDialog()
     OdqPropertyPageDialog dialog;
     dialog.setPageWidget(model.get());
     model.reset();
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!dialog.pageWidget());
     QCOMPARE(dialog.categoryTree()->topLevelItemCount(), 0);
     QCOMPARE(pageControls(dialog, false), QStringList());
