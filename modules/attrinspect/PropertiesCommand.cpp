@@ -2,6 +2,7 @@
 // shows the current drawing's first entities in a property palette of the property services.
 #include "ValueTemplates.h"
 
+#include <IqViewSystem.h>
 #include <OdPropServices.h>
 
 #include <DbDatabase.h>
@@ -81,6 +82,10 @@ public:
                 return false;
             const OdString error = m_services->setValueXmlProps(entry.stub, entry.classNames, inner, stored, OdString(),
                                                                 result, kPropXmlPattern, m_drawing);
+            // Dialogs do not redraw the drawing themselves (palettes do); the views show the change now.
+            if (error.isEmpty())
+                if (IqViewSystem *views = getIqViewSystem())
+                    views->updateViews(m_drawing);
             return error.isEmpty();
         }
         return false;
@@ -106,11 +111,17 @@ private:
     ValueTemplates m_templates;
 };
 
+// `properties` shows the entities in a palette; `propertypages` in a page dialog, a tree
+// of their categories beside the page of the category chosen.
 class PropertiesCommand : public OdEdCommand
 {
 public:
+    explicit PropertiesCommand(bool pages = false) : m_pages(pages) {}
     const OdString groupName() const override { return OdString(kGroup); }
-    const OdString globalName() const override { return OdString(L"properties"); }
+    const OdString globalName() const override
+    {
+        return OdString(m_pages ? L"propertypages" : L"properties");
+    }
 
     void execute(OdEdCommandContext *context) override
     {
@@ -124,27 +135,39 @@ public:
             say(context, OdString(L"No drawing with entities is open."));
             return;
         }
-        const OdString dialog = services->createDialog(OdString(L"Properties"), nullptr, false, 0, 0.4, 0.8);
+        const OdString dialog =
+            services->createDialog(OdString(L"Properties"), nullptr, false, m_pages ? 1 : 0, m_pages ? 0.7 : 0.4, 0.8);
         if (dialog.isEmpty()) {
             say(context, OdString(L"Property palettes are not available yet."));
             return;
         }
         OdSmartPtr<DrawingEntitiesSource> source =
             OdRxObjectImpl<DrawingEntitiesSource>::createObject(services, drawing.get());
-        if (services->addSource(dialog, source.get(), OdString(kBasePath), OdString(), L"type=palette", L';'))
+        const OdChar *style = m_pages ? L"" : L"type=palette";
+        if (services->addSource(dialog, source.get(), OdString(kBasePath), OdString(), style, L';')) {
+            // A page dialog shows its categories once a source is brought up to date in it.
+            if (m_pages)
+                services->updateSource(dialog, source.get(), OdString(L"*"), OdString(), OdString(L"Selection"));
             services->execDialog(dialog);
-        else
+        } else
             say(context, OdString(L"The entities have no properties to show."));
         // The source lives until its dialog is gone.
         services->closeDialog(dialog);
     }
 
 private:
+    bool m_pages;
     static void say(OdEdCommandContext *context, const OdString &text)
     {
         if (context && context->userIO())
             context->userIO()->putString(text);
     }
+};
+
+class PropertyPagesCommand : public PropertiesCommand
+{
+public:
+    PropertyPagesCommand() : PropertiesCommand(true) {}
 };
 
 class AttrInspectModule : public OdRxModule
@@ -154,15 +177,19 @@ public:
     {
         m_command = OdRxObjectImpl<PropertiesCommand>::createObject();
         odedRegCmds()->addCommand(m_command.get());
+        m_pagesCommand = OdSmartPtr<PropertiesCommand>(OdRxObjectImpl<PropertyPagesCommand>::createObject().get());
+        odedRegCmds()->addCommand(m_pagesCommand.get());
     }
     void uninitApp() override
     {
         odedRegCmds()->removeGroup(OdString(kGroup));
         m_command.release();
+        m_pagesCommand.release();
     }
 
 private:
     OdSmartPtr<PropertiesCommand> m_command;
+    OdSmartPtr<PropertiesCommand> m_pagesCommand;
 };
 
 } // namespace

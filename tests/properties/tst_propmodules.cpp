@@ -12,6 +12,8 @@
 #include <RxDynamicLinker.h>
 
 #include <QComboBox>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 #include <functional>
@@ -66,6 +68,7 @@ private slots:
     void propertiesCommand_data();
     void propertiesCommand();
     void paletteEditChangesEntity();
+    void pageDialogEditChangesEntity();
     void paletteTypedEdits_data();
     void paletteTypedEdits();
     void cleanupTestCase();
@@ -75,6 +78,10 @@ private:
     // `user` acts on the palette while its dialog is open. Answers the drawing and what was said.
     OdDbDatabasePtr runWithPalette(const QByteArray &dxf, const std::function<void(QTreeView *)> &user,
                                    QStringList *said = nullptr);
+    // The same with `propertypages`: `user` acts on the page dialog.
+    OdDbDatabasePtr runWithPages(const QByteArray &dxf, const std::function<void(QDialog *)> &user);
+    OdDbDatabasePtr runCommand(const OdString &name, const QByteArray &dxf,
+                               const std::function<void(QDialog *)> &user, QStringList *said);
     QString m_bin;
 };
 
@@ -158,23 +165,22 @@ void PropModulesTest::propertiesCommand()
 
 // The command with the application's own views: a palette over the drawing's line, whose
 // layer is changed in the palette's cell editor; the entity takes the new layer.
-OdDbDatabasePtr PropModulesTest::runWithPalette(const QByteArray &dxf, const std::function<void(QTreeView *)> &user,
-                                               QStringList *said)
+OdDbDatabasePtr PropModulesTest::runCommand(const OdString &name, const QByteArray &dxf,
+                                           const std::function<void(QDialog *)> &user, QStringList *said)
 {
     propViewHooks() = defaultPropViewHooks();
     initPropServices();
     OdDbDatabasePtr drawing = OdRxObjectImpl<OdDbDatabase>::createObject();
     if (odrxDynamicLinker()->loadModule(od(m_bin + QStringLiteral("/attrinspect.dll")), false).isNull())
         return drawing;
-    OdEdCommandPtr command = odedRegCmds()->lookupCmd(OdString(L"properties"));
+    OdEdCommandPtr command = odedRegCmds()->lookupCmd(name);
     OdSmartPtr<OdFlatMemStream> stream = OdFlatMemStream::createNew(dxf.constData(), OdUInt64(dxf.size()));
     drawing->readFile(stream.get());
     OdSmartPtr<DrawingContext> context = OdRxObjectImpl<DrawingContext>::createObject();
     context->drawing = drawing.get();
     vesk_qt_ui_core::setModalHandler([&](const vesk_qt_ui_core::ModalRequest &request) {
-        auto *palette = request.dialog ? request.dialog->findChild<QTreeView *>() : nullptr;
-        if (palette && palette->inherits("OdqPropPaletteView") && palette->model())
-            user(palette);
+        if (request.dialog)
+            user(request.dialog);
         return vesk_qt_ui_core::ModalAnswer();
     });
     if (!command.isNull())
@@ -186,6 +192,24 @@ OdDbDatabasePtr PropModulesTest::runWithPalette(const QByteArray &dxf, const std
     odrxDynamicLinker()->unloadModule(OdString(L"attrinspect.dll"));
     uninitPropServices();
     return drawing;
+}
+
+OdDbDatabasePtr PropModulesTest::runWithPalette(const QByteArray &dxf, const std::function<void(QTreeView *)> &user,
+                                               QStringList *said)
+{
+    return runCommand(OdString(L"properties"), dxf, [&](QDialog *dialog) {
+        auto *palette = dialog->findChild<QTreeView *>();
+        if (palette && palette->inherits("OdqPropPaletteView") && palette->model())
+            user(palette);
+    }, said);
+}
+
+OdDbDatabasePtr PropModulesTest::runWithPages(const QByteArray &dxf, const std::function<void(QDialog *)> &user)
+{
+    return runCommand(OdString(L"propertypages"), dxf, [&](QDialog *dialog) {
+        if (dialog->inherits("OdqPropertyPageDialog"))
+            user(dialog);
+    }, nullptr);
 }
 
 // The value cell of the first row named `name` in the palette's model.
@@ -221,6 +245,33 @@ void PropModulesTest::paletteEditChangesEntity()
     QCOMPARE(seen.value(0), QStringLiteral("0"));
     QVERIFY(seen.value(1).toInt() >= 0);
     QCOMPARE(drawing->numEntities(), 1);
+    QCOMPARE(QString::fromStdWString(drawing->entityAt(0)->layer().c_str()), QStringLiteral("Walls"));
+}
+
+// `propertypages`: the entities' categories in the page dialog's tree; choosing one shows
+// its page, whose layer combo writes the entity's layer.
+void PropModulesTest::pageDialogEditChangesEntity()
+{
+    QStringList categories;
+    OdDbDatabasePtr drawing = runWithPages(kLayeredDrawing, [&](QDialog *dialog) {
+        auto *tree = dialog->findChild<QTreeWidget *>();
+        if (!tree)
+            return;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            categories << (*it)->text(0);
+        const QList<QTreeWidgetItem *> general = tree->findItems(QStringLiteral("General"),
+                                                                 Qt::MatchExactly | Qt::MatchRecursive);
+        if (general.isEmpty())
+            return;
+        tree->setCurrentItem(general.first());
+        auto *layer = dialog->findChild<QComboBox *>(QStringLiteral("Entities/Entity 2A/General/Layer"));
+        if (!layer || !layer->isVisibleTo(dialog))
+            return;
+        layer->setCurrentIndex(layer->findText(QStringLiteral("Walls")));
+        QCoreApplication::processEvents();
+    });
+    QVERIFY2(categories.contains(QStringLiteral("Line 2A")), qPrintable(categories.join(',')));
+    QVERIFY2(categories.contains(QStringLiteral("General")), qPrintable(categories.join(',')));
     QCOMPARE(QString::fromStdWString(drawing->entityAt(0)->layer().c_str()), QStringLiteral("Walls"));
 }
 
