@@ -15,6 +15,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPalette>
+#include <QStyleOptionViewItem>
+#include <QAbstractItemDelegate>
 #include <QQueue>
 #include <QSettings>
 #include <QTreeView>
@@ -53,6 +55,36 @@ OdRxObject *currentDatabase()
 QString settingsApplicationName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).baseName();
+}
+
+// Fits the name column to every name below the view's root, collapsed rows included: the
+// first fill shows the top-level rows only, and fitting to those alone would cut off the
+// names of the properties one opens next.
+void fitNameColumn(QTreeView *view)
+{
+    view->resizeColumnToContents(0);
+    const QAbstractItemModel *model = view->model();
+    QAbstractItemDelegate *delegate = view->itemDelegate();
+    if (!model || !delegate)
+        return;
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = view->fontMetrics();
+    int width = view->columnWidth(0);
+    QQueue<QPair<QModelIndex, int>> queue;
+    queue.enqueue(qMakePair(view->rootIndex(), view->rootIsDecorated() ? 1 : 0));
+    while (!queue.isEmpty()) {
+        const QPair<QModelIndex, int> parent = queue.dequeue();
+        const int rows = model->rowCount(parent.first);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = model->index(row, 0, parent.first);
+            width = qMax(width, parent.second * view->indentation() + delegate->sizeHint(option, index).width());
+            if (model->hasChildren(index))
+                queue.enqueue(qMakePair(index, parent.second + 1));
+        }
+    }
+    view->setColumnWidth(0, width);
 }
 
 QString paletteWidthKey(QTreeView *view)
@@ -574,7 +606,7 @@ void OdqPropertyModel::restoreExpandedState()
                 if (!fitted) {
                     // The first fill opens the top-level categories and fits the name column once.
                     fitted = true;
-                    view->resizeColumnToContents(0);
+                    fitNameColumn(view);
                     restorePaletteColumnWidth(view);
                 }
             }

@@ -169,6 +169,7 @@ private slots:
     void columnWidth_data();
     void columnWidth();
     void columnWidthBoundOnShow();
+    void firstFillFitsCollapsedNames();
     void polish_data();
     void polish();
     void styledColours_data();
@@ -614,6 +615,22 @@ void PropPalettesTest::columnWidth_data()
     QTest::newRow("0 is ignored") << QVariant(0) << "kept";
     QTest::newRow("stored 120") << QVariant(120) << "120";
     QTest::newRow("wider than the view") << QVariant(100000) << "bounded";
+}
+
+// The first fill opens only the top-level categories; the name column is fitted to the
+// names below them too, so opening a nested category shows its names.
+void PropPalettesTest::firstFillFitsCollapsedNames()
+{
+    Palette palette(false, QStringLiteral("Deep"),
+                    {"Deep|Type=\"category\"", "Deep/Cat|Type=\"category\"", "Deep/Cat/Sub|Type=\"category\"",
+                     "Deep/Cat/Sub/A rather long property name|Value=\"1\""}, true, QSize(600, 300));
+    QVERIFY(palette.exposed);
+    const QModelIndex sub = palette.index(QStringLiteral("Deep/Cat/Sub"));
+    QVERIFY(!palette.view->isExpanded(sub));
+    const int restored = palette.view->columnWidth(0);
+    palette.view->expand(sub);
+    palette.view->resizeColumnToContents(0);
+    QCOMPARE(restored, palette.view->columnWidth(0) * 2 / 3);
 }
 
 void PropPalettesTest::columnWidth()
