@@ -5,6 +5,7 @@
 #include "OdqPropertyBuilders.h"
 #include "OdqPropertyDialog.h"
 #include "OdqPropertyModel.h"
+#include "PreviewFileDialog.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTreeWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -85,6 +87,7 @@ private slots:
     void treeItemsFollowTheModel();
     void editReachesSource();
     void rebuildRequestedDuringBuild();
+    void previewFileDialog();
 };
 
 void PropertyDialogTest::layoutStack()
@@ -493,6 +496,30 @@ void PropertyDialogTest::rebuildRequestedDuringBuild()
     QVERIFY(page.control(QStringLiteral("Q/B")));
     QVERIFY(page.control(QStringLiteral("Q/B"))->isVisibleTo(&page.owner));
     QVERIFY(!page.control(QStringLiteral("P/A"))->isVisibleTo(&page.owner));
+}
+
+void PropertyDialogTest::previewFileDialog()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString picture = folder.filePath(QStringLiteral("wide.png"));
+    QVERIFY(image.save(picture));
+    const QString text = folder.filePath(QStringLiteral("notes.txt"));
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+
+    PreviewFileDialog dialog(nullptr, QString(), folder.path());
+    QLabel *preview = dialog.previewLabel();
+    preview->resize(200, 200);
+    dialog.OnCurrentChanged(picture);
+    // Scaled to the label, keeping its proportions.
+    QCOMPARE(preview->pixmap()->size(), QSize(200, 100));
+    dialog.OnCurrentChanged(text);
+    QCOMPARE(preview->text(), QStringLiteral("not an image"));
 }
 
 int main(int argc, char **argv)
