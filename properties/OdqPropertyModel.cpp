@@ -17,7 +17,9 @@
 #include <QPalette>
 #include <QStyleOptionViewItem>
 #include <QAbstractItemDelegate>
+#include <QPushButton>
 #include <QQueue>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QTreeView>
 #include <QTreeWidgetItem>
@@ -767,7 +769,8 @@ bool OdqPropertyModel::setData(const QModelIndex &index, const QVariant &value, 
     const QString text = role == Qt::CheckStateRole
                              ? (value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
                              : value.toString();
-    if (text == item->columnText(index.column()))
+    // An unchanged value is not written again, except a push button's click, which is an action.
+    if (text == item->columnText(index.column()) && !m_writeUnchanged)
         return true;
     if (!m_setValue)
         return false;
@@ -832,6 +835,9 @@ void OdqPropertyModel::propEdited(QWidget *pPropControl)
         return;
     const int role =
         item->type() == kPropTypeBool || item->type() == kPropTypeRadio ? Qt::CheckStateRole : Qt::EditRole;
+    auto *button = qobject_cast<QPushButton *>(pPropControl);
+    const bool action = button && !button->isCheckable();
+    const QScopedValueRollback<bool> writeUnchanged(m_writeUnchanged, action);
     setData(index, control->value(), role);
 }
 

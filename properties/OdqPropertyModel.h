@@ -221,6 +221,8 @@ private:
     int m_editDepth = 0;
     // A page build in progress, and the page asked for meanwhile (shown when it is done).
     bool m_buildingPage = false;
+    // Set while a push button's click is written: the click reaches the source even when unchanged.
+    bool m_writeUnchanged = false;
     QString m_pendingPage;
     bool m_pendingForce = false;
 

@@ -88,6 +88,7 @@ private slots:
     void editReachesSource();
     void rebuildRequestedDuringBuild();
     void previewFileDialog();
+    void buttonClicksReachSource();
 };
 
 void PropertyDialogTest::layoutStack()
@@ -520,6 +521,20 @@ void PropertyDialogTest::previewFileDialog()
     QCOMPARE(preview->pixmap()->size(), QSize(200, 100));
     dialog.OnCurrentChanged(text);
     QCOMPARE(preview->text(), QStringLiteral("not an image"));
+}
+
+// A push button is an action: every click reaches the source, whatever the value was.
+void PropertyDialogTest::buttonClicksReachSource()
+{
+    PageFixture page({"P|Type=\"category\"", "P/Apply|Type=\"button\" Value=\"true\""});
+    page.model->showPage(QStringLiteral("P"), true);
+    auto *button = qobject_cast<QPushButton *>(page.control(QStringLiteral("P/Apply")));
+    QVERIFY(button);
+    button->click();
+    QCoreApplication::processEvents();
+    button->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(page.log.writes, (QStringList{"P/Apply=true", "P/Apply=true"}));
 }
 
 int main(int argc, char **argv)
