@@ -285,6 +285,7 @@ void PropModulesTest::paletteTypedEdits_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("radius");
     QTest::addColumn<int>("color");
+    QTest::newRow("centre x") << "" << "Center X" << "0" << "2.5" << 5.0 << 256;
     QTest::newRow("radius") << "" << "Radius" << "5" << "7.5" << 7.5 << 256;
     QTest::newRow("diameter") << "" << "Diameter" << "10" << "20" << 10.0 << 256;
     QTest::newRow("colour by name") << "" << "Color" << "ByLayer" << "red" << 5.0 << 1;
@@ -314,6 +315,10 @@ void PropModulesTest::paletteTypedEdits()
     QVERIFY(!circle.isNull());
     QCOMPARE(circle->radius(), radius);
     QCOMPARE(circle->colorIndex(), color);
+    // Only a typed centre coordinate moves the circle, and only along its own axis.
+    const bool moved = property == QLatin1String("Center X");
+    QCOMPARE(circle->center().x, moved ? 2.5 : 0.0);
+    QCOMPARE(circle->center().y, 0.0);
 }
 
 void PropModulesTest::cleanupTestCase()
