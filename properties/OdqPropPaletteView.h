@@ -60,7 +60,8 @@ private:
     // Viewport top of the pressed picture row when it was pressed; rows above it keep their size.
     int m_pressedPictureTop = 0;
     bool m_pictureDrag = false;
-    // The name column's width as last set or dragged; a narrow viewport shows less of it, for now.
+    // The name column's width as last set or dragged; while the viewport is too narrow for it the
+    // column shows narrower, and gets this width back when the viewport grows.
     int m_wantedNameWidth = 0;
     bool m_boundingColumn = false;
 };

@@ -236,7 +236,7 @@ QWidget *makeControl(OdqPropertyModel *model, const QModelIndex &valueIndex, QWi
         }
     } else if (kind == kPropTypeBool) {
         auto *check = new OdqPropControlCheckBox(nameOf(model, valueIndex));
-        check->setValue(model->data(valueIndex, Qt::CheckStateRole).toInt());
+        check->setValue(controlValue(model, valueIndex, kind));
         return check;
     } else if (kind == kPropTypeBoolPictured && inCategory) {
         const QPixmap picture = boolPicture(model, valueIndex);
@@ -450,8 +450,8 @@ QWidget *createPropControl(OdqPropertyModel *model, const QModelIndex &valueInde
     }
     if (widget) {
         updateControl(model, valueIndex, widget);
-        if (kindOf(valueIndex) == kPropTypeRadio)
-            addToRadioGroup(model, valueIndex, container, qobject_cast<QAbstractButton *>(widget));
+        if (auto *radio = qobject_cast<QRadioButton *>(widget))
+            addToRadioGroup(model, valueIndex, container, radio);
         return widget;
     }
     widget = makeControl(model, valueIndex, container);
@@ -460,8 +460,9 @@ QWidget *createPropControl(OdqPropertyModel *model, const QModelIndex &valueInde
     if (container)
         widget->setParent(container);
     bindControl(model, valueIndex, widget);
-    if (kindOf(valueIndex) == kPropTypeRadio && !(itemOf(model, valueIndex) && itemOf(model, valueIndex)->varies()))
-        addToRadioGroup(model, valueIndex, container, qobject_cast<QAbstractButton *>(widget));
+    // A varying radio row is a combo box and joins no group.
+    if (auto *radio = qobject_cast<QRadioButton *>(widget))
+        addToRadioGroup(model, valueIndex, container, radio);
     widget->setEnabled(isEditableCell(model, valueIndex));
     widget->setObjectName(path);
     widget->setProperty(kControlSignature, signature);
