@@ -30,6 +30,13 @@ public:
     // The largest drawing the reader takes, and the longest value line.
     static const OdUInt64 kMaxFileBytes = OdUInt64(256) << 20;
     static const int kMaxValueBytes = 4096;
+    // What the reader lets the records of a drawing take in memory (objects,
+    // groups, values), estimated as it makes them: this many bytes per byte of
+    // the file, and never less than kMinRecordBudget. Real drawings need at
+    // most about half of it; a file of tiny records (e.g. "0 X" entities or
+    // groups without values) needs more and is refused.
+    static constexpr OdUInt64 kRecordBytesPerFileByte = 10;
+    static constexpr OdUInt64 kMinRecordBudget = OdUInt64(1) << 20;
 
     OdDbDatabase();
     ~OdDbDatabase() override;

@@ -3,7 +3,14 @@
 // and gathered into records, each starting at a group 0. The section and
 // table records steer which typed record a group 0 makes. Every fault is an
 // OdError naming its line; nothing is read past 0/EOF.
+//
+// What the records take in memory is estimated as they are made and held to a
+// fixed multiple of the file's size: real drawings stay far below it, while a
+// file of many tiny records (each costing far more than its few bytes) is
+// refused before it exhausts the memory. The progress meter of the database's
+// services follows the share of the bytes read.
 #include "DbDatabase.h"
+#include "DbHostAppServices.h"
 #include "DbSymbolTable.h"
 #include "DbLayout.h"
 
@@ -19,7 +26,12 @@ public:
 
     void read(OdStreamBuf *stream)
     {
+        OdDbMeterScope meter(m_db->appServices(), meterText(stream));
         readAll(stream);
+        m_budget = std::max(OdDbDatabase::kMinRecordBudget, OdUInt64(m_data.size()) * OdDbDatabase::kRecordBytesPerFileByte);
+        meter.setLimit(kMeterSteps);
+        m_meter = &meter;
+        m_nextStepAt = nextStepAt();
         static const char binarySentinel[] = "AutoCAD Binary DXF";
         if (m_data.compare(0, sizeof binarySentinel - 1, binarySentinel) == 0)
             fail(1, "binary DXF is not read; save the drawing as ASCII DXF");
@@ -31,6 +43,10 @@ public:
         std::string_view codeLine;
         std::string_view value;
         while (!m_sawEof && nextLine(codeLine)) {
+            if (m_pos >= m_nextStepAt) {
+                meter.advanceTo(m_pos, m_data.size());
+                m_nextStepAt = nextStepAt();
+            }
             const int line = m_line;
             const int code = groupCode(codeLine);
             if (!nextLine(value))
@@ -43,13 +59,17 @@ public:
             else if (!m_current) {
                 if (code != 999)
                     fail(line, "group 0 expected at the start of the drawing");
+                spend(line, recordBytes<OdDbObject>());
                 add(OdRxObjectImpl<OdDbObject>::createObject());
             }
             m_tags.push_back(OdDxfTag{code, std::string(value)});
+            spend(line, tagBytes(value.size()));
         }
         finishRecord();
-        if (m_sawEof)
+        if (m_sawEof) {
+            meter.advanceTo(m_data.size(), m_data.size());
             return;
+        }
         if (m_inSection)
             fail(m_line + 1, "the drawing ends inside the section " + quoted(m_section) + " (0/ENDSEC missing)");
         fail(m_line + 1, "the drawing ends without 0/EOF");
@@ -57,6 +77,58 @@ public:
 
 private:
     enum class Pending { None, Section, Table };
+
+    // The meter's steps over the bytes of the drawing.
+    static constexpr int kMeterSteps = 100;
+
+    static OdString meterText(OdStreamBuf *stream)
+    {
+        OdString name;
+        try {
+            name = stream ? stream->fileName() : OdString();
+        } catch (const OdError &) {
+        }
+        const int slash = std::max(name.reverseFind(L'/'), name.reverseFind(L'\\'));
+        if (slash >= 0)
+            name = name.mid(slash + 1);
+        return name.isEmpty() ? OdString(L"Reading the drawing") : OdString(L"Reading ") + name;
+    }
+
+    // The byte position at which the meter takes its next step.
+    size_t nextStepAt() const
+    {
+        const int steps = m_meter ? m_meter->steps() : kMeterSteps;
+        if (steps >= kMeterSteps)
+            return std::string::npos;
+        return size_t(double(m_data.size()) * (steps + 1) / kMeterSteps);
+    }
+
+    // What a group takes in memory: the group itself, and the value's own
+    // allocation when it is too long to be kept inside the string.
+    static OdUInt64 tagBytes(size_t valueLength)
+    {
+        const size_t inPlace = std::string().capacity();
+        return sizeof(OdDxfTag) + (valueLength > inPlace ? valueLength + 1 + kAllocationOverhead : 0);
+    }
+
+    // What a record of type T takes: the object, and its places in the
+    // database's lists (which grow by doubling, so up to two places each).
+    template <class T>
+    static OdUInt64 recordBytes()
+    {
+        return sizeof(OdRxObjectImpl<T>) + kAllocationOverhead + 4 * sizeof(void *);
+    }
+
+    // Counts `bytes` against the budget; a drawing that would need more is refused.
+    void spend(int line, OdUInt64 bytes)
+    {
+        m_spent += bytes;
+        if (m_spent > m_budget)
+            fail(line, "the drawing's records need more than " + std::to_string(OdDbDatabase::kRecordBytesPerFileByte)
+                           + " times the file's size in memory (too many tiny records); it is not read");
+    }
+
+    static constexpr OdUInt64 kAllocationOverhead = 16;
 
     [[noreturn]] static void fail(int line, const std::string &what)
     {
@@ -153,6 +225,7 @@ private:
     template <class T>
     T *make()
     {
+        spend(m_recordLine, recordBytes<T>());
         OdSmartPtr<T> record = OdRxObjectImpl<T>::createObject();
         add(OdDbObjectPtr(record.get()));
         return record.get();
@@ -183,6 +256,9 @@ private:
         while (!kind.empty() && kind.front() == ' ')
             kind.remove_prefix(1);
         m_recordLine = line;
+        // A record needs a type: an empty one makes a record out of three bytes.
+        if (kind.empty())
+            fail(line, "group 0 without a record type");
         if (!m_inSection) {
             if (kind == "SECTION")
                 m_pending = Pending::Section;
@@ -267,6 +343,10 @@ private:
     }
 
     OdDbDatabase *m_db;
+    OdDbMeterScope *m_meter = nullptr; // while the groups are read
+    size_t m_nextStepAt = std::string::npos;
+    OdUInt64 m_budget = 0;
+    OdUInt64 m_spent = 0;
     std::string m_data;
     size_t m_pos = 0;
     int m_line = 0;

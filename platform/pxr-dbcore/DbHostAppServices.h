@@ -142,6 +142,41 @@ protected:
 #undef OD_SYSVAR_MEMBER
 };
 
+// Drives the progress meter of `services` through one long operation: the
+// constructor starts the meter with `text`, and the destructor stops it and
+// hands it back, also when the operation ends in an exception. Null services,
+// or services without a meter, make every call do nothing. One scope runs on
+// the thread that made it.
+//
+//     OdDbMeterScope meter(database->appServices(), OdString(L"Plotting"), pages);
+//     for (...) { plotOnePage(); meter.step(); }
+class ODSDK_EXPORT OdDbMeterScope
+{
+public:
+    // With a limit above 0 the meter is given that many steps at once.
+    OdDbMeterScope(OdDbHostAppServices *services, const OdString &text, int limit = 0);
+    ~OdDbMeterScope();
+    OdDbMeterScope(const OdDbMeterScope &) = delete;
+    OdDbMeterScope &operator=(const OdDbMeterScope &) = delete;
+
+    // Gives the meter `limit` steps (a negative limit counts as 0, which the
+    // meter reads as 100) and starts counting them from 0.
+    void setLimit(int limit);
+    // One step done; steps beyond the limit are not passed on.
+    void step();
+    // Steps the meter up to the share `done` of `total` units of work (bytes,
+    // records, ...): the caller reports its units, the meter gets whole steps.
+    void advanceTo(OdUInt64 done, OdUInt64 total);
+    int limit() const { return m_limit; }
+    int steps() const { return m_steps; }
+
+private:
+    OdDbHostAppServices *m_services = nullptr;
+    OdDbHostAppProgressMeter *m_meter = nullptr;
+    int m_limit = 0;
+    int m_steps = 0;
+};
+
 // The second generation of the application services, the base of the
 // services an application derives.
 class ODSDK_EXPORT OdDbHostAppServices2 : public OdDbHostAppServices

@@ -81,6 +81,45 @@ public:
     }
 };
 
+// Application services whose progress meter writes down every report.
+class MeterServices : public OdDbHostAppServices, public OdDbHostAppProgressMeter
+{
+public:
+    QStringList calls;
+    int steps = 0;
+    int released = 0;
+    OdDbHostAppProgressMeter *progressMeter() override { return this; }
+    void releaseProgressMeter(OdDbHostAppProgressMeter *meter) override
+    {
+        QCOMPARE(meter, static_cast<OdDbHostAppProgressMeter *>(this));
+        ++released;
+    }
+    void startMeter(const OdString &text) override { calls << "start " + qs(text); }
+    void setMeterLimit(int max) override { calls << "limit " + QString::number(max); }
+    void stepMeter() override
+    {
+        // Consecutive steps are written down as one entry with their count.
+        if (calls.isEmpty() || !calls.last().startsWith("steps"))
+            calls << QString();
+        calls.last() = "steps " + QString::number(++steps);
+    }
+    void stopMeter() override { calls << "stop"; }
+};
+
+// A drawing of `count` entity records made of `record` each, in an ENTITIES section.
+QByteArray entitiesOf(const QByteArray &record, int count)
+{
+    return "0\nSECTION\n2\nENTITIES\n" + record.repeated(count) + "0\nENDSEC\n0\nEOF\n";
+}
+
+// A LINE as drawing programs write it: handle, layer and six coordinates.
+QByteArray realisticLine(int i)
+{
+    const QByteArray x = QByteArray::number(i % 1000) + ".25", y = QByteArray::number(i / 1000) + ".75";
+    return "  0\nLINE\n  5\n" + QByteArray::number(0x100 + i, 16).toUpper() + "\n  8\nWalls\n 10\n" + x + "\n 20\n" + y
+           + "\n 30\n0.0\n 11\n" + y + "\n 21\n" + x + "\n 31\n0.0\n";
+}
+
 } // namespace
 
 class DxfReaderTest : public QObject
@@ -100,6 +139,11 @@ private slots:
     void malformed();
     void unsizedStream();
     void tooLarge();
+    void memoryBudget_data();
+    void memoryBudget();
+    void meterFollowsTheRead_data();
+    void meterFollowsTheRead();
+    void meterScope();
     void fileErrors_data();
     void fileErrors();
     void streamFromSystemServices();
@@ -322,6 +366,10 @@ void DxfReaderTest::malformed_data()
                                       << "Line 9: the table \"LAYER\" is not closed (0/ENDTAB missing)";
     QTest::newRow("table end without table") << QByteArray("0\nSECTION\n2\nTABLES\n0\nENDTAB\n")
                                              << "Line 5: 0/ENDTAB without 0/TABLE";
+    QTest::newRow("entity without a type") << entities + "0\nLINE\n0\n\n0\nENDSEC\n0\nEOF\n"
+                                           << "Line 7: group 0 without a record type";
+    QTest::newRow("type of blanks") << entities + "0\n   \r\n" << "Line 5: group 0 without a record type";
+    QTest::newRow("first record without a type") << QByteArray("0\n\n0\n\n") << "Line 1: group 0 without a record type";
     const QByteArray sample = sampleBytes();
     QTest::newRow("sample cut after its entities began")
         << sample.left(sample.indexOf("LWPOLYLINE") + 4)
@@ -367,6 +415,119 @@ void DxfReaderTest::tooLarge()
     } catch (const OdError &error) {
         QCOMPARE(qs(error.description()), QStringLiteral("The drawing is larger than 256 MiB; it is not read."));
     }
+}
+
+// The records a drawing makes are held to a multiple of its size: files of the
+// same size pass or fail by what their records cost, not by their bytes.
+void DxfReaderTest::memoryBudget_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::addColumn<int>("entities"); // -1: refused
+    QByteArray lines;
+    for (int i = 0; i < 6000; ++i)
+        lines += realisticLine(i);
+    QTest::newRow("realistic lines") << entitiesOf(lines, 1) << 6000;
+    // A polyline whose vertices are written as short as they can be.
+    QByteArray vertices = "0\nLWPOLYLINE\n8\n0\n90\n50000\n";
+    for (int i = 0; i < 50000; ++i)
+        vertices += "10\n" + QByteArray::number(i % 10) + "\n20\n0\n";
+    QTest::newRow("short vertex values") << entitiesOf(vertices, 1) << 1;
+    QTest::newRow("tiny entity records") << entitiesOf("0\nX\n", 110000) << -1;
+    QTest::newRow("tiny line records") << entitiesOf("0\nLINE\n", 65000) << -1;
+    QTest::newRow("groups without values") << entitiesOf("0\nLINE\n" + QByteArray("8\n\n").repeated(150000), 1) << -1;
+}
+
+void DxfReaderTest::memoryBudget()
+{
+    QFETCH(QByteArray, drawing);
+    QFETCH(int, entities);
+    // Sized so that the budget of the file's size decides, not the least budget.
+    QVERIFY(quint64(drawing.size()) * OdDbDatabase::kRecordBytesPerFileByte > 3 * OdDbDatabase::kMinRecordBudget);
+    OdStreamBufPtr stream = OdRxObjectImpl<OdMemoryStream>::createObject(drawing.toStdString());
+    OdDbDatabasePtr database = OdDbDatabase::createObject();
+    try {
+        database->readFile(stream.get());
+        QVERIFY2(entities >= 0, "the drawing was read");
+        QCOMPARE(database->numEntities(), entities);
+    } catch (const OdError &error) {
+        QVERIFY2(entities < 0, qPrintable(qs(error.description())));
+        QVERIFY2(QRegularExpression("^Line [1-9][0-9]*: the drawing's records need more than 10 times the file's size "
+                                    "in memory \\(too many tiny records\\); it is not read$")
+                     .match(qs(error.description()))
+                     .hasMatch(),
+                 qPrintable(qs(error.description())));
+        QCOMPARE(database->numRecords(), 0);
+    }
+}
+
+// The reader reports its progress to the meter of the database's services:
+// started and stopped once, also when the drawing is malformed, and stepped by
+// the share of the bytes read.
+void DxfReaderTest::meterFollowsTheRead_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::addColumn<QStringList>("calls"); // consecutive steps as one "steps" entry
+    QTest::addColumn<int>("minSteps");
+    QTest::addColumn<int>("maxSteps");
+    const QStringList all{"start Reading the drawing", "limit 100", "steps", "stop"};
+    QTest::newRow("sample") << sampleBytes() << all << 100 << 100;
+    QByteArray lines;
+    for (int i = 0; i < 100; ++i)
+        lines += realisticLine(i);
+    const QByteArray drawing = entitiesOf(lines, 1);
+    // Broken at three quarters of its bytes: the steps end about there.
+    const int broken = drawing.lastIndexOf("\n 10\n", drawing.size() * 3 / 4);
+    QTest::newRow("malformed") << drawing.left(broken) + "\nx" + drawing.mid(broken) << all << 70 << 76;
+    QTest::newRow("empty") << QByteArray() << QStringList{"start Reading the drawing", "limit 100", "stop"} << 0 << 0;
+}
+
+void DxfReaderTest::meterFollowsTheRead()
+{
+    QFETCH(QByteArray, drawing);
+    QFETCH(QStringList, calls);
+    QFETCH(int, minSteps);
+    QFETCH(int, maxSteps);
+    OdStaticRxObject<MeterServices> services;
+    OdStreamBufPtr stream = OdRxObjectImpl<OdMemoryStream>::createObject(drawing.toStdString());
+    OdDbDatabasePtr database = OdDbDatabase::createObject();
+    database->setAppServices(&services);
+    try {
+        database->readFile(stream.get());
+        QCOMPARE(maxSteps, 100);
+    } catch (const OdError &error) {
+        QVERIFY2(maxSteps < 100, qPrintable(qs(error.description())));
+    }
+    QStringList seen = services.calls;
+    seen.replaceInStrings(QRegularExpression("^steps .*"), "steps");
+    QCOMPARE(seen, calls);
+    QVERIFY2(services.steps >= minSteps && services.steps <= maxSteps, qPrintable(QString::number(services.steps)));
+    QCOMPARE(services.released, 1);
+}
+
+// Reading by file name names the drawing in the meter's text; a plotting loop
+// drives the meter through the same scope.
+void DxfReaderTest::meterScope()
+{
+    OdStaticRxObject<MeterServices> services;
+    services.readFile(od(samplePath()));
+    QCOMPARE(services.calls.first(), QStringLiteral("start Reading sample.dxf"));
+    QCOMPARE(services.calls.last(), QStringLiteral("stop"));
+
+    services.calls.clear();
+    services.steps = 0;
+    {
+        OdDbMeterScope meter(&services, OdString(L"Plotting"), 3);
+        for (int i = 0; i < 5; ++i) // steps beyond the limit are not passed on
+            meter.step();
+        meter.setLimit(-1); // no limit: the meter reads it as 100
+        meter.advanceTo(1, 4);
+        meter.advanceTo(2, 4);
+        meter.advanceTo(1, 0); // no total, no step
+    }
+    QCOMPARE(services.calls, (QStringList{"start Plotting", "limit 3", "steps 3", "limit 0", "steps 53", "stop"}));
+    QCOMPARE(services.released, 2);
+    // Services without a meter: nothing to drive, nothing fails.
+    OdDbMeterScope(nullptr, OdString(L"Nothing"), 5).step();
 }
 
 void DxfReaderTest::fileErrors_data()
