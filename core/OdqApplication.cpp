@@ -286,8 +286,10 @@ void OdqApplication::showStatusMessage(const QString &text, int)
 
 void OdqApplication::setMeterLimit(int limit)
 {
+    // The window counts in unsigned steps: a negative limit is no limit (0, read as 100),
+    // not four thousand million steps.
     if (OdqMainWindow *w = mainWindow())
-        w->setMeterLimit(limit);
+        w->setMeterLimit(limit > 0 ? uint(limit) : 0u);
 }
 
 void OdqApplication::startMeter(const QString &text)

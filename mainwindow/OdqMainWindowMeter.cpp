@@ -37,6 +37,21 @@ QString barFormat(const QString &text)
     return text + QStringLiteral(": %p%");
 }
 
+// Shows the meter window so that it paints at once. The operations that drive a
+// meter on the GUI thread (reading a drawing, plotting) keep the event loop from
+// running until they end, and running it inside them would run user input, timers
+// and posted commands too. So nothing waits for the window system's first expose,
+// which only the event loop delivers: the window counts as mapped once shown and is
+// painted now, and from then on the bar repaints itself whenever its value changes
+// what it shows (QProgressBar::setValue repaints at once).
+void showAndPaint(QWidget *window)
+{
+    window->show();
+    if (!window->testAttribute(Qt::WA_Mapped))
+        window->setAttribute(Qt::WA_Mapped);
+    window->repaint();
+}
+
 } // namespace
 
 int OdqMainWindow::readMeterFlags()
@@ -141,7 +156,7 @@ void OdqMainWindow::startMeter(const QString &qsText)
     if (!m_meterWindow)
         return;
     if (!newMeter && m_meterWindow->isHidden())
-        m_meterWindow->show();
+        showAndPaint(m_meterWindow);
     else if (newMeter && m_meterWindow->isVisible())
         m_meterWindow->hide();
 }
@@ -180,7 +195,7 @@ void OdqMainWindow::setMeterLimit(uint max)
     if (m_meterBar)
         m_meterBar->setRange(0, barValue(limit));
     if (limitWasZero && m_meterWindow->isHidden())
-        m_meterWindow->show();
+        showAndPaint(m_meterWindow);
     else if (!limitWasZero && m_meterWindow->isVisible())
         m_meterWindow->hide();
 }

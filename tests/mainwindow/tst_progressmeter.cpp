@@ -9,7 +9,10 @@
 #include <QVeskMessageBox.h>
 #include <RxSystemServices.h>
 
+#include <DbHostAppServices.h>
+
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -51,6 +54,29 @@ QStringList progressLines(const QStringList &printed)
     return lines;
 }
 
+// Writes down, for every paint of the meter's bar, the value it showed.
+class BarPaints : public QObject
+{
+public:
+    QList<int> values;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("meterBar"))
+            values << static_cast<QProgressBar *>(watched)->value();
+        return false;
+    }
+};
+
+// A drawing of `lines` LINE entities.
+QByteArray drawingOfLines(int lines)
+{
+    QByteArray text = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < lines; ++i)
+        text += "0\nLINE\n8\n0\n10\n" + QByteArray::number(i) + "\n20\n0\n11\n" + QByteArray::number(i)
+                + "\n21\n5\n";
+    return text + "0\nENDSEC\n0\nEOF\n";
+}
+
 } // namespace
 
 class ProgressMeterTest : public QObject
@@ -71,6 +97,8 @@ private slots:
     void flagsChangeDuringMeter();
     void workerThreadEchoesOnGuiThread();
     void resizeKeepsBottomCentre();
+    void negativeLimitReadsAs100();
+    void readingPaintsTheMeter();
 
 private:
     QWidget *meterWindow() { return m_window->findChild<QWidget *>("meterWindow"); }
@@ -297,6 +325,69 @@ void ProgressMeterTest::resizeKeepsBottomCentre()
     QTRY_COMPARE(m_window->size(), QSize(1000, 700));
     QCOMPARE(meter->pos(), expected());
     m_window->stopMeter(0);
+}
+
+// The services take the platform's signed limit; the window counts unsigned steps.
+void ProgressMeterTest::negativeLimitReadsAs100()
+{
+    static_cast<OdqApplication *>(getIqApplication())->setActiveMainWindow(m_window.data());
+    m_props.meter = 2;
+    IqApplication *app = getIqApplication();
+    app->startMeter("Negative");
+    app->setMeterLimit(-1);
+    for (int i = 0; i < 150; ++i)
+        app->stepMeter();
+    QCOMPARE(m_console.printed.at(1), QString("\nMeter Limit: 100"));
+    QCOMPARE(progressLines(m_console.printed).size(), 100);
+}
+
+// A drawing read on the GUI thread drives the meter through the application's
+// services: the bar is painted at its steps while the read runs, although the
+// event loop does not run inside the read; a posted call and a timer wait until
+// the read has ended.
+void ProgressMeterTest::readingPaintsTheMeter()
+{
+    static_cast<OdqApplication *>(getIqApplication())->setActiveMainWindow(m_window.data());
+    m_props.meter = 3;
+    QTemporaryDir dir;
+    QFile file(dir.filePath("lines.dxf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(drawingOfLines(5000));
+    file.close();
+    auto *services = dynamic_cast<OdDbHostAppServices *>(getIqApplication()->appServices());
+    QVERIFY(services);
+
+    BarPaints paints;
+    qApp->installEventFilter(&paints);
+    bool reading = true;
+    QStringList ranInside;
+    int ranAfter = 0;
+    auto ran = [&](const QString &what) {
+        if (reading)
+            ranInside << what;
+        else
+            ++ranAfter;
+    };
+    QMetaObject::invokeMethod(this, [&] { ran("posted call"); }, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, [&] { ran("timer"); });
+    OdDbDatabasePtr database = services->readFile(OdString(file.fileName().toStdWString()));
+    reading = false;
+    qApp->removeEventFilter(&paints);
+
+    QCOMPARE(database->numEntities(), 5000);
+    QCOMPARE(ranInside, QStringList{});
+    // The bar showed the read's progress as it went, step by step up to the end.
+    QVERIFY2(paints.values.size() >= 50, qPrintable(QString::number(paints.values.size())));
+    QVERIFY(std::is_sorted(paints.values.begin(), paints.values.end()));
+    QCOMPARE(paints.values.last(), 100);
+    QCOMPARE(m_console.printed.first(), QString("\n------- Started Reading lines.dxf"));
+    QCOMPARE(m_console.printed.at(1), QString("\nMeter Limit: 100"));
+    QCOMPARE(progressLines(m_console.printed).size(), 100);
+    QCOMPARE(m_console.printed.last(), QString("\n------- Stopped"));
+    // The window goes after the services' delay of 500 ms.
+    QVERIFY(meterWindow()->isVisible());
+    QTRY_VERIFY(meterWindow()->isHidden());
+    QCOMPARE(ranAfter, 2);
 }
 
 int main(int argc, char *argv[])

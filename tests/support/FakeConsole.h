@@ -43,7 +43,11 @@ public:
         printed << QString::fromStdWString(text.str());
     }
     void printMessage(const QString &text, OdRxObject *) override { printed << text; }
-    void printEcho(const OdString &text, OdRxObject *) override { printed << QString::fromStdWString(text.str()); }
+    void printEcho(const OdString &text, OdRxObject *) override
+    {
+        printedFromOtherThread |= QThread::currentThread() != thread();
+        printed << QString::fromStdWString(text.str());
+    }
     QVariant propServicesRequest(const QVariant &) override { return {}; }
     OdRxObject *currentDatabase() override { return current; }
     // Any object stands for the drawing: callers only pass it back.
