@@ -3,6 +3,11 @@
 // of several runs: reading its bytes; reading them and splitting them into
 // lines (as views, and as strings); opening it with readFile; writing it back.
 // Target: opening takes less than twice the time of reading and splitting.
+//
+// Then opens a drawing of 1,000,000 LINE records (about 74 MB, as drawing
+// programs write them) once in a child process and reports the time and the
+// peak memory the open added. The reader holds a drawing's records to a
+// multiple of its size: this drawing must still open.
 #include "BenchTiming.h"
 
 #include <DbHostAppServices.h>
@@ -12,6 +17,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,6 +61,67 @@ std::string drawingText()
     }
     tag(0, "ENDSEC"); tag(0, "EOF");
     return out.str();
+}
+
+// A drawing of `count` LINE records with handles, a layer and six coordinates.
+void writeLines(const std::string &path, int count)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "  0\nSECTION\n  2\nENTITIES\n";
+    char record[256];
+    for (int i = 0; i < count; ++i) {
+        const int x = i % 1000, y = i / 1000;
+        std::snprintf(record, sizeof record,
+                      "  0\nLINE\n  5\n%X\n  8\nWalls\n 10\n%d.25\n 20\n%d.75\n 30\n0.0\n 11\n%d.75\n 21\n%d.25\n 31\n0.0\n",
+                      0x100 + i, x, y, y, x);
+        out << record;
+    }
+    out << "  0\nENDSEC\n  0\nEOF\n";
+}
+
+// The peak resident memory of this process in KiB (VmHWM), and its reset to the present.
+long peakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Opens the drawing at `path` in a child process, so that nothing this
+// program made before counts, and prints its open time and added peak memory.
+void openInChild(const std::string &path, const char *what)
+{
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        resetPeak();
+        const long before = peakKiB();
+        OdStaticRxObject<OdDbHostAppServices> services;
+        QElapsedTimer timer;
+        timer.start();
+        int entities = -1;
+        std::string error;
+        try {
+            entities = services.readFile(OdString(path.c_str()))->numEntities();
+        } catch (const OdError &e) {
+            error = e.description().toUtf8();
+        }
+        const double ms = timer.nsecsElapsed() / 1e6;
+        std::printf("%-30s %8.1f ms, peak memory +%.0f MiB, %d entities%s%s\n", what, ms,
+                    (peakKiB() - before) / 1024.0, entities, error.empty() ? "" : ": ", error.c_str());
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
 }
 
 std::string readBytes(const std::string &path)
@@ -119,5 +188,11 @@ int main()
                 openMs / viewsMs, openMs / stringsMs);
     std::printf("write to memory:               %8.1f ms\n", writeMs);
     std::printf("entities read: %d (checksum %zu)\n", database->numEntities(), sink);
+    database.release();
+
+    const std::string lines = dir.filePath(QStringLiteral("lines.dxf")).toStdString();
+    writeLines(lines, 1000000);
+    std::printf("\ndrawing: 1,000,000 LINE records, %.1f MB\n", readBytes(lines).size() / 1e6);
+    openInChild(lines, "open with readFile:");
     return 0;
 }

@@ -20,6 +20,7 @@ private slots:
     void opensDrawingAndQuits();
     void earlyEnds_data();
     void earlyEnds();
+    void terminationDuringOpen();
     void missingStartupModuleIsReported();
     void settingsFileModules();
     void modulesAlongPathPrefix();
@@ -184,6 +185,49 @@ void StartupTest::earlyEnds()
         QCOMPARE(r.messages.size(), 1);
         QVERIFY2(r.messages.first().contains(message), qPrintable(r.messages.first()));
     }
+}
+
+// True while the process `pid` has the file `path` open or mapped.
+static bool holdsFile(qint64 pid, const QString &path)
+{
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    for (const QFileInfo &fd : QDir(proc + "fd").entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == path)
+            return true;
+    QFile maps(proc + "maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(path.toUtf8());
+}
+
+// SIGTERM while a big drawing is being read: nothing but painting runs inside
+// the read, so the close waits until the drawing is open and the program then
+// ends normally.
+void StartupTest::terminationDuringOpen()
+{
+    const QString folder = makeProgramFolder();
+    // The path as /proc shows it: no links in it.
+    const QString drawing = QDir(folder).canonicalPath() + "/big.dxf";
+    QByteArray text = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 200000; ++i) {
+        const QByteArray x = QByteArray::number(i % 1000), y = QByteArray::number(i / 1000);
+        text += "0\nLINE\n8\n0\n10\n" + x + ".25\n20\n" + y + ".75\n30\n0.0\n11\n" + y + ".75\n21\n" + x
+                + ".25\n31\n0.0\n";
+    }
+    writeFile(drawing, text + "0\nENDSEC\n0\nEOF\n");
+    QProcess process;
+    start(process, folder, {drawing}, {});
+    // The read is under way while the program holds the drawing's file.
+    bool reading = false;
+    QDeadlineTimer deadline(120000);
+    while (!reading && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        reading = holdsFile(process.processId(), drawing);
+        if (!reading)
+            QThread::msleep(1);
+    }
+    QVERIFY2(reading, qPrintable(QString::fromLocal8Bit(process.readAll())));
+    process.terminate();
+    QVERIFY(process.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
 }
 
 void StartupTest::missingStartupModuleIsReported()
