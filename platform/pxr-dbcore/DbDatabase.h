@@ -32,10 +32,12 @@ public:
     static const int kMaxValueBytes = 4096;
     // What the reader lets the records of a drawing take in memory (objects,
     // groups, values), estimated as it makes them: this many bytes per byte of
-    // the file, and never less than kMinRecordBudget. Real drawings need at
-    // most about half of it; a file of tiny records (e.g. "0 X" entities or
-    // groups without values) needs more and is refused.
-    static constexpr OdUInt64 kRecordBytesPerFileByte = 10;
+    // the file, and never less than kMinRecordBudget. Drawings as programs
+    // write them need 5 to 7 times their size, and even written as tersely as
+    // possible (LF line ends, one-digit values) about 11 times; a file of
+    // records with hardly a byte each ("0 X", "0 LINE", ...) needs 20 times
+    // and more, and is refused.
+    static constexpr OdUInt64 kRecordBytesPerFileByte = 16;
     static constexpr OdUInt64 kMinRecordBudget = OdUInt64(1) << 20;
 
     OdDbDatabase();

@@ -432,9 +432,12 @@ void DxfReaderTest::memoryBudget_data()
     for (int i = 0; i < 50000; ++i)
         vertices += "10\n" + QByteArray::number(i % 10) + "\n20\n0\n";
     QTest::newRow("short vertex values") << entitiesOf(vertices, 1) << 1;
+    // Lines and points written as tersely as DXF allows.
+    QTest::newRow("terse lines") << entitiesOf("0\nLINE\n5\n1F\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n", 6000)
+                                 << 6000;
+    QTest::newRow("terse points") << entitiesOf("0\nPOINT\n8\n0\n10\n0\n20\n0\n30\n0\n", 10000) << 10000;
     QTest::newRow("tiny entity records") << entitiesOf("0\nX\n", 110000) << -1;
     QTest::newRow("tiny line records") << entitiesOf("0\nLINE\n", 65000) << -1;
-    QTest::newRow("groups without values") << entitiesOf("0\nLINE\n" + QByteArray("8\n\n").repeated(150000), 1) << -1;
 }
 
 void DxfReaderTest::memoryBudget()
@@ -451,7 +454,7 @@ void DxfReaderTest::memoryBudget()
         QCOMPARE(database->numEntities(), entities);
     } catch (const OdError &error) {
         QVERIFY2(entities < 0, qPrintable(qs(error.description())));
-        QVERIFY2(QRegularExpression("^Line [1-9][0-9]*: the drawing's records need more than 10 times the file's size "
+        QVERIFY2(QRegularExpression("^Line [1-9][0-9]*: the drawing's records need more than 16 times the file's size "
                                     "in memory \\(too many tiny records\\); it is not read$")
                      .match(qs(error.description()))
                      .hasMatch(),
