@@ -5,7 +5,7 @@
 // OdError naming its line; nothing is read past 0/EOF.
 //
 // What the records take in memory is estimated as they are made and held to a
-// fixed multiple of the file's size: real drawings stay far below it, while a
+// fixed multiple of the file's size: real drawings stay below it, while a
 // file of many tiny records (each costing far more than its few bytes) is
 // refused before it exhausts the memory. The progress meter of the database's
 // services follows the share of the bytes read.
