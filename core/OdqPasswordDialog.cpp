@@ -1,7 +1,10 @@
 #include "OdqPasswordDialog.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace vesk_qt_ui_core;
@@ -13,8 +16,15 @@ OdqPasswordDialog::OdqPasswordDialog(QWidget *parent, const QString &drawingName
     makeConnectButtonBox();
 
     auto *layout = new QVBoxLayout(contentWidget());
-    layout->addWidget(new QLabel(QObject::tr("Enter password to open drawing:") + QStringLiteral("\n  ") + drawingName,
-                                 contentWidget()));
+    auto *prompt = new QLabel(contentWidget());
+    prompt->setObjectName(QStringLiteral("passwordPrompt"));
+    const QString heading = QObject::tr("Enter password to open drawing:") + QStringLiteral("\n  ");
+    const QString shownName = elidedDrawingName(drawingName, prompt->fontMetrics(), maxNameWidth(parent));
+    prompt->setText(heading + shownName);
+    // A shortened path is read in full from the tool tip.
+    if (shownName != drawingName)
+        prompt->setToolTip(drawingName);
+    layout->addWidget(prompt);
     m_password = new QVeskLineEditPassword(contentWidget());
     layout->addWidget(m_password);
     layout->addWidget(
@@ -22,9 +32,25 @@ OdqPasswordDialog::OdqPasswordDialog(QWidget *parent, const QString &drawingName
 
     connect(m_password, &QLineEdit::textChanged, this, &OdqPasswordDialog::updateButtons);
     updateButtons(QString());
+    // The button box was made first and would take the focus: the password is what is typed here.
+    m_password->setFocus(Qt::OtherFocusReason);
 
     resize(minimumSizeHint());
     setFixedSizeFlags();
+}
+
+QString OdqPasswordDialog::elidedDrawingName(const QString &drawingName, const QFontMetrics &metrics, int maxWidth)
+{
+    // The middle goes: the folder at the start and the file name at the end tell the drawing apart.
+    return metrics.elidedText(drawingName, Qt::ElideMiddle, maxWidth);
+}
+
+int OdqPasswordDialog::maxNameWidth(const QWidget *parent)
+{
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : kFallbackScreenWidth;
+    // Half the screen leaves room for the dialog's margins and frame on the smallest screens.
+    return qMax(kLeastNameWidth, screenWidth / 2);
 }
 
 void OdqPasswordDialog::updateButtons(const QString &text)

@@ -5,6 +5,8 @@
 #include <QVeskDialog.h>
 #include <QVeskLineEditPassword.h>
 
+class QFontMetrics;
+
 class OdqPasswordDialog : public vesk_qt_ui_core::QVeskDialog
 {
     Q_OBJECT
@@ -14,7 +16,15 @@ public:
     QString text() const { return m_password->text(); }
     vesk_qt_ui_core::QVeskLineEditPassword *passwordEdit() const { return m_password; }
 
+    // The drawing name as the prompt shows it: its middle elided to fit `maxWidth` pixels.
+    static QString elidedDrawingName(const QString &drawingName, const QFontMetrics &metrics, int maxWidth);
+    // The widest the drawing name may be shown: half the screen the dialog opens on.
+    static int maxNameWidth(const QWidget *parent);
+
 private:
+    static constexpr int kFallbackScreenWidth = 1024;
+    static constexpr int kLeastNameWidth = 200;
+
     void updateButtons(const QString &text);
 
     vesk_qt_ui_core::QVeskLineEditPassword *m_password = nullptr;

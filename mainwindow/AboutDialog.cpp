@@ -217,8 +217,11 @@ void AboutDialog::setupUi(QDialog *dialog)
     dialog->resize(890, 463);
     dialog->setMinimumSize(890, 463);
     dialog->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    dialog->setStyleSheet(QStringLiteral(
-        "QDialog { background-color: #393939; }"
+    // The dark background is the About box's alone: the message boxes and the Save dialog it
+    // opens are dialogs too and inherit its style sheet, where a plain QDialog rule would turn
+    // them dark grey under black text. The rule names the box by its object name.
+    dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background-color: #393939; }").arg(dialog->objectName()) +
+                          QStringLiteral(
         "QMenu { background-color: white; border: 1px solid black; }"
         "QMenu::item { color: black; background-color: white; }"
         "QMenu::item:selected { color: black; background-color: #e4e4e4; }"));

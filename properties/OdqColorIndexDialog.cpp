@@ -157,6 +157,11 @@ OdqColorIndexDialog::OdqColorIndexDialog(OdRxObject *database, const OdCmEntityC
         connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(m_buttons);
+    } else {
+        // On a tab the chooser around the page has the buttons: Return belongs to its OK, so
+        // neither By button may become a default button when it takes the focus.
+        m_byLayerButton->setAutoDefault(false);
+        m_byBlockButton->setAutoDefault(false);
     }
     connect(m_lineEdit, &QLineEdit::textChanged, this, &OdqColorIndexDialog::updateAcceptable);
     updateAcceptable();

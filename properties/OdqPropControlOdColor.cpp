@@ -10,7 +10,9 @@
 
 #include <QAbstractItemView>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -28,6 +30,37 @@ bool isSelectColorData(const QVariant &data)
 {
     return data.type() == QVariant::Int && data.toInt() == -1;
 }
+
+// The pages of the colour chooser are dialogs of their own: Return would click the page's own
+// default button and Escape would hide the page and leave an empty tab. Watching each page, this
+// hands those keys to the chooser instead, where Return reaches OK and Escape cancels.
+class ChooserKeys : public QObject
+{
+public:
+    explicit ChooserKeys(QDialog *chooser) : QObject(chooser), m_chooser(chooser) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_chooser)
+            return false;
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            break;
+        default:
+            return false;
+        }
+        QCoreApplication::sendEvent(m_chooser, event);
+        // Handled here either way: the page's own handling must not follow.
+        event->accept();
+        return true;
+    }
+
+private:
+    QPointer<QDialog> m_chooser;
+};
 
 } // namespace
 
@@ -180,6 +213,10 @@ void selectColorDialog(OdCmEntityColor &result, const OdCmEntityColor &current, 
     dialog.addWidget(buttons);
     // On the index tab OK takes only a text that names a colour.
     QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setDefault(true);
+    auto *keys = new ChooserKeys(&dialog);
+    indexPage->installEventFilter(keys);
+    truePage->installEventFilter(keys);
     const auto updateOk = [ok, tabs, indexPage] {
         ok->setEnabled(tabs->currentWidget() != indexPage || indexPage->hasColorText());
     };

@@ -142,9 +142,18 @@ void rememberShown(QWidget *editor)
     editor->setProperty(kShownValue, value.isValid() ? QVariant(value.toString()) : QVariant());
 }
 
+// Whether a combo box shows one of its own entries, picked from its list, whose text is empty:
+// an empty choice the property offers, not an edit field the user emptied.
+bool showsEmptyEntry(const QComboBox *combo)
+{
+    const int current = combo->currentIndex();
+    return current >= 0 && combo->itemText(current).isEmpty() && combo->currentText().isEmpty();
+}
+
 // Whether writing `text` from the editor is a user's edit: it differs from what the editor
 // showed or last wrote, and it is neither the varies text nor an empty combo-box text, either
-// of which would overwrite the values of every selected object.
+// of which would overwrite the values of every selected object. An empty entry of the list of
+// choices is a value like any other, written when the user picks it.
 bool isUserEdit(QWidget *editor, const QString &text)
 {
     const QVariant shown = editor->property(kShownValue);
@@ -152,7 +161,10 @@ bool isUserEdit(QWidget *editor, const QString &text)
         return false;
     if (text == variesText())
         return false;
-    return !(text.isEmpty() && qobject_cast<QComboBox *>(editor));
+    if (!text.isEmpty())
+        return true;
+    const auto *combo = qobject_cast<QComboBox *>(editor);
+    return !combo || showsEmptyEntry(combo);
 }
 
 // Opens the editor's drop-down list once it is shown; the view shows it after filling it.

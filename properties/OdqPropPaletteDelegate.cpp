@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QBrush>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace {
@@ -185,6 +187,44 @@ bool OdqPropPaletteDelegate::editorEvent(QEvent *event, QAbstractItemModel *mode
     return false;
 }
 
+QStyleOptionViewItem OdqPropPaletteDelegate::textOption(const QStyleOptionViewItem &option,
+                                                        const QModelIndex &) const
+{
+    return option;
+}
+
+bool OdqPropPaletteDelegate::isNameElided(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!index.isValid() || index.column() != 0)
+        return false;
+    const QString name = index.data(Qt::DisplayRole).toString();
+    if (name.isEmpty())
+        return false;
+    const QStyleOptionViewItem shown = textOption(option, index);
+    // The margins QItemDelegate keeps on either side of the text, and a picture before it.
+    const QWidget *widget = shown.widget ? shown.widget : m_view.data();
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    int room = shown.rect.width() - 2 * margin;
+    if (index.data(Qt::DecorationRole).isValid())
+        room -= shown.decorationSize.width() + 2 * margin;
+    return QFontMetrics(shown.font).horizontalAdvance(name) > room;
+}
+
+bool OdqPropPaletteDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                       const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && isNameElided(option, index)) {
+        QString tip = index.data(Qt::DisplayRole).toString();
+        const QString comment = index.data(Qt::ToolTipRole).toString();
+        if (!comment.isEmpty() && comment != tip)
+            tip += QLatin1Char('\n') + comment;
+        QToolTip::showText(event->globalPos(), tip, view, option.rect);
+        return true;
+    }
+    return OdqPropDelegate::helpEvent(event, view, option, index);
+}
+
 // ---------------------------------------------------------------------------------------------
 // OdqStyledPropPaletteDelegate
 
@@ -298,6 +338,18 @@ QWidget *OdqStyledPropPaletteDelegate::createEditor(QWidget *parent, const QStyl
     if (editor)
         editor->setPalette(QApplication::palette());
     return editor;
+}
+
+QStyleOptionViewItem OdqStyledPropPaletteDelegate::textOption(const QStyleOptionViewItem &option,
+                                                              const QModelIndex &index) const
+{
+    // As paint draws it: top-level names in bold within the tab's content rectangle.
+    QStyleOptionViewItem shown(option);
+    if (isTopLevel(index)) {
+        shown.rect = contentRect(option.rect, index);
+        shown.font.setWeight(QFont::Bold);
+    }
+    return shown;
 }
 
 QRect OdqStyledPropPaletteDelegate::toggleButtonRect(const QRect &rect, const QModelIndex &index) const

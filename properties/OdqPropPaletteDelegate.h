@@ -39,7 +39,17 @@ public:
     bool isTopLevel(const QModelIndex &index) const;
     QTreeView *view() const { return m_view.data(); }
 
+    // Whether the name in the cell is drawn cut short (with dots) in `option`'s rectangle.
+    bool isNameElided(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+public slots:
+    // A name cut short shows itself whole, with the property's comment below it, as the tool tip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
 protected:
+    // The rectangle and font the cell's text is drawn with.
+    virtual QStyleOptionViewItem textOption(const QStyleOptionViewItem &option, const QModelIndex &index) const;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
     // The cell as the tree draws it, with the category buttons in the last column.
@@ -72,6 +82,7 @@ public:
     QPainterPath cellPath(const QRect &rect, const QModelIndex &index) const;
 
 protected:
+    QStyleOptionViewItem textOption(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 };

@@ -1,5 +1,11 @@
 #include "OdqPropertyDialog.h"
 
+#include "IqPropControl.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
+#include <QCoreApplication>
+
 OdqPropertyDialog::OdqPropertyDialog(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
 {
@@ -77,4 +83,38 @@ int OdqPropertyDialog::exec()
 bool OdqPropertyDialog::selectFirstPage()
 {
     return false;
+}
+
+void OdqPropertyDialog::deliverPendingEdits()
+{
+    // Controls report an edit through a queued call to themselves (a line edit's editingFinished
+    // on Enter, or on the focus going to the button clicked); an item view's editor commits
+    // through a queued call to its delegate. Only those calls are delivered here, nothing else
+    // waiting in the queue.
+    QList<QPointer<QObject>> receivers;
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        if (getIqPropControl(widget))
+            receivers << widget;
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+            if (QAbstractItemDelegate *delegate = view->itemDelegate()) {
+                receivers << delegate;
+                for (QAbstractItemDelegate *inner : delegate->findChildren<QAbstractItemDelegate *>())
+                    receivers << inner;
+            }
+        }
+    }
+    // An edit may refill the page or close the dialog: each receiver is checked before its turn.
+    for (const QPointer<QObject> &receiver : qAsConst(receivers))
+        if (receiver)
+            QCoreApplication::sendPostedEvents(receiver, QEvent::MetaCall);
+}
+
+void OdqPropertyDialog::done(int result)
+{
+    const QPointer<OdqPropertyDialog> self(this);
+    const int endings = ++m_endings;
+    deliverPendingEdits();
+    // A delivered edit may have ended the dialog already (its source accepts or rejects it).
+    if (self && m_endings == endings)
+        QDialog::done(result);
 }

@@ -33,6 +33,17 @@ public:
     // Page dialogs open their first category here; a plain dialog has none.
     virtual bool selectFirstPage();
 
+    // Delivers the edits that controls and cell editors of this dialog have reported but that
+    // still wait in the event queue, so they reach their property source now.
+    void deliverPendingEdits();
+
+public slots:
+    // Accepting or rejecting first delivers the pending edits: the dialog that holds the
+    // controls is deleted soon after, and an edit still queued then would be lost.
+    void done(int result) override;
+
 private:
     QList<QPointer<QBoxLayout>> m_layouts;
+    // Counts the endings, so that an ending a delivered edit brought about is not repeated.
+    int m_endings = 0;
 };

@@ -808,7 +808,9 @@ Qt::ItemFlags OdqPropertyModel::flags(const QModelIndex &index) const
     if (item->childCount() == 0 && index.column() == columnCount() - 1 && editable)
         flags |= Qt::ItemIsEditable;
     if (item->type() == kPropTypeBool) {
-        if (editable)
+        // Only the value cell holds the check state: a click on the name would otherwise write
+        // a check read from a cell that has none, which is "true" every time.
+        if (editable && index.column() == columnCount() - 1)
             flags |= Qt::ItemIsUserCheckable;
         flags &= ~Qt::ItemIsEditable;
     }

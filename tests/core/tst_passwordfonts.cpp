@@ -10,10 +10,12 @@
 #include <QVeskModal.h>
 #include <RxSystemServices.h>
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QLabel>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScreen>
 #include <QtTest>
 
 #include <cstdarg>
@@ -90,6 +92,10 @@ private slots:
     void getPassword_data();
     void getPassword();
     void passwordNotLeaked();
+    void passwordByKeys_data();
+    void passwordByKeys();
+    void drawingPathFitsTheScreen_data();
+    void drawingPathFitsTheScreen();
     void fontCacheKeys();
     void fontLookup_data();
     void fontLookup();
@@ -227,6 +233,99 @@ void PasswordFontsTest::passwordNotLeaked()
     for (const CXStringW &line : Supp_ApJournalMessages(-1))
         g_captured += QString::fromStdWString(line.str());
     QVERIFY(!g_captured.contains(typed, Qt::CaseInsensitive));
+}
+
+void PasswordFontsTest::passwordByKeys_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("typed, Return") << "se cret1" << int(Qt::Key_Return) << true << "SE CRET1";
+    QTest::newRow("typed, keypad Enter") << "pw" << int(Qt::Key_Enter) << true << "PW";
+    QTest::newRow("typed, Escape") << "pw" << int(Qt::Key_Escape) << false << "kept";
+    // With nothing typed Cancel is the default button.
+    QTest::newRow("nothing typed, Return") << "" << int(Qt::Key_Return) << false << "kept";
+}
+
+// The dialog opens with the focus in the password edit: what a person types goes there and
+// Return accepts it.
+void PasswordFontsTest::passwordByKeys()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(bool, answer);
+    QFETCH(QString, password);
+    bool active = false;
+    bool focused = false;
+    bool ended = false;
+    setModalHandler([&](const ModalRequest &request) {
+        auto *dialog = qobject_cast<OdqPasswordDialog *>(request.dialog);
+        if (request.kind != ModalKind::Dialog || !dialog)
+            return ModalAnswer::cancelled();
+        dialog->show();
+        active = QTest::qWaitForWindowActive(dialog);
+        focused = QApplication::focusWidget() == dialog->passwordEdit();
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+        QTest::keyClicks(focus, typed);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        ended = !dialog->isVisible();
+        ModalAnswer reply;
+        reply.result = ended ? dialog->result() : int(QDialog::Rejected);
+        dialog->hide();
+        return reply;
+    });
+    OdStaticRxObject<OdqServices> services;
+    OdString result(L"kept");
+    QCOMPARE(services.getPassword(OdString(L"plan.dwg"), false, result), answer);
+    QVERIFY(active);
+    QVERIFY(focused);
+    QVERIFY(ended);
+    QCOMPARE(toQ(result), password);
+}
+
+void PasswordFontsTest::drawingPathFitsTheScreen_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("short") << "/home/ann/plan.dwg" << false;
+    QTest::newRow("deep folders, 238 characters") << "/srv/projects/" + QString("building-a-west-wing-level-").repeated(8)
+                                           + "plan.dwg" << true;
+    QTest::newRow("1000 characters") << "/" + QString(987, QLatin1Char('x')) + "/plan.dwg" << true;
+}
+
+// A long drawing path is shown with its middle elided and whole in the tool tip; the dialog
+// with its OK and Cancel buttons stays within the screen.
+void PasswordFontsTest::drawingPathFitsTheScreen()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, shortened);
+    OdqPasswordDialog dialog(nullptr, path);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QString heading = QStringLiteral("Enter password to open drawing:\n  ");
+    QLabel *prompt = nullptr;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        if (label->text().startsWith(heading))
+            prompt = label;
+    QVERIFY(prompt);
+    const QString shown = prompt->text().mid(heading.size());
+    if (shortened) {
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(shown.endsWith(QLatin1String("plan.dwg")));
+        QCOMPARE(shown.at(0), path.at(0));
+        QCOMPARE(prompt->toolTip(), path);
+    } else {
+        QCOMPARE(shown, path);
+        QVERIFY(prompt->toolTip().isEmpty());
+    }
+    const QRect screen = dialog.screen()->availableGeometry();
+    QVERIFY2(dialog.frameGeometry().width() <= screen.width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(dialog.frameGeometry().width()).arg(screen.width())));
+    QVERIFY(dialog.button(EV_MB_RET)->isVisibleTo(&dialog));
+    QVERIFY(dialog.rect().contains(dialog.button(EV_MB_CANCEL)->geometry().translated(
+        dialog.buttonBox()->mapTo(&dialog, QPoint(0, 0)))));
 }
 
 void PasswordFontsTest::fontCacheKeys()

@@ -11,11 +11,15 @@
 
 #include <QApplication>
 #include <QDomDocument>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using namespace vesk_qt_ui_core;
 
@@ -74,6 +78,8 @@ private slots:
     void shippedLicense();
     void unsafeDocumentShowsLiterally();
     void showWithoutMainWindow();
+    void openedDialogsKeepTheirColours_data();
+    void openedDialogsKeepTheirColours();
 
 private:
     QList<ModalRequest> m_requests;
@@ -381,6 +387,52 @@ void AboutDialogTest::showWithoutMainWindow()
     QCOMPARE(title, QStringLiteral("About"));
     QCOMPARE(parent, nullptr);
     QVERIFY(!shown); // deleted once the run is over
+}
+
+void AboutDialogTest::openedDialogsKeepTheirColours_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("Save dialog") << int(ModalKind::SaveFile);
+    QTest::newRow("warning") << int(ModalKind::MessageBox);
+}
+
+// The About box is dark grey; the Save dialog and the warning it opens as its children keep the
+// ordinary window colour under their black text.
+void AboutDialogTest::openedDialogsKeepTheirColours()
+{
+    QFETCH(int, kind);
+    const QColor dark(0x39, 0x39, 0x39);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A file in a folder that does not exist: the save fails and warns.
+    const QString unwritable = dir.filePath(QStringLiteral("missing/about.xml"));
+    QColor opened;
+    setModalHandler([&](const ModalRequest &request) {
+        m_requests << request;
+        // Made as the seam makes them when a person answers: children of the About box.
+        std::unique_ptr<QDialog> shown;
+        if (request.kind == ModalKind::SaveFile)
+            shown.reset(new QFileDialog(request.parent, request.title, request.folder, request.filter));
+        else
+            shown.reset(new QMessageBox(request.icon, request.title, request.text, QMessageBox::Ok, request.parent));
+        if (int(request.kind) == kind) {
+            shown->show();
+            if (QTest::qWaitForWindowExposed(shown.get()))
+                opened = shown->grab().toImage().pixelColor(3, 3);
+        }
+        if (request.kind == ModalKind::SaveFile)
+            return ModalAnswer::accepted(unwritable);
+        return ModalAnswer::button(QMessageBox::Ok);
+    });
+    AboutDialog dialog(productXml("Quadrel", "", "1.0"), nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.grab().toImage().pixelColor(3, 3), dark);
+    QTest::mouseClick(dialog.findChild<QPushButton *>("saveButton"), Qt::LeftButton);
+    QCOMPARE(m_requests.size(), 2);
+    QVERIFY(opened.isValid());
+    QVERIFY2(opened != dark, qPrintable(opened.name()));
+    QCOMPARE(opened, QApplication::palette().color(QPalette::Window));
 }
 
 QTEST_MAIN(AboutDialogTest)

@@ -1,3 +1,4 @@
+#include "DialogKeys.h"
 #include "FakeConsole.h"
 #include "OdqColorIndexDialog.h"
 #include "OdqPropControlOdColor.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -146,6 +148,8 @@ private slots:
     void initialTabByMethod();
     void byButtonsFollowWhatIsAllowed_data();
     void byButtonsFollowWhatIsAllowed();
+    void keysEndTheChooser_data();
+    void keysEndTheChooser();
 
 private:
     FakeConsole m_console;
@@ -426,6 +430,76 @@ void TestPropControlOdColor::byButtonsFollowWhatIsAllowed()
     QCOMPARE(blockEnabled, byBlock);
     QVERIFY(!hasOwnButtons);
     QVERIFY(!pagesAreWindows);
+}
+
+void TestPropControlOdColor::keysEndTheChooser_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<quint32>("word");
+    QTest::addColumn<int>("result");
+
+    const int accepted = QDialog::Accepted;
+    const int rejected = QDialog::Rejected;
+    // The cell in row 4, column 6 of the body well holds colour 70.
+    QTest::newRow("index cell, Return") << 0 << "cell" << int(Qt::Key_Return) << 0xC3000046u << accepted;
+    QTest::newRow("index cell, keypad Enter") << 0 << "cell" << int(Qt::Key_Enter) << 0xC3000046u << accepted;
+    QTest::newRow("index cell, Escape") << 0 << "cell" << int(Qt::Key_Escape) << 0xC8000000u << rejected;
+    QTest::newRow("typed index, Return") << 0 << "35" << int(Qt::Key_Return) << 0xC3000023u << accepted;
+    QTest::newRow("typed index, Escape") << 0 << "35" << int(Qt::Key_Escape) << 0xC8000000u << rejected;
+    QTest::newRow("true colour, Return") << 1 << "" << int(Qt::Key_Return) << 0xC2FF0000u << accepted;
+    QTest::newRow("true colour, Escape") << 1 << "" << int(Qt::Key_Escape) << 0xC8000000u << rejected;
+}
+
+// Return and Enter on either tab reach the chooser's OK, Escape cancels the chooser, and the
+// page of the tab stays where it is; neither By button stands in for OK.
+void TestPropControlOdColor::keysEndTheChooser()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, action);
+    QFETCH(int, key);
+    QFETCH(quint32, word);
+    QFETCH(int, result);
+
+    bool shown = false;
+    bool ended = false;
+    bool pageKept = false;
+    bool byDefault = true;
+    int endedWith = -1;
+    ChooserScope chooser([&](QDialog *dialog) {
+        dialog->show();
+        shown = QTest::qWaitForWindowActive(dialog);
+        QTabWidget *tabs = tabsOf(dialog);
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(tab).center());
+        OdqColorIndexDialog *page = indexPageOf(dialog);
+        if (action == QLatin1String("cell")) {
+            auto *well = page->findChild<OdqColorWell *>(QStringLiteral("wellBody"));
+            if (well)
+                QTest::mouseClick(well, Qt::LeftButton, Qt::NoModifier, well->cellRect(4, 6).center());
+        } else if (!action.isEmpty()) {
+            typeInto(page->colorLineEdit(), action);
+        }
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : dialog, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        pageKept = !tabs->currentWidget()->isHidden() && tabs->currentIndex() == tab;
+        byDefault = page->byLayerButton()->isDefault() || page->byBlockButton()->isDefault();
+        // The chooser's buttons end it through queued calls.
+        QCoreApplication::sendPostedEvents();
+        ended = !dialog->isVisible();
+        endedWith = dialog->result();
+        dialog->hide();
+        return ended ? endedWith : int(QDialog::Rejected);
+    });
+    OdCmEntityColor chosen;
+    selectColorDialog(chosen, colorOf(0xC3000001), nullptr, true, true);
+    QVERIFY(shown);
+    QVERIFY(ended);
+    QCOMPARE(endedWith, result);
+    QVERIFY(pageKept);
+    QVERIFY(!byDefault);
+    QCOMPARE(chosen.color(), word);
 }
 
 int main(int argc, char **argv)

@@ -466,6 +466,9 @@ void PropDelegateTest::onePickOneWrite_data()
         QTest::addRow("%s combo", name) << kind << combo << "G/R1/P=b";
         QTest::addRow("%s varying yes/no", name) << kind << varies << "G/R1/P=Yes";
         QTest::addRow("%s odcolor", name) << kind << color << "G/R1/P=yellow";
+        // An empty entry among the choices is a value too.
+        QTest::addRow("%s empty choice", name) << kind << "Type=\"combo\" Value=\"a\" Values=\",a,,b\""
+                                                << "G/R1/P=";
     }
 }
 
@@ -525,6 +528,13 @@ void PropDelegateTest::focusOut_data()
     QTest::newRow("combo untouched") << Tree << combo << QString() << none;
     QTest::newRow("combo turned to the next entry") << Tree << combo << "next" << QStringList{"G/R1/P=b"};
     QTest::newRow("combo value not in the list") << Tree << unlisted << QString() << none;
+    const QString emptyChoice = QStringLiteral("Type=\"combo\" Value=\"\" Values=\",a,,b\"");
+    QTest::newRow("combo on its empty choice untouched") << Tree << emptyChoice << QString() << none;
+    QTest::newRow("combo turned from its empty choice") << Tree << emptyChoice << "next" << QStringList{"G/R1/P=b"};
+    QTest::newRow("combo turned to its empty choice") << Tree << "Type=\"combo\" Value=\"a\" Values=\",a,,b\""
+                                                      << "next" << QStringList{"G/R1/P="};
+    QTest::newRow("combo not in the list, beside an empty choice")
+        << Tree << "Type=\"combo\" Value=\"zzz\" Values=\",a,,b\"" << QString() << none;
     QTest::newRow("varying yes/no untouched") << Tree << varies << QString() << none;
     QTest::newRow("varying yes/no, palette") << Palette << varies << QString() << none;
     QTest::newRow("varying yes/no, grid") << Grid << varies << QString() << none;
@@ -571,6 +581,7 @@ void PropDelegateTest::clicks_data()
     QTest::addColumn<Gesture>("gesture");
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<int>("choosers");
+    QTest::addColumn<bool>("onName");
 
     struct Cell
     {
@@ -581,6 +592,7 @@ void PropDelegateTest::clicks_data()
     };
     const QList<Cell> cells{
         {"bool", QStringLiteral("Type=\"bool\" Value=\"true\""), QStringLiteral("G/R1/P=false"), 0},
+        {"unchecked bool", QStringLiteral("Type=\"bool\" Value=\"false\""), QStringLiteral("G/R1/P=true"), 0},
         {"pictured bool", QStringLiteral("Type=\"boolpictured\" Value=\"false\""), QStringLiteral("G/R1/P=true"), 0},
         {"folder", QStringLiteral("Type=\"folder\" Value=\"/start\""), QStringLiteral("G/R1/P=/chosen"), 1},
         // Opaque blue is 0xFFFF0000 as the colour-reference number.
@@ -591,14 +603,23 @@ void PropDelegateTest::clicks_data()
         for (const Cell &cell : cells) {
             const QStringList once{cell.written};
             QTest::addRow("%s %s left click", view, cell.name) << kind << cell.attributes << LeftClick << once
-                                                               << cell.chooser;
+                                                               << cell.chooser << false;
             QTest::addRow("%s %s right click", view, cell.name) << kind << cell.attributes << RightClick
-                                                                << QStringList() << 0;
+                                                                << QStringList() << 0 << false;
             QTest::addRow("%s %s double-click", view, cell.name) << kind << cell.attributes << DoubleClick << once
-                                                                 << cell.chooser;
+                                                                 << cell.chooser << false;
             QTest::addRow("%s %s released elsewhere", view, cell.name) << kind << cell.attributes
-                                                                       << PressHereReleaseThere << QStringList() << 0;
+                                                                       << PressHereReleaseThere << QStringList() << 0
+                                                                       << false;
         }
+    }
+    // Only the value cell of a bool toggles it: its name cell holds no check state.
+    for (ViewKind kind : {Tree, Palette}) {
+        const char *view = kind == Tree ? "tree" : "palette";
+        for (const char *value : {"true", "false"})
+            QTest::addRow("%s %s bool, click on the name", view, value)
+                << kind << QStringLiteral("Type=\"bool\" Value=\"%1\"").arg(QLatin1String(value)) << LeftClick
+                << QStringList() << 0 << true;
     }
 }
 
@@ -609,13 +630,17 @@ void PropDelegateTest::clicks()
     QFETCH(Gesture, gesture);
     QFETCH(QStringList, calls);
     QFETCH(int, choosers);
+    QFETCH(bool, onName);
 
     ModalScope modal(attributes.contains(QLatin1String("colorref")) ? ModalAnswer::chosenColour(QColor(0, 0, 255))
                                                                      : ModalAnswer::accepted(QStringLiteral("/chosen")));
     Fixture fixture(attributes);
     Shown shown(fixture, kind);
     shown.showOnScreen();
-    const QRect cell = shown.view->visualRect(shown.cell(fixture));
+    QModelIndex clicked = shown.cell(fixture);
+    if (onName)
+        clicked = clicked.sibling(clicked.row(), 0);
+    const QRect cell = shown.view->visualRect(clicked);
     const QRect other = shown.view->visualRect(shown.cell(fixture, QStringLiteral("Q")));
     QVERIFY(!cell.isEmpty() && !other.isEmpty());
     perform(gesture, shown.view->viewport(), cell.center(), other.center());

@@ -1,4 +1,5 @@
 // The property dialog's layout stack and the builders that turn model pages into widgets.
+#include "DialogKeys.h"
 #include "ModelFixtures.h"
 #include "OdqPropControlChoosers.h"
 #include "OdqPropControls.h"
@@ -89,6 +90,9 @@ private slots:
     void rebuildRequestedDuringBuild();
     void previewFileDialog();
     void buttonClicksReachSource();
+    void endingDeliversEdits_data();
+    void endingDeliversEdits();
+    void treeFillReportsNoCurrentItem();
 };
 
 void PropertyDialogTest::layoutStack()
@@ -535,6 +539,92 @@ void PropertyDialogTest::buttonClicksReachSource()
     button->click();
     QCoreApplication::processEvents();
     QCOMPARE(page.log.writes, (QStringList{"P/Apply=true", "P/Apply=true"}));
+}
+
+void PropertyDialogTest::endingDeliversEdits_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<int>("result");
+
+    const QString name = QStringLiteral("P/Name");
+    const QStringList renamed{"P/Name=new"};
+    const int accepted = QDialog::Accepted;
+    const int rejected = QDialog::Rejected;
+    QTest::newRow("line edit, Return") << name << "new" << Ending::Return << renamed << accepted;
+    QTest::newRow("line edit, keypad Enter") << name << "new" << Ending::KeypadEnter << renamed << accepted;
+    QTest::newRow("line edit, quick click on OK") << name << "new" << Ending::ClickButton << renamed << accepted;
+    QTest::newRow("spin box, Return") << "P/Count"
+                                      << "12" << Ending::Return << QStringList{"P/Count=12"} << accepted;
+    QTest::newRow("line edit, Escape") << name << "new" << Ending::Escape << QStringList() << rejected;
+    QTest::newRow("line edit, Tab, Escape") << name << "new" << Ending::TabThenEscape << renamed << rejected;
+}
+
+// A source's widget in a dialog with OK and Cancel: typing and ending the dialog at once writes
+// the value before the dialog, deleted right after it ends, takes the queued edit with it.
+void PropertyDialogTest::endingDeliversEdits()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(Ending, ending);
+    QFETCH(QStringList, writes);
+    QFETCH(int, result);
+
+    WriteLog log;
+    std::shared_ptr<OdqPropertyModel> model = createPropertyModel();
+    auto dialog = std::make_unique<OdqPropertyDialog>();
+    auto *owner = new QWidget;
+    dialog->addWidget(owner);
+    dialog->addButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    model->setOwnerView(owner);
+    model->setCallbackContext(&log);
+    model->setSetValueCallback(&WriteLog::setValue);
+    QVERIFY(model->setXml(propertyXml({"P|Type=\"category\"", "P/Name|Value=\"old\"",
+                                       "P/Count|Type=\"int\" Value=\"3\""})));
+    model->showPage(QStringLiteral("P"), true);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QWidget *edited = owner->findChild<QWidget *>(control);
+    QVERIFY(edited && edited->isVisible());
+
+    typeInto(edited, typed);
+    endDialog(ending, dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok));
+    const bool ended = !dialog->isVisible();
+    const int endedWith = dialog->result();
+    dialog.reset();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(ended);
+    QCOMPARE(endedWith, result);
+    QCOMPARE(log.writes, writes);
+}
+
+// Filling a tree widget from the model, the first time and again, reports no current item to
+// the source: only the person choosing an item does.
+void PropertyDialogTest::treeFillReportsNoCurrentItem()
+{
+    PageFixture page({"T|Type=\"tree\"", "T/a|VisibleName=\"One\"", "T/b|VisibleName=\"Two\" IsCurrent=\"true\"",
+                      "T/c|VisibleName=\"Three\""});
+    page.owner.resize(300, 200);
+    page.model->showPage(QStringLiteral("T"), true);
+    auto *tree = qobject_cast<QTreeWidget *>(page.control(QStringLiteral("T")));
+    QVERIFY(tree);
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
+    QVERIFY(page.model->setXml(propertyXml({"T|Type=\"tree\"", "T/a|VisibleName=\"One\"",
+                                            "T/b|VisibleName=\"Two\"",
+                                            "T/c|VisibleName=\"Three\" IsCurrent=\"true\""})));
+    page.model->showPage(QStringLiteral("T"), true);
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(2));
+    QCoreApplication::processEvents();
+    QCOMPARE(page.log.writes, QStringList());
+
+    page.owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page.owner));
+    const QRect first = tree->visualItemRect(tree->topLevelItem(0));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    QCoreApplication::processEvents();
+    QCOMPARE(page.log.writes, QStringList{"T/a=<setCurrent>"});
 }
 
 int main(int argc, char **argv)

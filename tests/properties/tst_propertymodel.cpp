@@ -98,6 +98,7 @@ private slots:
     void refillKeepsPlaces();
     void refillWithChangedValueReportsIt();
     void refillRemovesOnlyGonePaths();
+    void prefixSiblingSurvives_data();
     void prefixSiblingSurvives();
     void deepPathIsRefused();
     void valueIsDecodedOnce();
@@ -268,17 +269,36 @@ void PropertyModelTest::refillRemovesOnlyGonePaths()
     QVERIFY(!model.indexOfPath("A/X/Q").isValid());
 }
 
+void PropertyModelTest::prefixSiblingSurvives_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    // Removing A/B forgets A/B and its subtree only. With A/BC placed first it is indexed before
+    // A/B goes, so a removal that matched by prefix would forget it too.
+    QTest::newRow("shorter first") << QStringList{"A|", "A/B|", "A/B/X|", "A/BC|", "A/BC/Y|"};
+    QTest::newRow("longer first") << QStringList{"A|", "A/BC|", "A/BC/Y|", "A/B|", "A/B/X|"};
+}
+
 void PropertyModelTest::prefixSiblingSurvives()
 {
+    QFETCH(QStringList, lines);
     OdqPropertyModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QVERIFY(model.setXml(propertyXml({"A|", "A/B|", "A/B/X|", "A/BC|", "A/BC/Y|"})));
+    QVERIFY(model.setXml(propertyXml(lines)));
     QVERIFY(model.setXml(propertyXml({"A|", "A/BC|", "A/BC/Y|"})));
     QCOMPARE(treeOf(model), QStringList({"A", "  A/BC", "    A/BC/Y"}));
     QVERIFY(model.indexOfPath("A/BC/Y").isValid());
+    QVERIFY(!model.indexOfPath("A/B").isValid());
+    QVERIFY(!model.indexOfPath("A/B/X").isValid());
     // A further refill finds the indexed items instead of making second ones.
     QVERIFY(model.setXml(propertyXml({"A|", "A/BC|", "A/BC/Y|"})));
     QCOMPARE(treeOf(model), QStringList({"A", "  A/BC", "    A/BC/Y"}));
+
+    // Taken out directly, the same holds.
+    QVERIFY(model.setXml(propertyXml(lines)));
+    QVERIFY(model.removeItem(model.itemOfIndex(model.indexOfPath("A/B"))));
+    QVERIFY(!model.indexOfPath("A/B/X").isValid());
+    QCOMPARE(model.indexOfPath("A/BC").data().toString(), QStringLiteral("BC"));
+    QVERIFY(model.indexOfPath("A/BC/Y").isValid());
 }
 
 void PropertyModelTest::deepPathIsRefused()
@@ -522,6 +542,7 @@ void PropertyModelTest::flags_data()
     QTest::newRow("read-only") << "ReadOnly=\"true\"" << 1 << base;
     QTest::newRow("disabled") << "Enabled=\"false\"" << 1 << base;
     QTest::newRow("bool checkable") << "Type=\"bool\"" << 1 << (base | Qt::ItemIsUserCheckable);
+    QTest::newRow("bool name not checkable") << "Type=\"bool\"" << 0 << base;
     QTest::newRow("read-only bool") << "Type=\"bool\" ReadOnly=\"1\"" << 1 << base;
     QTest::newRow("image") << "Type=\"image\"" << 1 << base;
 }

@@ -1,5 +1,6 @@
 // The property page dialog: page styles and button rows, the category tree of an attached model,
 // the pages it builds, control reuse, refreshes that keep the category, and a second model.
+#include "DialogKeys.h"
 #include "ModelFixtures.h"
 #include "OdqGridProxyModel.h"
 #include "OdqPropControls.h"
@@ -156,6 +157,8 @@ private slots:
     void noEventsRunInsideBuild_data();
     void noEventsRunInsideBuild();
     void modelGoneEmptiesDialog();
+    void endingDeliversEdits_data();
+    void endingDeliversEdits();
 
 private:
     TestApplication *app() { return static_cast<TestApplication *>(qApp); }
@@ -642,6 +645,70 @@ void PropertyPageDialogTest::modelGoneEmptiesDialog()
     QCOMPARE(dialog.categoryTree()->topLevelItemCount(), 0);
     QCOMPARE(pageControls(dialog, false), QStringList());
     QVERIFY(!dialog.selectFirstPage());
+}
+
+void PropertyPageDialogTest::endingDeliversEdits_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<int>("result");
+
+    const QString width = QStringLiteral("Top/General/Width");
+    const QStringList wider{"Top/General/Width=60"};
+    const int accepted = QDialog::Accepted;
+    const int rejected = QDialog::Rejected;
+    QTest::newRow("line edit, Return") << width << "60" << Ending::Return << wider << accepted;
+    QTest::newRow("line edit, keypad Enter") << width << "60" << Ending::KeypadEnter << wider << accepted;
+    QTest::newRow("line edit, quick click on Close") << width << "60" << Ending::ClickButton << wider << accepted;
+    QTest::newRow("spin box, Return") << "Top/General/Count"
+                                      << "7" << Ending::Return << QStringList{"Top/General/Count=7"} << accepted;
+    QTest::newRow("spin box, quick click on Close") << "Top/General/Count"
+                                                    << "7" << Ending::ClickButton
+                                                    << QStringList{"Top/General/Count=7"} << accepted;
+    // Escape leaves an edit that was never finished; one finished by Tab is kept.
+    QTest::newRow("line edit, Escape") << width << "60" << Ending::Escape << QStringList() << rejected;
+    QTest::newRow("line edit, Tab, Escape") << width << "60" << Ending::TabThenEscape << wider << rejected;
+    QTest::newRow("untouched, Return") << width << QString() << Ending::Return << QStringList() << accepted;
+}
+
+// A person types into a control of the page and ends the dialog at once; the services delete
+// the dialog as soon as it has ended, so an edit still waiting in the queue then is lost.
+void PropertyPageDialogTest::endingDeliversEdits()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(Ending, ending);
+    QFETCH(QStringList, writes);
+    QFETCH(int, result);
+
+    Source source;
+    auto model = makeModel({"Top|Type=\"category\"", "Top/General|Type=\"category\"",
+                            "Top/General/Width|Type=\"distance\" Value=\"5\"",
+                            "Top/General/Count|Type=\"int\" Value=\"3\""},
+                           &source);
+    auto dialog = std::make_unique<OdqPropertyPageDialog>();
+    dialog->setPageWidget(model.get());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QWidget *edited = dialog->pageBox()->findChild<QWidget *>(control);
+    QVERIFY(edited && edited->isVisible());
+    QPushButton *close = nullptr;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        if (button->text() == QLatin1String("Close"))
+            close = button;
+    QVERIFY(close && close->isDefault());
+
+    typeInto(edited, typed);
+    endDialog(ending, close);
+    const bool ended = !dialog->isVisible();
+    const int endedWith = dialog->result();
+    dialog.reset();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(ended);
+    QCOMPARE(endedWith, result);
+    QCOMPARE(source.writes, writes);
 }
 
 int main(int argc, char **argv)

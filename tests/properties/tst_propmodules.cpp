@@ -1,3 +1,4 @@
+#include "DialogKeys.h"
 #include "FakePropViews.h"
 #include "TestApplication.h"
 
@@ -12,6 +13,7 @@
 #include <RxDynamicLinker.h>
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
@@ -71,6 +73,8 @@ private slots:
     void pageDialogEditChangesEntity();
     void paletteTypedEdits_data();
     void paletteTypedEdits();
+    void pageDialogTypedAndEnded_data();
+    void pageDialogTypedAndEnded();
     void cleanupTestCase();
 
 private:
@@ -319,6 +323,55 @@ void PropModulesTest::paletteTypedEdits()
     const bool moved = property == QLatin1String("Center X");
     QCOMPARE(circle->center().x, moved ? 2.5 : 0.0);
     QCOMPARE(circle->center().y, 0.0);
+}
+
+void PropModulesTest::pageDialogTypedAndEnded_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("Return") << Ending::Return << 7.5;
+    QTest::newRow("quick click on Close") << Ending::ClickButton << 7.5;
+    QTest::newRow("Escape") << Ending::Escape << 5.0;
+}
+
+// `propertypages`: a radius typed on the circle's Geometry page and ended at once with Return
+// or Close reaches the circle before the command closes the dialog.
+void PropModulesTest::pageDialogTypedAndEnded()
+{
+    QFETCH(Ending, ending);
+    QFETCH(double, radius);
+    QString found;
+    OdDbDatabasePtr drawing = runWithPages(kCircleDrawing, [&](QDialog *dialog) {
+        dialog->show();
+        if (!QTest::qWaitForWindowActive(dialog))
+            return;
+        auto *tree = dialog->findChild<QTreeWidget *>();
+        const QList<QTreeWidgetItem *> geometry =
+            tree ? tree->findItems(QStringLiteral("Geometry"), Qt::MatchExactly | Qt::MatchRecursive)
+                 : QList<QTreeWidgetItem *>();
+        if (geometry.isEmpty())
+            return;
+        tree->scrollToItem(geometry.first());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(geometry.first()).center());
+        QWidget *edit = nullptr;
+        for (QWidget *widget : dialog->findChildren<QWidget *>())
+            if (widget->objectName().endsWith(QLatin1String("/Geometry/Radius")) && widget->isVisible())
+                edit = widget;
+        if (!edit)
+            return;
+        found = edit->objectName();
+        QPushButton *close = nullptr;
+        for (QPushButton *button : dialog->findChildren<QPushButton *>())
+            if (button->text() == QLatin1String("Close"))
+                close = button;
+        typeInto(edit, QStringLiteral("7.5"));
+        endDialog(ending, close);
+    });
+    QVERIFY2(!found.isEmpty(), "no Radius control on the Geometry page");
+    OdSmartPtr<OdDbCircle> circle = OdDbCircle::cast(drawing->entityAt(0));
+    QVERIFY(!circle.isNull());
+    QCOMPARE(circle->radius(), radius);
 }
 
 void PropModulesTest::cleanupTestCase()

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -175,6 +176,9 @@ private slots:
     void styledColours_data();
     void styledColours();
     void styledSelectedValueKeepsItsColours();
+    void elidedNameTip_data();
+    void elidedNameTip();
+    void widthSavedWhenModelGoes();
 
 private:
     QString picture(const QString &name, const QSize &size);
@@ -767,6 +771,75 @@ void PropPalettesTest::styledSelectedValueKeepsItsColours()
     // An unselected value cell has a grey frame.
     const QRect other = palette.view->visualRect(palette.index(QStringLiteral("Ent/Geometry/Y"), 1));
     QCOMPARE(shown.pixelColor(other.right(), other.center().y()), QColor(Qt::gray));
+}
+
+void PropPalettesTest::elidedNameTip_data()
+{
+    QTest::addColumn<bool>("styled");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("tip");
+
+    const QString longName = QStringLiteral("Names/Cat/A rather long property name");
+    for (const bool styled : {false, true}) {
+        const char *look = styled ? "styled" : "plain";
+        QTest::addRow("%s, cut name with a comment", look)
+            << styled << longName << "A rather long property name\nHow the thing is drawn";
+        QTest::addRow("%s, cut name without a comment", look)
+            << styled << "Names/Cat/A rather long property name too" << "A rather long property name too";
+        QTest::addRow("%s, whole name with a comment", look) << styled << "Names/Cat/X" << "Short";
+        QTest::addRow("%s, whole name without a comment", look) << styled << "Names/Cat/Y" << "";
+    }
+}
+
+// The first fill gives the name column two thirds of the names' width, so long names are cut
+// short; hovering over one shows it whole. A name shown whole keeps its plain tool tip.
+void PropPalettesTest::elidedNameTip()
+{
+    QFETCH(bool, styled);
+    QFETCH(QString, path);
+    QFETCH(QString, tip);
+    Palette palette(styled, QStringLiteral("Names"),
+                    {"Names|Type=\"category\"", "Names/Cat|Type=\"category\"",
+                     "Names/Cat/A rather long property name|Value=\"1\" Comment=\"How the thing is drawn\"",
+                     "Names/Cat/A rather long property name too|Value=\"2\"", "Names/Cat/X|Value=\"3\" Comment=\"Short\"",
+                     "Names/Cat/Y|Value=\"4\""});
+    QVERIFY(palette.exposed);
+    const QRect cell = palette.view->visualRect(palette.index(path));
+    QVERIFY(cell.isValid());
+    QHelpEvent hover(QEvent::ToolTip, cell.center(), palette.viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(palette.viewport(), &hover);
+    const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    QCOMPARE(shown, tip);
+}
+
+// A width the user dragged the name column to is kept when the palette's model goes, and the
+// next palette of the same root opens with it.
+void PropPalettesTest::widthSavedWhenModelGoes()
+{
+    const QStringList lines{"Kept|Type=\"category\"", "Kept/Cat|Type=\"category\"",
+                            "Kept/Cat/A rather long property name|Value=\"1\""};
+    int dragged = 0;
+    {
+        Palette palette(true, QStringLiteral("Kept"), lines);
+        QVERIFY(palette.exposed);
+        const int first = palette.view->columnWidth(0);
+        const int y = palette.view->visualRect(palette.index(QStringLiteral("Kept/Cat/A rather long property name")))
+                          .center()
+                          .y();
+        const QPoint press(first - 2, y);
+        QCOMPARE(OdqStyledPropPaletteView::columnBorderAt(palette.view.get(), press.x()), 0);
+        sendMouse(palette.viewport(), QEvent::MouseButtonPress, press);
+        sendMouse(palette.viewport(), QEvent::MouseMove, press + QPoint(30, 0));
+        sendMouse(palette.viewport(), QEvent::MouseButtonRelease, press + QPoint(30, 0));
+        dragged = palette.view->columnWidth(0);
+        QCOMPARE(dragged, first + 30);
+        // The source lets its model go while the palette is still there.
+        palette.model.reset();
+    }
+    Palette next(true, QStringLiteral("Kept"), lines);
+    QVERIFY(next.exposed);
+    QCOMPARE(next.view->columnWidth(0), dragged);
 }
 
 int main(int argc, char **argv)

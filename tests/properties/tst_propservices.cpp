@@ -211,6 +211,10 @@ private slots:
     void dialogSettingsKey_data();
     void dialogSettingsKey();
     void createDialogPlacement();
+    void distinctTitlesKeepApart_data();
+    void distinctTitlesKeepApart();
+    void execDialogAnswer_data();
+    void execDialogAnswer();
     void dialogStack();
     void embeddedDialog();
     void messageBox_data();
@@ -373,6 +377,65 @@ void PropServicesTest::createDialogPlacement()
     QCOMPARE(app()->saved, QStringList{"dlgs/Options"});
     QVERIFY(!services.closeDialog(name));
     services.closeAllDialogs();
+}
+
+void PropServicesTest::distinctTitlesKeepApart_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("palette and pages") << "Properties" << "Property Pages";
+    QTest::newRow("with the program's name") << "%ls Properties" << "%ls Property Pages";
+    QTest::newRow("a word added") << "Properties" << "Properties (pages)";
+    QTest::newRow("a dash inside") << "Properties" << "Properties - Pages";
+}
+
+// Two dialogs of different titles, such as the palette and the page dialog, keep their
+// placements apart: each is restored and saved under a key of its own.
+void PropServicesTest::distinctTitlesKeepApart()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    LocalServices services;
+    app()->restored.clear();
+    app()->saved.clear();
+    const OdString palette = services.createDialog(OdString(first.toStdWString().c_str()), nullptr, false, 0, 0.4, 0.8);
+    const OdString pages = services.createDialog(OdString(second.toStdWString().c_str()), nullptr, false, 1, 0.7, 0.8);
+    QVERIFY(!palette.isEmpty() && !pages.isEmpty());
+    QCOMPARE(app()->restored.size(), 2);
+    const QString paletteKey = app()->restored.at(0).section(QLatin1Char(' '), 0, 0);
+    const QString pagesKey = app()->restored.at(1).section(QLatin1Char(' '), 0, 0);
+    QVERIFY2(paletteKey != pagesKey, qPrintable(paletteKey));
+    QVERIFY(services.closeDialog(pages));
+    QVERIFY(services.closeDialog(palette));
+    QCOMPARE(app()->saved, (QStringList{pagesKey, paletteKey}));
+}
+
+void PropServicesTest::execDialogAnswer_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("accepted") << int(QDialog::Accepted) << true;
+    QTest::newRow("rejected") << int(QDialog::Rejected) << false;
+    // A code other than Accepted, as a message box's Ok button would give, is no acceptance.
+    QTest::newRow("other code") << int(QMessageBox::Ok) << false;
+}
+
+void PropServicesTest::execDialogAnswer()
+{
+    QFETCH(int, code);
+    QFETCH(bool, answer);
+    LocalServices services;
+    const OdString name = services.createDialog(OdString(L"Run"), nullptr, false, 0, 0.5, 0.5);
+    int runs = 0;
+    setModalHandler([&](const ModalRequest &request) {
+        ++runs;
+        ModalAnswer reply;
+        reply.result = request.kind == ModalKind::Dialog ? code : int(QDialog::Rejected);
+        return reply;
+    });
+    QCOMPARE(services.execDialog(name), answer);
+    QCOMPARE(runs, 1);
+    QVERIFY(services.closeDialog(name));
 }
 
 void PropServicesTest::dialogStack()
