@@ -216,6 +216,9 @@ OdString OdqServices::fileDialog(int flags, const OdString &caption, const OdStr
 
     QVeskFileDialog dialog(app ? app->activeMainWindow() : nullptr, translated(captionText));
     dialog.setDefaultSuffix(extensionsOf(selected, QString()));
+    // The suffix added to a bare name follows the filter the user picks.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString &picked) { dialog.setDefaultSuffix(extensionsOf(picked, QString())); });
     // Once the dialog shows its folder, the last file chosen is made visible.
     if (!lastFile.isEmpty()) {
         QTimer::singleShot(0, &dialog, [&dialog, lastFile] {

@@ -4,6 +4,7 @@
 
 #include "IqConsole.h"
 
+#include <DbDatabase.h>
 #include <OdError.h>
 #include <OdHooks.h>
 
@@ -55,8 +56,10 @@ void geometryErrorHandler(OdResult code)
             QMetaObject::invokeMethod(app, [code] { geometryErrorHandler(code); }, Qt::QueuedConnection);
         return;
     }
+    // Reported only while a drawing database is current; other kinds of
+    // database, and no database at all, stay silent.
     IqConsole *console = getIqApplication() ? getIqConsole() : nullptr;
-    if (!console || !console->currentDatabase())
+    if (!console || OdDbDatabase::cast(console->currentDatabase()).isNull())
         return;
     const QString text = QObject::tr("Platform Ge error: %1\n")
                              .arg(QString::fromStdWString(OdError(code).description().str()));

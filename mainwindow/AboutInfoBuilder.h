@@ -8,6 +8,8 @@
 #include <QDomDocument>
 #include <QString>
 
+#include "XmlSafeText.h"
+
 class QByteArray;
 
 // The text of the About information document, made from the template resource
@@ -51,8 +53,5 @@ private:
 // appends a new one when there is none; answers the new element.
 QDomElement resetChildElement(QDomElement parent, QDomDocument document, const QString &name);
 
-// `text` without the characters that XML 1.0 does not allow (control characters other than
-// tab, line feed and carriage return, unpaired surrogates, U+FFFE and U+FFFF).
-QString xmlSafeText(const QString &text);
 // Whether `name` may be an element name (an XML 1.0 Name).
 bool isXmlName(const QString &name);

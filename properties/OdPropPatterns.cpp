@@ -4,6 +4,7 @@
 #include "IqAppProps.h"
 #include "IqApplication.h"
 #include "OdqXmlUtils.h"
+#include "XmlSafeText.h"
 
 #include <DbDatabase.h>
 
@@ -37,8 +38,11 @@ QString toQ(const OdString &text)
     return valueTextToQString(text);
 }
 
-QString xmlAttribute(const QString &text)
+// Characters that XML 1.0 does not allow are dropped first: one such character
+// in a layer name would make the whole description unreadable.
+QString xmlAttribute(const QString &raw)
 {
+    const QString text = xmlSafeText(raw);
     if (IqApplication *app = getIqApplication())
         return app->encodeXmlAttribute(text);
     QString s = text.toHtmlEscaped();

@@ -154,10 +154,13 @@ OdString lineweightValueToText(const OdString &value)
     return lineweightText(int(readNumber(value, -1)), false);
 }
 
+// A text that names no lineweight gives the failure value, never an empty
+// text: an empty value would read back as ByLayer.
 OdString lineweightTextToValue(const OdString &text)
 {
-    int lineweight = 0;
-    return lineweightFromName(text, lineweight) ? numberText(lineweight) : OdString();
+    int lineweight = kNoLineweight;
+    lineweightFromName(text, lineweight);
+    return numberText(lineweight);
 }
 
 bool lineweightValueList(OdStringArray &values, OdStringArray &iconTexts, OdRxObject *)
@@ -172,9 +175,10 @@ OdString transparencyValueToText(const OdString &value)
 
 OdString transparencyTextToValue(const OdString &text)
 {
-    // ByLayer (value 0) and unreadable texts give an empty value.
-    OdUInt32 transparency = 0;
-    if (!transparencyValueFromText(text, transparency) || transparency <= 0xFFFFFF)
+    // ByLayer (value 0) gives an empty value; an unreadable text gives the
+    // error value 50331648, so that a typo does not turn into ByLayer.
+    const OdUInt32 transparency = ::transparencyFromText(propToQString(text)).serializeOut();
+    if (transparency <= 0xFFFFFF)
         return OdString();
     return numberText(long(transparency));
 }

@@ -136,6 +136,8 @@ OdqGridProxyModel::OdqGridProxyModel(QObject *parent, OdqPropertyModel *sourceMo
             [this](const QModelIndex &parent) { sourceRowsChanged(parent); });
     connect(sourceModel, &QAbstractItemModel::rowsMoved, this, &OdqGridProxyModel::sourceLayoutChanged);
     connect(sourceModel, &QAbstractItemModel::dataChanged, this, &OdqGridProxyModel::sourceDataChanged);
+    connect(sourceModel, &OdqPropertyModel::refillStarted, this, &OdqGridProxyModel::sourceRefillStarted);
+    connect(sourceModel, &OdqPropertyModel::refillFinished, this, &OdqGridProxyModel::sourceRefillFinished);
 }
 
 OdqGridProxyModel::~OdqGridProxyModel() = default;
@@ -145,10 +147,23 @@ void OdqGridProxyModel::setSourceIndex(const QModelIndex &indexSrc)
     beginResetModel();
     m_sourceIndex = indexSrc;
     collectGridColumns(m_sourceIndex, m_columnNames);
+    m_cellOfSource.clear();
     m_rootRow.reset();
-    if (m_sourceIndex.isValid())
+    if (m_sourceIndex.isValid()) {
         m_rootRow.reset(buildGridRows(nullptr, m_sourceIndex, m_columnNames));
+        indexCells(m_rootRow.get());
+    }
+    m_rowsChangedInRefill = false;
+    m_valuesChangedInRefill = false;
     endResetModel();
+}
+
+void OdqGridProxyModel::indexCells(const OdqGridProxyRow *row)
+{
+    for (OdqGridProxyRow *cell : row->cells)
+        m_cellOfSource.insert(cell->sourceIndex.internalPointer(), qMakePair(cell, displayName(cell->sourceIndex)));
+    for (const OdqGridProxyRow *child : row->childRows)
+        indexCells(child);
 }
 
 void OdqGridProxyModel::rebuild()
@@ -158,7 +173,25 @@ void OdqGridProxyModel::rebuild()
 
 void OdqGridProxyModel::sourceLayoutChanged()
 {
-    rebuild();
+    if (m_refillDepth > 0)
+        m_rowsChangedInRefill = true;
+    else
+        rebuild();
+}
+
+void OdqGridProxyModel::sourceRefillStarted()
+{
+    ++m_refillDepth;
+}
+
+void OdqGridProxyModel::sourceRefillFinished()
+{
+    if (m_refillDepth == 0 || --m_refillDepth > 0)
+        return;
+    if (m_rowsChangedInRefill)
+        rebuild();
+    else if (m_valuesChangedInRefill)
+        followChangedValues();
 }
 
 bool OdqGridProxyModel::inSubtree(QModelIndex index) const
@@ -172,7 +205,11 @@ bool OdqGridProxyModel::inSubtree(QModelIndex index) const
 void OdqGridProxyModel::sourceRowsChanged(const QModelIndex &parent)
 {
     // The shown group itself may have gone with the rows.
-    if (inSubtree(parent) || (!m_sourceIndex.isValid() && m_rootRow))
+    if (!inSubtree(parent) && !(!m_sourceIndex.isValid() && m_rootRow))
+        return;
+    if (m_refillDepth > 0)
+        m_rowsChangedInRefill = true;
+    else
         rebuild();
 }
 
@@ -180,6 +217,24 @@ void OdqGridProxyModel::sourceDataChanged(const QModelIndex &topLeft, const QMod
 {
     if (!m_rootRow || !inSubtree(topLeft.parent()))
         return;
+    if (m_refillDepth > 0) {
+        m_valuesChangedInRefill = true;
+        return;
+    }
+    // A leaf that keeps its name changes its one cell; anything else may change the columns.
+    const auto found = m_cellOfSource.constFind(topLeft.internalPointer());
+    if (found != m_cellOfSource.constEnd() && displayName(found->first->sourceIndex) == found->second) {
+        const QModelIndex shown = indexOfCell(found->first);
+        if (shown.isValid())
+            emit dataChanged(shown, shown);
+        return;
+    }
+    followChangedValues();
+}
+
+void OdqGridProxyModel::followChangedValues()
+{
+    m_valuesChangedInRefill = false;
     QStringList names;
     collectGridColumns(m_sourceIndex, names);
     if (names != m_columnNames) {
@@ -188,6 +243,17 @@ void OdqGridProxyModel::sourceDataChanged(const QModelIndex &topLeft, const QMod
         return;
     }
     emitRowsChanged(m_rootRow.get(), QModelIndex());
+}
+
+QModelIndex OdqGridProxyModel::indexOfCell(const OdqGridProxyRow *cell) const
+{
+    const OdqGridProxyRow *row = cell->ownerRow;
+    if (!row || row == m_rootRow.get())
+        return QModelIndex();
+    const int column = m_columnNames.indexOf(displayName(cell->sourceIndex));
+    if (column < 0 || cellAt(row, column) != cell)
+        return QModelIndex();
+    return createIndex(row->position, column, const_cast<OdqGridProxyRow *>(cell));
 }
 
 void OdqGridProxyModel::emitRowsChanged(const OdqGridProxyRow *row, const QModelIndex &parent)

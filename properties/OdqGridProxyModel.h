@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
@@ -65,9 +66,17 @@ public slots:
 
 private:
     void rebuild();
-    // Rebuilds when rows come or go inside the shown subtree, or the subtree itself went.
+    // Rebuilds when rows come or go inside the shown subtree, or the subtree itself went;
+    // during a refill of the source only once, when it ends.
     void sourceRowsChanged(const QModelIndex &parent);
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    void sourceRefillStarted();
+    void sourceRefillFinished();
+    // After values changed: a rebuild when the columns changed, else one dataChanged per level.
+    void followChangedValues();
+    // The shown cell of `cell`'s row and column, when `cell` is the one the grid shows there.
+    QModelIndex indexOfCell(const OdqGridProxyRow *cell) const;
+    void indexCells(const OdqGridProxyRow *row);
     bool inSubtree(QModelIndex index) const;
     void emitRowsChanged(const OdqGridProxyRow *row, const QModelIndex &parent);
     OdqGridProxyRow *cellOf(const QModelIndex &index) const;
@@ -78,6 +87,12 @@ private:
     QPersistentModelIndex m_sourceIndex;
     QPointer<OdqPropertyModel> m_sourceModel;
     std::unique_ptr<OdqGridProxyRow> m_rootRow;
+    // The cell of each leaf property (by its source item) and the column name it had when built.
+    QHash<const void *, QPair<OdqGridProxyRow *, QString>> m_cellOfSource;
+    // Inside a refill of the source: what changed in the shown subtree, followed at its end.
+    int m_refillDepth = 0;
+    bool m_rowsChangedInRefill = false;
+    bool m_valuesChangedInRefill = false;
 };
 
 // The display names of the leaves below `indexSrc`, depth first, each once.

@@ -412,6 +412,12 @@ bool OdqPropertyModel::updateFromXml(const QString &filterValue, const QString &
 {
     if (!m_document->isLoaded())
         return false;
+    emit refillStarted();
+    struct RefillEnd
+    {
+        OdqPropertyModel *model;
+        ~RefillEnd() { emit model->refillFinished(); }
+    } refillEnd{this};
     m_document->setFilter(filterValue, filterName, filterPath);
     const QString basePath = m_document->basePath();
     IqAppProps *props = getIqAppProps();

@@ -182,6 +182,12 @@ public:
     // Paths deeper than this many levels are not shown.
     static constexpr int maxPathDepth = 128;
 
+signals:
+    // Around each refill from the document: models that rebuild from this one follow
+    // the refill once at its end instead of after every row inserted or removed.
+    void refillStarted();
+    void refillFinished();
+
 public slots:
     void currentChanged(const QModelIndex &index);
     void propEdited(QWidget *pPropControl);

@@ -1,5 +1,7 @@
 #include "OdqDrawingView.h"
 
+#include <IqAppProps.h>
+
 #include <DbDatabase.h>
 #include <DrawingPainter.h>
 
@@ -9,9 +11,12 @@
 
 #include <cmath>
 
-const QColor kModelSpaceBackground(0x21, 0x28, 0x30);
-
 namespace {
+
+// The application variable the drawings are painted on, a Windows colour
+// value 0x00BBGGRR; white when it is not set.
+const OdChar kModelBackgroundPath[] = L"Options/Display/ModelBackground";
+const unsigned kDefaultModelBackground = 0xFFFFFF;
 
 // Device units left free around the drawing when zoomed to extents.
 constexpr double kExtentsMargin = 10.0;
@@ -40,6 +45,14 @@ OdqDrawingView::OdqDrawingView(OdRxObject *database, QWidget *parent)
 }
 
 OdqDrawingView::~OdqDrawingView() = default;
+
+QColor OdqDrawingView::backgroundColor() const
+{
+    IqAppProps *props = getIqAppProps();
+    const unsigned value = props ? props->toColorref(OdString(kModelBackgroundPath), kDefaultModelBackground)
+                                 : kDefaultModelBackground;
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
 
 bool OdqDrawingView::screenToWorld(const QPoint &globalPoint, int, double *worldPoint, int)
 {
@@ -96,7 +109,8 @@ void OdqDrawingView::renderCache()
     m_cache.setDevicePixelRatio(ratio);
     QPainter painter(&m_cache);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintDrawing(painter, drawingOf(m_database.get()), m_worldToDevice, kModelSpaceBackground);
+    m_cacheBackground = backgroundColor();
+    paintDrawing(painter, drawingOf(m_database.get()), m_worldToDevice, m_cacheBackground);
     m_cacheTransform = m_worldToDevice;
     m_cacheValid = true;
 }
@@ -108,12 +122,14 @@ void OdqDrawingView::paintEvent(QPaintEvent *)
     const bool panned = m_panning && m_cacheTransform.m11() == m_worldToDevice.m11()
                      && m_cacheTransform.m12() == m_worldToDevice.m12() && m_cacheTransform.m21() == m_worldToDevice.m21()
                      && m_cacheTransform.m22() == m_worldToDevice.m22();
-    if (!m_cacheValid || !sameSize || (m_cacheTransform != m_worldToDevice && !panned))
+    // A changed background setting shows at the next paint.
+    if (!m_cacheValid || !sameSize || (m_cacheTransform != m_worldToDevice && !panned)
+        || m_cacheBackground != backgroundColor())
         renderCache();
     QPainter painter(this);
     const QPointF offset(m_worldToDevice.dx() - m_cacheTransform.dx(), m_worldToDevice.dy() - m_cacheTransform.dy());
     if (!offset.isNull())
-        painter.fillRect(rect(), kModelSpaceBackground);
+        painter.fillRect(rect(), m_cacheBackground);
     painter.drawImage(offset, m_cache);
 }
 

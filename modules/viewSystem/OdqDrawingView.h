@@ -1,5 +1,6 @@
 // One drawing view of the workspace: paints its database on the model-space
-// background and lets the user pan, zoom about the cursor and zoom to extents.
+// background ("Options/Display/ModelBackground" of the application variables)
+// and lets the user pan, zoom about the cursor and zoom to extents.
 #pragma once
 
 #include <IqViewSystem.h>
@@ -11,9 +12,6 @@
 #include <QPoint>
 #include <QTransform>
 #include <QWidget>
-
-// The colour the drawings are painted on, a dark grey-blue as in model space.
-extern const QColor kModelSpaceBackground;
 
 class OdqDrawingView : public QWidget, public IqView
 {
@@ -27,7 +25,8 @@ public:
     QWidget *widget() override { return this; }
     bool screenToWorld(const QPoint &globalPoint, int flags, double *worldPoint, int reserved = 0) override;
     void refresh(int flags = 0) override;
-    QColor backgroundColor() const override { return kModelSpaceBackground; }
+    // The model-space background setting as it stands now.
+    QColor backgroundColor() const override;
 
     // Shows the whole drawing, with a small margin; the view keeps showing
     // it whole when resized until the user pans or zooms.
@@ -56,6 +55,7 @@ private:
     // exposes show it as it is, and a pan shows it shifted until the button is let go.
     QImage m_cache;
     QTransform m_cacheTransform;
+    QColor m_cacheBackground;
     bool m_cacheValid = false;
     bool m_atExtents = true;
     bool m_panning = false;

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QInputDialog>
+#include <QPushButton>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QTextStream>
@@ -61,11 +62,28 @@ ModalAnswer answerWithoutPerson(const ModalRequest &request)
         logMessageBox(request);
         return ModalAnswer::button(request.defaultButton != QMessageBox::NoButton ? request.defaultButton
                                                                                  : firstButton(request.buttons));
-    case ModalKind::Dialog:
+    case ModalKind::Dialog: {
+        // A message box with buttons of its own is logged like the other boxes
+        // and answers its default button (else its first), pressed as a person would.
+        auto *box = qobject_cast<QMessageBox *>(request.dialog);
+        QAbstractButton *button = box ? box->defaultButton() : nullptr;
+        if (box && !button && !box->buttons().isEmpty())
+            button = box->buttons().first();
+        if (button) {
+            ModalRequest logged;
+            logged.title = box->windowTitle();
+            logged.text = box->text();
+            logMessageBox(logged);
+            button->click();
+            ModalAnswer answer;
+            answer.result = box->result();
+            return answer;
+        }
         // Rejected as by Esc, so that the dialog's own clean-up runs.
         if (request.dialog)
             request.dialog->reject();
         return ModalAnswer();
+    }
     default:
         qCDebug(lcModal) << "cancelled without asking:" << request.title;
         return ModalAnswer::cancelled();

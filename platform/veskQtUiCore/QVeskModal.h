@@ -72,8 +72,9 @@ VESKQTUICORE_EXPORT ModalAnswer runModal(const ModalRequest &request);
 // What happens without a handler, for handlers that leave some kinds alone.
 // When nobody may be asked (isNonInteractive, a thread other than the
 // application's, or no QApplication): a message box is logged and answers its
-// default button (else its first), a dialog is rejected, every other kind
-// answers "cancelled". Otherwise the real Qt dialog runs modally.
+// default button (else its first), also a QMessageBox run as a dialog (its
+// button is clicked); another dialog is rejected; every other kind answers
+// "cancelled". Otherwise the real Qt dialog runs modally.
 VESKQTUICORE_EXPORT ModalAnswer defaultModalAnswer(const ModalRequest &request);
 
 // True when no modal user interface may be shown: switched on by

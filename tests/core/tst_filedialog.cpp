@@ -7,6 +7,7 @@
 #include <QVeskModal.h>
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QFileSystemModel>
 #include <QtTest>
 
@@ -35,6 +36,7 @@ struct Answer
     enum Action { Cancel, Choose, ChooseThenRemove, AcceptNothing } action = Cancel;
     QString file;    // chosen: a path, or a name in the folder the dialog shows
     QString filter;  // the filter switched to first; empty: the one in force
+    bool filterByHand = false;  // the filter is picked in the dialog's list with the keyboard
 };
 
 // What the dialog showed when it opened.
@@ -102,6 +104,8 @@ private slots:
     void captionKey();
     void defaultFileName_data();
     void defaultFileName();
+    void saveFolderOfDefaultedFilter_data();
+    void saveFolderOfDefaultedFilter();
     void saveAnswers_data();
     void saveAnswers();
     void vanishedFileFails();
@@ -175,8 +179,15 @@ QString FileDialogTest::run(int flags, const QString &caption, const QString &de
         if (answer.action == Answer::Cancel) {
             dialog->reject();
         } else {
-            if (!answer.filter.isEmpty())
+            if (answer.filterByHand) {
+                auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                if (!types || types->findText(answer.filter) < 0)
+                    return ModalAnswer::cancelled(); // the test fails on the cancel
+                while (types->currentText() != answer.filter)
+                    QTest::keyClick(types, Qt::Key_Down);
+            } else if (!answer.filter.isEmpty()) {
                 dialog->selectNameFilter(answer.filter);
+            }
             dialog->selectFile(answer.file);
             dialog->accept();
             if (answer.action == Answer::ChooseThenRemove)
@@ -384,18 +395,60 @@ void FileDialogTest::defaultFileName()
     QCOMPARE(seen.data.folder, folder);
 }
 
+// A save dialog whose filter was defaulted, with no folder kept for that filter,
+// starts in the folder kept for the filter chosen last (the last one offered when none).
+void FileDialogTest::saveFolderOfDefaultedFilter_data()
+{
+    QTest::addColumn<QString>("stored");      // the filter remembered for the caption; empty: none
+    QTest::addColumn<QStringList>("folders");  // remembered: "key=folder name"
+    QTest::addColumn<QString>("expected");    // the folder name the dialog starts in
+    QTest::newRow("stored filter no longer offered") << "Old (*.old)"
+                                                     << QStringList{"dlgSaveplanold/path=old", "dlgSaveplandxf/path=dxf",
+                                                                    "dlgSaveplanlastpath=last"}
+                                                     << "old";
+    QTest::newRow("nothing stored: the last filter's folder")
+        << "" << QStringList{"dlgSaveplandxf/path=dxf", "dlgSaveplanlastpath=last"} << "dxf";
+    QTest::newRow("the defaulted filter's own folder first")
+        << "" << QStringList{"dlgSaveplandwg/path=dwg", "dlgSaveplandxf/path=dxf"} << "dwg";
+    QTest::newRow("else the last folder") << "Old (*.old)" << QStringList{"dlgSaveplanlastpath=last"} << "last";
+}
+
+void FileDialogTest::saveFolderOfDefaultedFilter()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, expected);
+    if (!stored.isEmpty())
+        remember("filter+Saveplan", stored);
+    for (const QString &entry : folders)
+        remember(entry.section(QLatin1Char('='), 0, 0), file(entry.section(QLatin1Char('='), 1)));
+    Seen seen;
+    QVERIFY_EXCEPTION_THROWN(
+        run(kSave, "Save plan", "", "plan.dwg", "Drawing (*.dwg)|*.dwg|DXF (*.dxf)|*.dxf", Answer(), &seen),
+        OdEdCancel);
+    QCOMPARE(seen.data.selectedFilter, QStringLiteral("Drawing (*.dwg)"));
+    QCOMPARE(seen.data.folder, file(expected));
+}
+
 void FileDialogTest::saveAnswers_data()
 {
     QTest::addColumn<QString>("defExt");
     QTest::addColumn<QString>("typed");   // the name typed in the folder shown
     QTest::addColumn<QString>("filter");  // the filter switched to; empty: the one in force
+    QTest::addColumn<bool>("byHand");     // the filter is picked in the dialog's list
     QTest::addColumn<QString>("appended");
+    QTest::addColumn<QString>("saved");   // the name answered; empty: the typed one, ".dwg" added when bare
     const QString asked = "Drawing (*.dwg)|";
-    QTest::newRow("new file") << "dwg" << "new.dwg" << "" << "";
-    QTest::newRow("default suffix added") << "dwg" << "bare" << "" << "";
-    QTest::newRow("asked, filter kept") << asked << "kept.dwg" << "" << "|Drawing (*.dwg)|*.dwg|";
-    QTest::newRow("asked, other filter chosen") << asked << "other.dxf" << "Drawings (*.dxf;*.dwg)"
-                                                << "|Drawings (*.dwg; *.dxf)|*.dwg;*.dxf|";
+    QTest::newRow("new file") << "dwg" << "new.dwg" << "" << false << "" << "";
+    QTest::newRow("default suffix added") << "dwg" << "bare" << "" << false << "" << "";
+    QTest::newRow("asked, filter kept") << asked << "kept.dwg" << "" << false << "|Drawing (*.dwg)|*.dwg|" << "";
+    QTest::newRow("asked, other filter chosen") << asked << "other.dxf" << "Drawings (*.dxf;*.dwg)" << false
+                                                << "|Drawings (*.dwg; *.dxf)|*.dwg;*.dxf|" << "";
+    // The suffix added to a bare name is the first of the filter picked.
+    QTest::newRow("suffix of the filter picked") << "dwg" << "plan" << "Drawings (*.dxf;*.dwg)" << true << ""
+                                                 << "plan.dxf";
+    QTest::newRow("picked filter with a name typed whole") << "dwg" << "plan.dwg" << "Drawings (*.dxf;*.dwg)" << true
+                                                           << "" << "plan.dwg";
 }
 
 void FileDialogTest::saveAnswers()
@@ -403,18 +456,23 @@ void FileDialogTest::saveAnswers()
     QFETCH(QString, defExt);
     QFETCH(QString, typed);
     QFETCH(QString, filter);
+    QFETCH(bool, byHand);
     QFETCH(QString, appended);
+    QFETCH(QString, saved);
     const QString folder = file("save");
     QVERIFY(QDir().mkpath(folder));
     Answer answer;
     answer.action = Answer::Choose;
     answer.file = folder + QLatin1Char('/') + typed;
     answer.filter = filter;
+    answer.filterByHand = byHand;
     Seen seen;
     const QString result = run(kSave, "Save drawing", defExt, "",
                                "Drawing (*.dwg)|*.dwg|Drawings (*.dwg; *.dxf)|*.dwg;*.dxf", answer, &seen);
     QCOMPARE(seen.data.selectedFilter, QStringLiteral("Drawing (*.dwg)"));
-    const QString expected = QDir(folder).absoluteFilePath(QFileInfo(typed).suffix().isEmpty() ? typed + ".dwg" : typed);
+    if (saved.isEmpty())
+        saved = QFileInfo(typed).suffix().isEmpty() ? typed + ".dwg" : typed;
+    const QString expected = QDir(folder).absoluteFilePath(saved);
     QVERIFY(!QFileInfo::exists(expected));
     QCOMPARE(result, QDir::toNativeSeparators(expected) + appended);
 }

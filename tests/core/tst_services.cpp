@@ -5,6 +5,8 @@
 #include "OdqApplication.h"
 #include "OdqServices.h"
 
+#include <DbDatabase.h>
+#include <OdError.h>
 #include <OdHooks.h>
 #include <RxSystemServices.h>
 #include <veskPlot.h>
@@ -28,7 +30,8 @@ private slots:
     void validatorAfterShutdown();
     void warnings_data();
     void warnings();
-    void geometryErrorWithoutDrawingIsSilent();
+    void geometryErrors_data();
+    void geometryErrors();
     void traceFromThreads();
     void productTexts();
     void notImplementedOperationsAreReported();
@@ -161,12 +164,42 @@ void ServicesTest::warnings()
     QCOMPARE(m_console.printed, printed);
 }
 
-void ServicesTest::geometryErrorWithoutDrawingIsSilent()
+// A geometry error is reported only while a drawing database is current, also
+// when it comes from a worker thread.
+void ServicesTest::geometryErrors_data()
 {
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("fromWorker");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("nothing current") << "none" << false << false;
+    QTest::newRow("another object current") << "other" << false << false;
+    QTest::newRow("a drawing current") << "drawing" << false << true;
+    QTest::newRow("a drawing current, from a worker") << "drawing" << true << true;
+    QTest::newRow("another object current, from a worker") << "other" << true << false;
+}
+
+void ServicesTest::geometryErrors()
+{
+    QFETCH(QString, current);
+    QFETCH(bool, fromWorker);
+    QFETCH(bool, reported);
+    OdDbDatabasePtr drawing = OdRxObjectImpl<OdDbDatabase>::createObject();
+    m_console.current = current == QLatin1String("drawing") ? static_cast<OdRxObject *>(drawing.get())
+                        : current == QLatin1String("other") ? static_cast<OdRxObject *>(odrxSysRegistry())
+                                                            : nullptr;
     odqServices().init();
-    odGeError(eInvalidInput);
+    if (fromWorker) {
+        QScopedPointer<QThread> worker(QThread::create([] { odGeError(eInvalidInput); }));
+        worker->start();
+        QVERIFY(worker->wait(30000));
+    } else {
+        odGeError(eInvalidInput);
+    }
     QCoreApplication::processEvents();
-    QVERIFY(m_console.printed.isEmpty());
+    m_console.current = nullptr;
+    const QString text = QStringLiteral("Platform Ge error: %1\n")
+                             .arg(QString::fromStdWString(OdError(eInvalidInput).description().str()));
+    QCOMPARE(m_console.printed, reported ? QStringList{text} : QStringList{});
 }
 
 // Traces may come from any thread; every line reaches the trace file whole.

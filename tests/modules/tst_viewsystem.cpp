@@ -3,6 +3,8 @@
 // the console and checks the views that follow them.
 #include "TestApplication.h"
 
+#include "BackgroundAppProps.h"
+
 #include <IqConsole.h>
 #include <IqViewSystem.h>
 
@@ -25,7 +27,6 @@ namespace {
 
 const OdChar kConsoleFile[] = L"ztConsole.dll";
 const OdChar kViewSystemFile[] = L"ztViewSystem.dll";
-const QColor kModelSpace(0x21, 0x28, 0x30);
 
 OdString od(const QString &text)
 {
@@ -83,6 +84,7 @@ private slots:
     void dragPans();
     void doubleMiddleClickZoomsToExtents();
     void refreshRepaints();
+    void paintsOnModelSpaceBackground_data();
     void paintsOnModelSpaceBackground();
     void updateViewsShowsChanges();
     void pictureAfterPanIsWhole();
@@ -417,21 +419,6 @@ void ViewSystemTest::refreshRepaints()
     view->widget()->removeEventFilter(&counter);
 }
 
-void ViewSystemTest::paintsOnModelSpaceBackground()
-{
-    IqView *view = singleView();
-    QVERIFY(view);
-    QCOMPARE(view->backgroundColor(), kModelSpace);
-    const QImage image = view->widget()->grab().toImage();
-    QCOMPARE(image.pixelColor(1, 1), kModelSpace);
-    // The room's walls are red on their layer: some pixels show them.
-    bool red = false;
-    for (int y = 0; y < image.height() && !red; ++y)
-        for (int x = 0; x < image.width() && !red; ++x)
-            red = image.pixelColor(x, y) == QColor(Qt::red);
-    QVERIFY(red);
-}
-
 namespace {
 
 bool hasColour(const QImage &image, const QColor &colour)
@@ -443,7 +430,65 @@ bool hasColour(const QImage &image, const QColor &colour)
     return false;
 }
 
+// Whether some pixel is lighter (or darker) than `background` in each of red, green and
+// blue by a clear step: only neutral lines, such as colour 7, are, none of the coloured ones.
+bool hasNeutralContrast(const QImage &image, const QColor &background, bool lighter)
+{
+    const int step = 60;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int sign = lighter ? 1 : -1;
+            if (sign * (c.red() - background.red()) >= step && sign * (c.green() - background.green()) >= step
+                && sign * (c.blue() - background.blue()) >= step)
+                return true;
+        }
+    return false;
+}
+
 } // namespace
+
+// The views paint on the application's model-space background (a value 0x00BBGGRR,
+// white when not set); colour 7 is drawn black on a light one and white on a dark one.
+void ViewSystemTest::paintsOnModelSpaceBackground_data()
+{
+    QTest::addColumn<bool>("isSet");
+    QTest::addColumn<uint>("setting");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("colour7");
+    QTest::newRow("not set: white") << false << 0u << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("dark grey-blue") << true << 0x302821u << QColor(0x21, 0x28, 0x30) << QColor(Qt::white);
+    QTest::newRow("light grey") << true << 0xC0C0C0u << QColor(0xC0, 0xC0, 0xC0) << QColor(Qt::black);
+    QTest::newRow("red byte first") << true << 0x000080u << QColor(0x80, 0, 0) << QColor(Qt::white);
+}
+
+void ViewSystemTest::paintsOnModelSpaceBackground()
+{
+    QFETCH(bool, isSet);
+    QFETCH(uint, setting);
+    QFETCH(QColor, background);
+    QFETCH(QColor, colour7);
+    BackgroundAppProps props;
+    props.isSet = isSet;
+    props.background = setting;
+    QVERIFY(m_app->registerObject(QStringLiteral(IqAppProps_iid), &props));
+    const auto unregister = qScopeGuard([&] { m_app->unregisterObject(QStringLiteral(IqAppProps_iid), &props); });
+    IqView *view = singleView();
+    QVERIFY(view);
+    QCOMPARE(view->backgroundColor(), background);
+    const QImage image = view->widget()->grab().toImage();
+    QCOMPARE(image.pixelColor(1, 1), background);
+    // Layer 0 has colour 7: its entities contrast with the background.
+    QVERIFY(hasNeutralContrast(image, background, colour7 == QColor(Qt::white)));
+    // The room's walls are red on their layer: some pixels show them.
+    QVERIFY(hasColour(image, Qt::red));
+    // A changed setting shows at the next paint.
+    props.isSet = true;
+    props.background = 0x000000;
+    const QImage after = view->widget()->grab().toImage();
+    QCOMPARE(after.pixelColor(1, 1), QColor(Qt::black));
+    QVERIFY(hasNeutralContrast(after, Qt::black, true));
+}
 
 void ViewSystemTest::updateViewsShowsChanges()
 {

@@ -1,3 +1,4 @@
+#include "BackgroundAppProps.h"
 #include "FakeConsole.h"
 #include "OdqColorIndexDialog.h"
 #include "OdqValueTexts.h"
@@ -9,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -100,6 +102,8 @@ private slots:
 
     void wellsFollowTheModulesPalette_data();
     void wellsFollowTheModulesPalette();
+    void wellsFollowTheModelBackground_data();
+    void wellsFollowTheModelBackground();
     void byButtons_data();
     void byButtons();
     void buttonBoxByParentKind_data();
@@ -380,6 +384,36 @@ void TestColorIndexDialog::wellsFollowTheModulesPalette()
         found << well->objectName();
     QCOMPARE(found, wells);
     QCOMPARE(dialog.byBlockButton()->text(), secondButton);
+}
+
+// Without a module's palette the standard one for the model-space background is
+// shown: colour 7 is black on a light background and white on a dark one.
+void TestColorIndexDialog::wellsFollowTheModelBackground_data()
+{
+    QTest::addColumn<bool>("isSet");
+    QTest::addColumn<uint>("setting");
+    QTest::addColumn<QColor>("colour7");
+    QTest::newRow("not set: white") << false << 0u << QColor(Qt::black);
+    QTest::newRow("dark") << true << 0x302821u << QColor(Qt::white);
+    QTest::newRow("light grey") << true << 0xC0C0C0u << QColor(Qt::black);
+}
+
+void TestColorIndexDialog::wellsFollowTheModelBackground()
+{
+    QFETCH(bool, isSet);
+    QFETCH(uint, setting);
+    QFETCH(QColor, colour7);
+    BackgroundAppProps props;
+    props.isSet = isSet;
+    props.background = setting;
+    QVERIFY(testApp()->registerObject(QStringLiteral(IqAppProps_iid), &props));
+    const auto unregister = qScopeGuard([&] { testApp()->unregisterObject(QStringLiteral(IqAppProps_iid), &props); });
+    const OdCmEntityColor initial(OdCmEntityColor::kByLayer);
+    OdqColorIndexDialog dialog(nullptr, &initial);
+    auto *head = dialog.findChild<OdqColorWell *>(QStringLiteral("wellHead"));
+    QVERIFY(head);
+    // The seventh cell of the head row is colour 7.
+    QCOMPARE(pixelOfCell(*head, 0, 6), colour7);
 }
 
 void TestColorIndexDialog::byButtons_data()

@@ -132,6 +132,9 @@ private slots:
     void gridRowsAndColumns_data();
     void gridRowsAndColumns();
     void gridFollowsRefills();
+    void gridRebuildsOncePerRefill_data();
+    void gridRebuildsOncePerRefill();
+    void gridFollowsSingleChanges();
     void gridSignals();
 
 private:
@@ -911,6 +914,117 @@ void PropertyModelTest::gridFollowsRefills()
     QVERIFY(grid.setData(grid.index(0, 0), QStringLiteral("9")));
     QCOMPARE(source.calls, QStringList({"G/R1/A=9"}));
     QCOMPARE(grid.flags(grid.index(0, 0)), model.flags(model.indexOfPath("G/R1/A").sibling(0, 1)));
+}
+
+namespace {
+
+// The grid "G" with a row R<i> of the cells A, B and C for each value prefix given.
+QStringList gridLines(const QStringList &rowValues, const QString &nameOfA = QString())
+{
+    QStringList lines{"G|Type=\"grid\""};
+    for (int i = 0; i < rowValues.size(); ++i) {
+        const QString row = QStringLiteral("G/R%1").arg(i + 1);
+        lines << row + "|";
+        for (const char *cell : {"A", "B", "C"}) {
+            QString line = row + "/" + cell + "|Value=\"" + rowValues.at(i) + cell + "\"";
+            if (!nameOfA.isEmpty() && QLatin1String(cell) == QLatin1String("A"))
+                line += " VisibleName=\"" + nameOfA + "\"";
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+QStringList gridRowsOf(const OdqGridProxyModel &grid)
+{
+    QStringList shown;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < grid.columnCount(); ++column)
+            cells << grid.index(row, column).data().toString();
+        shown << cells.join(QLatin1Char(' '));
+    }
+    return shown;
+}
+
+} // namespace
+
+// A refill of the property model rebuilds the grid once however many rows come or go,
+// and a refill that changes only values tells the grid's views once.
+void PropertyModelTest::gridRebuildsOncePerRefill_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("resets");
+    QTest::addColumn<int>("changes");
+    const QStringList all{"A", "B", "C"};
+    QTest::newRow("rows added") << gridLines({"1"}) << gridLines({"1", "2", "3"}) << all
+                                << QStringList{"1A 1B 1C", "2A 2B 2C", "3A 3B 3C"} << 1 << 0;
+    QTest::newRow("rows removed") << gridLines({"1", "2", "3"}) << gridLines({"1"}) << all
+                                  << QStringList{"1A 1B 1C"} << 1 << 0;
+    QTest::newRow("every value changed") << gridLines({"1", "2", "3"}) << gridLines({"7", "8", "9"}) << all
+                                         << QStringList{"7A 7B 7C", "8A 8B 8C", "9A 9B 9C"} << 0 << 1;
+    QTest::newRow("nothing changed") << gridLines({"1", "2"}) << gridLines({"1", "2"}) << all
+                                     << QStringList{"1A 1B 1C", "2A 2B 2C"} << 0 << 0;
+    QTest::newRow("a column renamed") << gridLines({"1", "2"}) << gridLines({"1", "2"}, "Z")
+                                      << QStringList{"Z", "B", "C"} << QStringList{"1A 1B 1C", "2A 2B 2C"} << 1 << 0;
+    QTest::newRow("rows and values at once") << gridLines({"1", "2"}) << gridLines({"5", "6", "7"}) << all
+                                             << QStringList{"5A 5B 5C", "6A 6B 6C", "7A 7B 7C"} << 1 << 0;
+    QTest::newRow("the grid itself gone") << gridLines({"1", "2"}) << QStringList{"H|"} << QStringList{}
+                                          << QStringList{} << 1 << 0;
+}
+
+void PropertyModelTest::gridRebuildsOncePerRefill()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, rows);
+    QFETCH(int, resets);
+    QFETCH(int, changes);
+    OdqPropertyModel model;
+    QVERIFY(model.setXml(propertyXml(before)));
+    OdqGridProxyModel grid(nullptr, &model);
+    grid.setSourceIndex(model.indexOfPath("G"));
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy reset(&grid, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&grid, &QAbstractItemModel::dataChanged);
+    QVERIFY(model.setXml(propertyXml(after)));
+    QCOMPARE(reset.count(), resets);
+    QCOMPARE(changed.count(), changes);
+    QCOMPARE(grid.columnNames(), columns);
+    QCOMPARE(gridRowsOf(grid), rows);
+}
+
+// Outside a refill: a row made or removed rebuilds at once; one changed value tells its one cell.
+void PropertyModelTest::gridFollowsSingleChanges()
+{
+    OdqPropertyModel model;
+    QVERIFY(model.setXml(propertyXml(gridLines({"1", "2"}))));
+    OdqGridProxyModel grid(nullptr, &model);
+    grid.setSourceIndex(model.indexOfPath("G"));
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy reset(&grid, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&grid, &QAbstractItemModel::dataChanged);
+
+    OdqPropertyItem *b = model.itemOfIndex(model.indexOfPath("G/R2/B"));
+    QVERIFY(b);
+    QStringList texts = b->columnTexts();
+    texts[1] = QStringLiteral("new");
+    b->setColumnTexts(texts);
+    const QModelIndex bName = model.indexOfPath("G/R2/B");
+    emit model.dataChanged(bName, bName.sibling(bName.row(), model.columnCount() - 1));
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), grid.index(1, 1));
+    QCOMPARE(changed.at(0).at(1).toModelIndex(), grid.index(1, 1));
+    QCOMPARE(gridRowsOf(grid), (QStringList{"1A 1B 1C", "2A new 2C"}));
+
+    QVERIFY(model.removeItem(model.itemOfIndex(model.indexOfPath("G/R1"))));
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(gridRowsOf(grid), (QStringList{"2A new 2C"}));
 }
 
 void PropertyModelTest::gridSignals()

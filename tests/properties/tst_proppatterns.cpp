@@ -124,6 +124,8 @@ private slots:
     void valueTexts_data();
     void valueTexts();
     void describeLine();
+    void describeUnsafeCharacters_data();
+    void describeUnsafeCharacters();
     void describeColor_data();
     void describeColor();
     void describeArcFromCircleSection();
@@ -340,6 +342,44 @@ void PropPatternsTest::describeLine()
     QCOMPARE(elements.value("Object/General/Hyperlink").value("Value"), QStringLiteral("$(HYPERLINK)"));
     QVERIFY(elements.contains("Object/3D Visualization/Material"));
     QVERIFY(!elements.value("Object/General/Color").contains("GrCode"));
+}
+
+// Characters that XML 1.0 does not allow are dropped from the description, so one
+// odd layer name leaves the document readable and the other entities shown.
+void PropPatternsTest::describeUnsafeCharacters_data()
+{
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("control character") << QStringLiteral("Ctl\x01X") << "CtlX";
+    QTest::newRow("escape and delete") << QStringLiteral("a\x1B\x7F") << QString::fromUtf8("a\x7F");
+    // A lone surrogate in the drawing's wide text reads as U+FFFD already.
+    QTest::newRow("lone high surrogate") << QString::fromUtf16(u"A\xD800" u"B") << QString::fromUtf16(u"A\xFFFD" u"B");
+    QTest::newRow("lone low surrogate at the end") << QString::fromUtf16(u"A\xDC00") << QString::fromUtf16(u"A\xFFFD");
+    QTest::newRow("not a character") << QString::fromUtf16(u"x\xFFFE\xFFFFy") << "xy";
+    QTest::newRow("pair beyond the BMP kept") << QString::fromUtf8("𝔸\x01") << QString::fromUtf8("𝔸");
+}
+
+void PropPatternsTest::describeUnsafeCharacters()
+{
+    QFETCH(QString, layer);
+    QFETCH(QString, shown);
+    OdDbDatabasePtr db = readBytes(drawing());
+    OdResBufPtr odd = oddbEntGet(db->entityAt(0).get());
+    for (OdResBufPtr g = odd; !g.isNull(); g = g->next())
+        if (g->restype() == 8)
+            g->setString(OdString(layer.toStdWString()));
+    ResBufCursor oddCursor(odd);
+    QVERIFY(oddCursor.setClass("AcDbEntity"));
+    ResBufCursor plainCursor(oddbEntGet(db->entityAt(1).get()));
+    QVERIFY(plainCursor.setClass("AcDbEntity"));
+    const QString xml = patternPropXml(OdString(L"Odd"), *patternOf("AcDbEntity"), oddCursor)
+                        + patternPropXml(OdString(L"Plain"), *patternOf("AcDbEntity"), plainCursor);
+    QDomDocument document;
+    QString error;
+    QVERIFY2(document.setContent("<Properties>" + xml + "</Properties>", &error), qPrintable(error));
+    const auto elements = elementsOf(xml);
+    QCOMPARE(elements.value("Odd/General/Layer").value("Value"), "$(LAYER," + shown + ")");
+    QCOMPARE(elements.value("Plain/General/Layer").value("Value"), QStringLiteral("$(LAYER,0)"));
 }
 
 // The colour shown for the groups of an entity section.

@@ -13,12 +13,15 @@
 #include <CmColor.h>
 #include <OdError.h>
 #include <OdFlatMemStream.h>
+#include <RxDynamicLinker.h>
+#include <RxSystemServices.h>
 
 #include <QDir>
 #include <QGroupBox>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -182,6 +185,21 @@ QStringList repeated(int count)
     return list;
 }
 
+// System services that load the database modules from the build's binary folder.
+class BinFolderServices : public OdRxSystemServices
+{
+public:
+    OdRxModule *loadModule(const OdString &name, bool silent) override
+    {
+        QString file = QString::fromStdWString(name.str());
+        file.replace(QLatin1String(".tx"), QLatin1String("_kvd.tx"));
+        const QString path = qEnvironmentVariable("QD_BIN_DIR") + QLatin1Char('/') + file;
+        if (!QFileInfo::exists(path))
+            return nullptr;
+        return loadModuleLib(OdString(path.toStdWString()), silent);
+    }
+};
+
 // A services object of the test's own, so that each test starts from nothing.
 using LocalServices = OdStaticRxObject<OdPropServicesImpl>;
 
@@ -219,6 +237,8 @@ private slots:
     void embeddedDialog();
     void messageBox_data();
     void messageBox();
+    void messageBoxWithoutPerson_data();
+    void messageBoxWithoutPerson();
     void styleText_data();
     void styleText();
     void addSourceRefused();
@@ -569,6 +589,54 @@ void PropServicesTest::messageBox()
     services.closeAllDialogs();
 }
 
+// Nobody to ask: the box is logged as "title<TAB>text" and answers its default
+// button, else its first.
+void PropServicesTest::messageBoxWithoutPerson_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<int>("answer");
+    for (const char *how : {"QD_NONINTERACTIVE", "QD_MESSAGE_LOG"}) {
+        const QByteArray w(how);
+        QTest::newRow(w + ", default button") << how << QStringList{"Yes", "~No", "Cancel"} << 1;
+        QTest::newRow(w + ", first button") << how << QStringList{"Keep", "Discard"} << 0;
+        QTest::newRow(w + ", no buttons") << how << QStringList{} << 0;
+    }
+}
+
+void PropServicesTest::messageBoxWithoutPerson()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, buttons);
+    QFETCH(int, answer);
+    QTemporaryDir temp;
+    const QString log = temp.filePath(QStringLiteral("messages.log"));
+    if (how == QLatin1String("QD_NONINTERACTIVE")) {
+        qputenv("QD_NONINTERACTIVE", "1");
+        QTest::ignoreMessage(QtWarningMsg, "Note\tDelete Quadrel?\\nNow.");
+    } else {
+        qputenv("QD_MESSAGE_LOG", QFile::encodeName(log));
+    }
+    std::vector<std::wstring> texts;
+    for (const QString &button : buttons)
+        texts.push_back(button.toStdWString());
+    std::vector<const OdChar *> args;
+    for (const std::wstring &t : texts)
+        args.push_back(t.c_str());
+    while (args.size() < 4)
+        args.push_back(nullptr);
+    LocalServices services;
+    const int result = services.messageBox(L"Note", L"Delete %ls?\nNow.", args[0], args[1], args[2], args[3]);
+    qunsetenv("QD_NONINTERACTIVE");
+    qunsetenv("QD_MESSAGE_LOG");
+    QCOMPARE(result, answer);
+    if (how == QLatin1String("QD_MESSAGE_LOG")) {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("Note\tDelete Quadrel?\\nNow.\n"));
+    }
+}
+
 void PropServicesTest::styleText_data()
 {
     QTest::addColumn<QString>("style");
@@ -841,17 +909,27 @@ void PropServicesTest::routing_data()
     QTest::addColumn<QStringList>("classNames");
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<QString>("xml");
+    // Choices, with a "CdaBased" source that lists none: who was asked, and the list answered.
+    QTest::addColumn<QStringList>("valuesLog");
+    QTest::addColumn<QStringList>("values");
     QTest::newRow("cda alone") << 4 << false << QStringList{"A"} << QStringList{"CdaBased:flags4", "CdaBased:xml"}
-                               << "<CdaBased/>";
+                               << "<CdaBased/>" << QStringList{"CdaBased:flags4", "CdaBased:values"}
+                               << QStringList{};
     QTest::newRow("cda skipped for a class with a source")
-        << 6 << true << QStringList{"X", "A"} << QStringList{"A:flags6", "A:xml"} << "<A/>";
+        << 6 << true << QStringList{"X", "A"} << QStringList{"A:flags6", "A:xml"} << "<A/>"
+        << QStringList{"A:flags6", "A:values"} << QStringList{"A"};
     QTest::newRow("cda without object") << 6 << false << QStringList{"A"}
-                                        << QStringList{"CdaBased:flags6", "CdaBased:xml"} << "<CdaBased/>";
+                                        << QStringList{"CdaBased:flags6", "CdaBased:xml"} << "<CdaBased/>"
+                                        << QStringList{"CdaBased:flags6", "CdaBased:values", "A:flags6", "A:values"}
+                                        << QStringList{"A"};
     QTest::newRow("registered sources in order") << 2 << false << QStringList{"B", "", "A", "Y"}
                                                  << QStringList{"B:flags2", "B:xml", "A:flags2", "A:xml"}
-                                                 << "<B/><A/>";
-    QTest::newRow("patterns need an object") << 1 << false << QStringList{"A"} << QStringList{} << "";
-    QTest::newRow("no flags") << 0 << true << QStringList{"A"} << QStringList{} << "";
+                                                 << "<B/><A/>" << QStringList{"B:flags2", "B:values"}
+                                                 << QStringList{"B"};
+    QTest::newRow("patterns need an object") << 1 << false << QStringList{"A"} << QStringList{} << ""
+                                             << QStringList{} << QStringList{};
+    QTest::newRow("no flags") << 0 << true << QStringList{"A"} << QStringList{} << "" << QStringList{}
+                              << QStringList{};
 }
 
 void PropServicesTest::routing()
@@ -861,6 +939,8 @@ void PropServicesTest::routing()
     QFETCH(QStringList, classNames);
     QFETCH(QStringList, log);
     QFETCH(QString, xml);
+    QFETCH(QStringList, valuesLog);
+    QFETCH(QStringList, values);
     LocalServices services;
     registerRoutingSources(services);
     OdDbDatabasePtr database = OdRxObjectImpl<OdDbDatabase>::createObject();
@@ -878,10 +958,15 @@ void PropServicesTest::routing()
     // Choices: the "CdaBased" source first, then the named ones; the first answer wins.
     routingConfigs[0].lists = false;
     routingLog.clear();
-    OdStringArray values, icons;
-    const bool listed = services.getValuesXmlProps(stub, names(classNames), OdString(L"General/Layer"), values,
-                                                   icons, flags, database.get());
-    QCOMPARE(listed, !values.isEmpty());
+    OdStringArray listed, icons;
+    const bool answered = services.getValuesXmlProps(stub, names(classNames), OdString(L"General/Layer"), listed,
+                                                     icons, flags, database.get());
+    QCOMPARE(routingLog, valuesLog);
+    QStringList listedTexts;
+    for (const OdString &value : listed)
+        listedTexts << qs(value);
+    QCOMPARE(listedTexts, values);
+    QCOMPARE(answered, !values.isEmpty());
 }
 
 // Writing a value, by collect flags, with the sources' answers and the error texts.
@@ -958,10 +1043,22 @@ void PropServicesTest::converters_data()
     QTest::newRow("empty lineweight is ByLayer") << "LINEWEIGHT" << true << "" << "ByLayer";
     QTest::newRow("lineweight in hexadecimal") << "LINEWEIGHT" << true << "0x19" << "0.25 mm";
     QTest::newRow("lineweight value") << "LINEWEIGHT" << false << "0.25 mm" << "25";
-    QTest::newRow("no lineweight") << "LINEWEIGHT" << false << "0.26 mm" << "";
+    // A text that names no value gives the failure value, not the empty ByLayer value.
+    QTest::newRow("no lineweight") << "LINEWEIGHT" << false << "0.26 mm" << "-100";
+    QTest::newRow("lineweight typo") << "LINEWEIGHT" << false << "ByLayr" << "-100";
+    QTest::newRow("lineweight ByLayer") << "LINEWEIGHT" << false << "ByLayer" << "-1";
     QTest::newRow("transparency ByLayer") << "TRANSPARENCY" << false << "ByLayer" << "";
+    QTest::newRow("transparency ByBlock") << "TRANSPARENCY" << false << "byblock" << "16777216";
+    QTest::newRow("transparency typo") << "TRANSPARENCY" << false << "ByLayr" << "50331648";
+    QTest::newRow("transparency beyond 100") << "TRANSPARENCY" << false << "101" << "50331648";
     QTest::newRow("transparency 50") << "TRANSPARENCY" << false << "50" << QString::number(0x0200007F);
+    // The alpha is the integer part of 0.1 x 255, not the nearest integer.
+    QTest::newRow("transparency 90 cuts the alpha") << "TRANSPARENCY" << false << "90" << QString::number(0x02000019);
     QTest::newRow("transparency text") << "TRANSPARENCY" << true << QString::number(0x0200007F) << "50";
+    // The percentage is 100.5 - alpha x 100 / 255 cut: alpha 1 reads 100, alpha 25 reads 90.
+    QTest::newRow("transparency text of alpha 1") << "TRANSPARENCY" << true << QString::number(0x02000001) << "100";
+    QTest::newRow("transparency text of alpha 25") << "TRANSPARENCY" << true << QString::number(0x02000019) << "90";
+    QTest::newRow("transparency error text") << "TRANSPARENCY" << true << "50331648" << "ErrorValue";
 }
 
 void PropServicesTest::converters()
@@ -1079,6 +1176,18 @@ void PropServicesTest::patternRoad()
     QCOMPARE(qs(services.setValueXmlProps(line, classNames, OdString(L"General/Nothing"), OdString(L"1"), OdString(),
                                           resultFlags, kPropXmlPattern, drawing.get())),
              QStringLiteral("OdPropServices::setValueXmlProps error : path to set value was not found."));
+    // A source of the class that refuses the value ends that name: its pattern, which
+    // knows the path, is not tried.
+    routingConfigs[1] = RoutingConfig();
+    routingConfigs[1].takes = false;
+    services.registerSourceFactory(OdString(L"AcDbEntity"), makeRoutingSource<1>);
+    routingLog.clear();
+    QCOMPARE(qs(services.setValueXmlProps(line, names({"AcDbEntity"}), OdString(L"General/Layer"), OdString(L"0"),
+                                          OdString(), resultFlags, kPropXmlPattern | kPropRegisteredSource,
+                                          drawing.get())),
+             QStringLiteral("OdPropServices::setValueXmlProps error : path to set value was not found."));
+    QCOMPARE(routingLog, (QStringList{"A:flags3", "A:set"}));
+    QCOMPARE(drawing->entityAt(0)->layer(), OdString(L"Walls"));
 }
 
 void PropServicesTest::categoryOrder()
@@ -1102,6 +1211,27 @@ void PropServicesTest::categoryOrder()
         QCOMPARE(weight, row.weight);
     }
     QCOMPARE(services.categoryTable().at(OdString(L"dwg")), 90.0f);
+
+    // Other kinds of drawing: the keys get the kind's prefix, and new ones take its counter.
+    OdStaticRxObject<BinFolderServices> system;
+    odInitialize(&system);
+    const auto uninitialize = qScopeGuard([] { odUninitialize(); });
+    QVERIFY(!odrxDynamicLinker()->loadModule(OdString(L"TD_DgnDb.tx"), true).isNull());
+    const OdRxObjectPtr dgnClass = odrxClassDictionary()->getAt(OdString(L"OdDgDatabase"));
+    QVERIFY(!dgnClass.isNull());
+    const OdRxObjectPtr dgn = static_cast<OdRxClass *>(dgnClass.get())->create();
+    const struct
+    {
+        const wchar_t *category;
+        float weight;
+    } dgnRows[] = {{L"General", 10}, {L"Foo", 40}, {L"Bar", 50}, {L"Foo", 40}};
+    for (const auto &row : dgnRows) {
+        QVERIFY(services.categoryOrder(dgn.get(), OdString(row.category), weight));
+        QCOMPARE(weight, row.weight);
+    }
+    QCOMPARE(services.categoryTable().at(OdString(L"dgn:Foo")), 40.0f);
+    QCOMPARE(services.categoryTable().at(OdString(L"dgn")), 60.0f);
+    QCOMPARE(services.categoryTable().at(OdString(L"Foo")), 70.0f);
 }
 
 void PropServicesTest::categoryFile()
