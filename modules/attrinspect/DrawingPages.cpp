@@ -342,9 +342,10 @@ bool DrawingPages::setDrawingValue(const OdString &name, const OdString &value, 
             error = OdString(L"Error : Invalid input.");
             return false;
         }
-        // `saveas` writes the drawing's name with ".dxf": the chosen file becomes that name.
+        // `saveas` writes the drawing's name with ".dxf": the chosen file, with that suffix,
+        // becomes the drawing's name.
         const QFileInfo info(file);
-        m_drawing->setFilename(od(QDir::cleanPath(info.absoluteFilePath())));
+        m_drawing->setFilename(od(QDir::cleanPath(info.absoluteDir().filePath(info.completeBaseName() + ".dxf"))));
         return true;
     }
     if (setting == QLatin1String("PlotStyleFolder") && props) {
