@@ -1,5 +1,7 @@
 // The property module "attrinspect.dll": the console command `properties`, which
-// shows the current drawing's first entities in a property palette of the property services.
+// shows the current drawing's first entities in a property palette of the property services,
+// and `propertypages`, which shows them in a page dialog followed by the drawing's layer
+// table and a page of its settings. Values the drawing refuses are reported with the reason.
 #include "DrawingPages.h"
 #include "ValueTemplates.h"
 
@@ -191,6 +193,15 @@ QSet<QWidget *> openPageDialogs()
     return dialogs;
 }
 
+// The page dialog opened since `before` was taken; null when there is none.
+QWidget *newPageDialog(const QSet<QWidget *> &before)
+{
+    for (QWidget *opened : openPageDialogs())
+        if (!before.contains(opened))
+            return opened;
+    return nullptr;
+}
+
 // Shows refused edits where the user is looking: in the page dialog's status line, or on the
 // command line under the palette.
 void reportEditsTo(DrawingEntitiesSource *source, OdEdCommandContext *context, QWidget *pageDialog)
@@ -249,11 +260,7 @@ public:
         }
         OdSmartPtr<DrawingEntitiesSource> source =
             OdRxObjectImpl<DrawingEntitiesSource>::createObject(services, drawing.get(), m_pages);
-        QWidget *pageDialog = nullptr;
-        for (QWidget *opened : openPageDialogs())
-            if (m_pages && !pageDialogsBefore.contains(opened))
-                pageDialog = opened;
-        reportEditsTo(source.get(), context, pageDialog);
+        reportEditsTo(source.get(), context, m_pages ? newPageDialog(pageDialogsBefore) : nullptr);
         const OdChar *style = m_pages ? L"" : L"type=palette";
         if (services->addSource(dialog, source.get(), OdString(kBasePath), OdString(), style, L';')) {
             // A page dialog shows its categories once a source is brought up to date in it.
