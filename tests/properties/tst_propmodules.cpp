@@ -209,6 +209,7 @@ private slots:
     void paletteTypedEdits();
     void namesWithCommas_data();
     void namesWithCommas();
+    void controlCharacterInLayerName();
     void pageDialogPlacement();
     void pageDialogOpensOnEntityPage();
     void pageDialogShowsRefusedEdits_data();
@@ -532,6 +533,32 @@ void PropModulesTest::namesWithCommas()
     OdDbEntityPtr line = drawing->entityAt(0);
     const QString now = QString::fromStdWString((property == QLatin1String("Layer") ? line->layer() : line->linetype()).str());
     QCOMPARE(now, written);
+}
+
+// A layer named with a character XML cannot hold hides nothing: the palette still shows the
+// line's properties, and the page dialog's layer grid lists the layer.
+void PropModulesTest::controlCharacterInLayerName()
+{
+    const QByteArray dxf = namedDrawing("Ctl\x01X", "CONTINUOUS").replace("2\nWall,s\n", "2\nCtl\x01X\n");
+    QString layer, startX;
+    QStringList said;
+    runWithPalette(dxf, [&](QTreeView *palette) {
+        layer = palette->model()->data(paletteValue(palette, QStringLiteral("Layer"))).toString();
+        startX = palette->model()->data(paletteValue(palette, QStringLiteral("Start X"))).toString();
+    }, &said);
+    QCOMPARE(said, QStringList());
+    QVERIFY2(layer.startsWith(QLatin1String("Ctl")) && layer.endsWith(QLatin1Char('X')) && !layer.contains(QChar(1)),
+             qPrintable(layer));
+    QCOMPARE(startX, QStringLiteral("0"));
+    QStringList layers;
+    runWithPages(dxf, [&](QDialog *dialog) {
+        QVERIFY(openCategory(dialog, QStringLiteral("Layers")));
+        auto *grid = dialog->findChild<QTreeView *>(QStringLiteral("Entities/Layers"));
+        QVERIFY(grid);
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            layers << grid->model()->index(row, 0).data().toString();
+    });
+    QCOMPARE(layers, (QStringList{"0", QStringLiteral("Ctl\uFFFDX")}));
 }
 
 // The palette and the page dialog keep their placements apart: a palette made narrow by
