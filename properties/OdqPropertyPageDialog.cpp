@@ -411,13 +411,17 @@ void OdqPropertyPageDialog::buildPage(const QModelIndex &index, QBoxLayout *layo
             rowLayout->addWidget(label, 1);
         }
         // Controls are looked up and kept in the page box, so each path has one control there.
-        QWidget *control = itemTypeCode(nameIndex) == kPropTypeFileDialog
-                               ? createPageFileChooser(m_model, valueIndex, m_pageBox)
-                               : createPropControl(m_model, valueIndex, m_pageBox);
+        const bool fileChooser = itemTypeCode(nameIndex) == kPropTypeFileDialog;
+        QWidget *control = fileChooser ? createPageFileChooser(m_model, valueIndex, m_pageBox)
+                                       : createPropControl(m_model, valueIndex, m_pageBox);
         if (control) {
             if (control->parentWidget() != m_pageBox)
                 control->setParent(m_pageBox);
-            rowLayout->addWidget(control, 1);
+            // A file chooser takes the page's whole width, below its label.
+            if (fileChooser)
+                layout->addWidget(control, 0);
+            else
+                rowLayout->addWidget(control, 1);
         }
     }
     layout->addStretch(1);

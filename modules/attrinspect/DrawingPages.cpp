@@ -179,9 +179,11 @@ OdString DrawingPages::xml() const
     const QString base = qs(m_basePath);
     QString out;
 
-    // The layer table: one grid row per layer, its name read only.
+    // The layer table: one grid row per layer, its name read only. A drawing without a layer
+    // table has no grid (an empty one would show as a field of its own).
     const QString grid = base + QStringLiteral("/Layers");
-    out += property(base, QStringLiteral("Layers"), QStringLiteral("Layers"), QStringLiteral("grid"));
+    if (m_drawing->numLayers() > 0)
+        out += property(base, QStringLiteral("Layers"), QStringLiteral("Layers"), QStringLiteral("grid"));
     for (int i = 0; i < m_drawing->numLayers(); ++i) {
         OdDbLayerTableRecordPtr layer = m_drawing->layerAt(i);
         const QString row = QStringLiteral("L%1").arg(i);
@@ -212,15 +214,15 @@ OdString DrawingPages::xml() const
     if (props)
         out += property(page, QStringLiteral("PlotStyleFolder"), QStringLiteral("Plot style folder"),
                         QStringLiteral("folder"), qs(props->toString(OdString(kPlotStyleFolder))));
-    out += property(page, QStringLiteral("SaveAs"), QStringLiteral("File saveas writes"), QStringLiteral("filedialog"),
+    out += property(page, QStringLiteral("SaveAs"), QStringLiteral("File written by saveas"), QStringLiteral("filedialog"),
                     qs(saveAsFileName(m_drawing)),
                     QStringLiteral(" filters=\"DXF (*.dxf)|*.dxf||\" acceptname=\"Choose\" save=\"true\""));
     out += property(page, QStringLiteral("FILLMODE"), QStringLiteral("Fill solids and wide lines (FILLMODE)"),
                     QStringLiteral("bool"), boolText(headerInt(m_drawing, L"$FILLMODE", 1) != 0));
     const bool metric = headerInt(m_drawing, L"$MEASUREMENT", 0) != 0;
-    out += property(page, QStringLiteral("Imperial"), QStringLiteral("Imperial units (MEASUREMENT 0)"),
+    out += property(page, QStringLiteral("Imperial"), QStringLiteral("Imperial (MEASUREMENT 0)"),
                     QStringLiteral("radio"), boolText(!metric));
-    out += property(page, QStringLiteral("Metric"), QStringLiteral("Metric units (MEASUREMENT 1)"),
+    out += property(page, QStringLiteral("Metric"), QStringLiteral("Metric (MEASUREMENT 1)"),
                     QStringLiteral("radio"), boolText(metric));
     if (props)
         out += property(page, QStringLiteral("ModelBackground"), QStringLiteral("Model background"),
