@@ -211,6 +211,7 @@ private slots:
     void namesWithCommas();
     void controlCharacterInLayerName();
     void pageDialogPlacement();
+    void pageDialogOpensOnEntityPage_data();
     void pageDialogOpensOnEntityPage();
     void pageDialogShowsRefusedEdits_data();
     void pageDialogShowsRefusedEdits();
@@ -581,23 +582,51 @@ void PropModulesTest::pageDialogPlacement()
     QVERIFY(app()->placements.contains(app()->restored.at(1)));
 }
 
-// The page dialog opens on the first entity's own page, which shows what the entity is.
+// The page dialog opens on the first entity's own page, which shows what the entity is; the
+// drawing's own pages follow the entities, the layer grid only for a drawing with layers.
+void PropModulesTest::pageDialogOpensOnEntityPage_data()
+{
+    QTest::addColumn<QByteArray>("dxf");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("pages");
+    QTest::newRow("line and layers") << QByteArray(kLayeredDrawing) << "Line 2A" << QStringList{"Line", "2A"}
+                                     << QStringList{"Line 2A", "Layers", "Drawing"};
+    QTest::newRow("circle, no layer table") << QByteArray(kCircleDrawing) << "Circle 2B"
+                                            << QStringList{"Circle", "2B"} << QStringList{"Circle 2B", "Drawing"};
+}
+
 void PropModulesTest::pageDialogOpensOnEntityPage()
 {
-    QString current;
-    QStringList shown;
-    runWithPages(kLayeredDrawing, [&](QDialog *dialog) {
+    QFETCH(QByteArray, dxf);
+    QFETCH(QString, current);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, pages);
+    QString opened;
+    QStringList controls, topPages;
+    int besideTree = -1;
+    runWithPages(dxf, [&](QDialog *dialog) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         auto *tree = dialog->findChild<QTreeWidget *>();
-        current = tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
+        opened = tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
+        for (int i = 0; tree && i < tree->topLevelItem(0)->childCount(); ++i)
+            topPages << tree->topLevelItem(0)->child(i)->text(0);
         auto *pages = qobject_cast<OdqPropertyPageDialog *>(dialog);
-        for (QWidget *control : pages->pageBox()->findChildren<QWidget *>())
-            if (getIqPropControl(control) && control->isVisible())
-                shown << getIqPropControl(control)->value().toString();
+        besideTree = 0;
+        for (QWidget *control : dialog->findChildren<QWidget *>()) {
+            if (!getIqPropControl(control) || !control->isVisible())
+                continue;
+            if (pages->pageBox()->isAncestorOf(control))
+                controls << getIqPropControl(control)->value().toString();
+            else
+                ++besideTree; // a field outside the page would stand beside the tree
+        }
     });
-    QCOMPARE(current, QStringLiteral("Line 2A"));
-    QCOMPARE(shown, (QStringList{"Line", "2A"}));
+    QCOMPARE(opened, current);
+    QCOMPARE(controls, shown);
+    QCOMPARE(topPages, pages);
+    QCOMPARE(besideTree, 0);
 }
 
 // A value the drawing refuses is named in the page dialog's status line, the entity keeps its
