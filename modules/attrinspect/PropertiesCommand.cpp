@@ -14,10 +14,10 @@
 #include <RxModule.h>
 
 #include <QApplication>
-#include <QWidget>
 #include <QModelIndex>
 #include <QPointer>
 #include <QSet>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -52,7 +52,6 @@ public:
         : m_services(services)
         , m_drawing(database)
         , m_templates(services, database)
-        , m_pages(pages)
     {
         if (pages)
             m_drawingPages.reset(new DrawingPages(services, database, OdString(kBasePath)));
@@ -158,8 +157,7 @@ private:
     }
 
     // Read-only rows of an entity's own page in the page dialog, so that the first page
-    // opened is not an empty one.
-    // (Class names and handles hold no character that needs escaping.)
+    // opened is not an empty one. Class names and handles hold no character to escape.
     static OdString entitySummary(const OdString &root, const OdString &kind, const OdString &handle)
     {
         return OdString(L"<Property Path=\"") + root + L"\" Name=\"Kind\" VisibleName=\"Type\" Value=\"" + kind
@@ -177,7 +175,7 @@ private:
     OdDbDatabase *m_drawing;
     std::vector<Entry> m_entries;
     ValueTemplates m_templates;
-    bool m_pages;
+    // The drawing's own pages, shown after the entities in a page dialog.
     std::unique_ptr<DrawingPages> m_drawingPages;
     std::function<void(const OdString &)> m_rejected;
     std::function<void()> m_accepted;
