@@ -207,6 +207,8 @@ private slots:
     void pageDialogEditChangesEntity();
     void paletteTypedEdits_data();
     void paletteTypedEdits();
+    void paletteKeyedRadius_data();
+    void paletteKeyedRadius();
     void namesWithCommas_data();
     void namesWithCommas();
     void controlCharacterInLayerName();
@@ -481,6 +483,47 @@ void PropModulesTest::paletteTypedEdits()
     const bool moved = property == QLatin1String("Center X");
     QCOMPARE(circle->center().x, moved ? 2.5 : 0.0);
     QCOMPARE(circle->center().y, 0.0);
+}
+
+// The user types a radius into the palette's cell and presses Enter: a value the drawing
+// refuses is named on the command line and the circle keeps its radius.
+void PropModulesTest::paletteKeyedRadius_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("taken") << "7.5" << QStringList() << 7.5;
+    QTest::newRow("out of range") << "0" << QStringList{"Error : Out of range (0, 1e+100)."} << 5.0;
+    QTest::newRow("no number") << "wide" << QStringList{"Error : Invalid input."} << 5.0;
+}
+
+void PropModulesTest::paletteKeyedRadius()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, said);
+    QFETCH(double, radius);
+    QStringList lines;
+    QString shownAfter;
+    OdDbDatabasePtr drawing = runWithPalette(kCircleDrawing, [&](QTreeView *palette) {
+        palette->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(palette->window()));
+        const QModelIndex value = paletteValue(palette, QStringLiteral("Radius"));
+        palette->scrollTo(value);
+        const QPoint centre = palette->visualRect(value).center();
+        QTest::mouseClick(palette->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(palette->viewport(), Qt::LeftButton, {}, centre);
+        // The cell's editor, the one the keys go to.
+        auto *field = qobject_cast<QLineEdit *>(palette->indexWidget(value));
+        QVERIFY(field);
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        shownAfter = palette->model()->data(paletteValue(palette, QStringLiteral("Radius"))).toString();
+    }, &lines);
+    QCOMPARE(lines, said);
+    QCOMPARE(OdDbCircle::cast(drawing->entityAt(0))->radius(), radius);
+    QCOMPARE(shownAfter, QString::number(radius));
 }
 
 // Layer and linetype names holding commas are shown whole, and a name picked from the list
