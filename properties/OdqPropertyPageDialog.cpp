@@ -3,6 +3,7 @@
 #include "IqApplication.h"
 #include "IqPropControl.h"
 #include "OdqGridProxyModel.h"
+#include "OdqPropControlFileDialog.h"
 #include "OdqPropDelegate.h"
 #include "OdqPropertyBuilders.h"
 #include "OdqPropertyModel.h"
@@ -44,6 +45,32 @@ private:
 bool isEditableCell(const QModelIndex &valueIndex)
 {
     return valueIndex.flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+}
+
+const int kPropTypeFileDialog = 1203;
+
+// The file chooser of a "filedialog" row: the chooser itself sits on the page, starting at
+// the row's file; it saves (any name, asking before overwriting) when the row's "save" is true.
+QWidget *createPageFileChooser(OdqPropertyModel *model, const QModelIndex &valueIndex, QWidget *pageBox)
+{
+    const QString path = indexPath(model, valueIndex);
+    const QString file = valueIndex.data().toString();
+    if (auto *chooser = pageBox->findChild<OdqPropControlFileDialog *>(path)) {
+        if (!file.isEmpty())
+            chooser->selectFile(file);
+        chooser->show();
+        return chooser;
+    }
+    const auto *item = static_cast<const OdqPropertyItem *>(valueIndex.internalPointer());
+    const bool save = itemOption(item, QStringLiteral("save"), QString()).toLower() == QLatin1String("true");
+    auto *chooser = new OdqPropControlFileDialog(pageBox, itemOption(item, QStringLiteral("filters"), QString()), save,
+                                                 itemOption(item, QStringLiteral("acceptname"), QString()), QString(),
+                                                 file);
+    chooser->setObjectName(path);
+    chooser->setIndex(valueIndex);
+    chooser->connectEditSignal();
+    QObject::connect(chooser, &OdqPropControlFileDialog::propEdited, model, &OdqPropertyModel::propEdited);
+    return chooser;
 }
 
 } // namespace
@@ -384,10 +411,17 @@ void OdqPropertyPageDialog::buildPage(const QModelIndex &index, QBoxLayout *layo
             rowLayout->addWidget(label, 1);
         }
         // Controls are looked up and kept in the page box, so each path has one control there.
-        if (QWidget *control = createPropControl(m_model, valueIndex, m_pageBox)) {
+        const bool fileChooser = itemTypeCode(nameIndex) == kPropTypeFileDialog;
+        QWidget *control = fileChooser ? createPageFileChooser(m_model, valueIndex, m_pageBox)
+                                       : createPropControl(m_model, valueIndex, m_pageBox);
+        if (control) {
             if (control->parentWidget() != m_pageBox)
                 control->setParent(m_pageBox);
-            rowLayout->addWidget(control, 1);
+            // A file chooser takes the page's whole width, below its label.
+            if (fileChooser)
+                layout->addWidget(control, 0);
+            else
+                rowLayout->addWidget(control, 1);
         }
     }
     layout->addStretch(1);

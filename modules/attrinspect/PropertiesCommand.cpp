@@ -1,5 +1,8 @@
 // The property module "attrinspect.dll": the console command `properties`, which
-// shows the current drawing's first entities in a property palette of the property services.
+// shows the current drawing's first entities in a property palette of the property services,
+// and `propertypages`, which shows them in a page dialog followed by the drawing's layer
+// table and a page of its settings. Values the drawing refuses are reported with the reason.
+#include "DrawingPages.h"
 #include "ValueTemplates.h"
 
 #include <IqViewSystem.h>
@@ -10,6 +13,14 @@
 #include <EdCommand.h>
 #include <RxModule.h>
 
+#include <QApplication>
+#include <QModelIndex>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -37,11 +48,13 @@ OdStringArray dxfClassNames(const OdRxClass *cls)
 class DrawingEntitiesSource : public OdPropSource, public OdRxObject
 {
 public:
-    DrawingEntitiesSource(OdPropServices *services, OdDbDatabase *database)
+    DrawingEntitiesSource(OdPropServices *services, OdDbDatabase *database, bool pages = false)
         : m_services(services)
         , m_drawing(database)
         , m_templates(services, database)
     {
+        if (pages)
+            m_drawingPages.reset(new DrawingPages(services, database, OdString(kBasePath)));
         for (int i = 0; i < database->numEntities() && i < kMaxEntities; ++i) {
             OdDbEntityPtr entity = database->entityAt(i);
             Entry entry;
@@ -56,6 +69,8 @@ public:
             entry.category = OdString(L"<Property Path=\"") + kBasePath + L"\" Name=\"Entity "
                              + entity->objectId().getHandle() + L"\" VisibleName=\"" + kind + L" "
                              + entity->objectId().getHandle() + L"\" Type=\"category\"/>";
+            if (pages)
+                entry.category += entitySummary(entry.root, kind, entity->objectId().getHandle());
             m_entries.push_back(entry);
         }
     }
@@ -66,22 +81,59 @@ public:
         for (const Entry &entry : m_entries)
             xml += entry.category + m_templates.evaluate(
                 m_services->getXmlProps(entry.root, entry.stub, entry.classNames, kPropXmlPattern, m_drawing));
+        if (m_drawingPages)
+            xml += m_drawingPages->xml();
         return int(xml.getLength()) > before;
     }
 
     bool setValue(const OdString &path, const OdString &value, int &result) override
     {
+        OdString error;
+        const bool taken = writeValue(path, value, result, error);
+        reportWrite(value, taken, error);
+        return taken;
+    }
+
+    // Where the user hears why an edit was refused, and that a later one was taken.
+    void setReports(std::function<void(const OdString &)> rejected, std::function<void()> accepted)
+    {
+        m_rejected = std::move(rejected);
+        m_accepted = std::move(accepted);
+    }
+
+    bool getValues(const OdString &path, OdStringArray &values, OdStringArray &) override
+    {
+        if (m_drawingPages && m_drawingPages->owns(path))
+            return m_drawingPages->choices(path, values);
+        return m_templates.choices(path, values);
+    }
+    bool isApplicable(const OdString &) override { return !m_entries.empty(); }
+
+private:
+    // Writes one edited value: the drawing's own pages, or an entity through its property
+    // patterns. False, with `error` saying why when there is something to say, when refused.
+    bool writeValue(const OdString &path, const OdString &value, int &result, OdString &error)
+    {
         result = 0;
+        if (m_drawingPages && m_drawingPages->owns(path)) {
+            const bool written = m_drawingPages->setValue(path, value, error);
+            if (written)
+                if (IqViewSystem *views = getIqViewSystem())
+                    views->updateViews(m_drawing);
+            return written;
+        }
         for (const Entry &entry : m_entries) {
             const OdString prefix = entry.root + L"/";
             if (path.left(prefix.getLength()) != prefix)
                 continue;
             const OdString inner = path.mid(prefix.getLength());
             OdString stored;
-            if (!m_templates.storedValue(path, value, stored))
+            if (!m_templates.storedValue(path, value, stored)) {
+                error = OdString(L"Error : Invalid input.");
                 return false;
-            const OdString error = m_services->setValueXmlProps(entry.stub, entry.classNames, inner, stored, OdString(),
-                                                                result, kPropXmlPattern, m_drawing);
+            }
+            error = m_services->setValueXmlProps(entry.stub, entry.classNames, inner, stored, OdString(), result,
+                                                 kPropXmlPattern, m_drawing);
             // Dialogs do not redraw the drawing themselves (palettes do); the views show the change now.
             if (error.isEmpty())
                 if (IqViewSystem *views = getIqViewSystem())
@@ -91,13 +143,27 @@ public:
         return false;
     }
 
-    bool getValues(const OdString &path, OdStringArray &values, OdStringArray &) override
+    void reportWrite(const OdString &value, bool taken, const OdString &error) const
     {
-        return m_templates.choices(path, values);
+        // A category made current is no edit: nothing to report either way.
+        if (value == OdString(L"<setCurrent>"))
+            return;
+        if (taken) {
+            if (m_accepted)
+                m_accepted();
+        } else if (!error.isEmpty() && m_rejected) {
+            m_rejected(error);
+        }
     }
-    bool isApplicable(const OdString &) override { return !m_entries.empty(); }
 
-private:
+    // Read-only rows of an entity's own page in the page dialog, so that the first page
+    // opened is not an empty one. Class names and handles hold no character to escape.
+    static OdString entitySummary(const OdString &root, const OdString &kind, const OdString &handle)
+    {
+        return OdString(L"<Property Path=\"") + root + L"\" Name=\"Kind\" VisibleName=\"Type\" Value=\"" + kind
+               + L"\" ReadOnly=\"true\"/><Property Path=\"" + root
+               + L"\" Name=\"Handle\" VisibleName=\"Handle\" Value=\"" + handle + L"\" ReadOnly=\"true\"/>";
+    }
     struct Entry
     {
         OdDbStub *stub = nullptr;
@@ -109,7 +175,54 @@ private:
     OdDbDatabase *m_drawing;
     std::vector<Entry> m_entries;
     ValueTemplates m_templates;
+    // The drawing's own pages, shown after the entities in a page dialog.
+    std::unique_ptr<DrawingPages> m_drawingPages;
+    std::function<void(const OdString &)> m_rejected;
+    std::function<void()> m_accepted;
 };
+
+// The page dialogs now open, to tell the one a call opens from those opened before.
+QSet<QWidget *> openPageDialogs()
+{
+    QSet<QWidget *> dialogs;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->inherits("OdqPropertyPageDialog"))
+            dialogs.insert(widget);
+    return dialogs;
+}
+
+// The page dialog opened since `before` was taken; null when there is none.
+QWidget *newPageDialog(const QSet<QWidget *> &before)
+{
+    for (QWidget *opened : openPageDialogs())
+        if (!before.contains(opened))
+            return opened;
+    return nullptr;
+}
+
+// Shows refused edits where the user is looking: in the page dialog's status line, or on the
+// command line under the palette.
+void reportEditsTo(DrawingEntitiesSource *source, OdEdCommandContext *context, QWidget *pageDialog)
+{
+    if (pageDialog) {
+        QPointer<QWidget> dialog(pageDialog);
+        source->setReports(
+            [dialog](const OdString &text) {
+                if (dialog)
+                    QMetaObject::invokeMethod(dialog.data(), "valueRejected", Qt::DirectConnection,
+                                              Q_ARG(QModelIndex, QModelIndex()),
+                                              Q_ARG(QString, QString::fromStdWString(text.c_str())));
+            },
+            [dialog]() {
+                if (dialog)
+                    QMetaObject::invokeMethod(dialog.data(), "valueAccepted", Qt::DirectConnection);
+            });
+        return;
+    }
+    OdEdUserIO *io = context ? context->userIO() : nullptr;
+    if (io)
+        source->setReports([io](const OdString &text) { io->putString(text); }, nullptr);
+}
 
 // `properties` shows the entities in a palette; `propertypages` in a page dialog, a tree
 // of their categories beside the page of the category chosen.
@@ -135,14 +248,17 @@ public:
             say(context, OdString(L"No drawing with entities is open."));
             return;
         }
-        const OdString dialog =
-            services->createDialog(OdString(L"Properties"), nullptr, false, m_pages ? 1 : 0, m_pages ? 0.7 : 0.4, 0.8);
+        // Each kind of dialog has its own title, and so its own remembered placement.
+        const QSet<QWidget *> pageDialogsBefore = m_pages ? openPageDialogs() : QSet<QWidget *>();
+        const OdString dialog = services->createDialog(OdString(m_pages ? L"Property Pages" : L"Properties"), nullptr,
+                                                       false, m_pages ? 1 : 0, m_pages ? 0.7 : 0.4, 0.8);
         if (dialog.isEmpty()) {
             say(context, OdString(L"Property palettes are not available yet."));
             return;
         }
         OdSmartPtr<DrawingEntitiesSource> source =
-            OdRxObjectImpl<DrawingEntitiesSource>::createObject(services, drawing.get());
+            OdRxObjectImpl<DrawingEntitiesSource>::createObject(services, drawing.get(), m_pages);
+        reportEditsTo(source.get(), context, m_pages ? newPageDialog(pageDialogsBefore) : nullptr);
         const OdChar *style = m_pages ? L"" : L"type=palette";
         if (services->addSource(dialog, source.get(), OdString(kBasePath), OdString(), style, L';')) {
             // A page dialog shows its categories once a source is brought up to date in it.

@@ -35,13 +35,27 @@ bool readNumber(const QString &text, double &value)
     return ok && std::isfinite(value);
 }
 
+// Templates whose one argument is a name: a layer or linetype name may hold commas
+// (and blanks at either end), so the argument is the whole text after the first comma.
+bool takesName(const QString &name)
+{
+    return name == QLatin1String("LAYER") || name == QLatin1String("LINETYPE");
+}
+
 // "$(NAME,a,b)" as NAME and its arguments; false for any other text.
 bool splitTemplate(const QString &text, QString &name, QStringList &arguments)
 {
     if (!text.startsWith(QLatin1String("$(")) || !text.endsWith(QLatin1Char(')')))
         return false;
-    arguments = text.mid(2, text.size() - 3).split(QLatin1Char(','));
-    name = arguments.takeFirst().trimmed().toUpper();
+    const QString inner = text.mid(2, text.size() - 3);
+    const int comma = inner.indexOf(QLatin1Char(','));
+    name = inner.left(comma).trimmed().toUpper();
+    if (takesName(name)) {
+        arguments = QStringList{comma < 0 ? QString() : inner.mid(comma + 1)};
+        return true;
+    }
+    arguments = inner.split(QLatin1Char(','));
+    arguments.removeFirst();
     return true;
 }
 
@@ -88,7 +102,7 @@ OdString ValueTemplates::evaluate(const OdString &xml)
             }
             m_templates[od(path)] = OdString(L"odcolor");
         } else if (splitTemplate(value, name, arguments)) {
-            const QString argument = arguments.value(0).trimmed();
+            const QString argument = takesName(name) ? arguments.value(0) : arguments.value(0).trimmed();
             QString shown;
             if (name == QLatin1String("LAYER")) {
                 shown = argument;
@@ -167,10 +181,11 @@ bool ValueTemplates::storedValue(const OdString &path, const OdString &text, OdS
     QStringList arguments;
     if (!splitTemplate(qs(found->second), name, arguments))
         return false;
-    if (name == QLatin1String("LAYER") || name == QLatin1String("LINETYPE")) {
+    if (takesName(name)) {
+        // A name is written as it was picked, commas and blanks included.
         if (shown.isEmpty())
             return false;
-        value = od(shown);
+        value = text;
         return true;
     }
     if (name == QLatin1String("LINEWEIGHT")) {

@@ -2,18 +2,31 @@
 #include "FakePropViews.h"
 #include "TestApplication.h"
 
+#include <IqAppProps.h>
 #include <IqPropSystem.h>
+#include <IqPropControl.h>
+#include <IqViewSystem.h>
 #include <QVeskModal.h>
 #include <OdPropServicesImpl.h>
 #include <OdPropServicesInit.h>
+#include <OdqPropertyPageDialog.h>
 
 #include <DbDatabase.h>
 #include <EdCommand.h>
 #include <OdFlatMemStream.h>
 #include <RxDynamicLinker.h>
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
@@ -58,6 +71,128 @@ const char kLayeredDrawing[] = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLA
 const char kCircleDrawing[] = "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n5\n2B\n100\nAcDbEntity\n8\n0\n"
                               "100\nAcDbCircle\n10\n0\n20\n0\n30\n0\n40\n5\n0\nENDSEC\n0\nEOF\n";
 
+// Two layers and a line on layer 0, in a drawing whose header holds FILLMODE and MEASUREMENT.
+const char kTablesDrawing[] =
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$FILLMODE\n70\n1\n9\n$MEASUREMENT\n70\n0\n0\nENDSEC\n"
+    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n0\nLTYPE\n2\nCONTINUOUS\n0\nLTYPE\n2\nDASHED\n0\nENDTAB\n"
+    "0\nTABLE\n2\nLAYER\n0\nLAYER\n2\n0\n70\n0\n62\n7\n6\nCONTINUOUS\n"
+    "0\nLAYER\n2\nWalls\n70\n0\n62\n5\n6\nCONTINUOUS\n370\n25\n0\nENDTAB\n0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n"
+    "10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDSEC\n0\nEOF\n";
+
+// A line whose layer and linetype are named `layer` and `linetype`, with layers "0" and
+// "Wall,s" and linetypes CONTINUOUS and "Dash,dot".
+QByteArray namedDrawing(const QByteArray &layer, const QByteArray &linetype)
+{
+    return "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n0\nLTYPE\n2\nCONTINUOUS\n0\nLTYPE\n2\nDash,dot\n"
+           "0\nENDTAB\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\n0\n62\n7\n6\nCONTINUOUS\n"
+           "0\nLAYER\n2\nWall,s\n62\n1\n6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n"
+           "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n2A\n100\nAcDbEntity\n8\n"
+           + layer + "\n6\n" + linetype + "\n100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDSEC\n0\nEOF\n";
+}
+
+// The application variables the commands read and write, kept in memory.
+class MemoryAppProps : public QObject, public IqAppProps
+{
+    Q_OBJECT
+    Q_INTERFACES(IqAppProps)
+public:
+    QMap<QString, QString> values;
+    OdArray<OdString> subPaths(const OdString &, bool) override { return OdArray<OdString>(); }
+    int typeOf(const OdString &) override { return 5005; }
+    bool isHidden(const OdString &) override { return false; }
+    bool set(const OdString &path, const OdVariant &value, const OdString &) override
+    {
+        values[QString::fromStdWString(path.str())] = QString::fromStdWString(value.getString().str());
+        return true;
+    }
+    OdString toString(const OdString &path, const OdString &fallback) override
+    {
+        const QString key = QString::fromStdWString(path.str());
+        return values.contains(key) ? od(values.value(key)) : fallback;
+    }
+    bool toBool(const OdString &, bool fallback) override { return fallback; }
+    int toInt(const OdString &, int fallback) override { return fallback; }
+    double toDouble(const OdString &, double fallback) override { return fallback; }
+    unsigned toColorref(const OdString &path, unsigned fallback) override
+    {
+        const QString key = QString::fromStdWString(path.str());
+        return values.contains(key) ? values.value(key).toUInt(nullptr, 0) : fallback;
+    }
+};
+
+// Counts the redraws asked for.
+class RecordingViews : public QObject, public IqViewSystem
+{
+    Q_OBJECT
+    Q_INTERFACES(IqViewSystem)
+public:
+    QList<OdRxObject *> updated;
+    IqView *viewAtPoint(const QPoint &, bool, bool) override { return nullptr; }
+    IqView *viewOfDatabase(OdRxObject *, const QString &, int) override { return nullptr; }
+    void updateViews(OdRxObject *database) override { updated << database; }
+};
+
+// Remembers the placement saved under each key and gives it back, as the main window does.
+class PlacementApp : public TestApplication
+{
+public:
+    using TestApplication::TestApplication;
+    mutable QMap<QString, QSize> placements;
+    mutable QStringList restored;
+    void saveWidgetPlacement(QWidget *widget, const QString &key) const override { placements[key] = widget->size(); }
+    void restoreWidgetPlacement(QWidget *widget, const QString &key, int width, int height) const override
+    {
+        restored << key;
+        widget->resize(placements.value(key, QSize(width, height)));
+    }
+};
+
+PlacementApp *app()
+{
+    return static_cast<PlacementApp *>(qApp);
+}
+
+// Shows the page dialog as the user sees it and clicks the category `name` in its tree.
+bool openCategory(QDialog *dialog, const QString &name)
+{
+    if (!dialog->isVisible()) {
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog))
+            return false;
+    }
+    auto *tree = dialog->findChild<QTreeWidget *>();
+    const QList<QTreeWidgetItem *> items =
+        tree ? tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive) : QList<QTreeWidgetItem *>();
+    if (items.isEmpty())
+        return false;
+    tree->scrollToItem(items.first());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(items.first()).center());
+    QCoreApplication::processEvents();
+    return tree->currentItem() == items.first();
+}
+
+// The status line of a page dialog.
+QLabel *statusLine(QDialog *dialog)
+{
+    auto *pages = qobject_cast<OdqPropertyPageDialog *>(dialog);
+    return pages ? pages->statusLabel() : nullptr;
+}
+
+// The grid cell of the layer `layer` in the column titled `column`.
+QModelIndex layerCell(QTreeView *grid, const QString &layer, const QString &column)
+{
+    QAbstractItemModel *model = grid->model();
+    int col = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == column)
+            col = c;
+    for (int row = 0; row < model->rowCount() && col >= 0; ++row)
+        if (model->index(row, 0).data().toString() == layer)
+            return model->index(row, col);
+    return QModelIndex();
+}
+
 } // namespace
 
 class PropModulesTest : public QObject
@@ -75,6 +210,20 @@ private slots:
     void paletteTypedEdits();
     void pageDialogTypedAndEnded_data();
     void pageDialogTypedAndEnded();
+    void paletteKeyedRadius_data();
+    void paletteKeyedRadius();
+    void namesWithCommas_data();
+    void namesWithCommas();
+    void controlCharacterInLayerName();
+    void pageDialogPlacement();
+    void pageDialogOpensOnEntityPage_data();
+    void pageDialogOpensOnEntityPage();
+    void pageDialogShowsRefusedEdits_data();
+    void pageDialogShowsRefusedEdits();
+    void layerGrid_data();
+    void layerGrid();
+    void drawingPage_data();
+    void drawingPage();
     void cleanupTestCase();
 
 private:
@@ -87,6 +236,8 @@ private:
     OdDbDatabasePtr runCommand(const OdString &name, const QByteArray &dxf,
                                const std::function<void(QDialog *)> &user, QStringList *said);
     QString m_bin;
+    // Answers the choosers (folder, colour, file) the user opens meanwhile.
+    vesk_qt_ui_core::ModalHandler m_choosers;
 };
 
 void PropModulesTest::initTestCase()
@@ -183,6 +334,8 @@ OdDbDatabasePtr PropModulesTest::runCommand(const OdString &name, const QByteArr
     OdSmartPtr<DrawingContext> context = OdRxObjectImpl<DrawingContext>::createObject();
     context->drawing = drawing.get();
     vesk_qt_ui_core::setModalHandler([&](const vesk_qt_ui_core::ModalRequest &request) {
+        if (request.kind != vesk_qt_ui_core::ModalKind::Dialog)
+            return m_choosers ? m_choosers(request) : vesk_qt_ui_core::ModalAnswer::cancelled();
         if (request.dialog)
             user(request.dialog);
         return vesk_qt_ui_core::ModalAnswer();
@@ -213,6 +366,7 @@ OdDbDatabasePtr PropModulesTest::runWithPages(const QByteArray &dxf, const std::
     return runCommand(OdString(L"propertypages"), dxf, [&](QDialog *dialog) {
         if (dialog->inherits("OdqPropertyPageDialog"))
             user(dialog);
+        dialog->hide();
     }, nullptr);
 }
 
@@ -289,14 +443,20 @@ void PropModulesTest::paletteTypedEdits_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("radius");
     QTest::addColumn<int>("color");
-    QTest::newRow("centre x") << "" << "Center X" << "0" << "2.5" << 5.0 << 256;
-    QTest::newRow("radius") << "" << "Radius" << "5" << "7.5" << 7.5 << 256;
-    QTest::newRow("diameter") << "" << "Diameter" << "10" << "20" << 10.0 << 256;
-    QTest::newRow("colour by name") << "" << "Color" << "ByLayer" << "red" << 5.0 << 1;
-    QTest::newRow("colour by number") << "" << "Color" << "ByLayer" << "35" << 5.0 << 35;
-    QTest::newRow("true colour refused") << "" << "Color" << "ByLayer" << "10,20,30" << 5.0 << 256;
-    QTest::newRow("no number") << "" << "Radius" << "5" << "wide" << 5.0 << 256;
-    QTest::newRow("own colour shown") << "62\n3\n" << "Color" << "green" << "ByBlock" << 5.0 << 0;
+    // What the command line says about the edit: why it was refused.
+    QTest::addColumn<QStringList>("said");
+    const QStringList none;
+    const QStringList invalid{"Error : Invalid input."};
+    QTest::newRow("centre x") << "" << "Center X" << "0" << "2.5" << 5.0 << 256 << none;
+    QTest::newRow("radius") << "" << "Radius" << "5" << "7.5" << 7.5 << 256 << none;
+    QTest::newRow("diameter") << "" << "Diameter" << "10" << "20" << 10.0 << 256 << none;
+    QTest::newRow("colour by name") << "" << "Color" << "ByLayer" << "red" << 5.0 << 1 << none;
+    QTest::newRow("colour by number") << "" << "Color" << "ByLayer" << "35" << 5.0 << 35 << none;
+    QTest::newRow("true colour refused") << "" << "Color" << "ByLayer" << "10,20,30" << 5.0 << 256 << invalid;
+    QTest::newRow("no number") << "" << "Radius" << "5" << "wide" << 5.0 << 256 << invalid;
+    QTest::newRow("radius zero") << "" << "Radius" << "5" << "0" << 5.0 << 256
+                                 << QStringList{"Error : Out of range (0, 1e+100)."};
+    QTest::newRow("own colour shown") << "62\n3\n" << "Color" << "green" << "ByBlock" << 5.0 << 0 << none;
 }
 
 void PropModulesTest::paletteTypedEdits()
@@ -307,14 +467,17 @@ void PropModulesTest::paletteTypedEdits()
     QFETCH(QString, typed);
     QFETCH(double, radius);
     QFETCH(int, color);
+    QFETCH(QStringList, said);
     const QByteArray dxf = QByteArray(kCircleDrawing).replace("8\n0\n", "8\n0\n" + colorGroup.toLatin1());
     QString before;
+    QStringList lines;
     OdDbDatabasePtr drawing = runWithPalette(dxf, [&](QTreeView *palette) {
         const QModelIndex value = paletteValue(palette, property);
         before = palette->model()->data(value, Qt::EditRole).toString();
         palette->model()->setData(value, typed, Qt::EditRole);
-    });
+    }, &lines);
     QCOMPARE(before, shown);
+    QCOMPARE(lines, said);
     OdSmartPtr<OdDbCircle> circle = OdDbCircle::cast(drawing->entityAt(0));
     QVERIFY(!circle.isNull());
     QCOMPARE(circle->radius(), radius);
@@ -374,6 +537,395 @@ void PropModulesTest::pageDialogTypedAndEnded()
     QCOMPARE(circle->radius(), radius);
 }
 
+// The user types a radius into the palette's cell and presses Enter: a value the drawing
+// refuses is named on the command line and the circle keeps its radius.
+void PropModulesTest::paletteKeyedRadius_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("taken") << "7.5" << QStringList() << 7.5;
+    QTest::newRow("out of range") << "0" << QStringList{"Error : Out of range (0, 1e+100)."} << 5.0;
+    QTest::newRow("no number") << "wide" << QStringList{"Error : Invalid input."} << 5.0;
+}
+
+void PropModulesTest::paletteKeyedRadius()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, said);
+    QFETCH(double, radius);
+    QStringList lines;
+    QString shownAfter;
+    OdDbDatabasePtr drawing = runWithPalette(kCircleDrawing, [&](QTreeView *palette) {
+        palette->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(palette->window()));
+        const QModelIndex value = paletteValue(palette, QStringLiteral("Radius"));
+        palette->scrollTo(value);
+        const QPoint centre = palette->visualRect(value).center();
+        QTest::mouseClick(palette->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(palette->viewport(), Qt::LeftButton, {}, centre);
+        // The cell's editor, the one the keys go to.
+        auto *field = qobject_cast<QLineEdit *>(palette->indexWidget(value));
+        QVERIFY(field);
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        shownAfter = palette->model()->data(paletteValue(palette, QStringLiteral("Radius"))).toString();
+    }, &lines);
+    QCOMPARE(lines, said);
+    QCOMPARE(OdDbCircle::cast(drawing->entityAt(0))->radius(), radius);
+    QCOMPARE(shownAfter, QString::number(radius));
+}
+
+// Layer and linetype names holding commas are shown whole, and a name picked from the list
+// is written whole.
+void PropModulesTest::namesWithCommas_data()
+{
+    QTest::addColumn<QByteArray>("layer");
+    QTest::addColumn<QByteArray>("linetype");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("layer shown") << QByteArray("Wall,s") << QByteArray("CONTINUOUS") << "Layer" << "Wall,s" << ""
+                                 << "Wall,s";
+    QTest::newRow("linetype shown") << QByteArray("0") << QByteArray("Dash,dot") << "Linetype" << "Dash,dot" << ""
+                                    << "Dash,dot";
+    QTest::newRow("layer picked") << QByteArray("0") << QByteArray("CONTINUOUS") << "Layer" << "0" << "Wall,s"
+                                  << "Wall,s";
+    QTest::newRow("linetype picked") << QByteArray("0") << QByteArray("CONTINUOUS") << "Linetype" << "CONTINUOUS"
+                                     << "Dash,dot" << "Dash,dot";
+}
+
+void PropModulesTest::namesWithCommas()
+{
+    QFETCH(QByteArray, layer);
+    QFETCH(QByteArray, linetype);
+    QFETCH(QString, property);
+    QFETCH(QString, shown);
+    QFETCH(QString, picked);
+    QFETCH(QString, written);
+    QString before;
+    QStringList said;
+    OdDbDatabasePtr drawing = runWithPalette(namedDrawing(layer, linetype), [&](QTreeView *palette) {
+        const QModelIndex value = paletteValue(palette, property);
+        before = palette->model()->data(value).toString();
+        if (picked.isEmpty())
+            return;
+        // The user opens the cell's list and picks the name.
+        palette->setCurrentIndex(value);
+        palette->edit(value);
+        auto *combo = palette->viewport()->findChild<QComboBox *>();
+        const int entry = combo ? combo->findText(picked, Qt::MatchExactly) : -1;
+        if (entry < 0)
+            return;
+        combo->setCurrentIndex(entry);
+        emit combo->activated(entry);
+        QCoreApplication::processEvents();
+    }, &said);
+    QCOMPARE(before, shown);
+    QCOMPARE(said, QStringList());
+    OdDbEntityPtr line = drawing->entityAt(0);
+    const QString now = QString::fromStdWString((property == QLatin1String("Layer") ? line->layer() : line->linetype()).str());
+    QCOMPARE(now, written);
+}
+
+// A layer named with a character XML cannot hold hides nothing: the palette still shows the
+// line's properties, and the page dialog's layer grid lists the layer.
+void PropModulesTest::controlCharacterInLayerName()
+{
+    const QByteArray dxf = namedDrawing("Ctl\x01X", "CONTINUOUS").replace("2\nWall,s\n", "2\nCtl\x01X\n");
+    QString layer, startX;
+    QStringList said;
+    runWithPalette(dxf, [&](QTreeView *palette) {
+        layer = palette->model()->data(paletteValue(palette, QStringLiteral("Layer"))).toString();
+        startX = palette->model()->data(paletteValue(palette, QStringLiteral("Start X"))).toString();
+    }, &said);
+    QCOMPARE(said, QStringList());
+    QVERIFY2(layer.startsWith(QLatin1String("Ctl")) && layer.endsWith(QLatin1Char('X')) && !layer.contains(QChar(1)),
+             qPrintable(layer));
+    QCOMPARE(startX, QStringLiteral("0"));
+    QStringList layers;
+    runWithPages(dxf, [&](QDialog *dialog) {
+        QVERIFY(openCategory(dialog, QStringLiteral("Layers")));
+        auto *grid = dialog->findChild<QTreeView *>(QStringLiteral("Entities/Layers"));
+        QVERIFY(grid);
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            layers << grid->model()->index(row, 0).data().toString();
+    });
+    QCOMPARE(layers, (QStringList{"0", QStringLiteral("Ctl\uFFFDX")}));
+}
+
+// The palette and the page dialog keep their placements apart: a palette made narrow by
+// the user does not make the next page dialog narrow.
+void PropModulesTest::pageDialogPlacement()
+{
+    QMainWindow window;
+    window.resize(1000, 700);
+    app()->mainWindow = &window;
+    app()->placements.clear();
+    app()->restored.clear();
+    runWithPalette(kLayeredDrawing, [&](QTreeView *palette) { palette->window()->resize(333, 400); });
+    QSize pageSize;
+    runWithPages(kLayeredDrawing, [&](QDialog *dialog) { pageSize = dialog->size(); });
+    app()->mainWindow = nullptr;
+    QCOMPARE(app()->placements.value(QStringLiteral("dlgs/Properties")), QSize(333, 400));
+    QVERIFY2(app()->restored.size() == 2 && app()->restored.at(0) != app()->restored.at(1),
+             qPrintable(app()->restored.join(',')));
+    QCOMPARE(pageSize, QSize(700, 560));
+    QVERIFY(app()->placements.contains(app()->restored.at(1)));
+}
+
+// The page dialog opens on the first entity's own page, which shows what the entity is; the
+// drawing's own pages follow the entities, the layer grid only for a drawing with layers.
+void PropModulesTest::pageDialogOpensOnEntityPage_data()
+{
+    QTest::addColumn<QByteArray>("dxf");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("pages");
+    QTest::newRow("line and layers") << QByteArray(kLayeredDrawing) << "Line 2A" << QStringList{"Line", "2A"}
+                                     << QStringList{"Line 2A", "Layers", "Drawing"};
+    QTest::newRow("circle, no layer table") << QByteArray(kCircleDrawing) << "Circle 2B"
+                                            << QStringList{"Circle", "2B"} << QStringList{"Circle 2B", "Drawing"};
+}
+
+void PropModulesTest::pageDialogOpensOnEntityPage()
+{
+    QFETCH(QByteArray, dxf);
+    QFETCH(QString, current);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, pages);
+    QString opened;
+    QStringList controls, topPages;
+    int besideTree = -1;
+    runWithPages(dxf, [&](QDialog *dialog) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *tree = dialog->findChild<QTreeWidget *>();
+        opened = tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
+        for (int i = 0; tree && i < tree->topLevelItem(0)->childCount(); ++i)
+            topPages << tree->topLevelItem(0)->child(i)->text(0);
+        auto *pages = qobject_cast<OdqPropertyPageDialog *>(dialog);
+        besideTree = 0;
+        for (QWidget *control : dialog->findChildren<QWidget *>()) {
+            if (!getIqPropControl(control) || !control->isVisible())
+                continue;
+            if (pages->pageBox()->isAncestorOf(control))
+                controls << getIqPropControl(control)->value().toString();
+            else
+                ++besideTree; // a field outside the page would stand beside the tree
+        }
+    });
+    QCOMPARE(opened, current);
+    QCOMPARE(controls, shown);
+    QCOMPARE(topPages, pages);
+    QCOMPARE(besideTree, 0);
+}
+
+// A value the drawing refuses is named in the page dialog's status line, the entity keeps its
+// value, and the next value taken clears the line again.
+void PropModulesTest::pageDialogShowsRefusedEdits_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("out of range") << QStringList{"0"} << "Error : Out of range (0, 1e+100)." << 5.0;
+    QTest::newRow("no number") << QStringList{"wide"} << "Error : Invalid input." << 5.0;
+    QTest::newRow("taken") << QStringList{"7"} << "" << 7.0;
+    QTest::newRow("refused, then taken") << QStringList{"0", "7"} << "" << 7.0;
+}
+
+void PropModulesTest::pageDialogShowsRefusedEdits()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, status);
+    QFETCH(double, radius);
+    QString shown;
+    bool visible = false;
+    OdDbDatabasePtr drawing = runWithPages(kCircleDrawing, [&](QDialog *dialog) {
+        QVERIFY(openCategory(dialog, QStringLiteral("Geometry")));
+        for (const QString &text : typed) {
+            auto *field = dialog->findChild<QWidget *>(QStringLiteral("Entities/Entity 2B/Geometry/Radius"));
+            QVERIFY(field && field->isVisible());
+            // The user selects the field's text, types the new radius and moves on with Tab.
+            QTest::mouseDClick(field, Qt::LeftButton);
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, text);
+            QTest::keyClick(field, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+        QLabel *label = statusLine(dialog);
+        QVERIFY(label);
+        visible = label->isVisible();
+        shown = label->text();
+    });
+    QCOMPARE(visible, !status.isEmpty());
+    if (visible)
+        QCOMPARE(shown, status);
+    QCOMPARE(OdDbCircle::cast(drawing->entityAt(0))->radius(), radius);
+}
+
+// The layer table in the page dialog: one grid row per layer; a click on a yes/no cell or a
+// pick from a cell's list changes the layer and redraws the views; the name stays as it is.
+void PropModulesTest::layerGrid_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("key"); // "" a click on the cell; else a key typed into the cell's list
+    QTest::addColumn<int>("color");
+    QTest::addColumn<int>("frozen");
+    QTest::addColumn<QString>("linetype");
+    QTest::addColumn<int>("lineweight");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("switched off") << "On" << "" << -5 << 0 << "CONTINUOUS" << 25 << "";
+    QTest::newRow("frozen") << "Frozen" << "" << 5 << 1 << "CONTINUOUS" << 25 << "";
+    QTest::newRow("colour") << "Color" << "r" << 1 << 0 << "CONTINUOUS" << 25 << "";
+    QTest::newRow("colour by layer refused") << "Color" << "ByL" << 5 << 0 << "CONTINUOUS" << 25
+                                             << "A layer takes an index colour from 1 to 255.";
+    QTest::newRow("linetype") << "Linetype" << "D" << 5 << 0 << "DASHED" << 25 << "";
+    QTest::newRow("lineweight") << "Lineweight" << "D" << 5 << 0 << "CONTINUOUS" << -3 << "";
+    QTest::newRow("name read only") << "Name" << "X" << 5 << 0 << "CONTINUOUS" << 25 << "";
+}
+
+void PropModulesTest::layerGrid()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, key);
+    QFETCH(int, color);
+    QFETCH(int, frozen);
+    QFETCH(QString, linetype);
+    QFETCH(int, lineweight);
+    QFETCH(QString, status);
+    RecordingViews views;
+    app()->registerObject(QStringLiteral(IqViewSystem_iid), &views);
+    QStringList layers;
+    QString shown;
+    OdDbDatabasePtr drawing = runWithPages(kTablesDrawing, [&](QDialog *dialog) {
+        QVERIFY(openCategory(dialog, QStringLiteral("Layers")));
+        auto *grid = dialog->findChild<QTreeView *>(QStringLiteral("Entities/Layers"));
+        QVERIFY(grid && grid->isVisible());
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            layers << grid->model()->index(row, 0).data().toString();
+        const QModelIndex cell = layerCell(grid, QStringLiteral("Walls"), column);
+        QVERIFY(cell.isValid());
+        grid->scrollTo(cell);
+        const QPoint centre = grid->visualRect(cell).center();
+        if (key.isEmpty()) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+        } else {
+            // A double click opens the cell's list; the user types the start of an entry.
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+            auto *list = grid->viewport()->findChild<QComboBox *>();
+            if (list) {
+                list->hidePopup();
+                QTest::keyClicks(list, key);
+            } else if (auto *field = grid->viewport()->findChild<QLineEdit *>()) {
+                QTest::keyClicks(field, key);
+                QTest::keyClick(field, Qt::Key_Return);
+            }
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        shown = statusLine(dialog)->isVisible() ? statusLine(dialog)->text() : QString();
+    });
+    app()->unregisterObject(QStringLiteral(IqViewSystem_iid), &views);
+    QCOMPARE(layers, (QStringList{"0", "Walls"}));
+    QCOMPARE(shown, status);
+    OdDbLayerTableRecordPtr walls = drawing->findLayer(OdString(L"Walls"));
+    QCOMPARE(walls->intValue(62), color);
+    QCOMPARE(walls->intValue(70) & 1, frozen);
+    QCOMPARE(QString::fromStdWString(walls->linetype().str()), linetype);
+    QCOMPARE(walls->lineWeight(), lineweight);
+    QCOMPARE(QString::fromStdWString(walls->getName().str()), QStringLiteral("Walls"));
+    const bool changed = status.isEmpty() && column != QLatin1String("Name");
+    QCOMPARE(views.updated.contains(drawing.get()), changed);
+    QCOMPARE(drawing->findLayer(OdString(L"0"))->intValue(62), 7);
+}
+
+// The "Drawing" page: one setting per kind of control, each changed as a person does it.
+void PropModulesTest::drawingPage_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("check box: FILLMODE") << "FILLMODE" << "$FILLMODE 0";
+    QTest::newRow("radio button: MEASUREMENT") << "Metric" << "$MEASUREMENT 1";
+    QTest::newRow("folder chooser: plot styles") << "PlotStyleFolder" << "Vars/ddplotstylepaths %1/styles";
+    QTest::newRow("colour button: model background") << "ModelBackground"
+                                                     << "Options/Display/ModelBackground 0x563412";
+    QTest::newRow("file chooser: saveas") << "SaveAs" << "file %1/plan2.dxf";
+}
+
+void PropModulesTest::drawingPage()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    expected = expected.arg(folder.path());
+    MemoryAppProps props;
+    props.values[QStringLiteral("Vars/ddplotstylepaths")] = QStringLiteral("PlotStyles");
+    props.values[QStringLiteral("Options/Display/ModelBackground")] = QStringLiteral("0xffffff");
+    app()->registerObject(QStringLiteral(IqAppProps_iid), &props);
+    m_choosers = [&](const vesk_qt_ui_core::ModalRequest &request) {
+        if (request.kind == vesk_qt_ui_core::ModalKind::ChooseFolder)
+            return vesk_qt_ui_core::ModalAnswer::accepted(folder.path() + QStringLiteral("/styles"));
+        if (request.kind == vesk_qt_ui_core::ModalKind::Colour)
+            return vesk_qt_ui_core::ModalAnswer::chosenColour(QColor(0x12, 0x34, 0x56));
+        return vesk_qt_ui_core::ModalAnswer::cancelled();
+    };
+    QString shownSaveAs;
+    const QString name = QStringLiteral("Entities/Drawing/") + setting;
+    OdDbDatabasePtr drawing = runWithPages(kTablesDrawing, [&](QDialog *dialog) {
+        QVERIFY(openCategory(dialog, QStringLiteral("Drawing")));
+        QWidget *control = dialog->findChild<QWidget *>(name);
+        QVERIFY2(control && control->isVisible(), qPrintable(name));
+        if (auto *chooser = qobject_cast<QFileDialog *>(control)) {
+            shownSaveAs = chooser->selectedFiles().value(0);
+            chooser->setDirectory(folder.path());
+            auto *field = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(field);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QStringLiteral("plan2"));
+            QTest::keyClick(field, Qt::Key_Return);
+        } else if (auto *button = control->findChild<QPushButton *>()) {
+            QTest::mouseClick(button, Qt::LeftButton); // the folder control's "..."
+        } else {
+            QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(8, control->height() / 2));
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    });
+    m_choosers = nullptr;
+    app()->unregisterObject(QStringLiteral(IqAppProps_iid), &props);
+    const auto header = [&](const wchar_t *variable) {
+        const OdDxfTagList value = drawing->headerVariable(OdString(variable));
+        return value.empty() ? QString() : QString::fromStdString(value.front().value);
+    };
+    QMap<QString, QString> now;
+    now[QStringLiteral("$FILLMODE")] = header(L"$FILLMODE");
+    now[QStringLiteral("$MEASUREMENT")] = header(L"$MEASUREMENT");
+    for (auto it = props.values.cbegin(); it != props.values.cend(); ++it)
+        now[it.key()] = it.value();
+    now[QStringLiteral("file")] = QString::fromStdWString(drawing->getFilename().str());
+    const QString key = expected.section(QLatin1Char(' '), 0, 0);
+    QCOMPARE(now.value(key), expected.section(QLatin1Char(' '), 1));
+    // Nothing else changed.
+    QMap<QString, QString> before{{"$FILLMODE", "1"},
+                                  {"$MEASUREMENT", "0"},
+                                  {"Vars/ddplotstylepaths", "PlotStyles"},
+                                  {"Options/Display/ModelBackground", "0xffffff"},
+                                  {"file", ""}};
+    before[key] = now.value(key);
+    QCOMPARE(now, before);
+    if (setting == QLatin1String("SaveAs"))
+        QCOMPARE(shownSaveAs, QDir::homePath() + QStringLiteral("/Drawing.dxf"));
+}
+
 void PropModulesTest::cleanupTestCase()
 {
     propViewHooks() = defaultPropViewHooks();
@@ -381,7 +933,7 @@ void PropModulesTest::cleanupTestCase()
 
 int main(int argc, char **argv)
 {
-    TestApplication application(argc, argv);
+    PlacementApp application(argc, argv);
     PropModulesTest test;
     return QTest::qExec(&test, argc, argv);
 }
