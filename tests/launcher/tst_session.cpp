@@ -41,6 +41,7 @@ class SessionTest : public QObject
 private slots:
     void initTestCase();
     void editSaveDiscardAndRescue();
+    void rescueThatCannotBeWritten();
     void batchRunShowsItsHistory();
     void closingWhileACommandWaits_data();
     void closingWhileACommandWaits();
@@ -220,6 +221,24 @@ void SessionTest::editSaveDiscardAndRescue()
     QCOMPARE(copies.size(), 1);
     QCOMPARE(fileRadius(recovery.filePath(copies.first())), 11.0);
     QVERIFY2(rescued.errors.contains(recovery.filePath(copies.first())), qPrintable(rescued.errors));
+}
+
+// SIGTERM when no recovery copy can be written (the data folder lies under a
+// plain file): the program still ends, says why, and exits with 1; the
+// drawing's own file is left as it was.
+void SessionTest::rescueThatCannotBeWritten()
+{
+    const QString plan = m_temp.filePath("stuck.dxf");
+    QFile::remove(plan);
+    QVERIFY(QFile::copy(samplePath(), plan));
+    writeFile(m_temp.filePath("not-a-folder"), "x");
+    const Run r = terminateAfter(QStringLiteral("open \"%1\"\nproperties\n").arg(plan), "edited",
+                                 {"QD_DRIVE_RADIUS=12", "XDG_DATA_HOME=" + m_temp.filePath("not-a-folder/data")});
+    QCOMPARE(r.record.value("edited"), QStringLiteral("12"));
+    QCOMPARE(r.status, QProcess::NormalExit);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.errors.contains("No recovery copy of \"stuck.dxf\""), qPrintable(r.errors));
+    QCOMPARE(fileRadius(plan), 5.0);
 }
 
 // QD_NONINTERACTIVE=1: the command line's history reaches standard output,
