@@ -4,6 +4,8 @@
 #include "ExAppServicesImpl.h"
 #include "OdPropServicesInit.h"
 
+#include <DbDatabase.h>
+#include <DbDxfWriter.h>
 #include <OdError.h>
 #include <veskPlot.h>
 
@@ -163,7 +165,20 @@ bool OdqServices::isInitialized() const
     return m_initialized;
 }
 
-bool OdqServices::writeWithFileName(OdRxObject *, OdRxObject *, const OdString &, int)
+bool OdqServices::writeWithFileName(OdRxObject *writer, OdRxObject *document, const OdString &fileName, int flags)
 {
-    return false;
+    OdDbFileWriterPtr fileWriter = OdDbFileWriter::cast(writer);
+    if (fileWriter.isNull())
+        return false;
+    // The name searches look beside while the write lasts; the outer name
+    // comes back however the write ends.
+    struct NameKept
+    {
+        OdString previous = writingFileName;
+        ~NameKept() { writingFileName = previous; }
+    } kept;
+    writingFileName = fileName;
+    if (document && document->isKindOf(OdDbDatabase::desc()))
+        writingFileName += L".dwg";
+    return fileWriter->write(document, fileName, flags);
 }

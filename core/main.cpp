@@ -27,10 +27,13 @@
 #include <QSplashScreen>
 #include <QMainWindow>
 #include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QDir>
 #include <QThread>
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdio>
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
@@ -60,9 +63,12 @@ struct PrintHookGuard
     ~PrintHookGuard() { odExSetPrintConsoleInsideFunc(nullptr); }
 };
 
-// Turns SIGTERM and SIGINT (log-out, Ctrl+C in a terminal) into a close of
-// the main window, so that the close sequence saves what the user set. The
-// handler only writes a byte to a socket; the event loop does the rest.
+// Turns SIGTERM and SIGINT (log-out, Ctrl+C in a terminal) into an orderly
+// end that loses no work and asks nothing: modal dialogs and running commands
+// are cancelled, each changed drawing is written to a recovery copy in the
+// user's data folder, the drawings are closed and the main window's close
+// sequence runs. The handler only writes a byte to a socket; the event loop
+// does the rest. A copy that cannot be written makes the program end with 1.
 class TerminationWatcher
 {
 public:
@@ -76,20 +82,12 @@ public:
             char byte;
             while (::recv(s_fds[0], &byte, 1, MSG_DONTWAIT) > 0) {
             }
-            // Open modal dialogs are cancelled first, as a user would before closing the
-            // window; the close waits until their event loops have returned.
-            const QWidgetList windows = QApplication::topLevelWidgets();
-            for (QWidget *widget : windows) {
-                auto *dialog = qobject_cast<QDialog *>(widget);
-                if (dialog && dialog->isVisible() && dialog->isModal())
-                    dialog->reject();
-            }
-            QTimer::singleShot(0, [] {
-                if (QMainWindow *window = getIqApplication() ? getIqApplication()->activeMainWindow() : nullptr)
-                    window->close();
-                else
-                    QCoreApplication::quit();
-            });
+            if (s_terminating)
+                return;
+            s_terminating = true;
+            if (IqConsole *console = getIqConsole())
+                console->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("cancel")}});
+            QTimer::singleShot(0, &TerminationWatcher::finish);
         });
         struct sigaction action = {};
         action.sa_handler = onSignal;
@@ -113,7 +111,56 @@ public:
             }
     }
 
+    // 1 when a recovery copy could not be written, else 0.
+    static int exitCode() { return s_exitCode; }
+
+    // Where recovery copies go: "recovery" in the user's data folder.
+    static QString recoveryFolder()
+    {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("recovery"));
+    }
+
 private:
+    // Runs from the event loop until no command runs any more; then recovers
+    // the drawings and closes the main window.
+    static void finish()
+    {
+        // Open modal dialogs are cancelled as a user would before closing the
+        // window, also dialogs a cancelled command opened on its way out.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget *widget : windows) {
+            auto *dialog = qobject_cast<QDialog *>(widget);
+            if (dialog && dialog->isVisible() && dialog->isModal())
+                dialog->reject();
+        }
+        IqConsole *console = getIqConsole();
+        const QVariantMap cancel{{QStringLiteral("request"), QStringLiteral("cancel")}};
+        if (console && console->servicesRequest(cancel).toBool()) {
+            QTimer::singleShot(20, &TerminationWatcher::finish);
+            return;
+        }
+        if (console) {
+            const QString folder = recoveryFolder();
+            const QVariantMap result =
+                console
+                    ->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("recover")},
+                                                  {QStringLiteral("folder"), folder}})
+                    .toMap();
+            for (const QString &copy : result.value(QStringLiteral("copies")).toStringList())
+                std::fprintf(stderr, "Recovery copy written: %s\n", qPrintable(copy));
+            const QStringList failures = result.value(QStringLiteral("failures")).toStringList();
+            for (const QString &failure : failures)
+                std::fprintf(stderr, "%s\n", qPrintable(failure));
+            if (!failures.isEmpty())
+                s_exitCode = 1;
+        }
+        if (QMainWindow *window = getIqApplication() ? getIqApplication()->activeMainWindow() : nullptr)
+            window->close();
+        else
+            QCoreApplication::quit();
+    }
+
     static void onSignal(int)
     {
         const int saved = errno;
@@ -124,6 +171,8 @@ private:
     }
 
     static int s_fds[2];
+    static bool s_terminating;
+    static int s_exitCode;
     QScopedPointer<QSocketNotifier> m_notifier;
     struct sigaction m_oldTerm = {};
     struct sigaction m_oldInt = {};
@@ -131,6 +180,8 @@ private:
 };
 
 int TerminationWatcher::s_fds[2] = {-1, -1};
+bool TerminationWatcher::s_terminating = false;
+int TerminationWatcher::s_exitCode = 0;
 
 void queueCommand(IqConsole *console, const QString &command)
 {
@@ -243,5 +294,6 @@ QD_EXPORT int main(int argc, char *argv[])
     if (commands.isEmpty())
         queueCommand(console, QStringLiteral("open"));
 
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    return TerminationWatcher::exitCode() ? TerminationWatcher::exitCode() : result;
 }

@@ -308,6 +308,15 @@ void OdqMainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // A command still runs (one waiting for input, say): closing now would free
+    // the code it runs in. It is cancelled, and the close follows once it has ended.
+    const QVariantMap cancel{{QStringLiteral("request"), QStringLiteral("cancel")},
+                             {QStringLiteral("closeWhenIdle"), true}};
+    if (console->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("busy")}}).toBool()) {
+        console->servicesRequest(cancel);
+        event->ignore();
+        return;
+    }
     QSettings().setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
     if (Qtitan::DockPanelManager *docks = veskGetDockPanelManager(); docks && !m_dockingStateFile.isEmpty())
         docks->saveStateToFile(m_dockingStateFile, true);

@@ -32,8 +32,9 @@ public:
     virtual OdEdCommandContext *commandContext() = 0;
     virtual OdRxObject *activeDatabase() = 0;
     virtual QVariant servicesRequest(const QVariant &request) = 0;
-    // False when the drawing can be closed without losing anything, so that the
-    // main window's quit command closes it; true while it holds unsaved changes.
+    // False when the main window may post its quit command for the drawing
+    // (the console's quit asks about unsaved changes itself); true while that
+    // quit's own question is waiting, so that nothing cancels it.
     virtual bool queryDatabaseState(OdRxObject *database) = 0;
     virtual OdString databaseFileName(OdRxObject *database) = 0;
     virtual bool isCommandLineVisible() = 0;

@@ -63,9 +63,39 @@ void openCommand(OdqConsole *console, OdEdCommandContext *context)
     console->openDrawing(fileName);
 }
 
-void closeCommand(OdqConsole *console, OdEdCommandContext *)
+void closeCommand(OdqConsole *console, OdEdCommandContext *context)
 {
-    console->closeCurrentDrawing();
+    console->closeCurrentDrawing(dynamic_cast<ConsoleUserIO *>(context->userIO()));
+}
+
+// qsave: the current drawing to its file (a drawing without one is asked a name for).
+void qsaveCommand(OdqConsole *console, OdEdCommandContext *)
+{
+    console->saveCurrentDrawing(false, QString());
+}
+
+// saveas ["file"]: the current drawing under the name given, else one chosen in the file dialog.
+void saveasCommand(OdqConsole *console, OdEdCommandContext *context)
+{
+    auto *io = dynamic_cast<ConsoleUserIO *>(context->userIO());
+    const QString fileName = io && io->hasAnswers() ? io->takeAnswer() : QString();
+    console->saveCurrentDrawing(true, fileName);
+}
+
+void newCommand(OdqConsole *console, OdEdCommandContext *)
+{
+    console->newDrawing();
+}
+
+void undoCommand(OdqConsole *console, OdEdCommandContext *)
+{
+    console->undoLastChange();
+}
+
+// textscr: the command line shown, with its history.
+void textScreenCommand(OdqConsole *console, OdEdCommandContext *)
+{
+    console->showHistory();
 }
 
 // script <file>: runs the file's lines as commands.
@@ -91,11 +121,11 @@ void viewCommand(OdqConsole *console, OdEdCommandContext *context)
         console->printLine(tr("Cannot restore the view \"%1\": no drawing is open.").arg(name));
 }
 
-// quit: closes the drawings, then the main window; a drawing with unsaved
-// changes keeps both open.
-void quitCommand(OdqConsole *console, OdEdCommandContext *)
+// quit: closes the drawings, asking for each changed one, then the main
+// window; a Cancel keeps that drawing, the ones after it and the window open.
+void quitCommand(OdqConsole *console, OdEdCommandContext *context)
 {
-    if (console->closeAllDrawings())
+    if (console->closeAllDrawings(dynamic_cast<ConsoleUserIO *>(context->userIO())))
         console->closeMainWindow();
 }
 
@@ -137,6 +167,11 @@ void registerConsoleCommands(OdqConsole *console)
         {L"commandline", commandLineCommand},
         {L"commandlinehide", commandLineHideCommand},
         {L"help", helpCommand},
+        {L"qsave", qsaveCommand},
+        {L"saveas", saveasCommand},
+        {L"new", newCommand},
+        {L"undo", undoCommand},
+        {L"textscr", textScreenCommand},
     };
     OdEdCommandStack *stack = odedRegCmds();
     for (const auto &c : commands)

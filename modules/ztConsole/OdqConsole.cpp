@@ -4,16 +4,24 @@
 #include "ConsoleScript.h"
 #include "OdqConsolePanel.h"
 
+#include <DbDxfWriter.h>
 #include <DbHostAppServices.h>
+#include <IqViewSystem.h>
 #include <OdError.h>
+#include <OdMemoryStream.h>
 #include <QVeskModal.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QThread>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -42,6 +50,32 @@ QString promptAnswer(const QString &typed)
     if (answer.size() >= 2 && answer.startsWith(QLatin1Char('"')) && answer.endsWith(QLatin1Char('"')))
         return answer.mid(1, answer.size() - 2);
     return answer;
+}
+
+// The content of a new drawing: the header, the continuous linetype, the
+// layer "0" and no entities.
+const char kEmptyDrawing[] =
+    "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1015\r\n"
+    "  9\r\n$INSUNITS\r\n 70\r\n4\r\n  9\r\n$CLAYER\r\n  8\r\n0\r\n  0\r\nENDSEC\r\n"
+    "  0\r\nSECTION\r\n  2\r\nTABLES\r\n"
+    "  0\r\nTABLE\r\n  2\r\nLTYPE\r\n  5\r\n1\r\n 70\r\n1\r\n"
+    "  0\r\nLTYPE\r\n  5\r\n2\r\n  2\r\nCONTINUOUS\r\n 70\r\n0\r\n  3\r\nSolid line\r\n"
+    " 72\r\n65\r\n 73\r\n0\r\n 40\r\n0.0\r\n  0\r\nENDTAB\r\n"
+    "  0\r\nTABLE\r\n  2\r\nLAYER\r\n  5\r\n3\r\n 70\r\n1\r\n"
+    "  0\r\nLAYER\r\n  5\r\n4\r\n  2\r\n0\r\n 70\r\n0\r\n 62\r\n7\r\n  6\r\nCONTINUOUS\r\n"
+    "  0\r\nENDTAB\r\n  0\r\nENDSEC\r\n"
+    "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+
+// Whether a typed answer is `word` or its start ("n", "No", "NO").
+bool answers(const QString &typed, const QString &word)
+{
+    return !typed.isEmpty() && word.startsWith(typed, Qt::CaseInsensitive);
+}
+
+// A batch run writes what the command line shows to standard output as well.
+bool mirrorsToStandardOutput()
+{
+    return qEnvironmentVariableIntValue("QD_NONINTERACTIVE") == 1;
 }
 
 } // namespace
@@ -84,6 +118,11 @@ public:
         m_console->m_contexts.removeLast();
         if (--m_console->m_depth == 0) {
             m_console->m_cancelRequested = false;
+            // A close of the main window waited for the command to end.
+            if (m_console->m_closeWhenIdle) {
+                m_console->m_closeWhenIdle = false;
+                m_console->closeMainWindow();
+            }
             m_console->scheduleNext();
         }
     }
@@ -101,6 +140,10 @@ OdqConsole::OdqConsole(OdRxModule *module, QMainWindow *mainWindow)
     , m_idleIO(this, QStringList())
     , m_idleContext(&m_idleIO, this)
 {
+    m_clock.start();
+    // Never early: a command falls due no sooner than its delay says, so the
+    // ones posted with it are due too once it has run.
+    m_postTimer.setTimerType(Qt::PreciseTimer);
     m_postTimer.setSingleShot(true);
     connect(&m_postTimer, &QTimer::timeout, this, &OdqConsole::runPosted);
 
@@ -159,7 +202,7 @@ OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
         // once it has unwound.
         requestCancel();
         if (!text.command.isEmpty()) {
-            m_queue.prepend(Posted{text.command, echo, 0});
+            m_queue.prepend(Posted{text.command, echo, m_clock.nsecsElapsed()});
             scheduleNext();
         }
         return RunResult::Cancelled;
@@ -208,14 +251,22 @@ void OdqConsole::postCommand(const QString &command, bool echo, OdRxObject *, in
 
 void OdqConsole::enqueue(const QString &command, bool echo, int delay)
 {
-    m_queue.append(Posted{command, echo, qMax(0, delay)});
+    // The delay counts from now: commands posted together fall due together,
+    // however long the ones before them take.
+    m_queue.append(Posted{command, echo, m_clock.nsecsElapsed() + qint64(qMax(0, delay)) * 1000000});
     scheduleNext();
+}
+
+int OdqConsole::millisecondsToFirstDue() const
+{
+    // Rounded down: what falls due within the millisecond runs now.
+    return int(qBound<qint64>(0, (m_queue.first().due - m_clock.nsecsElapsed()) / 1000000, INT_MAX));
 }
 
 void OdqConsole::scheduleNext()
 {
     if (!m_queue.isEmpty() && !m_postTimer.isActive())
-        m_postTimer.start(m_queue.first().delay);
+        m_postTimer.start(millisecondsToFirstDue());
 }
 
 void OdqConsole::runPosted()
@@ -225,7 +276,7 @@ void OdqConsole::runPosted()
     // Posted commands wait for the event loop: a timer may also fire in a
     // plain processEvents() during start-up, before the loop runs.
     if (QThread::currentThread()->loopLevel() == 0) {
-        m_postTimer.start(qMax(10, m_queue.first().delay));
+        m_postTimer.start(qMax(10, millisecondsToFirstDue()));
         return;
     }
     if (m_depth > 0) {
@@ -323,7 +374,17 @@ void OdqConsole::appendText(const QString &text)
         return;
     }
     if (m_panel)
-        m_panel->appendText(text);
+        showText(text);
+}
+
+void OdqConsole::showText(const QString &text)
+{
+    m_panel->appendText(text);
+    if (mirrorsToStandardOutput()) {
+        const QByteArray bytes = text.toLocal8Bit();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+    }
 }
 
 void OdqConsole::printLine(const QString &text)
@@ -339,7 +400,7 @@ void OdqConsole::printLine(const QString &text)
         line.prepend(QLatin1Char('\n'));
     if (!line.endsWith(QLatin1Char('\n')))
         line.append(QLatin1Char('\n'));
-    m_panel->appendText(line);
+    showText(line);
 }
 
 void OdqConsole::printText(const OdString &text, int)
@@ -361,12 +422,15 @@ void OdqConsole::printEcho(const OdString &text, OdRxObject *)
 
 QString OdqConsole::chooseFileToOpen()
 {
-    const QString caption = tr("Open");
-    const QString filter = tr("Drawings (*.dwg *.dxf *.dxb *.dws *.dwt);;All files (*)");
-    const QString fileName = vesk_qt_ui_core::getOpenFileName(m_mainWindow.data(), caption, QString(), filter);
-    if (fileName.isEmpty())
-        throw OdEdCancel();
-    return fileName;
+    OdSmartPtr<OdDbHostAppServices> services = hostServices();
+    if (services.isNull()) {
+        printLine(tr("Cannot ask for a drawing: no drawing format is available."));
+        throw SilentCancel();
+    }
+    // The dialog preselects the last filter: the drawings.
+    const QString filter = tr("All files (*.*)|*.*|Drawings (*.dwg *.dxf *.dxb *.dws *.dwt)|"
+                              "*.dwg;*.dxf;*.dxb;*.dws;*.dwt||");
+    return toQString(services->fileDialog(0, toOdString(tr("Open")), OdString(), OdString(), toOdString(filter)));
 }
 
 void OdqConsole::runScript(const QString &fileName)
@@ -424,6 +488,20 @@ void OdqConsole::setCommandLineVisible(bool visible)
         m_panel->raise();
         m_panel->focusInput();
     }
+}
+
+void OdqConsole::showHistory()
+{
+    if (!m_panel)
+        return;
+    setCommandLineVisible(true);
+    // Room for a screenful of history: half the window while the panel is docked.
+    if (QMainWindow *window = m_mainWindow.data()) {
+        if (!m_panel->isFloating() && m_panel->height() < window->height() / 2)
+            window->resizeDocks({m_panel.data()}, {window->height() / 2}, Qt::Vertical);
+    }
+    if (auto *history = m_panel->findChild<QPlainTextEdit *>())
+        history->verticalScrollBar()->setValue(history->verticalScrollBar()->maximum());
 }
 
 void OdqConsole::closeMainWindow()
@@ -491,17 +569,37 @@ OdRxObject *OdqConsole::activeDatabase()
     return currentDatabase();
 }
 
-QVariant OdqConsole::servicesRequest(const QVariant &)
+QVariant OdqConsole::servicesRequest(const QVariant &request)
 {
+    // The application's requests about running commands and leaving:
+    //   "busy"    whether a command runs (bool);
+    //   "cancel"  drops the posted commands and cancels the running ones;
+    //             with "closeWhenIdle" true the main window is closed once
+    //             they have ended; answers whether one still runs (bool);
+    //   "recover" with "folder": recoverDrawings, once no command runs
+    //             (answers nothing while one does).
+    const QVariantMap map = request.toMap();
+    const QString what = map.value(QStringLiteral("request")).toString();
+    if (what == QLatin1String("busy"))
+        return m_depth > 0;
+    if (what == QLatin1String("cancel")) {
+        m_postTimer.stop();
+        m_queue.clear();
+        requestCancel();
+        if (map.value(QStringLiteral("closeWhenIdle")).toBool() && m_depth > 0)
+            m_closeWhenIdle = true;
+        return m_depth > 0;
+    }
+    if (what == QLatin1String("recover") && m_depth == 0)
+        return recoverDrawings(map.value(QStringLiteral("folder")).toString());
     return QVariant();
 }
 
-bool OdqConsole::queryDatabaseState(OdRxObject *database)
+bool OdqConsole::queryDatabaseState(OdRxObject *)
 {
-    // False asks the main window for "quit", which closes the drawing: only
-    // for a drawing the console can close without losing changes.
-    const int index = drawingIndex(database);
-    return index < 0 || m_drawings[index].database->isModified();
+    // The main window's "^C^C quit" closes drawings as a person answers for
+    // them; only while that quit asks is there nothing more to post.
+    return m_quitQuestions > 0;
 }
 
 OdString OdqConsole::databaseFileName(OdRxObject *database)
@@ -518,20 +616,26 @@ int OdqConsole::drawingIndex(const OdRxObject *database) const
     return -1;
 }
 
-void OdqConsole::openDrawing(const QString &fileName)
+OdSmartPtr<OdDbHostAppServices> OdqConsole::hostServices() const
 {
     IqApplication *app = getIqApplication();
     OdDbBaseHostAppServices *base = app ? app->appServices() : nullptr;
     OdSmartPtr<OdDbHostAppServices> services;
     if (base)
         services.attach(static_cast<OdDbHostAppServices *>(base->queryX(OdDbHostAppServices::desc())));
+    return services;
+}
+
+void OdqConsole::openDrawing(const QString &fileName)
+{
+    OdSmartPtr<OdDbHostAppServices> services = hostServices();
     if (services.isNull()) {
         printLine(tr("Cannot open \"%1\": no drawing format is available.").arg(fileName));
         return;
     }
     const QString absolute = QFileInfo(fileName).absoluteFilePath();
     for (int i = 0; i < m_drawings.size(); ++i) {
-        if (QFileInfo(m_drawings[i].fileName).absoluteFilePath() == absolute) {
+        if (!m_drawings[i].fileName.isEmpty() && QFileInfo(m_drawings[i].fileName).absoluteFilePath() == absolute) {
             printLine(tr("\"%1\" is open already.").arg(fileName));
             if (m_current != i) {
                 m_current = i;
@@ -547,7 +651,7 @@ void OdqConsole::openDrawing(const QString &fileName)
         printLine(tr("Cannot open \"%1\": %2").arg(fileName, toQString(error.description())));
         return;
     }
-    m_drawings.append(Drawing{database, fileName});
+    m_drawings.append(Drawing{database, fileName, QFileInfo(fileName).fileName()});
     m_current = m_drawings.size() - 1;
     printLine(tr("Opened \"%1\": %2 layers, %3 entities.")
                   .arg(QFileInfo(fileName).fileName())
@@ -556,38 +660,265 @@ void OdqConsole::openDrawing(const QString &fileName)
     announceDatabaseChange(QStringLiteral("open"));
 }
 
-bool OdqConsole::closeDrawing(int index)
+void OdqConsole::newDrawing()
 {
-    const Drawing drawing = m_drawings[index];
-    const QString name = QFileInfo(drawing.fileName).fileName();
-    if (drawing.database->isModified()) {
-        printLine(tr("\"%1\" has unsaved changes; it stays open.").arg(name));
-        return false;
+    OdSmartPtr<OdDbHostAppServices> services = hostServices();
+    if (services.isNull()) {
+        printLine(tr("Cannot make a new drawing: no drawing format is available."));
+        return;
     }
+    OdSmartPtr<OdMemoryStream> content = OdRxObjectImpl<OdMemoryStream>::createObject(std::string(kEmptyDrawing));
+    OdDbDatabasePtr database = services->readFile(content.get());
+    database->setFilename(OdString());
+    const QString title = tr("Drawing%1.dxf").arg(++m_untitled);
+    m_drawings.append(Drawing{database, QString(), title});
+    m_current = m_drawings.size() - 1;
+    printLine(tr("New drawing \"%1\"; save it with saveas.").arg(title));
+    announceDatabaseChange(QStringLiteral("open"));
+}
+
+OdqConsole::SaveAnswer OdqConsole::askToSave(int index, ConsoleUserIO *io)
+{
+    const QString question = tr("Save changes to \"%1\"? [Yes/No/Cancel] <Yes>: ").arg(m_drawings[index].title);
+    for (;;) {
+        QString answer;
+        if (io && io->hasAnswers()) {
+            answer = io->takeAnswer().trimmed();
+            printLine(question + answer);
+        } else if (isInteractive() && m_panel && onGuiThread(this)) {
+            // The question is asked where it can be seen.
+            setCommandLineVisible(true);
+            try {
+                answer = prompt(question, QStringLiteral("Yes")).trimmed();
+            } catch (const OdEdCancel &) {
+                return SaveAnswer::Cancel;
+            }
+        } else {
+            printLine(question);
+            printLine(tr("Nobody can answer in this run: Cancel."));
+            return SaveAnswer::Cancel;
+        }
+        if (answer.isEmpty() || answers(answer, QStringLiteral("Yes")))
+            return SaveAnswer::Yes;
+        if (answers(answer, QStringLiteral("No")))
+            return SaveAnswer::No;
+        if (answers(answer, QStringLiteral("Cancel")))
+            return SaveAnswer::Cancel;
+        printLine(tr("Answer Yes, No or Cancel."));
+    }
+}
+
+bool OdqConsole::closeDrawing(int index, bool ask, ConsoleUserIO *io)
+{
+    if (ask && m_drawings[index].database->isModified()) {
+        const QString title = m_drawings[index].title;
+        // The database stays alive while the question waits, whatever runs meanwhile.
+        const OdDbDatabasePtr held = m_drawings[index].database;
+        const SaveAnswer answer = askToSave(index, io);
+        index = drawingIndex(held.get());
+        if (index < 0)
+            return true; // closed meanwhile
+        if (answer == SaveAnswer::Cancel) {
+            printLine(tr("\"%1\" stays open.").arg(title));
+            return false;
+        }
+        if (answer == SaveAnswer::Yes) {
+            bool saved = false;
+            try {
+                saved = saveDrawing(index, false, QString());
+            } catch (const OdEdCancel &) {
+                // No file chosen for a drawing without one.
+            }
+            index = drawingIndex(held.get());
+            if (index < 0)
+                return true;
+            if (!saved) {
+                printLine(tr("\"%1\" stays open.").arg(title));
+                return false;
+            }
+        }
+    }
+    const Drawing drawing = m_drawings[index];
     m_drawings.removeAt(index);
     if (m_current >= m_drawings.size() || m_current == index)
         m_current = m_drawings.size() - 1;
     else if (m_current > index)
         --m_current;
-    printLine(tr("Closed \"%1\".").arg(name));
+    printLine(tr("Closed \"%1\".").arg(drawing.title));
     announceDatabaseChange(QStringLiteral("close"));
     return true;
 }
 
-bool OdqConsole::closeCurrentDrawing()
+bool OdqConsole::closeCurrentDrawing(ConsoleUserIO *io)
 {
     if (m_current < 0) {
         printLine(tr("No drawing is open."));
         return false;
     }
-    return closeDrawing(m_current);
+    return closeDrawing(m_current, true, io);
 }
 
-bool OdqConsole::closeAllDrawings()
+bool OdqConsole::closeAllDrawings(ConsoleUserIO *io)
 {
-    for (int i = m_drawings.size(); i-- > 0;)
-        closeDrawing(i);
-    return m_drawings.isEmpty();
+    ++m_quitQuestions;
+    struct Asked
+    {
+        int &count;
+        ~Asked() { --count; }
+    } asked{m_quitQuestions};
+    while (!m_drawings.isEmpty())
+        if (!closeDrawing(0, true, io))
+            return false;
+    return true;
+}
+
+QString OdqConsole::dxfFileName(int index, const QString &name)
+{
+    QString fileName = name.trimmed();
+    const QFileInfo info(fileName);
+    if (info.suffix().isEmpty() && !fileName.endsWith(QLatin1Char('.')))
+        fileName += QStringLiteral(".dxf");
+    else if (info.suffix().compare(QLatin1String("dxf"), Qt::CaseInsensitive) != 0) {
+        printLine(tr("Cannot save as \"%1\": drawings are saved as DXF (*.dxf) only.").arg(name));
+        return QString();
+    }
+    fileName = QFileInfo(fileName).absoluteFilePath();
+    for (int i = 0; i < m_drawings.size(); ++i) {
+        if (i != index && !m_drawings[i].fileName.isEmpty()
+            && QFileInfo(m_drawings[i].fileName).absoluteFilePath() == fileName) {
+            printLine(tr("Cannot save as \"%1\": the drawing \"%2\" is open from that file.")
+                          .arg(QDir::toNativeSeparators(fileName), m_drawings[i].title));
+            return QString();
+        }
+    }
+    return fileName;
+}
+
+QString OdqConsole::chooseFileToSave(int index)
+{
+    OdSmartPtr<OdDbHostAppServices> services = hostServices();
+    if (services.isNull()) {
+        printLine(tr("Cannot ask for a file: no drawing format is available."));
+        throw SilentCancel();
+    }
+    const Drawing &drawing = m_drawings[index];
+    const QString proposed = drawing.fileName.isEmpty() ? drawing.title : drawing.fileName;
+    return toQString(services->fileDialog(1, toOdString(tr("Save Drawing As")), OdString(L"dxf"),
+                                          toOdString(QDir::toNativeSeparators(proposed)),
+                                          toOdString(tr("DXF (*.dxf)|*.dxf||"))));
+}
+
+bool OdqConsole::writeDrawing(int index, const QString &fileName, QString *reason)
+{
+    const Drawing drawing = m_drawings[index];
+    IqApplication *app = getIqApplication();
+    OdDbFileWriterPtr writer = OdDbDxfWriter::createObject();
+    QString why;
+    try {
+        if (app && app->writeWithFileName(writer.get(), drawing.database.get(), toOdString(fileName), 0))
+            return true;
+        why = tr("the application does not write drawings.");
+    } catch (const OdError &error) {
+        why = toQString(error.description());
+    } catch (const std::exception &error) {
+        why = QString::fromLocal8Bit(error.what());
+    }
+    printLine(tr("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+bool OdqConsole::saveCurrentDrawing(bool saveAs, const QString &name)
+{
+    if (m_current < 0) {
+        printLine(tr("No drawing is open."));
+        return false;
+    }
+    return saveDrawing(m_current, saveAs, name);
+}
+
+bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
+{
+    const OdDbDatabasePtr held = m_drawings[index].database;
+    QString fileName = saveAs ? name : m_drawings[index].fileName;
+    if (fileName.isEmpty()) {
+        fileName = chooseFileToSave(index);
+        index = drawingIndex(held.get());
+        if (index < 0)
+            throw OdEdCancel(); // the drawing went while the dialog was open
+    }
+    if (saveAs || m_drawings[index].fileName.isEmpty()) {
+        fileName = dxfFileName(index, fileName);
+        if (fileName.isEmpty())
+            return false;
+    }
+    if (!writeDrawing(index, fileName))
+        return false;
+    Drawing &drawing = m_drawings[index];
+    if (drawing.fileName != fileName) {
+        drawing.fileName = fileName;
+        drawing.title = QFileInfo(fileName).fileName();
+        drawing.database->setFilename(toOdString(fileName));
+        // Views show the drawing under its new name.
+        if (index == m_current)
+            announceDatabaseChange(QStringLiteral("current"));
+    }
+    printLine(tr("Saved \"%1\".").arg(QDir::toNativeSeparators(fileName)));
+    return true;
+}
+
+void OdqConsole::undoLastChange()
+{
+    if (m_current < 0) {
+        printLine(tr("No drawing is open."));
+        return;
+    }
+    const Drawing drawing = m_drawings[m_current];
+    if (!drawing.database->undo()) {
+        printLine(tr("Nothing to undo in \"%1\".").arg(drawing.title));
+        return;
+    }
+    if (IqViewSystem *views = getIqViewSystem())
+        views->updateViews(drawing.database.get());
+    printLine(tr("Undid the last change of \"%1\".").arg(drawing.title));
+}
+
+QVariantMap OdqConsole::recoverDrawings(const QString &folder)
+{
+    QStringList copies;
+    QStringList failures;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const bool folderMade = !folder.isEmpty() && QDir().mkpath(folder);
+    for (int i = 0; i < m_drawings.size(); ++i) {
+        const Drawing &drawing = m_drawings[i];
+        if (!drawing.database->isModified())
+            continue;
+        if (!folderMade) {
+            failures << tr("No recovery copy of \"%1\": the folder \"%2\" cannot be made.")
+                            .arg(drawing.title, QDir::toNativeSeparators(folder));
+            printLine(failures.last());
+            continue;
+        }
+        // A name no file has yet, so that nothing is ever written over.
+        const QString base = QDir(folder).filePath(QFileInfo(drawing.title).completeBaseName() + QLatin1Char('-') + stamp);
+        QString path = base + QStringLiteral(".dxf");
+        for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+            path = base + QStringLiteral("-%1.dxf").arg(n);
+        QString reason;
+        if (writeDrawing(i, path, &reason)) {
+            copies << QDir::toNativeSeparators(path);
+            printLine(tr("Recovery copy of \"%1\": %2").arg(drawing.title, copies.last()));
+        } else {
+            failures << tr("No recovery copy of \"%1\": %2").arg(drawing.title, reason);
+        }
+    }
+    while (!m_drawings.isEmpty())
+        closeDrawing(m_drawings.size() - 1, false, nullptr);
+    QVariantMap result;
+    result.insert(QStringLiteral("copies"), copies);
+    result.insert(QStringLiteral("failures"), failures);
+    return result;
 }
 
 bool OdqConsole::isCommandLineVisible()

@@ -9,6 +9,7 @@
 #include <DbDatabase.h>
 #include <RxModule.h>
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -53,24 +54,36 @@ public:
     // Shows `prompt` and waits in the input line for the answer; raises
     // OdEdCancel on Esc, on a "^C" command and when nobody can answer.
     QString prompt(const QString &prompt, const QString &defaultValue);
-    // Asks for a file to open through the modal seam; raises OdEdCancel when
-    // none is chosen.
+    // Asks for a drawing to open in the application services' file dialog;
+    // raises OdEdCancel when none is chosen.
     QString chooseFileToOpen();
     // Runs the non-empty lines of a script file (UTF-8, or UTF-16 after its
     // byte-order mark) as commands, in order; a file that is not text is not run.
     void runScript(const QString &fileName);
     void setCommandLineVisible(bool visible);
+    // Shows the command line with room for its history, scrolled to the end.
+    void showHistory();
     // Closes the main window once the running command has finished.
     void closeMainWindow();
 
     // Reads the drawing `fileName` through the application's drawing services
     // and makes it the current drawing; prints what was opened, or why not.
     void openDrawing(const QString &fileName);
-    // Closes the current drawing unless it has unsaved changes; prints what it did.
+    // Makes a new empty drawing without a file ("Drawing1.dxf" until saved) the current one.
+    void newDrawing();
+    // Closes the current drawing; with unsaved changes it asks first (askToSave).
     // False when no drawing is open or the drawing stays open.
-    bool closeCurrentDrawing();
-    // Closes every open drawing without unsaved changes; true when none is left open.
-    bool closeAllDrawings();
+    bool closeCurrentDrawing(ConsoleUserIO *io);
+    // Closes the open drawings in the order they were opened, asking for each
+    // changed one; a Cancel (or a save that fails) keeps that drawing and the
+    // ones after it open. True when none is left open.
+    bool closeAllDrawings(ConsoleUserIO *io);
+    // Writes the current drawing to its file (qsave), or under `fileName`
+    // (saveas; empty: asked for in the file dialog). Without a file of its own
+    // qsave asks for one too. Prints what it did; false when nothing was saved.
+    bool saveCurrentDrawing(bool saveAs, const QString &fileName);
+    // Reverts the current drawing's last recorded change; prints what it did.
+    void undoLastChange();
 
     // False when prompts must not wait for a person (the modal seam's
     // non-interactive switch is on).
@@ -88,29 +101,58 @@ private:
     {
         QString command;
         bool echo = true;
-        int delay = 0;
+        qint64 due = 0; // nanoseconds on m_clock: when it was posted, plus its delay
     };
+    enum class SaveAnswer { Yes, No, Cancel };
     struct PendingPrompt;
     class ExecutionScope;
     enum class RunResult { Nothing, Done, Cancelled };
 
     Q_INVOKABLE void appendText(const QString &text);
     Q_INVOKABLE void enqueue(const QString &command, bool echo, int delay);
+    // Also to standard output in a batch run (QD_NONINTERACTIVE=1).
+    void showText(const QString &text);
     struct Drawing
     {
         OdDbDatabasePtr database;
-        QString fileName;
+        QString fileName; // empty for a drawing never saved
+        QString title;    // the name shown: the file's name, or "Drawing1.dxf"
     };
     RunResult runLine(const QString &line, bool echo);
     int drawingIndex(const OdRxObject *database) const;
     // Raises the application's "<event-refresh:database_changed>" with `change`
     // ("open", "close" or "current") as its argument.
     void announceDatabaseChange(const QString &change);
-    // Closes the drawing at `index` unless it has unsaved changes.
-    bool closeDrawing(int index);
+    // Closes the drawing at `index`; with `ask`, a drawing with unsaved changes
+    // is asked for first (askToSave, the words of `io` answering).
+    bool closeDrawing(int index, bool ask, ConsoleUserIO *io);
+    // Asks whether to save the changes of the drawing at `index`: the next word
+    // of the command text answers, else the input line (shown first), else,
+    // with nobody to ask, Cancel. Escape is Cancel.
+    SaveAnswer askToSave(int index, ConsoleUserIO *io);
+    // saveCurrentDrawing for the drawing at `index`.
+    bool saveDrawing(int index, bool saveAs, const QString &fileName);
+    // Writes the drawing at `index` to `fileName` through the application's
+    // writeWithFileName; prints why not (also into `reason`) and answers false
+    // when that fails.
+    bool writeDrawing(int index, const QString &fileName, QString *reason = nullptr);
+    // The DXF name to save under: `name` with ".dxf" added when it has no
+    // suffix; empty, with the reason printed, for another suffix or a file
+    // that another open drawing comes from.
+    QString dxfFileName(int index, const QString &name);
+    // Asks for the file to save the drawing at `index` under in the file dialog;
+    // raises OdEdCancel when none is chosen.
+    QString chooseFileToSave(int index);
+    // The application's drawing services; null without them.
+    OdSmartPtr<OdDbHostAppServices> hostServices() const;
+    // Writes a recovery copy of every changed drawing into `folder` and closes
+    // every drawing without asking. Answers the copies' paths under "copies"
+    // and one text per drawing that has none under "failures".
+    QVariantMap recoverDrawings(const QString &folder);
     // Cancels every prompt waiting and whatever the running commands ask next.
     void requestCancel();
     void scheduleNext();
+    int millisecondsToFirstDue() const;
 
     OdRxModule *m_module;
     QPointer<QMainWindow> m_mainWindow;
@@ -125,5 +167,9 @@ private:
     int m_current = -1;         // index of the current drawing, -1 without one
     int m_depth = 0;
     int m_scriptDepth = 0;
+    int m_untitled = 0;         // new drawings made so far
+    int m_quitQuestions = 0;    // save questions of "quit" waiting for their answer
     bool m_cancelRequested = false;
+    bool m_closeWhenIdle = false;
+    QElapsedTimer m_clock;      // posted commands fall due on it
 };

@@ -18,6 +18,7 @@ void OdStreamBuf::getBytes(void *, OdUInt32) { throw OdError(eNotImplementedYet)
 void OdStreamBuf::putByte(OdUInt8) { throw OdError(eNotImplementedYet); }
 void OdStreamBuf::putBytes(const void *, OdUInt32) { throw OdError(eNotImplementedYet); }
 int OdStreamBuf::getShareMode() { return OdFile::kShareDenyNo; }
+void OdStreamBuf::close() {}
 
 void OdStreamBuf::copyDataTo(OdStreamBuf *target, OdUInt64 from, OdUInt64 to)
 {

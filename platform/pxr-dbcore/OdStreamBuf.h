@@ -53,5 +53,9 @@ public:
     // into `target` through its putBytes.
     virtual void copyDataTo(OdStreamBuf *target, OdUInt64 from = 0, OdUInt64 to = 0);
     virtual int getShareMode();
+    // Ends the stream's use of its file: a file stream puts what it holds into
+    // the file and closes it, raising OdError_FileException eFileWriteError when
+    // the file could not be completed. Streams without a file do nothing.
+    virtual void close();
 };
 typedef OdSmartPtr<OdStreamBuf> OdStreamBufPtr;

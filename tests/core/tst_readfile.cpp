@@ -1,11 +1,17 @@
-// Drawings read by name through the application services: the name the read
-// works under, kept in readingFileName while it lasts, long paths included.
+// Drawings read and written by name through the application services: the
+// name the read works under, kept in readingFileName while it lasts, long
+// paths included; writes through a writer under writingFileName, into the
+// replacing stream, keeping the old file when they fail.
 #include "ExSystemServices.h"
 #include "OdqServices.h"
 
+#include <DbDxfWriter.h>
 #include <RxSystemServices.h>
 
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -29,11 +35,56 @@ public:
     {
         opened << toQ(fileName);
         readingDuringOpen << toQ(OdqServices::readingFileName);
+        writingDuringOpen << toQ(OdqServices::writingFileName);
         return ExSystemServices::createFile(fileName, accessMode, shareMode, disposition);
     }
     QStringList opened;
     QStringList readingDuringOpen;
+    QStringList writingDuringOpen;
 };
+
+// A writer that does nothing but note the name the services remember while it writes.
+class NotingWriter : public OdDbFileWriter
+{
+public:
+    bool write(OdRxObject *, const OdString &, int flags) override
+    {
+        writing = toQ(OdqServices::writingFileName);
+        if (flags == 1)
+            throw OdError(eFileWriteError, OdString(L"refused"));
+        return flags != 2;
+    }
+    QString writing;
+};
+
+// A file-size limit makes writes fail as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit reduced = m_saved;
+        reduced.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &reduced);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved;
+    void (*m_handler)(int);
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -48,6 +99,10 @@ private slots:
     void pathLengths_data();
     void pathLengths();
     void nameRestoredAfterFailure();
+    void writeWithFileName_data();
+    void writeWithFileName();
+    void writeThatFailsKeepsTheFile_data();
+    void writeThatFailsKeepsTheFile();
 
 private:
     // A copy of the sample drawing at a path of exactly `length` characters.
@@ -72,13 +127,16 @@ void ReadFileTest::cleanupTestCase()
 void ReadFileTest::init()
 {
     OdqServices::readingFileName = OdString(L"/outer/drawing.dxf");
+    OdqServices::writingFileName = OdString(L"/outer/written.dxf");
     m_system.opened.clear();
     m_system.readingDuringOpen.clear();
+    m_system.writingDuringOpen.clear();
 }
 
 void ReadFileTest::cleanup()
 {
     OdqServices::readingFileName = OdString();
+    OdqServices::writingFileName = OdString();
 }
 
 QString ReadFileTest::sampleAt(int length)
@@ -134,6 +192,115 @@ void ReadFileTest::nameRestoredAfterFailure()
     QVERIFY_EXCEPTION_THROWN(m_services.readFile(toOd(missing)), OdError);
     QCOMPARE(m_system.readingDuringOpen, QStringList{missing});
     QCOMPARE(toQ(OdqServices::readingFileName), QStringLiteral("/outer/drawing.dxf"));
+}
+
+// The name remembered while a writer writes: the file's, with ".dwg" for a
+// drawing database; the outer name again afterwards, also when the write fails.
+void ReadFileTest::writeWithFileName_data()
+{
+    QTest::addColumn<QString>("writerKind"); // "noting" (flags pick its answer), "none", "other"
+    QTest::addColumn<bool>("drawing");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("writing");  // remembered during the write
+    QTest::addColumn<int>("answer");       // 1 true, 0 false, -1 raised
+    QTest::newRow("drawing") << "noting" << true << 0 << "/d/plan.dxf.dwg" << 1;
+    QTest::newRow("other document") << "noting" << false << 0 << "/d/plan.dxf" << 1;
+    QTest::newRow("writer answers false") << "noting" << true << 2 << "/d/plan.dxf.dwg" << 0;
+    QTest::newRow("writer raises") << "noting" << true << 1 << "/d/plan.dxf.dwg" << -1;
+    QTest::newRow("no writer") << "none" << true << 0 << "" << 0;
+    QTest::newRow("not a writer") << "other" << true << 0 << "" << 0;
+}
+
+void ReadFileTest::writeWithFileName()
+{
+    QFETCH(QString, writerKind);
+    QFETCH(bool, drawing);
+    QFETCH(int, flags);
+    QFETCH(QString, writing);
+    QFETCH(int, answer);
+    OdSmartPtr<NotingWriter> noting = OdRxObjectImpl<NotingWriter>::createObject();
+    OdRxObjectPtr other = OdRxDictionary::createObject();
+    OdRxObject *writer = writerKind == QLatin1String("noting") ? static_cast<OdRxObject *>(noting.get())
+                         : writerKind == QLatin1String("other") ? other.get()
+                                                                : nullptr;
+    OdRxObjectPtr document = drawing ? OdRxObjectPtr(OdDbDatabase::createObject()) : OdRxDictionary::createObject();
+    int result = -1;
+    try {
+        result = m_services.writeWithFileName(writer, document.get(), OdString(L"/d/plan.dxf"), flags) ? 1 : 0;
+    } catch (const OdError &) {
+    }
+    QCOMPARE(result, answer);
+    QCOMPARE(noting->writing, writing);
+    QCOMPARE(toQ(OdqServices::writingFileName), QStringLiteral("/outer/written.dxf"));
+}
+
+// The drawing writer through the application's replacing stream: a complete
+// write replaces the file (its mode kept), a failed one leaves the old file
+// and no temporary file, and a new file that fails is not left half-written.
+void ReadFileTest::writeThatFailsKeepsTheFile_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("limit"); // file-size limit in bytes, 0 for none
+    QTest::newRow("replaces") << true << 0;
+    QTest::newRow("makes a new file") << false << 0;
+    QTest::newRow("full disk keeps the old file") << true << 1024;
+    QTest::newRow("full disk leaves no new file") << false << 1024;
+}
+
+void ReadFileTest::writeThatFailsKeepsTheFile()
+{
+    QFETCH(bool, existing);
+    QFETCH(int, limit);
+    const QString sample = qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf");
+    OdDbDatabasePtr database = m_services.readFile(toOd(sample));
+    m_system.writingDuringOpen.clear();
+    QVERIFY(QFileInfo(sample).size() > 1024);
+    QDir folder(m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QString target = folder.filePath(QStringLiteral("plan.dxf"));
+    const QByteArray old("old content\n");
+    if (existing) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    }
+    // A change, so that the modified mark shows whether the write went through.
+    OdDbEntityPtr circle = database->entityAt(4);
+    circle->setTags(circle->tags());
+    QVERIFY(database->isModified());
+
+    OdDbFileWriterPtr writer = OdDbDxfWriter::createObject();
+    QString error;
+    bool written = false;
+    {
+        std::unique_ptr<FileSizeLimit> limited(limit ? new FileSizeLimit(rlim_t(limit)) : nullptr);
+        try {
+            written = m_services.writeWithFileName(writer.get(), database.get(), toOd(target), 0);
+        } catch (const OdError &e) {
+            error = toQ(e.description());
+        }
+    }
+    QCOMPARE(m_system.writingDuringOpen, QStringList{target + QStringLiteral(".dwg")});
+    QCOMPARE(toQ(OdqServices::writingFileName), QStringLiteral("/outer/written.dxf"));
+    if (!limit) {
+        QVERIFY2(written, qPrintable(error));
+        QCOMPARE(readAll(target), readAll(sample));
+        QVERIFY(!database->isModified());
+        if (existing)
+            QCOMPARE(int(QFileInfo(target).permissions() & 0x7077),
+                     int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    } else {
+        QVERIFY(!written);
+        QVERIFY2(error.contains(target), qPrintable(error));
+        QVERIFY(database->isModified());
+        QCOMPARE(QFileInfo::exists(target), existing);
+        if (existing)
+            QCOMPARE(readAll(target), old);
+    }
+    // Nothing but the drawing itself is left in its folder.
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), existing || !limit ? QStringList{"plan.dxf"} : QStringList{});
 }
 
 QTEST_GUILESS_MAIN(ReadFileTest)

@@ -83,6 +83,9 @@ void UndoControllerTest::eviction_data()
                                                   << QList<quint32>{3};
     QTest::newRow("oversize keeps the history") << QList<quint64>{10, 20, limit - 48 - 3}
                                                 << QList<quint32>{2, 1};
+    // 48 + (10 + 44) + (20 + 44) counted; dropping the oldest leaves exactly room for 4 + (limit - 116).
+    QTest::newRow("fits exactly after dropping one") << QList<quint64>{10, 20, limit - 116}
+                                                     << QList<quint32>{3, 2};
     QTest::newRow("oversize on an empty store") << QList<quint64>{limit} << QList<quint32>{};
     QTest::newRow("length near 2^64 does not wrap") << QList<quint64>{10, ~quint64(0) - 2}
                                                     << QList<quint32>{1};

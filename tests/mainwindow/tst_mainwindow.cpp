@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QScreen>
 #include <QSettings>
 #include <QtTest>
 
@@ -50,6 +51,9 @@ private slots:
     void busyDrawingKeepsWindowOpen();
     void closeUnloadsModulesLastFirst();
     void widgetPlacement();
+    void widgetPlacementCases_data();
+    void widgetPlacementCases();
+    void windowDeletedWithoutCloseFreesCommands_data();
     void windowDeletedWithoutCloseFreesCommands();
 
 private:
@@ -86,26 +90,42 @@ void MainWindowTest::missingConsoleModule()
 
 void MainWindowTest::busyDrawingKeepsWindowOpen_data()
 {
+    // A drawing open: the state query decides whether "quit" is posted. No
+    // drawing but a command running (waiting for input): it is cancelled and
+    // the console closes the window once it has ended.
+    QTest::addColumn<bool>("drawingOpen");
     QTest::addColumn<bool>("idle");
+    QTest::addColumn<bool>("commandRuns");
     QTest::addColumn<QStringList>("posted");
-    QTest::newRow("drawing idle") << true << QStringList{};
-    QTest::newRow("drawing busy") << false << QStringList{"^C^C quit"};
+    QTest::addColumn<QStringList>("requests");
+    QTest::newRow("drawing idle") << true << true << false << QStringList{} << QStringList{};
+    QTest::newRow("drawing busy") << true << false << false << QStringList{"^C^C quit"} << QStringList{};
+    QTest::newRow("no drawing, a command runs") << false << true << true << QStringList{}
+                                                << QStringList{"busy", "cancel+close"};
 }
 
 void MainWindowTest::busyDrawingKeepsWindowOpen()
 {
+    QFETCH(bool, drawingOpen);
     QFETCH(bool, idle);
+    QFETCH(bool, commandRuns);
     QFETCH(QStringList, posted);
+    QFETCH(QStringList, requests);
     m_services.folder = QStringLiteral(ORDER_MODULE_DIR);
     FakeConsole console;
-    console.drawingOpen = true;
+    console.drawingOpen = drawingOpen;
     console.drawingIdle = idle;
+    console.busy = commandRuns;
     QVERIFY(getIqApplication()->registerObject(QStringLiteral(IqConsole_iid), &console));
     OdqMainWindow window;
+    QSettings().remove("MainWindow/geometry");
     QCloseEvent event;
     QApplication::sendEvent(&window, &event);
     QVERIFY(!event.isAccepted());
     QCOMPARE(console.posted, posted);
+    QCOMPARE(console.requests, requests);
+    // Nothing of the close sequence ran.
+    QVERIFY(!QSettings().contains("MainWindow/geometry"));
 }
 
 void MainWindowTest::closeUnloadsModulesLastFirst()
@@ -151,17 +171,92 @@ void MainWindowTest::widgetPlacement()
     QVERIFY(!settings.value("dlgMainWindow/maximized").toBool());
 }
 
+void MainWindowTest::widgetPlacementCases_data()
+{
+    // `stored`: "maximized" saves a maximised widget under the key first;
+    // "off-screen" stores only a position outside every screen and a size;
+    // "nothing" stores nothing.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("maximised") << "big" << "maximized";
+    QTest::newRow("position off every screen") << "lost" << "off-screen";
+    QTest::newRow("empty key, nothing stored") << "" << "nothing";
+}
+
+void MainWindowTest::widgetPlacementCases()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    m_services.folder = QDir::tempPath() + "/no-modules-here";
+    OdqMainWindow window;
+    window.setGeometry(100, 100, 900, 700);
+    const QString prefix = key.isEmpty() ? QString() : key + "MainWindow/";
+    QSettings settings;
+    for (const char *name : {"geometry", "maximized", "pos", "size"})
+        settings.remove(prefix + name);
+    if (stored == QLatin1String("maximized")) {
+        QWidget dialog;
+        dialog.setGeometry(20, 30, 400, 250);
+        window.saveWidgetPlacement(&dialog, key); // pos and size stored while not maximised
+        dialog.showMaximized();
+        window.saveWidgetPlacement(&dialog, key);
+        QVERIFY(settings.value(prefix + "maximized").toBool());
+        QVERIFY(!settings.contains(prefix + "pos"));
+        QVERIFY(!settings.contains(prefix + "size"));
+    } else if (stored == QLatin1String("off-screen")) {
+        settings.setValue(prefix + "pos", QPoint(-50000, -50000));
+        settings.setValue(prefix + "size", QSize(300, 200));
+    }
+    QWidget other;
+    other.setGeometry(10, 20, 123, 77);
+    const QRect before = other.geometry();
+    window.restoreWidgetPlacement(&other, key, 300, 200);
+    if (stored == QLatin1String("maximized")) {
+        QVERIFY(other.windowState() & Qt::WindowMaximized);
+    } else if (stored == QLatin1String("off-screen")) {
+        QCOMPARE(other.geometry(), before);
+    } else {
+        // Centred on the primary screen at the default size.
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        QCOMPARE(other.size(), QSize(300, 200));
+        QCOMPARE(other.pos(), QPoint((screen.width() - 300) / 2, (screen.height() - 200) / 2));
+    }
+}
+
+void MainWindowTest::windowDeletedWithoutCloseFreesCommands_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("deleted without a close") << false;
+    QTest::newRow("closed") << true;
+}
+
+// The ten commands of the command module are on the stack while the window
+// lives, and gone once it has closed or was deleted.
 void MainWindowTest::windowDeletedWithoutCloseFreesCommands()
 {
+    QFETCH(bool, closed);
+    const OdChar *const commands[] = {L"plot",   L"pagesetup", L"print", L"preview", L"plotstylemanager",
+                                      L"layoutsmanager", L"publish", L"resetvars", L"about", L"Mereton_link"};
     m_services.folder = QStringLiteral(SILENT_CONSOLE_DIR);
+    FakeConsole console;
+    QVERIFY(getIqApplication()->registerObject(QStringLiteral(IqConsole_iid), &console));
     {
         OdqMainWindow window;
         QVERIFY(window.isInitialized());
         QVERIFY(window.getAppModule());
-        QVERIFY(!odedRegCmds()->lookupCmd(OdString(L"plot")).isNull());
+        for (const OdChar *name : commands)
+            QVERIFY2(!odedRegCmds()->lookupCmd(OdString(name)).isNull(), qPrintable(QString::fromWCharArray(name)));
+        if (closed) {
+            QCloseEvent event;
+            QApplication::sendEvent(&window, &event);
+            QVERIFY(event.isAccepted());
+            QVERIFY(!window.getAppModule());
+            for (const OdChar *name : commands)
+                QVERIFY2(odedRegCmds()->lookupCmd(OdString(name)).isNull(), qPrintable(QString::fromWCharArray(name)));
+        }
     }
-    QVERIFY(odedRegCmds()->lookupCmd(OdString(L"plot")).isNull());
-    QVERIFY(odedRegCmds()->lookupCmd(OdString(L"about")).isNull());
+    for (const OdChar *name : commands)
+        QVERIFY2(odedRegCmds()->lookupCmd(OdString(name)).isNull(), qPrintable(QString::fromWCharArray(name)));
     odrxDynamicLinker()->unloadModule(OdString(L"ztConsole.dll"));
 }
 

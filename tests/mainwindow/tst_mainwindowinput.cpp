@@ -197,11 +197,17 @@ void MainWindowInputTest::hotKeys_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("withDrawing");
     QTest::addColumn<bool>("runs");
-    QTest::newRow("type 0, no drawing") << "first" << "Ctrl+Shift+1" << false << true;
-    QTest::newRow("missing type is 0") << "notype" << "Ctrl+Shift+3" << false << true;
-    QTest::newRow("type 1, no drawing") << "qsave" << "Ctrl+Shift+4" << false << false;
-    QTest::newRow("type 1, drawing") << "qsave" << "Ctrl+Shift+4" << true << true;
-    QTest::newRow("type 2, drawing") << "regen" << "Ctrl+Shift+5" << true << true;
+    // Another drawing becomes current between the key press and the timer:
+    // type 0 runs on it, types 1 and 2 on the drawing of the key press.
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("type 0, no drawing") << "first" << "Ctrl+Shift+1" << false << true << false;
+    QTest::newRow("missing type is 0") << "notype" << "Ctrl+Shift+3" << false << true << false;
+    QTest::newRow("type 1, no drawing") << "qsave" << "Ctrl+Shift+4" << false << false << false;
+    QTest::newRow("type 1, drawing") << "qsave" << "Ctrl+Shift+4" << true << true << false;
+    QTest::newRow("type 2, drawing") << "regen" << "Ctrl+Shift+5" << true << true << false;
+    QTest::newRow("type 0, switched before it runs") << "first" << "Ctrl+Shift+1" << true << true << true;
+    QTest::newRow("type 1, switched before it runs") << "qsave" << "Ctrl+Shift+4" << true << true << true;
+    QTest::newRow("type 2, switched before it runs") << "regen" << "Ctrl+Shift+5" << true << true << true;
 }
 
 void MainWindowInputTest::hotKeys()
@@ -210,6 +216,7 @@ void MainWindowInputTest::hotKeys()
     QFETCH(QString, key);
     QFETCH(bool, withDrawing);
     QFETCH(bool, runs);
+    QFETCH(bool, switched);
     const QList<QShortcut *> shortcuts = window()->findChildren<QShortcut *>();
     QStringList made;
     QShortcut *shortcut = nullptr;
@@ -228,11 +235,19 @@ void MainWindowInputTest::hotKeys()
         m_console.current = m_drawing.get();
         m_console.otherOpen = {m_drawing.get()};
     }
+    OdDbDatabasePtr other = OdDbDatabase::createObject();
+    OdRxObject *atPress = m_console.current;
     emit shortcut->activated();
     QCOMPARE(m_console.executed, QStringList{}); // runs from a zero-delay timer
+    if (switched) {
+        m_console.current = other.get();
+        m_console.otherOpen << other.get();
+    }
     QTRY_COMPARE(m_console.executed, runs ? QStringList{command} : QStringList{});
-    if (runs)
-        QCOMPARE(m_console.executedDatabases.first(), m_console.current);
+    if (runs) {
+        const bool fromPress = switched && command != QLatin1String("first");
+        QCOMPARE(m_console.executedDatabases.first(), fromPress ? atPress : m_console.current);
+    }
 }
 
 void MainWindowInputTest::hotKeyOfClosedDrawingIsSkipped()

@@ -9,6 +9,7 @@
 #include <IqViewSystem.h>
 
 #include <DbHostAppServices.h>
+#include <QVeskModal.h>
 #include <RxDynamicLinker.h>
 
 #include <QMdiArea>
@@ -556,9 +557,12 @@ void ViewSystemTest::userClosingViewClosesDrawing()
     auto *history = m_window->findChild<QPlainTextEdit *>(QStringLiteral("ztConsoleHistory"));
     QVERIFY(history);
     const int mark = history->toPlainText().size();
+    // With nobody to answer the save question, a changed drawing stays open.
+    vesk_qt_ui_core::setNonInteractive(modified);
+    const auto interactive = qScopeGuard([] { vesk_qt_ui_core::setNonInteractive(false); });
     window->close();
     // The drawing closes through a posted "close" command, which reports a refusal.
-    const QString refusal = QStringLiteral("\"a.dxf\" has unsaved changes; it stays open.");
+    const QString refusal = QStringLiteral("\"a.dxf\" stays open.");
     QVERIFY(runLoopUntil([&] {
         return modified ? history->toPlainText().mid(mark).contains(refusal) : console()->openDatabases().size() == 1;
     }));

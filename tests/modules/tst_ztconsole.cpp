@@ -4,6 +4,7 @@
 
 #include <IqConsole.h>
 
+#include <DbDxfTags.h>
 #include <DbHostAppServices.h>
 #include <EdCommand.h>
 #include <QVeskModal.h>
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,79 @@ QByteArray utf16(const QString &text, bool bigEndian)
         bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
     }
     return bytes;
+}
+
+// An undo store of the simplest kind: whole records on a stack.
+class StackUndoStore : public OdDbUndoController
+{
+public:
+    void pushRecord(OdStreamBuf *source, OdUInt64 length, OdUInt32 options) override
+    {
+        std::string bytes(size_t(length), '\0');
+        if (length)
+            source->getBytes(&bytes[0], OdUInt32(length));
+        m_records.push_back({options, bytes});
+    }
+    bool hasRecords() const override { return !m_records.empty(); }
+    OdUInt32 popRecord(OdStreamBuf *target) override
+    {
+        if (m_records.empty())
+            throw OdError(eEndOfFile);
+        const auto record = m_records.back();
+        m_records.pop_back();
+        target->putBytes(record.second.data(), OdUInt32(record.second.size()));
+        return record.first;
+    }
+    OdRxIteratorPtr newIterator() override { return OdRxIteratorPtr(); }
+    void clearRecords() override { m_records.clear(); }
+
+private:
+    std::vector<std::pair<OdUInt32, std::string>> m_records;
+};
+
+// Drawing services whose file dialog answers as the test says ("" cancels)
+// and notes what it was asked, and whose drawings record their changes for undo.
+class DialogServices : public OdDbHostAppServices
+{
+public:
+    QStringList answers;
+    QStringList requests; // "flags|caption|default extension|file name|filter"
+    OdString fileDialog(int flags, const OdString &caption, const OdString &defExt, const OdString &fileName,
+                        const OdString &filter) override
+    {
+        requests << QStringList{QString::number(flags), qs(caption), qs(defExt), qs(fileName), qs(filter)}.join('|');
+        const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+        if (answer.isEmpty())
+            throw OdEdCancel();
+        return od(answer);
+    }
+    OdDbUndoControllerPtr newUndoController() override { return OdRxObjectImpl<StackUndoStore>::createObject(); }
+};
+
+// The radius of the first circle of a drawing file, or of an open drawing.
+double fileRadius(const QString &path)
+{
+    OdStaticRxObject<OdDbHostAppServices> services;
+    try {
+        OdDbDatabasePtr database = services.readFile(od(path));
+        return OdDbCircle::cast(database->entityAt(4).get())->radius();
+    } catch (const OdError &) {
+        return -1;
+    }
+}
+
+double drawingRadius(OdRxObject *database)
+{
+    return OdDbCircle::cast(OdDbDatabase::cast(database)->entityAt(4).get())->radius();
+}
+
+// Changes the radius of the first circle (the fifth entity of the sample) as the palette does.
+void setRadius(OdRxObject *database, double radius)
+{
+    OdDbEntityPtr circle = OdDbDatabase::cast(database)->entityAt(4);
+    OdDxfTagList tags = circle->tags();
+    tags[size_t(odDxfFind(tags, 40))].value = QByteArray::number(radius).toStdString();
+    circle->setTags(tags);
 }
 
 } // namespace
@@ -160,7 +235,17 @@ private slots:
     void openDrawing_data();
     void openDrawing();
     void closeDrawings();
-    void drawingWithChangesStaysOpen();
+    void saving_data();
+    void saving();
+    void changedDrawingAsks_data();
+    void changedDrawingAsks();
+    void closeButtonAsksOnce();
+    void undoRevertsTheLastChange();
+    void newDrawingAndTextScreen();
+    void recoveryCopies_data();
+    void recoveryCopies();
+    void cancelRequestClosesOnceIdle();
+    void postedTogetherRunTogether();
     void quitClosesDrawingsAndWindow_data();
     void quitClosesDrawingsAndWindow();
     void noDrawings();
@@ -210,7 +295,7 @@ private:
     }
 
     TestApplication *m_app;
-    OdStaticRxObject<OdDbHostAppServices> m_services;
+    OdStaticRxObject<DialogServices> m_services;
     TestMainWindow *m_window = nullptr;
     QString m_bin;
     QTemporaryDir m_temp;
@@ -282,6 +367,8 @@ void ZtConsoleTest::cleanup()
         console()->executeCommand(QStringLiteral("close\nclose\nclose"), false);
     }
     m_app->services = nullptr;
+    m_services.answers.clear();
+    m_services.requests.clear();
     vesk_qt_ui_core::setModalHandler(vesk_qt_ui_core::ModalHandler());
     vesk_qt_ui_core::setNonInteractive(false);
     qunsetenv("QD_NONINTERACTIVE");
@@ -325,7 +412,8 @@ void ZtConsoleTest::registersConsoleAndPanel()
 
 void ZtConsoleTest::builtInCommandsAreOnTheStack()
 {
-    for (const OdChar *name : {L"open", L"close", L"script", L"view", L"quit", L"commandline", L"commandlinehide", L"help"}) {
+    for (const OdChar *name : {L"open", L"close", L"script", L"view", L"quit", L"commandline", L"commandlinehide", L"help",
+                               L"qsave", L"saveas", L"new", L"undo", L"textscr"}) {
         const OdEdCommandPtr command = odedRegCmds()->lookupCmd(OdString(name));
         QVERIFY2(!command.isNull(), qPrintable(qs(OdString(name))));
         QCOMPARE(qs(command->groupName()), QStringLiteral("ztConsole"));
@@ -486,6 +574,11 @@ void ZtConsoleTest::messages_data()
                                                << "Command: view r \"My view\"\n"
                                                   "Cannot restore the view \"My view\": no drawing is open.\n";
     QTest::newRow("view, other option") << "view zoom Top" << "Command: view zoom Top\nInvalid input\n";
+    QTest::newRow("qsave without a drawing") << "qsave" << "Command: qsave\nNo drawing is open.\n";
+    QTest::newRow("saveas without a drawing") << "saveas a.dxf" << "Command: saveas a.dxf\nNo drawing is open.\n";
+    QTest::newRow("undo without a drawing") << "undo" << "Command: undo\nNo drawing is open.\n";
+    QTest::newRow("new without drawing services")
+        << "new" << "Command: new\nCannot make a new drawing: no drawing format is available.\n";
     // No help viewer beside the test program: the service says so.
     QTest::newRow("help") << "help" << "Command: help\nThe help viewer could not be started.\n";
 }
@@ -807,41 +900,36 @@ void ZtConsoleTest::scriptRunningItself()
 
 void ZtConsoleTest::openPromptsForFile_data()
 {
-    // "" as the handler's answer cancels; no handler leaves the request to
-    // the modal seam with nobody to ask.
-    QTest::addColumn<bool>("withHandler");
+    // The name comes from the drawing services' file dialog; "" as its answer
+    // cancels, and without services nobody is asked.
+    QTest::addColumn<bool>("withServices");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("message");
     QTest::newRow("file chosen") << true << "/data/plan.dwg"
-                                 << "Cannot open \"/data/plan.dwg\": no drawing format is available.";
-    QTest::newRow("chooser cancelled") << true << "" << "*Cancel*";
-    QTest::newRow("nobody to ask") << false << "" << "*Cancel*";
+                                 << "Cannot open \"/data/plan.dwg\": File not found: /data/plan.dwg";
+    QTest::newRow("dialog cancelled") << true << "" << "*Cancel*";
+    QTest::newRow("no drawing services") << false << ""
+                                         << "Cannot ask for a drawing: no drawing format is available.";
 }
 
 void ZtConsoleTest::openPromptsForFile()
 {
-    using namespace vesk_qt_ui_core;
-    QFETCH(bool, withHandler);
+    QFETCH(bool, withServices);
     QFETCH(QString, chosen);
     QFETCH(QString, message);
-    QList<ModalRequest> requests;
-    if (withHandler) {
-        setModalHandler([&](const ModalRequest &r) {
-            requests << r;
-            return chosen.isEmpty() ? ModalAnswer::cancelled() : ModalAnswer::accepted(chosen);
-        });
-    } else {
-        setNonInteractive(true);
-    }
+    if (withServices)
+        m_app->services = &m_services;
+    m_services.answers << chosen;
 
     console()->executeCommand(QStringLiteral("open"), true);
 
-    QCOMPARE(requests.size(), withHandler ? 1 : 0);
-    if (withHandler) {
-        QCOMPARE(requests.first().kind, ModalKind::OpenFile);
-        QCOMPARE(requests.first().parent, static_cast<QWidget *>(m_window));
-        QCOMPARE(requests.first().title, QStringLiteral("Open"));
-        QVERIFY2(requests.first().filter.contains(QStringLiteral("*.dwg")), qPrintable(requests.first().filter));
+    QCOMPARE(m_services.requests.size(), withServices ? 1 : 0);
+    if (withServices) {
+        // An open dialog (flags 0) whose last filter, the one it starts with, takes the drawings.
+        const QStringList request = m_services.requests.first().split(QLatin1Char('|'));
+        QCOMPARE(request.at(0), QStringLiteral("0"));
+        QCOMPARE(request.at(1), QStringLiteral("Open"));
+        QVERIFY2(request.at(request.size() - 4).contains(QStringLiteral("*.dxf")), qPrintable(request.join('|')));
     }
     QVERIFY2(output().endsWith(message + QLatin1Char('\n')), qPrintable(output()));
     QVERIFY(m_prompts.isEmpty());
@@ -911,25 +999,350 @@ void ZtConsoleTest::closeDrawings()
     QVERIFY(c->databaseFileName(second).isEmpty());
 }
 
-void ZtConsoleTest::drawingWithChangesStaysOpen()
+void ZtConsoleTest::saving_data()
+{
+    // `command` runs on a changed copy of the sample ("<dir>" is the test's
+    // folder); `dialog` answers the file dialog ("" cancels, "-" expects none);
+    // `written` is the file that gets the changed drawing ("" none), and
+    // `shown` ends what the command prints.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("qsave") << "qsave" << "-" << "copy.dxf" << "Saved \"<dir>/copy.dxf\".";
+    QTest::newRow("saveas a bare name") << "saveas \"<dir>/other\"" << "-" << "other.dxf"
+                                        << "Saved \"<dir>/other.dxf\".";
+    QTest::newRow("saveas, suffix in capitals") << "saveas <dir>/big.DXF" << "-" << "big.DXF"
+                                                << "Saved \"<dir>/big.DXF\".";
+    QTest::newRow("saveas in the dialog") << "saveas" << "<dir>/chosen.dxf" << "chosen.dxf"
+                                          << "Saved \"<dir>/chosen.dxf\".";
+    QTest::newRow("saveas, dialog cancelled") << "saveas" << "" << "" << "*Cancel*";
+    QTest::newRow("saveas another kind") << "saveas <dir>/plan.dwg" << "-" << ""
+                                         << "Cannot save as \"<dir>/plan.dwg\": drawings are saved as DXF (*.dxf) only.";
+    QTest::newRow("saveas over another open drawing")
+        << "saveas <sample>" << "-" << ""
+        << "Cannot save as \"<sample>\": the drawing \"sample.dxf\" is open from that file.";
+    QTest::newRow("write fails") << "saveas <dir>/missing/x.dxf" << "-" << ""
+                                 << "Cannot save \"<dir>/missing/x.dxf\": ";
+}
+
+void ZtConsoleTest::saving()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, dialog);
+    QFETCH(QString, written);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("copy.dxf"));
+    QVERIFY(QFile::copy(samplePath(), copy));
+    if (dialog != QLatin1String("-"))
+        m_services.answers << QString(dialog).replace(QStringLiteral("<dir>"), dir.path());
+    openDrawings({samplePath(), copy});
+    OdRxObject *database = console()->currentDatabase();
+    setRadius(database, 7.5);
+    m_mark = history()->toPlainText().size();
+
+    auto expand = [&](QString text) { return text.replace(QStringLiteral("<dir>"), dir.path()).replace(QStringLiteral("<sample>"), samplePath()); };
+    console()->executeCommand(expand(command), true);
+
+    QVERIFY2(output().contains(expand(shown)), qPrintable(output()));
+    QCOMPARE(m_services.requests.size(), dialog == QLatin1String("-") ? 0 : 1);
+    if (!m_services.requests.isEmpty())
+        QCOMPARE(m_services.requests.first(),
+                 QStringLiteral("1|Save Drawing As|dxf|%1|DXF (*.dxf)|*.dxf||").arg(copy));
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), written.isEmpty() || written == QLatin1String("copy.dxf") ? 1 : 2);
+    // The original stays as it was unless it was the file saved.
+    QCOMPARE(fileRadius(copy), written == QLatin1String("copy.dxf") ? 7.5 : 5.0);
+    QCOMPARE(fileRadius(samplePath()), 5.0);
+    OdDbDatabase *drawing = OdDbDatabase::cast(database).get();
+    QCOMPARE(drawing->isModified(), written.isEmpty());
+    if (!written.isEmpty()) {
+        const QString path = dir.filePath(written);
+        QCOMPARE(fileRadius(path), 7.5);
+        // The drawing now belongs to the file it was saved to.
+        QCOMPARE(qs(console()->databaseFileName(database)), path);
+        // Saved again, it goes to that file.
+        setRadius(database, 8.0);
+        console()->executeCommand(QStringLiteral("qsave"), true);
+        QCOMPARE(fileRadius(path), 8.0);
+    } else {
+        QCOMPARE(qs(console()->databaseFileName(database)), copy);
+    }
+}
+
+void ZtConsoleTest::changedDrawingAsks_data()
+{
+    // `command` runs on a changed copy of the sample (and, with "<two>", on a
+    // changed second copy opened after it); `typed` answers the questions in the
+    // input line ("<esc>" presses Escape); `nonInteractive` leaves nobody to ask.
+    // Afterwards `open` drawings are left, the copy holds radius `saved`, and
+    // the window was closed or not.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<bool>("nonInteractive");
+    QTest::addColumn<int>("open");
+    QTest::addColumn<double>("saved");
+    QTest::addColumn<bool>("windowClosed");
+    QTest::addColumn<QString>("shown");
+    const QString question = QStringLiteral("Save changes to \"copy.dxf\"? [Yes/No/Cancel] <Yes>: ");
+    QTest::newRow("close Y saves") << "close Y" << QStringList{} << false << 0 << 7.5 << false << question + "Y";
+    QTest::newRow("close N discards") << "close no" << QStringList{} << false << 0 << 5.0 << false << question + "no";
+    QTest::newRow("close C keeps it") << "close c" << QStringList{} << false << 1 << 5.0 << false
+                                      << "\"copy.dxf\" stays open.";
+    QTest::newRow("close, Enter is Yes") << "close" << QStringList{""} << false << 0 << 7.5 << false << "Closed \"copy.dxf\".";
+    QTest::newRow("close, typed n") << "close" << QStringList{"n"} << false << 0 << 5.0 << false << question + "n";
+    QTest::newRow("close, Escape keeps it") << "close" << QStringList{"<esc>"} << false << 1 << 5.0 << false
+                                            << "\"copy.dxf\" stays open.";
+    QTest::newRow("close, unclear answer asked again") << "close maybe N" << QStringList{} << false << 0 << 5.0 << false
+                                                       << "Answer Yes, No or Cancel.";
+    QTest::newRow("close, nobody to ask") << "close" << QStringList{} << true << 1 << 5.0 << false
+                                          << "Nobody can answer in this run: Cancel.";
+    QTest::newRow("quit N") << "quit N" << QStringList{} << false << 0 << 5.0 << true << "Closed \"copy.dxf\".";
+    QTest::newRow("quit, typed Yes") << "quit" << QStringList{"yes"} << false << 0 << 7.5 << true << question + "yes";
+    QTest::newRow("quit, nobody to ask") << "quit" << QStringList{} << true << 1 << 5.0 << false
+                                         << "\"copy.dxf\" stays open.";
+    QTest::newRow("quit Y, then Cancel for the second")
+        << "<two>quit Y C" << QStringList{} << false << 1 << 7.5 << false << "\"second.dxf\" stays open.";
+    QTest::newRow("quit N, then Escape for the second")
+        << "<two>quit N" << QStringList{"<esc>"} << false << 1 << 5.0 << false << "\"second.dxf\" stays open.";
+    QTest::newRow("quit Y, Y") << "<two>quit" << QStringList{"y", "y"} << false << 0 << 7.5 << true
+                               << "Closed \"second.dxf\".";
+}
+
+void ZtConsoleTest::changedDrawingAsks()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, nonInteractive);
+    QFETCH(int, open);
+    QFETCH(double, saved);
+    QFETCH(bool, windowClosed);
+    QFETCH(QString, shown);
+    m_window->show();
+    m_window->closeRequests = 0;
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.dxf"));
+    const QString second = dir.filePath(QStringLiteral("second.dxf"));
+    QVERIFY(QFile::copy(samplePath(), copy));
+    QVERIFY(QFile::copy(samplePath(), second));
+    const bool two = command.startsWith(QLatin1String("<two>"));
+    command.remove(QStringLiteral("<two>"));
+    openDrawings(two ? QStringList{copy, second} : QStringList{copy});
+    for (OdRxObject *database : console()->openDatabases())
+        setRadius(database, 7.5);
+    for (const QString &answer : typed) {
+        if (answer == QLatin1String("<esc>"))
+            whenPrompted([this] { pressKey(Qt::Key_Escape); });
+        else
+            answerWith(answer);
+    }
+    if (nonInteractive)
+        vesk_qt_ui_core::setNonInteractive(true);
+    QSignalSpy closed(m_window, &TestMainWindow::closed);
+    // A hidden command line is shown for the question.
+    if (!typed.isEmpty())
+        console()->executeCommand(QStringLiteral("commandlinehide"), false);
+    m_mark = history()->toPlainText().size();
+
+    console()->executeCommand(command, true);
+
+    QVERIFY2(output().contains(shown), qPrintable(output()));
+    QCOMPARE(m_prompts.size(), typed.size());
+    if (!typed.isEmpty())
+        QVERIFY(console()->isCommandLineVisible());
+    QCOMPARE(console()->openDatabases().size(), open);
+    QCOMPARE(fileRadius(copy), saved);
+    if (two)
+        QCOMPARE(fileRadius(second), saved == 7.5 && open == 0 ? 7.5 : 5.0);
+    if (windowClosed)
+        QVERIFY(closed.wait(10000));
+    else
+        runPostedCommands();
+    QCOMPARE(m_window->closeRequests, windowClosed ? 1 : 0);
+    // What stays open keeps its change.
+    for (OdRxObject *database : console()->openDatabases())
+        QCOMPARE(drawingRadius(database), 7.5);
+    m_window->show();
+    m_window->closeRequests = 0;
+}
+
+// The window's close button with a changed drawing: "^C^C quit" asks, and
+// while the question waits, another close posts nothing more.
+void ZtConsoleTest::closeButtonAsksOnce()
+{
+    m_window->show();
+    m_window->closeRequests = 0;
+    m_window->refusals = 0;
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.dxf"));
+    QVERIFY(QFile::copy(samplePath(), copy));
+    openDrawings({copy});
+    OdRxObject *database = console()->currentDatabase();
+    setRadius(database, 7.5);
+    QVERIFY(!console()->queryDatabaseState(database));
+    bool askingState = false;
+    whenPrompted([&] {
+        askingState = console()->queryDatabaseState(database);
+        QVERIFY(!m_window->close());
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        // The second close posted nothing, so nothing cancelled the question.
+        QCOMPARE(m_prompts.size(), 1);
+        type(QStringLiteral("N"));
+    });
+    QSignalSpy closed(m_window, &TestMainWindow::closed);
+    QVERIFY(!m_window->close());
+    QVERIFY(closed.wait(10000));
+    QVERIFY(askingState);
+    QCOMPARE(m_window->refusals, 2);
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(fileRadius(copy), 5.0);
+    QVERIFY(console()->openDatabases().isEmpty());
+    m_window->show();
+    m_window->closeRequests = 0;
+}
+
+void ZtConsoleTest::undoRevertsTheLastChange()
 {
     openDrawings({samplePath()});
-    IqConsole *c = console();
-    OdRxObject *database = c->currentDatabase();
-    QVERIFY(database);
-    // An unchanged drawing: the main window may ask for "quit".
-    QVERIFY(!c->queryDatabaseState(database));
-    OdDbDatabase::cast(database)->setModified(true);
-    QVERIFY(c->queryDatabaseState(database));
-
+    OdRxObject *database = console()->currentDatabase();
+    setRadius(database, 7.5);
+    setRadius(database, 9.0);
     m_mark = history()->toPlainText().size();
-    c->executeCommand(QStringLiteral("close\nquit"), true);
-    QCOMPARE(output(), QStringLiteral("Command: close\n\"sample.dxf\" has unsaved changes; it stays open.\n"
-                                      "Command: quit\n\"sample.dxf\" has unsaved changes; it stays open.\n"));
-    runPostedCommands();
-    QCOMPARE(c->openDatabases().size(), 1);
+    console()->executeCommand(QStringLiteral("undo\nundo\nundo"), true);
+    QCOMPARE(output(), QStringLiteral("Command: undo\nUndid the last change of \"sample.dxf\".\n"
+                                      "Command: undo\nUndid the last change of \"sample.dxf\".\n"
+                                      "Command: undo\nNothing to undo in \"sample.dxf\".\n"));
+    QCOMPARE(drawingRadius(database), 5.0);
+    // Undone changes are still changes to save or discard.
+    QVERIFY(OdDbDatabase::cast(database)->isModified());
+}
+
+void ZtConsoleTest::newDrawingAndTextScreen()
+{
+    m_app->services = &m_services;
+    console()->executeCommand(QStringLiteral("commandlinehide"), false);
+    m_mark = history()->toPlainText().size();
+    console()->executeCommand(QStringLiteral("new\nnew\ntextscr"), true);
+    QCOMPARE(output(), QStringLiteral("Command: new\nNew drawing \"Drawing1.dxf\"; save it with saveas.\n"
+                                      "Command: new\nNew drawing \"Drawing2.dxf\"; save it with saveas.\n"
+                                      "Command: textscr\n"));
+    QVERIFY(console()->isCommandLineVisible());
+    QCOMPARE(console()->openDatabases().size(), 2);
+    OdDbDatabase *drawing = OdDbDatabase::cast(console()->currentDatabase()).get();
+    QCOMPARE(drawing->numEntities(), 0);
+    QCOMPARE(drawing->numLayers(), 1);
+    QVERIFY(console()->databaseFileName(drawing).isEmpty());
+    // Saved without a file of its own, it asks for one, proposing its name.
+    QTemporaryDir dir;
+    m_services.answers << dir.filePath(QStringLiteral("plan"));
+    console()->executeCommand(QStringLiteral("qsave"), true);
+    QCOMPARE(m_services.requests, QStringList{"1|Save Drawing As|dxf|Drawing2.dxf|DXF (*.dxf)|*.dxf||"});
+    QCOMPARE(qs(console()->databaseFileName(drawing)), dir.filePath(QStringLiteral("plan.dxf")));
+    OdStaticRxObject<OdDbHostAppServices> reader;
+    QCOMPARE(reader.readFile(od(dir.filePath(QStringLiteral("plan.dxf"))))->numLayers(), 1);
+}
+
+void ZtConsoleTest::recoveryCopies_data()
+{
+    QTest::addColumn<bool>("folderWritable");
+    QTest::newRow("copies written") << true;
+    QTest::newRow("folder cannot be made") << false;
+}
+
+// What the application asks for at SIGTERM: a recovery copy of each changed
+// drawing (never over its file), then every drawing closed without asking.
+void ZtConsoleTest::recoveryCopies()
+{
+    QFETCH(bool, folderWritable);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.dxf"));
+    const QString unchanged = dir.filePath(QStringLiteral("unchanged.dxf"));
+    QVERIFY(QFile::copy(samplePath(), copy));
+    QVERIFY(QFile::copy(samplePath(), unchanged));
+    openDrawings({copy, unchanged});
+    console()->executeCommand(QStringLiteral("new"), false);
+    setRadius(console()->openDatabases().at(0), 7.5);
+    // The new drawing gets a circle-less change: its layer table record is rewritten.
+    OdDbDatabase *fresh = OdDbDatabase::cast(console()->openDatabases().at(2)).get();
+    fresh->layerAt(0)->setTags(fresh->layerAt(0)->tags());
+    QString folder = dir.filePath(QStringLiteral("data/recovery"));
+    if (!folderWritable) {
+        writeFile(dir.filePath(QStringLiteral("file")), "x");
+        folder = dir.filePath(QStringLiteral("file/recovery"));
+    }
+    m_mark = history()->toPlainText().size();
+
+    const QVariantMap result = console()->servicesRequest(QVariantMap{{"request", "recover"}, {"folder", folder}}).toMap();
+
+    const QStringList copies = result.value(QStringLiteral("copies")).toStringList();
+    const QStringList failures = result.value(QStringLiteral("failures")).toStringList();
+    QVERIFY(console()->openDatabases().isEmpty());
+    QCOMPARE(fileRadius(copy), 5.0);
+    QCOMPARE(copies.size(), folderWritable ? 2 : 0);
+    QCOMPARE(failures.size(), folderWritable ? 0 : 2);
+    if (folderWritable) {
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+        QVERIFY2(QFileInfo(copies.at(0)).fileName().startsWith(QStringLiteral("copy-")), qPrintable(copies.at(0)));
+        QVERIFY2(QFileInfo(copies.at(1)).fileName().startsWith(QStringLiteral("Drawing")), qPrintable(copies.at(1)));
+        QCOMPARE(fileRadius(copies.at(0)), 7.5);
+        for (const QString &path : copies)
+            QVERIFY2(output().contains(path), qPrintable(output()));
+    } else {
+        QVERIFY2(failures.first().startsWith(QStringLiteral("No recovery copy of \"copy.dxf\"")), qPrintable(failures.first()));
+        QVERIFY2(output().contains(failures.first()), qPrintable(output()));
+    }
+}
+
+// The window closes while a command waits for input: the command is cancelled
+// first, and the window is closed once it has ended.
+void ZtConsoleTest::cancelRequestClosesOnceIdle()
+{
+    m_window->show();
+    m_window->closeRequests = 0;
+    const QVariantMap busy{{"request", "busy"}};
+    QVERIFY(!console()->servicesRequest(busy).toBool());
+    bool busyWhileAsking = false;
+    bool stillBusy = false;
+    whenPrompted([&] {
+        busyWhileAsking = console()->servicesRequest(busy).toBool();
+        stillBusy = console()->servicesRequest(QVariantMap{{"request", "cancel"}, {"closeWhenIdle", true}}).toBool();
+    });
+    QSignalSpy closed(m_window, &TestMainWindow::closed);
+    console()->executeCommand(QStringLiteral("testargs foo"), true);
+    QVERIFY(busyWhileAsking);
+    QVERIFY(stillBusy);
+    QVERIFY(m_recorded.isEmpty());
+    QVERIFY(output().endsWith(QStringLiteral("*Cancel*\n")));
     QCOMPARE(m_window->closeRequests, 0);
-    QVERIFY(m_window->isVisible());
+    QVERIFY(closed.wait(10000));
+    QCOMPARE(m_window->closeRequests, 1);
+    m_window->show();
+    m_window->closeRequests = 0;
+}
+
+// Commands posted together fall due together: each delay counts from the post,
+// so the second does not wait its delay again after the first has run.
+void ZtConsoleTest::postedTogetherRunTogether()
+{
+    static bool secondRanAtOnce;
+    secondRanAtOnce = false;
+    addCommand(L"first", [this](OdEdCommandContext *) {
+        m_recorded.append(QStringLiteral("first"));
+        QTimer::singleShot(0, this, [this] {
+            // Only what is due runs here: nothing waits.
+            for (int i = 0; i < 20 && !m_recorded.contains(QStringLiteral("second")); ++i)
+                QCoreApplication::processEvents();
+            secondRanAtOnce = m_recorded.contains(QStringLiteral("second"));
+        });
+    });
+    console()->postCommand(QStringLiteral("first"), false, nullptr, 100);
+    console()->postCommand(QStringLiteral("record second"), false, nullptr, 100);
+    runPostedCommands();
+    QCOMPARE(m_recorded, (QStringList{"first", "second"}));
+    QVERIFY(secondRanAtOnce);
 }
 
 void ZtConsoleTest::quitClosesDrawingsAndWindow_data()
@@ -974,7 +1387,7 @@ void ZtConsoleTest::noDrawings()
     // Dropped files pass -1 for the database: never taken for an object.
     auto *bogus = reinterpret_cast<OdRxObject *>(~quintptr(0));
     c->activateDatabase(bogus);
-    QVERIFY(c->queryDatabaseState(bogus));
+    QVERIFY(!c->queryDatabaseState(bogus));
     QVERIFY(c->databaseFileName(bogus).isEmpty());
     c->postCommand(QStringLiteral("record dropped"), true, bogus, 0);
     runPostedCommands();

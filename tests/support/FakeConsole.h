@@ -57,7 +57,19 @@ public:
     }
     OdEdCommandContext *commandContext() override { return nullptr; }
     OdRxObject *activeDatabase() override { return nullptr; }
-    QVariant servicesRequest(const QVariant &) override { return {}; }
+    // The application's requests ("busy", "cancel", ...): noted by name;
+    // "busy" and "cancel" answer whether a command runs (`busy`).
+    bool busy = false;
+    QStringList requests;
+    QVariant servicesRequest(const QVariant &request) override
+    {
+        const QVariantMap map = request.toMap();
+        const QString name = map.value(QStringLiteral("request")).toString();
+        requests << name + (map.value(QStringLiteral("closeWhenIdle")).toBool() ? QStringLiteral("+close") : QString());
+        if (name == QLatin1String("busy") || name == QLatin1String("cancel"))
+            return busy;
+        return {};
+    }
     bool queryDatabaseState(OdRxObject *) override { return drawingIdle; }
     OdString databaseFileName(OdRxObject *) override { return OdString(); }
     bool isCommandLineVisible() override { return true; }

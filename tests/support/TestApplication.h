@@ -4,6 +4,8 @@
 
 #include <IqApplication.h>
 
+#include <DbDxfWriter.h>
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QMetaMethod>
@@ -103,7 +105,12 @@ public:
     void saveWidgetPlacement(QWidget *, const QString &) const override {}
     void restoreWidgetPlacement(QWidget *, const QString &, int, int) const override {}
     QString lookupCuiByFileName(const QString &) override { return QString(); }
-    bool writeWithFileName(OdRxObject *, OdRxObject *, const OdString &, int) override { return false; }
+    // Lets a file writer write the document, as the application does.
+    bool writeWithFileName(OdRxObject *writer, OdRxObject *document, const OdString &fileName, int flags) override
+    {
+        OdDbFileWriterPtr fileWriter = OdDbFileWriter::cast(writer);
+        return !fileWriter.isNull() && fileWriter->write(document, fileName, flags);
+    }
 
 private:
     QMultiHash<QString, QPointer<QObject>> m_registry;

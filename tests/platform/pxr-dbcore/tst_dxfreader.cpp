@@ -3,6 +3,7 @@
 // their line-numbered errors, and the file and stream paths of readFile.
 #include "DbTestDrawings.h"
 
+#include <DbDxfWriter.h>
 #include <DbHostAppServices.h>
 #include <RxSystemServices.h>
 
@@ -10,6 +11,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -148,6 +153,8 @@ private slots:
     void fileErrors();
     void streamFromSystemServices();
     void editedRecordsAreWritten();
+    void dxfWriter_data();
+    void dxfWriter();
 
 private:
     OdDbDatabasePtr m_sample;
@@ -614,6 +621,88 @@ void DxfReaderTest::editedRecordsAreWritten()
     database.release();
     QVERIFY(!line->database());
     QCOMPARE(qs(line->layer()), QStringLiteral("Doors"));
+}
+
+// The DXF writer on its own (no system services): the sample written back is
+// the file it was read from, byte for byte; a file written over keeps its mode;
+// a write that fails leaves the old file, no temporary file and the drawing
+// still marked changed.
+void DxfReaderTest::dxfWriter_data()
+{
+    QTest::addColumn<QString>("target");   // under the test's folder
+    QTest::addColumn<QString>("existing"); // "file", "folder" or "" (none)
+    QTest::addColumn<int>("limit");        // a file-size limit, 0 for none
+    QTest::addColumn<bool>("written");
+    QTest::newRow("new file") << "w/new.dxf" << "" << 0 << true;
+    QTest::newRow("over a file") << "w/old.dxf" << "file" << 0 << true;
+    QTest::newRow("folder missing") << "w/missing/x.dxf" << "" << 0 << false;
+    QTest::newRow("a folder of that name") << "w/dir.dxf" << "folder" << 0 << false;
+    QTest::newRow("disk full") << "w/full.dxf" << "file" << 1024 << false;
+}
+
+void DxfReaderTest::dxfWriter()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, existing);
+    QFETCH(int, limit);
+    QFETCH(bool, written);
+    QVERIFY(!odrxSystemServices());
+    const QString path = m_temp.filePath(target);
+    QDir(m_temp.path()).mkpath(QStringLiteral("w"));
+    const QByteArray old("old\n");
+    if (existing == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    } else if (existing == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    }
+    const QStringList before = QDir(m_temp.filePath(QStringLiteral("w"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    OdDbDatabasePtr database = m_services.readFile(od(samplePath()));
+    database->setModified(true);
+    OdDbFileWriterPtr writer = OdDbDxfWriter::createObject();
+    // Only drawings are written.
+    QVERIFY(!writer->write(OdRxDictionary::createObject().get(), od(path), 0));
+
+    bool ok = false;
+    QString error;
+    {
+        rlimit saved {};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit reduced = saved;
+        if (limit)
+            reduced.rlim_cur = rlim_t(limit);
+        setrlimit(RLIMIT_FSIZE, &reduced);
+        try {
+            ok = writer->write(database.get(), od(path), 0);
+        } catch (const OdError &e) {
+            error = qs(e.description());
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+    }
+    QCOMPARE(ok, written);
+    QCOMPARE(database->isModified(), !written);
+    const QStringList after = QDir(m_temp.filePath(QStringLiteral("w"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (written) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), sampleBytes());
+        if (!existing.isEmpty())
+            QCOMPARE(int(QFileInfo(path).permissions() & 0x7077),
+                     int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    } else {
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QCOMPARE(after, before);
+        if (existing == QLatin1String("file")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), old);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(DxfReaderTest)

@@ -1,0 +1,323 @@
+// A user's session with the real program, its modules and widgets, offscreen:
+// a drawing changed in the property palette is saved, discarded or rescued
+// when the program is ended, and the program ends cleanly whatever command
+// waits for input when it is closed. The test's own start-up module
+// (driver_module.cpp) edits the palette and closes the window as a person would.
+#include <DbDatabase.h>
+#include <DbHostAppServices.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString samplePath()
+{
+    return qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf");
+}
+
+// The radius of the first circle of a drawing file; -1 when it cannot be read.
+double fileRadius(const QString &path)
+{
+    OdStaticRxObject<OdDbHostAppServices> services;
+    try {
+        OdDbDatabasePtr database = services.readFile(OdString(path.toStdWString()));
+        return OdDbCircle::cast(database->entityAt(4).get())->radius();
+    } catch (const OdError &) {
+        return -1;
+    }
+}
+
+} // namespace
+
+class SessionTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void editSaveDiscardAndRescue();
+    void rescueThatCannotBeWritten();
+    void batchRunShowsItsHistory();
+    void closingWhileACommandWaits_data();
+    void closingWhileACommandWaits();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        QString output; // standard output
+        QString errors; // standard error
+        QMap<QString, QString> record;
+    };
+    // A folder that looks like the installed program and loads the driver module.
+    QString makeProgramFolder();
+    void start(QProcess &process, const QString &script, const QStringList &env);
+    // Runs the script to its end (the program quits by itself).
+    Run run(const QString &script, const QStringList &env = {});
+    // Starts the script, waits until the driver has recorded `key`, then ends
+    // the program with SIGTERM.
+    Run terminateAfter(const QString &script, const QString &key, const QStringList &env = {});
+    QMap<QString, QString> readRecord() const;
+    void writeFile(const QString &path, const QByteArray &content);
+    static void finish(QProcess &process, Run &result);
+
+    QTemporaryDir m_temp;
+    QString m_folder;
+    QString m_bin;
+};
+
+void SessionTest::initTestCase()
+{
+    m_bin = qEnvironmentVariable("QD_BIN_DIR");
+    QVERIFY2(QFile::exists(m_bin + "/quadrel"), qPrintable(m_bin));
+    QVERIFY(m_temp.isValid());
+    m_folder = makeProgramFolder();
+    QVERIFY(!m_folder.isEmpty());
+}
+
+QString SessionTest::makeProgramFolder()
+{
+    const QString folder = m_temp.filePath(QStringLiteral("program"));
+    QDir().mkpath(folder);
+    for (const QString &name : QDir(m_bin).entryList(QDir::Files)) {
+        if (name == QLatin1String("quadrel.ini"))
+            continue;
+        if (name == QLatin1String("quadrel"))
+            QFile::copy(m_bin + "/" + name, folder + "/" + name);
+        else
+            QFile::link(m_bin + "/" + name, folder + "/" + name);
+    }
+    if (!QFile::link(QStringLiteral(DRIVER_DIR "/tstDriver.dll"), folder + "/tstDriver.dll"))
+        return QString();
+    QFile ini(folder + "/quadrel.ini");
+    if (!ini.open(QIODevice::WriteOnly) || ini.write("[LoadModules]\ntstDriver.dll\n") <= 0)
+        return QString();
+    return folder;
+}
+
+void SessionTest::writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+}
+
+void SessionTest::start(QProcess &process, const QString &script, const QStringList &env)
+{
+    QFile::remove(m_temp.filePath("record.txt"));
+    writeFile(m_temp.filePath("session.scr"), script.toUtf8());
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    // Real dialogs, as a person has them: the driver answers the palette.
+    e.remove("QD_MESSAGE_LOG");
+    e.remove("QD_NONINTERACTIVE");
+    e.insert("XDG_DATA_HOME", m_temp.filePath("data"));
+    e.insert("QD_DRIVE_RECORD", m_temp.filePath("record.txt"));
+    for (const QString &pair : env)
+        e.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    // The leak checker's thread tracer can crash reading the thread storage of
+    // threads that end while the program exits; it then checks without it.
+    if (e.contains("LSAN_OPTIONS"))
+        e.insert("LSAN_OPTIONS", e.value("LSAN_OPTIONS") + ":use_tls=0");
+    process.setProcessEnvironment(e);
+    process.setWorkingDirectory(m_temp.path());
+    process.start(m_folder + "/quadrel", {"/b", m_temp.filePath("session.scr")});
+    process.waitForStarted(30000);
+}
+
+QMap<QString, QString> SessionTest::readRecord() const
+{
+    QMap<QString, QString> record;
+    QFile file(m_temp.filePath("record.txt"));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        for (const QString &line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+            record.insert(line.section('=', 0, 0), line.section('=', 1));
+    return record;
+}
+
+void SessionTest::finish(QProcess &process, Run &result)
+{
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.exitCode = process.exitCode();
+    result.status = process.exitStatus();
+    result.output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.errors = QString::fromLocal8Bit(process.readAllStandardError());
+}
+
+SessionTest::Run SessionTest::run(const QString &script, const QStringList &env)
+{
+    Run result;
+    QProcess process;
+    start(process, script, env);
+    finish(process, result);
+    result.record = readRecord();
+    return result;
+}
+
+SessionTest::Run SessionTest::terminateAfter(const QString &script, const QString &key, const QStringList &env)
+{
+    Run result;
+    QProcess process;
+    start(process, script, env);
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && process.state() == QProcess::Running && !readRecord().contains(key))
+        process.waitForFinished(50);
+    result.record = readRecord();
+    if (result.record.contains(key))
+        process.terminate();
+    finish(process, result);
+    return result;
+}
+
+// The whole loop: change a radius in the palette and qsave; start again and
+// see the saved radius, change it and quit answering N; start again, change it
+// and end with SIGTERM: the file keeps what was saved, a recovery copy what was not.
+void SessionTest::editSaveDiscardAndRescue()
+{
+    const QString plan = m_temp.filePath("plan.dxf");
+    QFile::remove(plan);
+    QVERIFY(QFile::copy(samplePath(), plan));
+    QVERIFY(QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner));
+    const QString open = QStringLiteral("open \"%1\"\nproperties\n").arg(plan);
+
+    Run saved = run(open + "qsave\nquit\n", {"QD_DRIVE_RADIUS=7.5"});
+    QVERIFY2(saved.status == QProcess::NormalExit && saved.exitCode == 0, qPrintable(saved.errors));
+    QCOMPARE(saved.record.value("before"), QStringLiteral("5"));
+    QCOMPARE(saved.record.value("edited"), QStringLiteral("7.5"));
+    QCOMPARE(fileRadius(plan), 7.5);
+    // The hot keys of the shipped world file all name commands that exist.
+    const QString hotKeys = saved.record.value("hotkeys");
+    for (const QString &key : {"new", "open", "qsave", "plot", "textscr"})
+        QVERIFY2(hotKeys.contains(QStringLiteral("%1:1").arg(key)), qPrintable(hotKeys));
+    QVERIFY2(!hotKeys.contains(":0"), qPrintable(hotKeys));
+
+    Run discarded = run(open + "quit N\n", {"QD_DRIVE_RADIUS=9"});
+    QVERIFY2(discarded.status == QProcess::NormalExit && discarded.exitCode == 0, qPrintable(discarded.errors));
+    QCOMPARE(discarded.record.value("before"), QStringLiteral("7.5"));
+    QCOMPARE(discarded.record.value("edited"), QStringLiteral("9"));
+    QCOMPARE(fileRadius(plan), 7.5);
+
+    const QByteArray before = [&] {
+        QFile file(plan);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    Run rescued = terminateAfter(open, "edited", {"QD_DRIVE_RADIUS=11"});
+    QVERIFY2(rescued.status == QProcess::NormalExit && rescued.exitCode == 0, qPrintable(rescued.errors));
+    QCOMPARE(rescued.record.value("edited"), QStringLiteral("11"));
+    QFile file(plan);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    const QDir recovery(m_temp.filePath("data/Mereton/Quadrel/recovery"));
+    const QStringList copies = recovery.entryList({"plan-*.dxf"}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(fileRadius(recovery.filePath(copies.first())), 11.0);
+    QVERIFY2(rescued.errors.contains(recovery.filePath(copies.first())), qPrintable(rescued.errors));
+}
+
+// SIGTERM when no recovery copy can be written (the data folder lies under a
+// plain file): the program still ends, says why, and exits with 1; the
+// drawing's own file is left as it was.
+void SessionTest::rescueThatCannotBeWritten()
+{
+    const QString plan = m_temp.filePath("stuck.dxf");
+    QFile::remove(plan);
+    QVERIFY(QFile::copy(samplePath(), plan));
+    writeFile(m_temp.filePath("not-a-folder"), "x");
+    const Run r = terminateAfter(QStringLiteral("open \"%1\"\nproperties\n").arg(plan), "edited",
+                                 {"QD_DRIVE_RADIUS=12", "XDG_DATA_HOME=" + m_temp.filePath("not-a-folder/data")});
+    QCOMPARE(r.record.value("edited"), QStringLiteral("12"));
+    QCOMPARE(r.status, QProcess::NormalExit);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.errors.contains("No recovery copy of \"stuck.dxf\""), qPrintable(r.errors));
+    QCOMPARE(fileRadius(plan), 5.0);
+}
+
+// QD_NONINTERACTIVE=1: the command line's history reaches standard output,
+// prompts with their answers included.
+void SessionTest::batchRunShowsItsHistory()
+{
+    const QString plan = m_temp.filePath("batch.dxf");
+    QFile::remove(plan);
+    QVERIFY(QFile::copy(samplePath(), plan));
+    const QString copy = m_temp.filePath("batch-copy");
+    const Run r = run(QStringLiteral("open \"%1\"\nresetvars App\nsaveas \"%2\"\nquit\n").arg(plan, copy),
+                      {"QD_NONINTERACTIVE=1"});
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    const QStringList expected{QStringLiteral("Command: open \"%1\"").arg(plan),
+                               QStringLiteral("Opened \"batch.dxf\": 4 layers, 13 entities."),
+                               QStringLiteral("Command: resetvars App"),
+                               QStringLiteral("Command: saveas \"%1\"").arg(copy),
+                               QStringLiteral("Saved \"%1.dxf\".").arg(copy),
+                               QStringLiteral("Command: quit"),
+                               QStringLiteral("Closed \"batch-copy.dxf\".")};
+    int at = 0;
+    for (const QString &line : expected) {
+        const int found = r.output.indexOf(line, at);
+        QVERIFY2(found >= 0, qPrintable(line + "\n---\n" + r.output));
+        at = found + line.size();
+    }
+    QCOMPARE(fileRadius(copy + ".dxf"), 5.0);
+}
+
+void SessionTest::closingWhileACommandWaits_data()
+{
+    // `script` runs until the driver sees `waitFor` in the command line (or a
+    // modal dialog for "<modal>"); then the window is closed (`closeWindow`) or
+    // the program gets SIGTERM. It must end normally, with exit code 0.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("waitFor");
+    QTest::addColumn<bool>("closeWindow");
+    QTest::addColumn<QString>("radius"); // typed into the palette first, when not empty
+    const QString sample = QStringLiteral("open \"%1\"\n").arg(samplePath());
+    const QString resetvars = QStringLiteral("Enter group of registry variables");
+    for (const bool close : {false, true}) {
+        const char *how = close ? "window closed" : "SIGTERM";
+        QTest::addRow("resetvars, no drawing, %s", how) << "resetvars\n" << resetvars << close << "";
+        QTest::addRow("resetvars with a drawing, %s", how) << sample + "resetvars\n" << resetvars << close << "";
+        QTest::addRow("view, %s", how) << "view\n" << "Enter an option [Restore]" << close << "";
+        QTest::addRow("script, %s", how) << "script\n" << "Enter script file name" << close << "";
+    }
+    QTest::newRow("open's file dialog, SIGTERM") << "open\n" << "<modal>" << false << "";
+    QTest::newRow("saveas' file dialog, SIGTERM") << sample + "saveas\n" << "<modal>" << false << "";
+    QTest::newRow("palette, SIGTERM") << sample + "properties\n" << "<modal>" << false << "";
+    QTest::newRow("quit's save question, SIGTERM")
+        << QStringLiteral("open \"<copy>\"\nproperties\nquit\n") << "Save changes to" << false << "6";
+}
+
+void SessionTest::closingWhileACommandWaits()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, waitFor);
+    QFETCH(bool, closeWindow);
+    QFETCH(QString, radius);
+    const QString copy = m_temp.filePath("waiting.dxf");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(samplePath(), copy));
+    script.replace("<copy>", copy);
+    QDir(m_temp.filePath("data/Mereton/Quadrel/recovery")).removeRecursively();
+    QStringList env{"QD_DRIVE_WAIT_FOR=" + waitFor, QStringLiteral("QD_DRIVE_CLOSE=%1").arg(int(closeWindow))};
+    if (!radius.isEmpty())
+        env << "QD_DRIVE_RADIUS=" + radius;
+    const Run r = closeWindow ? run(script, env) : terminateAfter(script, "prompted", env);
+    QCOMPARE(r.record.value("prompted"), QStringLiteral("1"));
+    QVERIFY2(r.status == QProcess::NormalExit, qPrintable(r.errors));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.errors));
+    QVERIFY2(!r.errors.contains("pure virtual"), qPrintable(r.errors));
+    // A change waiting for its save question is rescued, the file left as it was.
+    QCOMPARE(fileRadius(copy), 5.0);
+    const QStringList copies =
+        QDir(m_temp.filePath("data/Mereton/Quadrel/recovery")).entryList({"waiting-*.dxf"}, QDir::Files);
+    QCOMPARE(copies.size(), radius.isEmpty() ? 0 : 1);
+}
+
+QTEST_GUILESS_MAIN(SessionTest)
+#include "tst_session.moc"
