@@ -11,6 +11,18 @@
 
 namespace {
 
+// True when every surrogate of `text` is half of a pair.
+bool wholeCharacters(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            return false;
+    }
+    return true;
+}
+
 QString wide(const CXStringW &s) { return QString::fromStdWString(s.str()); }
 
 // Reads a value as wide text (preset kind 19), the way the application reads texts.
@@ -408,8 +420,10 @@ void KVWorldTest::malformedWorldIsRefused()
     // One printable line of bounded length, whatever text of the file it quotes.
     QVERIFY2(std::none_of(error.begin(), error.end(), [](QChar c) { return c.unicode() < 0x20; }), qPrintable(error));
     QVERIFY2(error.size() < path.size() + 400, qPrintable(error));
-    // Whole characters only: no half of a surrogate pair, cut or quoted.
-    QCOMPARE(QString::fromUtf8(error.toUtf8()), error);
+    // Whole characters only: no half of a surrogate pair, cut or quoted (the platform's wide
+    // text shows a broken one as U+FFFD).
+    QVERIFY2(wholeCharacters(error), qPrintable(error));
+    QCOMPARE(error.contains(QChar::ReplacementCharacter), reason.contains(QChar::ReplacementCharacter));
 
     // Nothing of the broken file is used, not even the part before the fault.
     new_IApp(1);
