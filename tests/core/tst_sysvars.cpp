@@ -10,7 +10,9 @@
 
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <functional>
 #include <limits>
 
@@ -138,6 +140,7 @@ private slots:
     void outOfRangeTakesDefault();
     void saveWithoutLoad();
     void shutdownWritesTheVariables();
+    void shutdownOnFullDiskKeepsTheProfile();
     void loadSetsOnlyChangedValues();
     void earlierSectionIsRead();
     void reset();
@@ -355,6 +358,40 @@ void SysVarsTest::shutdownWritesTheVariables()
     QCOMPARE(read.asInt(), 1234);
     QVERIFY(section("sysvars")->getValue("FONTALT", &read));
     QCOMPARE(QByteArray(read.asString().c_str()), QByteArray("shutdown.shx"));
+    services.resetRegSysVars();
+    services.saveRegSysVars();
+}
+
+// On a full disk the shut-down keeps the profile there was and says so.
+void SysVarsTest::shutdownOnFullDiskKeepsTheProfile()
+{
+    OdqServices &services = odqServices();
+    services.setOSMODE(1111);
+    services.saveRegSysVars();
+    const QString path = QString::fromStdWString(Supp_ProfilePath().str());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(before.contains("OSMODE=i4:1111"));
+
+    services.init();
+    services.setOSMODE(2222);
+    rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit reduced = saved;
+    reduced.rlim_cur = 64;
+    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot write the profile"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The system variables could not be saved to the profile; "
+                                                          "the previous profile is kept\\.$"));
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &reduced), 0);
+    services.uninit();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
     services.resetRegSysVars();
     services.saveRegSysVars();
 }
