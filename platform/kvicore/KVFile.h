@@ -20,7 +20,7 @@ constexpr qint64 kvMaxFileSize = 16 * 1024 * 1024;
 
 // Reads `path` after following links. Missing when nothing (or a dangling link) is there;
 // Refused when it is no regular file, is larger than kvMaxFileSize or cannot be read.
-KVFileRead kvReadRegularFile(const QString &path);
+KVICORE_EXPORT KVFileRead kvReadRegularFile(const QString &path);
 
 // Replaces the file at `path` with `bytes` through a temporary file beside it, which takes the
 // name only once the system has taken every byte. On failure the old file stays as it was and

@@ -49,17 +49,15 @@ QString restoringMarker(const QString &path)
     return path + QStringLiteral(".restoring");
 }
 
-// The whole of a regular file of bounded size, or false.
+// The whole of a regular file of bounded size, or false. The platform's reader never opens
+// what is no regular file and never waits on a pipe put there meanwhile.
 bool readRegularFile(const QString &path, QByteArray *bytes)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > maxFileSize)
+    const KVFileRead read = kvReadRegularFile(path);
+    if (read.status != KVFileRead::Read || read.bytes.size() > maxFileSize)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *bytes = file.read(maxFileSize + 1);
-    return bytes->size() <= maxFileSize && file.error() == QFile::NoError;
+    *bytes = read.bytes;
+    return true;
 }
 
 // The window state held by a layout file's text, or false when the text is not such a file.
