@@ -16,9 +16,21 @@ namespace {
 // Blocks in which copyDataTo moves data between streams.
 constexpr OdUInt64 kCopyBlock = 1u << 20;
 
+// Open errors of our own beside the errno values (above them all): what stands at the name is
+// no regular file.
+constexpr int kIsPipe = 100001;
+constexpr int kIsDevice = 100002;
+constexpr int kIsOther = 100003;
+
 [[noreturn]] void raiseOpenError(const OdString &name, int error)
 {
     switch (error) {
+    case kIsPipe:
+        throw OdError_FileException(eCantOpenFile, name, OdString(L"it is a pipe, not a file"));
+    case kIsDevice:
+        throw OdError_FileException(eCantOpenFile, name, OdString(L"it is a device, not a file"));
+    case kIsOther:
+        throw OdError_FileException(eCantOpenFile, name, OdString(L"it is not a regular file"));
     case ENOENT:
         throw OdError_FileNotFound(name);
     case EACCES:
@@ -26,7 +38,7 @@ constexpr OdUInt64 kCopyBlock = 1u << 20;
     case EISDIR:
         throw OdError_FileException(eFileAccessErr, name, systemErrorText(error));
     case EBUSY:
-        throw OdError_FileException(eSharingViolation, name, systemErrorText(error));
+        throw OdError_FileException(eSharingViolation, name, sharingViolationText());
     default:
         throw OdError_FileException(eCantOpenFile, name, systemErrorText(error));
     }
@@ -38,10 +50,44 @@ int closeWithError(int fd, int error)
     return -error;
 }
 
-// A file that can be opened but not used as a stream's file.
+// A file that can be opened but not used as a stream's file: only regular files are drawings.
 int refusedKind(const struct stat &st)
 {
-    return S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (S_ISREG(st.st_mode))
+        return 0;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (S_ISFIFO(st.st_mode))
+        return kIsPipe;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return kIsDevice;
+    return kIsOther;
+}
+
+// Opens without waiting: a pipe opened for reading would wait for a writer, and one opened for
+// writing fails without a reader (ENXIO). What was opened is checked with fstat before use.
+int openNonBlocking(const std::string &path, int flags)
+{
+    return ::open(path.c_str(), flags | O_NONBLOCK, 0666);
+}
+
+// The stream reads and writes in the blocking way once the file is known to be a regular one.
+int clearNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return errno;
+    return 0;
+}
+
+// The refusal of a file that is not regular, taken from what stands at the name when the open
+// itself failed for a pipe without a reader.
+int openFailure(const std::string &path, int error)
+{
+    struct stat st;
+    if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return refusedKind(st);
+    return error;
 }
 
 } // namespace
@@ -110,14 +156,16 @@ void OdBaseFileBuf::open(const OdString &fileName, OdFile::FileShareMode shareMo
 
 int OdBaseFileBuf::openInPlace(const std::string &path, int flags, bool emptyIt, const FileSharingRequest &sharing)
 {
-    const int fd = ::open(path.c_str(), flags, 0666);
+    const int fd = openNonBlocking(path, flags);
     if (fd < 0)
-        return -errno;
+        return -openFailure(path, errno);
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return closeWithError(fd, errno);
     if (const int refused = refusedKind(st))
         return closeWithError(fd, refused);
+    if (const int error = clearNonBlocking(fd))
+        return closeWithError(fd, error);
     // The share check comes first: a file someone else holds is not emptied.
     if (const int error = acquireFileSharing(fd, sharing))
         return closeWithError(fd, error);
@@ -130,10 +178,10 @@ int OdBaseFileBuf::openForRewrite(const std::string &path, int flags, const File
 {
     const std::string target = FileReplacement::resolveLinks(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int original = ::open(target.c_str(), flags, 0666);
+        const int original = openNonBlocking(target, flags);
         if (original < 0) {
             if (errno != ENOENT)
-                return -errno;
+                return -openFailure(target, errno);
             // A new file has no old content to keep: it is written in place.
             const int fd = openInPlace(target, flags | O_CREAT | O_EXCL, false, sharing);
             if (fd != -EEXIST)
@@ -145,10 +193,10 @@ int OdBaseFileBuf::openForRewrite(const std::string &path, int flags, const File
             return closeWithError(original, errno);
         if (const int refused = refusedKind(st))
             return closeWithError(original, refused);
+        if (const int error = clearNonBlocking(original))
+            return closeWithError(original, error);
         if (const int error = acquireFileSharing(original, sharing))
             return closeWithError(original, error);
-        if (!S_ISREG(st.st_mode))
-            return original; // a device or a pipe is written as it is
         const int fd = m_replacement.start(target, original, st.st_uid, st.st_gid, st.st_mode);
         if (fd >= 0)
             return fd;

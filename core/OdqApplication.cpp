@@ -4,6 +4,7 @@
 #include "OdqServices.h"
 #include "OdqMainWindow.h"
 #include "OdqCustomization.h"
+#include "StatusJournal.h"
 
 #include <DbDatabaseModule.h>
 #include <IApp.h>
@@ -62,27 +63,6 @@ QList<QMetaObject::Connection> &activeRefreshConnections()
     return connections;
 }
 
-// Writes a status text to the active document's journal, else to the
-// application's journal. A missing interface on the way ends it quietly.
-void writeStatusToJournal(const QString &text)
-{
-    const CXStringW message = veskqt::cxStringW(text);
-    if (VeskApDocManager *manager = VeskDocManager()) {
-        if (VeskApDocument *document = manager->activeDocument()) {
-            KVPtr<IKVUnknown> object(document->componentObject());
-            if (KVPtr<IVeskDocJournal> journal = KVPtr<IVeskDocJournal>::query(object.get()))
-                journal->message(message);
-            return;
-        }
-    }
-    KVPtr<IRegisterIface> registry = theOnlyIApp.query<IRegisterIface>();
-    if (!registry)
-        return;
-    void *found = nullptr;
-    if (registry->getIface(KV_TYPEOF(IVeskApJournal), &found) && found)
-        KVPtr<IVeskApJournal>(static_cast<IVeskApJournal *>(found))->message(message);
-}
-
 } // namespace
 
 QSharedPointer<OdqAppProps> &appPropsInstance()
@@ -107,12 +87,8 @@ OdqApplication::~OdqApplication()
         // A failed save keeps the previous copy; the user is told where a
         // message can still reach them (the console is usually gone by now).
         QString error;
-        if (!props->save(&error)) {
-            writeStatusToJournal(error);
-            if (IqConsole *console = getIqConsole())
-                console->printMessage(error);
-            qWarning("%s", qPrintable(error));
-        }
+        if (!props->save(&error))
+            reportFileFailure(error);
         unregisterObject(QStringLiteral(IqAppProps_iid), props.data());
         props.reset();
     }

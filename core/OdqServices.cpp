@@ -131,7 +131,8 @@ void OdqServices::runShutdownStep(const std::function<void()> &step)
     try {
         step();
     } catch (const OdError &error) {
-        qWarning("Shut-down step failed: %ls", error.description().c_str());
+        // The platform's texts are wide (wchar_t); Qt's "%ls" would read them as UTF-16.
+        qWarning("Shut-down step failed: %s", qUtf8Printable(QString::fromWCharArray(error.description().c_str())));
     } catch (const std::exception &error) {
         qWarning("Shut-down step failed: %s", error.what());
     } catch (...) {

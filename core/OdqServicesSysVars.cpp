@@ -4,7 +4,12 @@
 #include "OdqServices.h"
 #include "SysVarsRegistry.h"
 
+#include "StatusJournal.h"
+
 #include <IApp.h>
+#include <IProfile.h>
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -98,6 +103,13 @@ void OdqServices::saveRegSysVars()
     SysVarTraits<type>::write(registry.get(), OdString(#name), code, get##name());
     OD_REG_SYSVARS(OD_SAVE_SYSVAR)
 #undef OD_SAVE_SYSVAR
+    // Written to disk now rather than when the platform object goes, so that a failure (a full
+    // disk) reaches the user while the journal is still there. The previous profile is kept.
+    if (KVPtr<IProfile> profile = theOnlyIApp.query<IProfile>()) {
+        if (!profile->flush())
+            reportFileFailure(QCoreApplication::translate(
+                "OdqServices", "The system variables could not be saved to the profile; the previous profile is kept."));
+    }
 }
 
 OdArray<OdString> OdqServices::resetRegSysVars()

@@ -1,4 +1,5 @@
 #include "OdqXmlUtils.h"
+#include "WholeFile.h"
 
 #include "IqApplication.h"
 
@@ -12,7 +13,6 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QSet>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
@@ -380,12 +380,14 @@ bool parseDocument(const Text &text, QDomDocument &document, ParseFailure &failu
 // Reads and parses one document file; an empty text on success.
 QString parseFile(const QString &path, QDomDocument &document)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Only a regular file of bounded size is read: a pipe or a device put in the place of a
+    // pattern or of the user's copy must not hold or flood the program.
+    QByteArray bytes;
+    QString reason;
+    if (!readWholeFile(path, &bytes, &reason)) {
+        qWarning("%s", qPrintable(reason));
         return QObject::tr("Xml file \"%1\" is inaccesible").arg(path);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return QObject::tr("Xml file \"%1\" is inaccesible").arg(path);
+    }
     ParseFailure failure;
     if (!parseDocument(bytes, document, failure))
         return QObject::tr("%1 - at line %2 column %3 of XML file \"%4\" ")
@@ -527,25 +529,18 @@ bool OdqXmlUtils::saveXml(QString *error)
         root.setAttribute(baseHashAttribute, contentHash(m_filePath));
     }
 
-    // Written beside the target and renamed over it only when complete, so a
+    // Written beside the target and renamed over it only when every byte is written, so a
     // crash or a full disk leaves the previous copy as it was.
-    QSaveFile file(target);
-    auto writeFailed = [&] {
-        return fail(QObject::tr("Unable to save Xml file \"%1\": %2").arg(target, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return writeFailed();
-    QTextStream stream(&file);
+    QByteArray bytes;
+    QTextStream stream(&bytes, QIODevice::WriteOnly);
     stream.setCodec("UTF-8");
     m_domDocument.save(stream, 2, QDomNode::EncodingFromTextStream);
     stream.flush();
-    if (stream.status() != QTextStream::Ok) {
-        const bool result = writeFailed();
-        file.cancelWriting();
-        return result;
-    }
-    if (!file.commit())
-        return writeFailed();
+    QString reason;
+    if (stream.status() != QTextStream::Ok)
+        return fail(QObject::tr("Unable to save Xml file \"%1\": the document cannot be written out.").arg(target));
+    if (!writeWholeFile(target, bytes, &reason))
+        return fail(QObject::tr("Unable to save Xml file \"%1\": %2").arg(target, reason));
     m_modified = false;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 const char *const kDefaultSysVarSection = "sysvars";
 
@@ -99,7 +100,15 @@ bool getRegSysVar(IParam *registry, const OdString &name, int code, long long &v
     CKVVariant stored;
     if (!readVariant(registry, name, stored) || !stored.isInteger())
         return false;
-    const long long whole = stored.kind() == KVT_LONG ? (long long)stored.lVal : stored.asInt();
+    // The value as stored, unsigned kinds unsigned; a value the variable's width cannot hold
+    // (signed or unsigned) is refused, so that the variable takes its default rather than a
+    // narrowed number.
+    const long long whole = stored.kind() == KVT_LONG ? (long long)stored.lVal
+                            : stored.kind() == KVT_UI4 ? (long long)stored.uintVal
+                                                       : (long long)stored.asInt();
+    auto fits = [whole](int bits) { return whole >= -(1ll << (bits - 1)) && whole <= (1ll << bits) - 1; };
+    if ((code == 280 && !fits(8)) || (code == 5003 && !fits(16)) || (code == 5010 && !fits(32)))
+        return false;
     switch (code) {
     case 280: value = whole & 0xFF; return true;
     case 290: value = whole == 1 ? 1 : 0; return true;
@@ -116,9 +125,11 @@ bool getRegSysVar(IParam *registry, const OdString &name, int code, double &valu
     if (code != 5001 || !readVariant(registry, name, stored))
         return false;
     const double read = stored.asDouble(&ok);
-    if (ok)
-        value = read;
-    return ok;
+    // Not a number and the infinities are no setting: the variable keeps its default.
+    if (!ok || !std::isfinite(read))
+        return false;
+    value = read;
+    return true;
 }
 
 bool getRegSysVar(IParam *registry, const OdString &name, int code, OdString &value)

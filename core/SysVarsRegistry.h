@@ -54,8 +54,9 @@ void collectSysVarSections(IParam *node, SysVarSectionMap &sections, const std::
                            int depthLimit = 64);
 
 // Reads one variable of type code `code` (280, 290, 5001, 5003, 5005, 5010)
-// into `value`; false when it is absent, of a kind the code cannot read, or
-// the code is unknown (`value` is then untouched).
+// into `value`; false when it is absent, of a kind the code cannot read, out
+// of the code's range (an integer wider than its width, signed or unsigned; a
+// double that is not finite), or the code is unknown (`value` is then untouched).
 bool getRegSysVar(IParam *registry, const OdString &name, int code, long long &value);
 bool getRegSysVar(IParam *registry, const OdString &name, int code, double &value);
 bool getRegSysVar(IParam *registry, const OdString &name, int code, OdString &value);

@@ -31,3 +31,8 @@ OdString systemErrorText(int errorNumber)
     // The C library words its texts in the encoding of the locale.
     return OdString(QString::fromLocal8Bit(text).toStdWString());
 }
+
+OdString sharingViolationText()
+{
+    return OdString(L"The process cannot access the file because it is being used by another process.");
+}

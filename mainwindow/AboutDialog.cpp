@@ -2,6 +2,7 @@
 #include "AboutInfoBuilder.h"
 #include "OdqMainWindow.h"
 #include "SelectableLabel.h"
+#include "WholeFile.h"
 
 #include <IApp.h>
 #include <QVeskModal.h>
@@ -21,7 +22,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpacerItem>
@@ -526,7 +526,8 @@ void AboutDialog::warn(const QString &text)
     vesk_qt_ui_core::runModal(request);
 }
 
-// The document goes through QSaveFile: a write that fails leaves the file as it was.
+// The document replaces the file only once every byte is written: a write that fails leaves
+// the file as it was.
 void AboutDialog::saveAsXml()
 {
     const QString fileName = vesk_qt_ui_core::getSaveFileName(this, translated("Save"), QString(),
@@ -535,18 +536,15 @@ void AboutDialog::saveAsXml()
         return;
     QDomDocument document;
     document.setContent(productXml.toUtf8());
-    QSaveFile file(fileName);
-    bool saved = file.open(QIODevice::WriteOnly);
-    if (saved) {
-        QTextStream out(&file);
-        out.setCodec("UTF-8");
-        document.save(out, 2, QDomNode::EncodingFromTextStream);
-        out.flush();
-        saved = out.status() == QTextStream::Ok && file.commit();
-    }
-    if (!saved)
+    QByteArray bytes;
+    QTextStream out(&bytes, QIODevice::WriteOnly);
+    out.setCodec("UTF-8");
+    document.save(out, 2, QDomNode::EncodingFromTextStream);
+    out.flush();
+    QString reason;
+    if (out.status() != QTextStream::Ok || !writeWholeFile(fileName, bytes, &reason))
         warn(translated("The file \"%1\" could not be saved: %2. Nothing was changed.")
-                 .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+                 .arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 QUrl AboutDialog::licenseAgreementUrl(const QString &folder, const QString &fileName, QString *problem)

@@ -4,6 +4,7 @@
 #include "IqConsole.h"
 #include "OdqPropertyDialog.h"
 #include "OdqServices.h"
+#include "WholeFile.h"
 
 #include <DbDatabase.h>
 #include <DbHostAppServices.h>
@@ -940,12 +941,12 @@ void OdqPlotDialog::PlotStyleEditButton_clicked()
         warn(tr("The plot style table \"%1\" was not found.").arg(qs(table)));
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        warn(tr("The plot style table \"%1\" cannot be read: %2").arg(path, file.errorString()));
+    QByteArray bytes;
+    QString reason;
+    if (!readWholeFile(path, &bytes, &reason)) {
+        warn(tr("The plot style table \"%1\" cannot be read: %2").arg(path, reason));
         return;
     }
-    const QByteArray bytes = file.readAll();
     try {
         OdStreamBufPtr stream = OdFlatMemStream::createNew(bytes.constData(), OdUInt64(bytes.size())).get();
         OdPsPlotStyleTablePtr loaded = services->loadPlotStyleTable(stream.get());

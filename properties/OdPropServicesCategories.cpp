@@ -15,10 +15,11 @@
 #include <OdError.h>
 #include <RxDynamicLinker.h>
 
+#include <StatusJournal.h>
+#include <WholeFile.h>
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
-#include <QTextStream>
 
 namespace {
 
@@ -85,11 +86,14 @@ void OdPropServicesImpl::loadCategoryOrder()
         fileName = QDir::toNativeSeparators(folder + QStringLiteral("/prop_categories.ini"));
     if (fileName.isEmpty() || !QFile::exists(fileName))
         fileName = QStringLiteral(":/prop_categories.ini");
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream stream(&file);
-        stream.setCodec("UTF-8");
-        const QString text = stream.readAll().replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Only a regular file of bounded size is read: a pipe or a device in its place must not
+    // hold or flood the start.
+    QByteArray bytes;
+    QString error;
+    if (!readWholeFile(fileName, &bytes, &error)) {
+        qWarning("%s", qPrintable(error));
+    } else {
+        const QString text = QString::fromUtf8(bytes).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         for (QString line : text.split(QLatin1Char('\n'))) {
             line = line.trimmed();
             if (line.isEmpty() || line.startsWith(QLatin1Char('/')) || line.startsWith(QLatin1Char(':'))
@@ -139,16 +143,14 @@ void OdPropServicesImpl::saveCategoryOrder()
     if (!QDir(folder).exists())
         return;
     // Written whole into a temporary file and then put in place: a failed
-    // write leaves the previous file as it was.
-    QSaveFile file(QDir::toNativeSeparators(folder + QStringLiteral("/prop_categories.txt")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
+    // write leaves the previous file as it was, and the user is told.
+    const QString fileName = QDir::toNativeSeparators(folder + QStringLiteral("/prop_categories.txt"));
+    QString text;
     for (const auto &entry : m_categoryOrder)
-        stream << propToQString(entry.first) << ": " << QString::number(entry.second, 'g', 6) << '\n';
-    stream.flush();
-    file.commit();
+        text += propToQString(entry.first) + QStringLiteral(": ") + QString::number(entry.second, 'g', 6) + QLatin1Char('\n');
+    QString error;
+    if (!writeWholeFile(fileName, text.toUtf8(), &error))
+        reportFileFailure(QObject::tr("The category order is not saved to \"%1\": %2").arg(fileName, error));
 }
 
 OdPropServicesImpl::OdPropServicesImpl()

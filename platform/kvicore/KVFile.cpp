@@ -1,6 +1,7 @@
 #include "KVFile.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -126,6 +127,33 @@ KVFileRead kvReadRegularFile(const QString &path)
     result.status = KVFileRead::Read;
     result.bytes = bytes;
     return result;
+}
+
+bool kvWriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    // Unbuffered, so that every byte the system does not take is seen here: QSaveFile renames
+    // its temporary file at commit even when its own buffer could not be written out, and a
+    // write that reaches the end of free space returns a short count without an error.
+    QSaveFile file(path);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        reason = file.errorString();
+    } else {
+        const qint64 written = file.write(bytes);
+        if (written != bytes.size()) {
+            reason = file.error() != QFileDevice::NoError
+                         ? file.errorString()
+                         : QStringLiteral("only %1 of %2 bytes could be written").arg(std::max<qint64>(written, 0)).arg(bytes.size());
+            file.cancelWriting(); // the temporary file goes with `file`
+        } else if (!file.commit()) {
+            reason = file.errorString();
+        }
+    }
+    if (reason.isEmpty())
+        return true;
+    if (error)
+        *error = reason;
+    return false;
 }
 
 QString kvMoveAside(const QString &path, QString *error)

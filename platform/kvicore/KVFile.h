@@ -2,6 +2,8 @@
 // a regular file of bounded size: a pipe or a device named there must not block or flood start-up.
 #pragma once
 
+#include "kvicore_global.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,8 +20,13 @@ constexpr qint64 kvMaxFileSize = 16 * 1024 * 1024;
 
 // Reads `path` after following links. Missing when nothing (or a dangling link) is there;
 // Refused when it is no regular file, is larger than kvMaxFileSize or cannot be read.
-KVFileRead kvReadRegularFile(const QString &path);
+KVICORE_EXPORT KVFileRead kvReadRegularFile(const QString &path);
+
+// Replaces the file at `path` with `bytes` through a temporary file beside it, which takes the
+// name only once the system has taken every byte. On failure the old file stays as it was and
+// *error says why. The platform's files written at exit (the profile, the layout) go this way.
+KVICORE_EXPORT bool kvWriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
 
 // Moves whatever is at `path` (a file, a link, a folder) to "<path>.bad", or to the first free
 // "<path>.bad.N" when that name is taken. Answers the new name, or empty with *error set.
-QString kvMoveAside(const QString &path, QString *error);
+KVICORE_EXPORT QString kvMoveAside(const QString &path, QString *error);

@@ -30,7 +30,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTextCodec>
 #include <QtDebug>
 
@@ -309,9 +308,11 @@ bool KVProfileStore::save()
         qWarning("kvicore: the unusable profile %s is kept as %s", qPrintable(m_path), qPrintable(keptAs));
     }
     m_keepBrokenFile = false;
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(kvProfileText(*m_root)) < 0 || !out.commit()) {
-        qWarning("kvicore: cannot write the profile %s: %s", qPrintable(m_path), qPrintable(out.errorString()));
+    QString error;
+    if (!kvWriteFileAtomically(m_path, kvProfileText(*m_root), &error)) {
+        // The previous profile stays as it was; the values of this run are lost, and the user is told.
+        qWarning("kvicore: cannot write the profile %s: %s; the previous profile is kept", qPrintable(m_path),
+                 qPrintable(error));
         return false;
     }
     m_dirty = false;

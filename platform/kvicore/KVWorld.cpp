@@ -254,13 +254,32 @@ void parseInterior(KVWorld &world, const QString &base, const QDomElement &e)
     }
 }
 
+// The text with every surrogate that is not part of a pair replaced by U+FFFD: a quote of
+// the file (an attribute name, for one) can hold such a lone half.
+QString wellFormed(const QString &text)
+{
+    QString out = text;
+    for (int i = 0; i < out.size(); ++i) {
+        if (out.at(i).isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (out.at(i).isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
 // The reason as one printable line of bounded length: reasons quote text of the file.
-// A long one keeps its beginning and its end, which says what is wrong with the quote.
+// A long one keeps its beginning and its end, which says what is wrong with the quote;
+// both are cut between characters, never inside a surrogate pair.
 QString printable(const QString &reason)
 {
     const int keep = 150;
-    const QString line = kvtext::escaped(reason);
-    return line.size() <= 2 * keep ? line : line.left(keep) + QStringLiteral(" ... ") + line.right(keep);
+    const QString line = wellFormed(kvtext::escaped(reason));
+    if (line.size() <= 2 * keep)
+        return line;
+    const int head = line.at(keep - 1).isHighSurrogate() ? keep - 1 : keep;
+    const int tail = line.at(line.size() - keep).isLowSurrogate() ? keep - 1 : keep;
+    return line.left(head) + QStringLiteral(" ... ") + line.right(tail);
 }
 
 [[noreturn]] void fail(const QXmlStreamReader &where, const QString &reason)

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,9 +74,21 @@ OdStreamBufPtr openReadStream(const OdString &fileName)
         throw OdError_FileNotFound(shownName(fileName));
     if (!S_ISREG(st.st_mode))
         throw OdError_FileException(eCantOpenFile, shownName(fileName), OdString(L"not a regular file"));
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Opened without waiting and checked again: a pipe put at the name since must not hold us.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         throw OdError_FileException(eCantOpenFile, shownName(fileName), OdString(std::strerror(errno)));
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        throw OdError_FileException(eCantOpenFile, shownName(fileName), OdString(L"not a regular file"));
+    }
+    std::FILE *file = ::fdopen(fd, "rb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        throw OdError_FileException(eCantOpenFile, shownName(fileName), OdString(std::strerror(error)));
+    }
     return OdRxObjectImpl<ReadFileStream>::createObject(fileName, file, OdUInt64(st.st_size));
 }
 

@@ -1,21 +1,30 @@
 // The layout file (commonly "panel_state.xml") is XML (UTF-8):
 //
 //   <?xml version="1.0" encoding="UTF-8"?>
-//   <DockPanelState version="1">
+//   <DockPanelState version="1" checksum="HEX">
 //     <MainWindow>BASE64</MainWindow>       QMainWindow::saveState(0), base64-encoded
 //   </DockPanelState>
 //
-// Exactly one <MainWindow> under the root, no attributes but "version" on the root, no
+// "checksum" is the SHA-256 of the decoded state, in lower-case hexadecimal. Exactly one
+// <MainWindow> under the root, no attributes but "version" and "checksum" on the root, no
 // other elements, no document type declaration; blanks around the base64 text are allowed.
-// Anything else (and a file that is not a regular file or is larger than 4 MiB) is refused
-// as a whole. The window geometry is kept by the window itself, not here.
+// Anything else (a file without the checksum or whose state does not match it, and a file
+// that is not a regular file or is larger than 4 MiB) is refused as a whole. The window
+// geometry is kept by the window itself, not here.
+//
+// Qt's own restore is not safe on every state that passes these checks. While it runs, a
+// marker file "<file>.restoring" stands beside the layout file; a start that finds the marker
+// (the restore it guarded never returned) does not restore, moves the layout file aside to
+// "<file>.bad" and removes the marker, so that one bad layout cannot stop every start.
 
 #include "QtitanDocking.h"
 
+#include "KVFile.h"
+
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -30,17 +39,25 @@ const char formatVersion[] = "1";
 const int windowStateVersion = 0;
 const qint64 maxFileSize = 4 * 1024 * 1024;
 
-// The whole of a regular file of bounded size, or false.
+QByteArray stateChecksum(const QByteArray &state)
+{
+    return QCryptographicHash::hash(state, QCryptographicHash::Sha256).toHex();
+}
+
+QString restoringMarker(const QString &path)
+{
+    return path + QStringLiteral(".restoring");
+}
+
+// The whole of a regular file of bounded size, or false. The platform's reader never opens
+// what is no regular file and never waits on a pipe put there meanwhile.
 bool readRegularFile(const QString &path, QByteArray *bytes)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > maxFileSize)
+    const KVFileRead read = kvReadRegularFile(path);
+    if (read.status != KVFileRead::Read || read.bytes.size() > maxFileSize)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *bytes = file.read(maxFileSize + 1);
-    return bytes->size() <= maxFileSize && file.error() == QFile::NoError;
+    *bytes = read.bytes;
+    return true;
 }
 
 // The window state held by a layout file's text, or false when the text is not such a file.
@@ -50,6 +67,7 @@ bool parseLayout(const QByteArray &text, QByteArray *state)
     int depth = 0;
     bool found = false;
     QString encoded;
+    QString checksum;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
@@ -58,9 +76,11 @@ bool parseLayout(const QByteArray &text, QByteArray *state)
             const QXmlStreamAttributes attributes = reader.attributes();
             ++depth;
             if (depth == 1) {
-                if (reader.name() != QLatin1String(rootTag) || attributes.size() != 1
-                    || attributes.value(QLatin1String("version")) != QLatin1String(formatVersion))
+                if (reader.name() != QLatin1String(rootTag) || attributes.size() != 2
+                    || attributes.value(QLatin1String("version")) != QLatin1String(formatVersion)
+                    || !attributes.hasAttribute(QLatin1String("checksum")))
                     return false;
+                checksum = attributes.value(QLatin1String("checksum")).toString();
             } else if (depth == 2) {
                 if (found || reader.name() != QLatin1String(stateTag) || !attributes.isEmpty())
                     return false;
@@ -87,7 +107,7 @@ bool parseLayout(const QByteArray &text, QByteArray *state)
         return false;
     const auto decoded = QByteArray::fromBase64Encoding(encoded.trimmed().toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty())
+    if (!decoded || decoded.decoded.isEmpty() || checksum.toLatin1() != stateChecksum(decoded.decoded))
         return false;
     *state = decoded.decoded;
     return true;
@@ -104,17 +124,41 @@ DockPanelManager::~DockPanelManager() = default;
 
 bool DockPanelManager::loadStateFromFile(const QString &path)
 {
+    const QString marker = restoringMarker(path);
+    if (QFileInfo::exists(marker)) {
+        // The last restore of this file never returned: the layout is set aside, not tried again.
+        QString error;
+        const QString keptAs = kvMoveAside(path, &error);
+        if (keptAs.isEmpty())
+            qWarning("The panel layout %s stopped the last start and is not used: %s", qPrintable(path),
+                     qPrintable(error));
+        else
+            qWarning("The panel layout %s stopped the last start; it is kept as %s and the default layout is used",
+                     qPrintable(path), qPrintable(keptAs));
+        QFile::remove(marker);
+        return false;
+    }
     QByteArray text;
     QByteArray state;
     if (!m_window || !readRegularFile(path, &text) || !parseLayout(text, &state))
         return false;
-    return m_window->restoreState(state, windowStateVersion);
+    // Without the marker a crash inside the restore would repeat at every start: no marker, no restore.
+    QFile mark(marker);
+    if (!mark.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    mark.close();
+    const bool restored = m_window->restoreState(state, windowStateVersion);
+    QFile::remove(marker);
+    return restored;
 }
 
 bool DockPanelManager::saveStateToFile(const QString &path, bool overwrite)
 {
     if (!m_window || path.isEmpty())
         return false;
+    // This run's restore returned (or never ran): a marker left by an earlier crash does not
+    // concern the layout written now.
+    QFile::remove(restoringMarker(path));
     const QFileInfo info(path);
     if (info.exists() && (!overwrite || !info.isFile()))
         return false;
@@ -124,22 +168,19 @@ bool DockPanelManager::saveStateToFile(const QString &path, bool overwrite)
     writer.setAutoFormatting(true);
     writer.writeStartDocument();
     writer.writeStartElement(QLatin1String(rootTag));
+    const QByteArray state = m_window->saveState(windowStateVersion);
     writer.writeAttribute(QStringLiteral("version"), QLatin1String(formatVersion));
-    writer.writeTextElement(QLatin1String(stateTag),
-                            QString::fromLatin1(m_window->saveState(windowStateVersion).toBase64()));
+    writer.writeAttribute(QStringLiteral("checksum"), QString::fromLatin1(stateChecksum(state)));
+    writer.writeTextElement(QLatin1String(stateTag), QString::fromLatin1(state.toBase64()));
     writer.writeEndElement();
     writer.writeEndDocument();
 
-    // Unbuffered, so that a failed write (a full disk, a size limit) is seen here: QSaveFile
-    // does not always notice that its buffer could not be written out at commit time.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
+    QString error;
+    if (!kvWriteFileAtomically(path, text, &error)) {
+        qWarning("The panel layout is not saved to %s: %s", qPrintable(path), qPrintable(error));
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 } // namespace Qtitan

@@ -23,8 +23,9 @@ public:
     QMainWindow *window() const { return m_window; }
 
     // Restores the layout kept in `path`. A missing, unreadable, malformed or foreign file,
-    // or a state the window refuses, answers false and leaves the window as it was; nothing
-    // is reported.
+    // one whose state does not match its checksum, or a state the window refuses, answers
+    // false and leaves the window as it was. A file whose last restore never returned (a crash
+    // inside it) is moved aside to "<path>.bad" and reported on standard error.
     bool loadStateFromFile(const QString &path);
     // Writes the layout to `path` through a temporary file renamed over it, so a failed
     // write leaves the old file whole. With `overwrite` false an existing file is kept and

@@ -253,6 +253,11 @@ void ExAppServicesTest::managedModule_data()
     put32(fewDirectories, 0x80 + 24 + 108, 14);
     QByteArray outsideSection = peImage(false, true, 1);
     put32(outsideSection, 0x80 + 24 + 208, 0x5000);
+    // The address just past the section, with what would be IL-only flags readable there.
+    QByteArray atSectionEnd = peImage(true, true, 1);
+    put32(atSectionEnd, 0x80 + 24 + 224, 0x2000 + 0x1000);
+    atSectionEnd.resize(0x400 + 0x1000 + 72);
+    put32(atSectionEnd, 0x400 + 0x1000 + 16, 1);
     QTest::newRow("native 64-bit") << peImage(true, false, 0) << false;
     QTest::newRow("IL-only 64-bit") << peImage(true, true, 1) << true;
     QTest::newRow("IL-only 64-bit, 32-bit flag") << peImage(true, true, 3) << true;
@@ -266,6 +271,7 @@ void ExAppServicesTest::managedModule_data()
     QTest::newRow("bad optional-header magic") << badMagic << false;
     QTest::newRow("too few data directories") << fewDirectories << false;
     QTest::newRow("address in no section") << outsideSection << false;
+    QTest::newRow("address at the section's end") << atSectionEnd << false;
 }
 
 void ExAppServicesTest::managedModule()

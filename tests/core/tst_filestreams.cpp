@@ -81,6 +81,17 @@ int codeOf(const std::function<void()> &work)
     return 0;
 }
 
+// The text of the error `work` raises, empty when it raises nothing.
+QString descriptionOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const OdError &error) {
+        return QString::fromStdWString(error.description().c_str());
+    }
+    return QString();
+}
+
 // A stream that keeps what is written to it.
 class MemorySink : public OdStreamBuf
 {
@@ -146,6 +157,8 @@ private slots:
     void sharing_data();
     void sharing();
     void sharingWithAnotherProcess();
+    void notRegularFiles_data();
+    void notRegularFiles();
     void reads_data();
     void reads();
     void seeks_data();
@@ -291,11 +304,53 @@ void FileStreamsTest::sharingWithAnotherProcess()
     QCOMPARE(holder.readAllStandardOutput(), QByteArray("held\n"));
     QCOMPARE(codeOf([&] { open("f", kRead, 0x40, 3); }), int(eSharingViolation));
     QCOMPARE(codeOf([&] { open("f", kWrite, 0x40, 2); }), int(eSharingViolation));
+    QVERIFY2(descriptionOf([&] { open("f", kRead, 0x40, 3); })
+                 .endsWith(QStringLiteral("(The process cannot access the file because it is being used by another process.)")),
+             qPrintable(descriptionOf([&] { open("f", kRead, 0x40, 3); })));
     QCOMPARE(readFile(path("f")), QByteArray("old"));
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(10000));
     QCOMPARE(holder.exitCode(), 0);
     QCOMPARE(codeOf([&] { open("f", kRead, 0x40, 3); }), 0);
+}
+
+// A pipe or a device named as a drawing is refused at once, for reading and for writing,
+// and left as it is; opening a pipe never waits for the other end.
+void FileStreamsTest::notRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind"); // "pipe" or "device"
+    QTest::addColumn<uint>("access");
+    QTest::addColumn<int>("disposition");
+    const uint r = kRead, w = kWrite, rw = kRead | kWrite;
+    for (const QString kind : {"pipe", "device"}) {
+        QTest::addRow("%s, read", qPrintable(kind)) << kind << r << 3;
+        QTest::addRow("%s, read or create", qPrintable(kind)) << kind << r << 4;
+        QTest::addRow("%s, write in place", qPrintable(kind)) << kind << w << 3;
+        QTest::addRow("%s, read and write", qPrintable(kind)) << kind << rw << 4;
+        QTest::addRow("%s, rewrite", qPrintable(kind)) << kind << w << 2;
+        QTest::addRow("%s, truncate", qPrintable(kind)) << kind << w << 5;
+    }
+}
+
+void FileStreamsTest::notRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(uint, access);
+    QFETCH(int, disposition);
+    const QString name = path("x.dxf");
+    if (kind == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link("/dev/zero", name));
+    const QString text = descriptionOf([&] { open("x.dxf", access, 0x40, disposition); });
+    QCOMPARE(codeOf([&] { open("x.dxf", access, 0x40, disposition); }), int(eCantOpenFile));
+    QVERIFY2(text.endsWith(QStringLiteral("(it is a %1, not a file)").arg(kind)), qPrintable(text));
+    QVERIFY2(text.contains(name), qPrintable(text));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(name).constData(), &st), 0);
+    QVERIFY(kind == "pipe" ? S_ISFIFO(st.st_mode) : S_ISCHR(st.st_mode));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"x.dxf"});
 }
 
 void FileStreamsTest::reads_data()
@@ -506,10 +561,11 @@ void FileStreamsTest::failedWrite()
 {
     QFETCH(QList<int>, writes);
     QFETCH(int, writeCode);
-    if (!QFileInfo("/dev/full").isWritable())
-        QSKIP("no /dev/full to write to");
+    // Every write into the file fails, as on a full disk.
+    writeFile(path("f"), QByteArray());
+    FileSizeLimit limit(0);
     OdSmartPtr<OdWrFileBuf> stream = OdRxObjectImpl<OdWrFileBuf>::createObject();
-    stream->open(OdString(L"/dev/full"), OdFile::kShareDenyNo, kWrite, OdFile::kOpenExisting);
+    stream->open(od(path("f")), OdFile::kShareDenyNo, kWrite, OdFile::kOpenExisting);
     QCOMPARE(codeOf([&] { writeScript(stream.get(), writes); }), writeCode);
     // However the failure came, closing reports it, and only once.
     QCOMPARE(codeOf([&] { stream->close(); }), int(eFileWriteError));

@@ -44,11 +44,15 @@ public:
         const QRawFont font(toQ(path), 12);
         if (!font.isValid())
             return false;
-        descriptor = OdTtfDescriptor(toOd(font.familyName()), path, font.weight() >= QFont::Bold,
-                                     font.style() != QFont::StyleNormal);
+        // The fonts of `ownFolder` are described under a face of their own, so that a test
+        // can hold a family with only some of its styles.
+        const QString family = !ownFolder.isEmpty() && toQ(path).startsWith(ownFolder) ? ownFace : font.familyName();
+        descriptor = OdTtfDescriptor(toOd(family), path, font.weight() >= QFont::Bold, font.style() != QFont::StyleNormal);
         return true;
     }
     int calls = 0;
+    QString ownFolder;
+    QString ownFace;
 };
 
 // Style index: 0 regular, 1 bold, 2 italic, 3 bold italic.
@@ -100,6 +104,7 @@ private slots:
     void fontLookup_data();
     void fontLookup();
     void foldersScannedOnce();
+    void boldFromRegularAndBoldItalic();
 
 private:
     // Family with all four styles: style index -> installed file.
@@ -381,6 +386,29 @@ void PasswordFontsTest::fontLookup()
     QCOMPARE(answer, expected >= 0);
     if (expected >= 0)
         QCOMPARE(QFileInfo(toQ(found)).canonicalFilePath(), QFileInfo(m_files.value(expected)).canonicalFilePath());
+}
+
+// A family whose folder holds only the regular and the bold italic style: asked for bold,
+// the bold italic file answers (the weight is kept before the slant).
+void PasswordFontsTest::boldFromRegularAndBoldItalic()
+{
+    if (m_family.isEmpty())
+        QSKIP("no TrueType family with four styles is installed");
+    QTemporaryDir folder;
+    const QString regular = folder.filePath(QStringLiteral("two-regular.ttf"));
+    const QString boldItalic = folder.filePath(QStringLiteral("two-bolditalic.ttf"));
+    QVERIFY(QFile::copy(m_files.value(0), regular));
+    QVERIFY(QFile::copy(m_files.value(3), boldItalic));
+    m_fontServices.ownFolder = QDir(folder.path()).absolutePath() + QLatin1Char('/');
+    m_fontServices.ownFace = QStringLiteral("Two Styles Only");
+    OdqServices::readingFileName = toOd(folder.filePath(QStringLiteral("plan.dwg")));
+    OdStaticRxObject<OdqServices> services;
+    OdString found;
+    const bool answer =
+        services.ttfFileNameByDescriptor(OdTtfDescriptor(OdString(L"Two Styles Only"), OdString(), true, false), found);
+    m_fontServices.ownFolder.clear();
+    QVERIFY(answer);
+    QCOMPARE(QFileInfo(toQ(found)).absoluteFilePath(), QFileInfo(boldItalic).absoluteFilePath());
 }
 
 void PasswordFontsTest::foldersScannedOnce()

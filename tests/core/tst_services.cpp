@@ -127,7 +127,8 @@ void ServicesTest::missingExtensionClassIsReportedAtShutdown()
     OdqServices &services = odqServices();
     services.init();
     odrxDeleteClass(OdString(L"ExAppServices"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Shut-down step failed")));
+    // The whole of the platform's text, not its first character.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Shut-down step failed: \\w+ \\w+")));
     services.uninit();
     QVERIFY(!exAppServicesRegistered());
     QVERIFY(!odrxSystemServices());

@@ -10,7 +10,11 @@
 
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -101,6 +105,24 @@ private:
     int m_left;
 };
 
+// Services that count the setter calls of two variables.
+class CountingServices : public OdqServices
+{
+public:
+    int osmodeSets = 0;
+    int fontaltSets = 0;
+    void setOSMODE(OdInt16 value) override
+    {
+        ++osmodeSets;
+        OdqServices::setOSMODE(value);
+    }
+    void setFONTALT(OdString value) override
+    {
+        ++fontaltSets;
+        OdqServices::setFONTALT(value);
+    }
+};
+
 } // namespace
 
 class SysVarsTest : public QObject
@@ -114,7 +136,13 @@ private slots:
     void deepTreeIsCut();
     void roundTripThroughProfile();
     void storedValuesReadByType();
+    void outOfRangeTakesDefault_data();
+    void outOfRangeTakesDefault();
     void saveWithoutLoad();
+    void shutdownWritesTheVariables();
+    void shutdownOnFullDiskKeepsTheProfile();
+    void loadSetsOnlyChangedValues();
+    void earlierSectionIsRead();
     void reset();
 
 private:
@@ -228,15 +256,82 @@ void SysVarsTest::storedValuesReadByType()
     CKVVariant text;
     text = "not a number";
     store("Drawing", "OSMODE", text);
-    CKVVariant big;
-    big = 0x12345;
-    store("sysvars", "GRIPSIZE", big);
+    CKVVariant negative;
+    negative = -3;
+    store("sysvars", "SILHWIDTH", negative);
     services.setOSMODE(100);
     services.loadRegSysVars();
     QCOMPARE(services.getATTREQ(), false);
     QCOMPARE(services.getLWDISPSCALE(), 1.0);
     QCOMPARE(services.getOSMODE(), OdInt16(37));
-    QCOMPARE(services.getGRIPSIZE(), OdInt16(0x2345));
+    QCOMPARE(services.getSILHWIDTH(), OdInt16(-3));
+    services.resetRegSysVars();
+}
+
+// A stored value the variable cannot hold (wider than its width, signed or unsigned) or a
+// double that is not finite is no setting: the variable takes its default, as for a value of
+// the wrong kind, instead of a narrowed or meaningless number. Values at the ends of the
+// width load as they are.
+void SysVarsTest::outOfRangeTakesDefault_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sectionName");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<double>("expected");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("PICKBOX, largest long") << "PICKBOX" << "Ignored" << int(KVT_LONG)
+                                           << QVariant(std::numeric_limits<qlonglong>::max()) << 3.0;
+    QTest::newRow("APERTURE, largest u4") << "APERTURE" << "sysvars" << int(KVT_UI4) << QVariant(4294967295u) << 10.0;
+    QTest::newRow("GRIPSIZE, 17 bits") << "GRIPSIZE" << "sysvars" << int(KVT_I4) << QVariant(0x12345) << 5.0;
+    QTest::newRow("SILHWIDTH, below 16 bits") << "SILHWIDTH" << "sysvars" << int(KVT_I4) << QVariant(-32769) << -4.0;
+    QTest::newRow("OLEQUALITY, 9 bits") << "OLEQUALITY" << "sysvars" << int(KVT_I4) << QVariant(256) << 3.0;
+    QTest::newRow("MAXHATCHDENSITY, 33 bits") << "MAXHATCHDENSITY" << "sysvars" << int(KVT_LONG)
+                                              << QVariant(qlonglong(1) << 32) << 100000.0;
+    QTest::newRow("LWDISPSCALE, not a number") << "LWDISPSCALE" << "sysvars" << int(KVT_R8) << QVariant(nan) << 0.55;
+    QTest::newRow("DGNIMPORTMAX, infinite") << "DGNIMPORTMAX" << "sysvars" << int(KVT_R8) << QVariant(inf) << 0.0;
+    QTest::newRow("HPGAPTOL, minus infinite") << "HPGAPTOL" << "sysvars" << int(KVT_R8) << QVariant(-inf) << 0.0;
+    QTest::newRow("SILHWIDTH, lowest 16-bit") << "SILHWIDTH" << "sysvars" << int(KVT_I4) << QVariant(-32768) << -32768.0;
+    QTest::newRow("MAXHATCHDENSITY, largest u4") << "MAXHATCHDENSITY" << "sysvars" << int(KVT_UI4)
+                                                 << QVariant(4294967295u) << 4294967295.0;
+}
+
+void SysVarsTest::outOfRangeTakesDefault()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, sectionName);
+    QFETCH(int, kind);
+    QFETCH(QVariant, stored);
+    QFETCH(double, expected);
+    OdqServices &services = odqServices();
+    services.resetRegSysVars();
+    // Each variable holds another value than its default (7) before the load.
+    struct Access
+    {
+        std::function<void(OdqServices &)> setSeven;
+        std::function<double(OdqServices &)> get;
+    };
+#define ACCESS(var) \
+    { #var, Access{[](OdqServices &s) { s.set##var(7); }, [](OdqServices &s) { return double(s.get##var()); }} }
+    const QMap<QString, Access> variables{ACCESS(PICKBOX),         ACCESS(APERTURE),    ACCESS(GRIPSIZE),
+                                          ACCESS(SILHWIDTH),       ACCESS(OLEQUALITY),  ACCESS(MAXHATCHDENSITY),
+                                          ACCESS(LWDISPSCALE),     ACCESS(DGNIMPORTMAX), ACCESS(HPGAPTOL)};
+#undef ACCESS
+    QVERIFY(variables.contains(name));
+    const Access access = variables.value(name);
+    access.setSeven(services);
+    CKVVariant value;
+    switch (kind) {
+    case KVT_LONG: value = long(stored.toLongLong()); break;
+    case KVT_R8: value = stored.toDouble(); break;
+    case KVT_UI4: value.vt = KVT_UI4; value.uintVal = stored.toUInt(); break;
+    default: value = stored.toInt(); break;
+    }
+    store(sectionName.toUtf8().constData(), name.toUtf8().constData(), value);
+    services.loadRegSysVars();
+    QCOMPARE(access.get(services), expected);
+    section(sectionName.toUtf8().constData())->removeValue(name.toUtf8().constData());
     services.resetRegSysVars();
 }
 
@@ -248,6 +343,102 @@ void SysVarsTest::saveWithoutLoad()
     CKVVariant read;
     QVERIFY(section("sysvars")->getValue("PICKADD", &read));
     QCOMPARE(read.asInt(), 1);
+}
+
+// The shut-down of the services writes each variable's current value to the profile.
+void SysVarsTest::shutdownWritesTheVariables()
+{
+    OdqServices &services = odqServices();
+    services.init();
+    services.setOSMODE(1234);
+    services.setFONTALT(OdString(L"shutdown.shx"));
+    services.uninit();
+    CKVVariant read;
+    QVERIFY(section("Drawing")->getValue("OSMODE", &read));
+    QCOMPARE(read.asInt(), 1234);
+    QVERIFY(section("sysvars")->getValue("FONTALT", &read));
+    QCOMPARE(QByteArray(read.asString().c_str()), QByteArray("shutdown.shx"));
+    services.resetRegSysVars();
+    services.saveRegSysVars();
+}
+
+// On a full disk the shut-down keeps the profile there was and says so.
+void SysVarsTest::shutdownOnFullDiskKeepsTheProfile()
+{
+    OdqServices &services = odqServices();
+    services.setOSMODE(1111);
+    services.saveRegSysVars();
+    const QString path = QString::fromStdWString(Supp_ProfilePath().str());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(before.contains("OSMODE=i4:1111"));
+
+    services.init();
+    services.setOSMODE(2222);
+    rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit reduced = saved;
+    reduced.rlim_cur = 64;
+    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot write the profile"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The system variables could not be saved to the profile; "
+                                                          "the previous profile is kept\\.$"));
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &reduced), 0);
+    services.uninit();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+    services.resetRegSysVars();
+    services.saveRegSysVars();
+}
+
+// A load calls a setter only for a value that differs from the one the platform holds.
+void SysVarsTest::loadSetsOnlyChangedValues()
+{
+    odqServices().resetRegSysVars();
+    odqServices().saveRegSysVars(); // every variable at its default in the profile
+    OdStaticRxObject<CountingServices> fresh;
+    fresh.loadRegSysVars();
+    QCOMPARE(fresh.osmodeSets, 0);
+    QCOMPARE(fresh.fontaltSets, 0);
+
+    CKVVariant osmode;
+    osmode = 4133;
+    store("Drawing", "OSMODE", osmode);
+    fresh.loadRegSysVars();
+    QCOMPARE(fresh.osmodeSets, 1);
+    QCOMPARE(fresh.fontaltSets, 0);
+    QCOMPARE(fresh.getOSMODE(), OdInt16(4133));
+    fresh.loadRegSysVars(); // now the same value again
+    QCOMPARE(fresh.osmodeSets, 1);
+    odqServices().saveRegSysVars();
+}
+
+// A variable that the configuration tree puts in a section of its own is still read from
+// "sysvars", where it was kept before the tree named its section.
+void SysVarsTest::earlierSectionIsRead()
+{
+    OdqServices &services = odqServices();
+    services.resetRegSysVars();
+    section("Drawing")->removeValue("OSMODE");
+    CKVVariant earlier;
+    earlier = 511;
+    store("sysvars", "OSMODE", earlier);
+    services.loadRegSysVars();
+    QCOMPARE(services.getOSMODE(), OdInt16(511));
+    // Saving puts it where the tree says; that value then wins.
+    services.setOSMODE(300);
+    services.saveRegSysVars();
+    services.setOSMODE(37);
+    services.loadRegSysVars();
+    QCOMPARE(services.getOSMODE(), OdInt16(300));
+    section("sysvars")->removeValue("OSMODE");
+    services.resetRegSysVars();
+    services.saveRegSysVars();
 }
 
 void SysVarsTest::reset()

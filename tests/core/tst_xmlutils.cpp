@@ -1,6 +1,7 @@
 // The XML property document: type codes, the path index and value cache,
 // aliases, value writes and conversions, load errors, refused documents and the user copy.
 #include "OdqXmlUtils.h"
+#include "KVFileFixtures.h"
 
 #include <QVeskMessageBox.h>
 
@@ -130,7 +131,10 @@ private slots:
     void resetDeletesUserCopy();
     void unwritableTargetFails_data();
     void unwritableTargetFails();
+    void fullDiskKeepsPreviousCopy_data();
     void fullDiskKeepsPreviousCopy();
+    void userCopyThatIsNoFile_data();
+    void userCopyThatIsNoFile();
 
 private:
     QString copyPath() const { return OdqXmlUtils::userCopyPath(resourcePath, false); }
@@ -439,6 +443,9 @@ void XmlUtilsTest::loadErrors_data()
     QTest::newRow("missing file") << "$DIR/none.xml" << false << "^Xml file \"$DIR/none.xml\" was not found\\.$";
     QTest::newRow("missing resource") << "qrc:/none.xml" << true << "^Xml file \":/none.xml\" was not found\\.$";
     QTest::newRow("folder cannot be read") << "$DIR" << false << "^Xml file \"$DIR\" is inaccesible$";
+    QTest::newRow("pipe") << "$DIR/pipe.xml" << false << "^Xml file \"$DIR/pipe.xml\" is inaccesible$";
+    QTest::newRow("link to /dev/zero") << "$DIR/zero.xml" << false << "^Xml file \"$DIR/zero.xml\" is inaccesible$";
+    QTest::newRow("over the size limit") << "$DIR/big.xml" << false << "^Xml file \"$DIR/big.xml\" is inaccesible$";
     QTest::newRow("malformed") << "$DIR/bad.xml" << false
                                << "^.+ - at line 2 column \\d+ of XML file \"$DIR/bad.xml\" $";
 }
@@ -455,8 +462,15 @@ void XmlUtilsTest::loadErrors()
     bad.write("<Properties>\n<Property></Properties>\n");
     bad.close();
 
+    QVERIFY(kvfixtures::putOccupant(dir.filePath("pipe.xml"), kvfixtures::Pipe));
+    QVERIFY(kvfixtures::putOccupant(dir.filePath("zero.xml"), kvfixtures::LinkToZero));
+    QVERIFY(kvfixtures::putOccupant(dir.filePath("big.xml"), kvfixtures::Oversized));
+
     path.replace("$DIR", dir.path());
     pattern.replace("$DIR", QRegularExpression::escape(dir.path()));
+    // What is wrong with the file goes to standard error.
+    if (pattern.contains("inaccesible"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + QRegularExpression::escape(path + ": ")));
     OdqXmlUtils xml;
     const QString error = xml.loadXml(path, useUserCopy);
     QVERIFY2(QRegularExpression(pattern).match(error).hasMatch(), qPrintable(error));
@@ -815,22 +829,34 @@ void XmlUtilsTest::unwritableTargetFails()
         QVERIFY(m_boxes.isEmpty());
 }
 
+void XmlUtilsTest::fullDiskKeepsPreviousCopy_data()
+{
+    QTest::addColumn<int>("valueSize"); // characters of the new value of "Vars/device"
+    QTest::addColumn<int>("limit");     // bytes a file may hold while the copy is written
+    QTest::newRow("fails in the middle of a long copy") << 200000 << 64 * 1024;
+    QTest::newRow("nothing fits") << 10 << 0;
+    QTest::newRow("the first block fits") << 10 << 4096;
+    QTest::newRow("all but the end fits") << 10 << -100; // the new copy's size less 100
+}
+
 void XmlUtilsTest::fullDiskKeepsPreviousCopy()
 {
+    QFETCH(int, valueSize);
+    QFETCH(int, limit);
     OdqXmlUtils xml;
     QCOMPARE(xml.loadXml("qrc:/odq_props.xml"), QString());
     QVERIFY(xml.setValue(OdString(L"Vars/meter"), OdVariant(OdInt32(0))));
     QVERIFY(xml.saveXml());
     const QByteArray previous = readAll(copyPath());
-    QVERIFY(!previous.isEmpty());
+    QVERIFY(previous.size() > 4096 + 100);
 
     // A file-size limit makes the writes fail the way a full disk does.
-    QVERIFY(xml.setValue(OdString(L"Vars/device"), OdVariant(OdString(std::wstring(200000, L'x')))));
+    QVERIFY(xml.setValue(OdString(L"Vars/device"), OdVariant(OdString(std::wstring(size_t(valueSize), L'x')))));
     rlimit saved {};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024;
+    limited.rlim_cur = rlim_t(limit >= 0 ? limit : previous.size() + limit);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     QString error;
     const bool saved1 = xml.saveXml(&error);
@@ -843,6 +869,35 @@ void XmlUtilsTest::fullDiskKeepsPreviousCopy()
     QVERIFY(xml.isModified());
     QCOMPARE(readAll(copyPath()), previous);
     QCOMPARE(QDir(QFileInfo(copyPath()).absolutePath()).entryList(QDir::Files), QStringList({"odq_props.xml"}));
+}
+
+// The user's copy is read only when it is a regular file of bounded size: a pipe there does
+// not hold the start, a device does not flood it. The shipped document is used instead and
+// what stands there is left alone.
+void XmlUtilsTest::userCopyThatIsNoFile_data()
+{
+    QTest::addColumn<int>("occupant");
+    QTest::addColumn<QString>("keptAs"); // where it stands afterwards, after the copy's name
+    QTest::newRow("pipe") << int(kvfixtures::Pipe) << "";
+    QTest::newRow("link to /dev/zero") << int(kvfixtures::LinkToZero) << "";
+    QTest::newRow("folder") << int(kvfixtures::Folder) << "";
+    // A regular file that cannot be used is moved aside, as a malformed one is.
+    QTest::newRow("over the size limit") << int(kvfixtures::Oversized) << ".bad";
+}
+
+void XmlUtilsTest::userCopyThatIsNoFile()
+{
+    QFETCH(int, occupant);
+    QFETCH(QString, keptAs);
+    QVERIFY(kvfixtures::putOccupant(copyPath(), kvfixtures::Occupant(occupant)));
+    const QString before = kvfixtures::fingerprint(copyPath());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + QRegularExpression::escape(copyPath() + ": ")));
+    OdqXmlUtils xml;
+    QCOMPARE(xml.loadXml("qrc:/odq_props.xml", true), QString());
+    OdVariant meter;
+    QVERIFY(xml.findValue(OdString(L"Vars/meter"), meter));
+    QCOMPARE(variantToInt(meter), 1);
+    QCOMPARE(kvfixtures::fingerprint(copyPath() + keptAs), before);
 }
 
 QTEST_MAIN(XmlUtilsTest)

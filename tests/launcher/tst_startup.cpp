@@ -5,11 +5,14 @@
 #include <QDeadlineTimer>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class StartupTest : public QObject
 {
@@ -29,6 +32,8 @@ private slots:
     void terminationClosesTheWindow();
     void terminationCancelsModalDialogs();
     void scriptedSessionKeepsWindowState();
+    void pipeNamedAsDrawing();
+    void layoutThatStopsTheStartIsSetAside();
 
 private:
     struct Run
@@ -428,6 +433,77 @@ void StartupTest::scriptedSessionKeepsWindowState()
     QVERIFY2(settings.contains("MainWindow/geometry"), qPrintable(settings.fileName()));
     QVERIFY2(QFileInfo(layout).size() > 0, qPrintable(layout));
     QVERIFY2(QFileInfo::exists(categories), qPrintable(categories));
+}
+
+// A named pipe given as the drawing: the open is refused at once with a message on the
+// command line that says what stands there, and the program goes on and ends normally.
+void StartupTest::pipeNamedAsDrawing()
+{
+    const QString folder = makeRecordingFolder();
+    QVERIFY(!folder.isEmpty());
+    const QString pipe = folder + "/x.dxf";
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QProcess process;
+    const QMap<QString, QString> record = startRecording(process, folder, {pipe}, "Cannot open");
+    process.terminate();
+    QVERIFY(process.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+    const QString history = record.value("history");
+    QVERIFY2(history.contains(QStringLiteral("Cannot open \"%1\": ").arg(pipe)) && history.contains("it is a pipe, not a file"),
+             qPrintable(history + output));
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+// A dock layout whose checksum matches but whose state makes Qt's restore crash: the start
+// that crashes leaves its mark; the next start skips the layout, sets it aside and ends
+// normally, writing a fresh layout at its close.
+void StartupTest::layoutThatStopsTheStartIsSetAside()
+{
+    const QString folder = makeProgramFolder();
+    const QString layout =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Mereton/Quadrel/panel_state.xml";
+    QFile::remove(layout);
+    QFile::remove(layout + ".bad");
+    writeFile(folder + "/quit.scr", "quit\n");
+    Run r = run(folder, {"/b", folder + "/quit.scr"});
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.output));
+
+    // Byte 15 of the saved state from 0x00 to 0xFF, under a checksum made for it.
+    QFile file(layout);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    const QRegularExpressionMatch match = QRegularExpression("<MainWindow>\\s*([A-Za-z0-9+/=]+)\\s*</MainWindow>").match(text);
+    QVERIFY2(match.hasMatch(), qPrintable(text));
+    QByteArray state = QByteArray::fromBase64(match.captured(1).toLatin1());
+    QCOMPARE(int(state.at(15)), 0);
+    state[15] = char(0xFF);
+    const QString sum = QString::fromLatin1(QCryptographicHash::hash(state, QCryptographicHash::Sha256).toHex());
+    const QByteArray crashing = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                               "<DockPanelState version=\"1\" checksum=\"%1\">\n"
+                                               "    <MainWindow>%2</MainWindow>\n</DockPanelState>\n")
+                                    .arg(sum, QString::fromLatin1(state.toBase64()))
+                                    .toUtf8();
+    writeFile(layout, crashing);
+
+    r = run(folder, {"/b", folder + "/quit.scr"});
+    QVERIFY2(!(r.status == QProcess::NormalExit && r.exitCode == 0), qPrintable(r.output));
+    QVERIFY(QFileInfo::exists(layout + ".restoring"));
+
+    r = run(folder, {"/b", folder + "/quit.scr"});
+    QVERIFY2(r.status == QProcess::NormalExit, qPrintable(r.output));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.output.contains("kept as " + layout + ".bad"), qPrintable(r.output));
+    QVERIFY(!QFileInfo::exists(layout + ".restoring"));
+    QFile aside(layout + ".bad");
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), crashing);
+    QVERIFY(QFileInfo(layout).size() > 0);
+    QFile fresh(layout);
+    QVERIFY(fresh.open(QIODevice::ReadOnly));
+    QVERIFY(fresh.readAll() != crashing);
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

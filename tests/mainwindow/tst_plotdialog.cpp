@@ -4,6 +4,7 @@
 // plotting library's page setup opening it.
 #include "DbTestDrawings.h"
 #include "FakeConsole.h"
+#include "KVFileFixtures.h"
 #include "IqAppProps.h"
 #include "OdqApplication.h"
 #include "OdqPlotDialog.h"
@@ -249,6 +250,8 @@ private slots:
     void plotStyleChoice();
     void plotStyleEditWithoutModule();
     void plotStyleEditReadsTheTable();
+    void plotStyleTableThatIsNoFile_data();
+    void plotStyleTableThatIsNoFile();
     void noStylePathsWarns();
     void pageSetupDialogOpensPlotDialog();
 
@@ -962,6 +965,35 @@ void PlotDialogTest::plotStyleEditReadsTheTable()
     m_system.plotStyles = false;
     QVERIFY(m_messages.isEmpty());
     QCOMPARE(m_console.printed, QStringList({QStringLiteral("Plot style table %1: Pens (2 style(s))").arg(path)}));
+}
+
+// "Edit" reads only a regular file of bounded size as the table: a pipe does not hold the
+// dialog, a device does not flood it; the message says what stands there. (The file search
+// already passes over what is no regular file, so those are not found at all.)
+void PlotDialogTest::plotStyleTableThatIsNoFile_data()
+{
+    QTest::addColumn<int>("occupant");
+    QTest::addColumn<QString>("message"); // %1: the table's path
+    QTest::newRow("pipe") << int(kvfixtures::Pipe) << "The plot style table \"%1\" was not found.";
+    QTest::newRow("link to /dev/zero") << int(kvfixtures::LinkToZero) << "The plot style table \"%1\" was not found.";
+    QTest::newRow("over the size limit") << int(kvfixtures::Oversized)
+                                         << "The plot style table \"%1\" cannot be read: %1: is larger than 16777216 bytes";
+}
+
+void PlotDialogTest::plotStyleTableThatIsNoFile()
+{
+    QFETCH(int, occupant);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pens.stb");
+    QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Occupant(occupant)));
+    m_system.plotStyles = true;
+    m_messages.clear();
+    open("Layout2", [&](OdDbPlotSettings *s) { s->setCurrentStyleSheet(od(path)); });
+    control<QPushButton>("PlotStyleEditButton")->click();
+    m_system.plotStyles = false;
+    QCOMPARE(m_messages, QStringList({message.arg(path)}));
+    QVERIFY(m_console.printed.isEmpty());
 }
 
 void PlotDialogTest::noStylePathsWarns()

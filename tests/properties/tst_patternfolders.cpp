@@ -1,6 +1,7 @@
 #include "OdPropPatterns.h"
 #include "OdqXmlUtils.h"
 #include "TestApplication.h"
+#include "KVFileFixtures.h"
 
 #include <IqAppProps.h>
 
@@ -59,6 +60,8 @@ class PatternFoldersTest : public QObject
     Q_OBJECT
 private slots:
     void userFoldersFirst();
+    void notRegularPatternFiles_data();
+    void notRegularPatternFiles();
 };
 
 void PatternFoldersTest::userFoldersFirst()
@@ -87,6 +90,39 @@ void PatternFoldersTest::userFoldersFirst()
     QCOMPARE(loadPropPatternFile(cache, QStringLiteral("AcDbLine")).get(), line.get());
     QCOMPARE(app->messages.size(), 1);
     app->unregisterObject(QStringLiteral(IqAppProps_iid), &props);
+}
+
+// A pattern name in the user's folder that is no regular file of bounded size is refused at
+// once (a pipe does not hold the program, a device does not flood it) and the shipped pattern
+// is used; what stands there is left as it is.
+void PatternFoldersTest::notRegularPatternFiles_data()
+{
+    QTest::addColumn<int>("occupant");
+    QTest::newRow("pipe") << int(kvfixtures::Pipe);
+    QTest::newRow("link to /dev/zero") << int(kvfixtures::LinkToZero);
+    QTest::newRow("folder") << int(kvfixtures::Folder);
+    QTest::newRow("over the size limit") << int(kvfixtures::Oversized);
+}
+
+void PatternFoldersTest::notRegularPatternFiles()
+{
+    QFETCH(int, occupant);
+    auto *app = static_cast<StatusApplication *>(qApp);
+    app->messages.clear();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("OdDbCircle.xml");
+    QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Occupant(occupant)));
+    const QString before = kvfixtures::fingerprint(path);
+    PatternPaths props;
+    props.paths = folder.path();
+    app->registerObject(QStringLiteral(IqAppProps_iid), &props);
+    QHash<QString, std::shared_ptr<OdqXmlUtils>> cache;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(path + ": ")));
+    auto circle = loadPropPatternFile(cache, QStringLiteral("AcDbCircle"));
+    app->unregisterObject(QStringLiteral(IqAppProps_iid), &props);
+    QVERIFY(circle && circle->paths().contains("Geometry/Radius"));
+    QCOMPARE(app->messages, QStringList{QStringLiteral("Xml file \"%1\" is inaccesible").arg(path)});
+    QCOMPARE(kvfixtures::fingerprint(path), before);
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,7 @@
 #include "FakePropViews.h"
 #include "FakeConsole.h"
 #include "TestApplication.h"
+#include "KVFileFixtures.h"
 
 #include <OdPropServicesImpl.h>
 #include <OdPropServicesInit.h>
@@ -25,7 +26,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 using namespace vesk_qt_ui_core;
 
@@ -263,6 +266,10 @@ private slots:
     void categoryOrder();
     void categoryFile();
     void categorySave();
+    void categoryFileKinds_data();
+    void categoryFileKinds();
+    void categorySaveOnFullDisk_data();
+    void categorySaveOnFullDisk();
 
 private:
     QPointer<QMainWindow> m_window;
@@ -1273,6 +1280,79 @@ void PropServicesTest::categorySave()
              QStringLiteral("3D Visualization: 20\nAnnotationScaling: 60\nGeneral: 10\nGeometry: 40\nMisc: 50\n"
                             "Solid History: 70\nText: 30\nZeta: 70\ndgn: 40\ndgn:General: 10\ndgn:Geometry: 20\n"
                             "dgn:Raw Data: 30\ndwg: 80\n"));
+}
+
+// Only a regular file of bounded size is read as the user's category order: a pipe there
+// does not hold the start, a device does not flood it.
+void PropServicesTest::categoryFileKinds_data()
+{
+    QTest::addColumn<int>("occupant");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("pipe") << int(kvfixtures::Pipe) << "is a pipe, not a file";
+    QTest::newRow("link to /dev/zero") << int(kvfixtures::LinkToZero) << "is a device, not a file";
+    QTest::newRow("folder") << int(kvfixtures::Folder) << "is a folder, not a file";
+    QTest::newRow("over the size limit") << int(kvfixtures::Oversized) << "is larger than";
+}
+
+void PropServicesTest::categoryFileKinds()
+{
+    QFETCH(int, occupant);
+    QFETCH(QString, reason);
+    QTemporaryDir home;
+    const QString path = home.path() + QStringLiteral("/Odq/prop/prop_categories.ini");
+    QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Occupant(occupant)));
+    const QString before = kvfixtures::fingerprint(path);
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(path + QStringLiteral(": ") + reason)));
+    LocalServices services;
+    qputenv("HOME", oldHome);
+    std::map<OdString, float, OdStringOrdinalLess> expected{{OdString(L"dwg"), 10}};
+    QCOMPARE(services.categoryTable(), expected);
+    QCOMPARE(kvfixtures::fingerprint(path), before);
+}
+
+// A full disk at close keeps the category order written before, and says so.
+void PropServicesTest::categorySaveOnFullDisk_data()
+{
+    QTest::addColumn<int>("limit"); // bytes a file may hold while the order is written
+    QTest::newRow("nothing fits") << 0;
+    QTest::newRow("part fits") << 64;
+}
+
+void PropServicesTest::categorySaveOnFullDisk()
+{
+    QFETCH(int, limit);
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Odq/prop")));
+    const QString path = home.path() + QStringLiteral("/Odq/prop/prop_categories.txt");
+    const QByteArray old("General: 10\nText: 30\ndwg: 40\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), qint64(old.size()));
+    }
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    LocalServices services;
+    rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit reduced = saved;
+    reduced.rlim_cur = rlim_t(limit);
+    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^The category order is not saved to \"%1\": .+")
+                                                .arg(QRegularExpression::escape(path))));
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &reduced), 0);
+    services.saveCategoryOrder();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    qputenv("HOME", oldHome);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(home.path() + QStringLiteral("/Odq/prop")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("prop_categories.txt")});
 }
 
 int main(int argc, char **argv)

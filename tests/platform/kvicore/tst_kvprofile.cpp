@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +96,8 @@ private slots:
     void whatStandsThereIsMovedAside_data();
     void whatStandsThereIsMovedAside();
     void notWrittenWhileTheFileCannotBeKept();
+    void fullDiskKeepsTheProfile_data();
+    void fullDiskKeepsTheProfile();
 
 private:
     QString profilePath() const { return QString::fromStdWString(Supp_ProfilePath().str()); }
@@ -384,6 +388,55 @@ void KVProfileTest::notWrittenWhileTheFileCannotBeKept()
     QCOMPARE(profile->flush(), 1);
     QCOMPARE(readFile(freed), content);
     QVERIFY(readFile(profilePath()).contains("OSMODE=i4:4133"));
+}
+
+void KVProfileTest::fullDiskKeepsTheProfile_data()
+{
+    QTest::addColumn<int>("limit"); // bytes any file may hold while the profile is written
+    QTest::newRow("nothing fits") << 0;
+    QTest::newRow("part of the profile fits") << 1024;
+    QTest::newRow("all but the last bytes fit") << -1; // a little less than the new profile
+}
+
+// On a full disk the profile that was there stays whole, and the failure is told.
+void KVProfileTest::fullDiskKeepsTheProfile()
+{
+    QFETCH(int, limit);
+    new_IApp(1);
+    KVPtr<IParam> section = sectionOf("sysvars", 1);
+    for (int i = 0; i < 200; ++i) {
+        CKVVariant v;
+        v = i;
+        section->setValue(QStringLiteral("VARIABLE%1").arg(i).toLatin1().constData(), &v);
+    }
+    QCOMPARE(section->flush(), 1);
+    const QByteArray old = readFile(profilePath());
+    QVERIFY(old.size() > 2048);
+
+    // resetvars: every value changes, and the new profile is as long as the old one.
+    for (int i = 0; i < 200; ++i) {
+        CKVVariant v;
+        v = 1000 + i;
+        section->setValue(QStringLiteral("VARIABLE%1").arg(i).toLatin1().constData(), &v);
+    }
+    rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit reduced = saved;
+    reduced.rlim_cur = rlim_t(limit >= 0 ? limit : old.size() + 100);
+    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot write the profile .* the previous profile is kept")));
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &reduced), 0);
+    const int flushed = section->flush();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QCOMPARE(flushed, 0);
+    QCOMPARE(readFile(profilePath()), old);
+    QCOMPARE(QDir(QFileInfo(profilePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(profilePath()).fileName()});
+
+    // Once there is room again the next write goes through.
+    QCOMPARE(section->flush(), 1);
+    QVERIFY(readFile(profilePath()).contains("VARIABLE7=i4:1007"));
 }
 
 QTEST_GUILESS_MAIN(KVProfileTest)

@@ -11,6 +11,18 @@
 
 namespace {
 
+// True when every surrogate of `text` is half of a pair.
+bool wholeCharacters(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            return false;
+    }
+    return true;
+}
+
 QString wide(const CXStringW &s) { return QString::fromStdWString(s.str()); }
 
 // Reads a value as wide text (preset kind 19), the way the application reads texts.
@@ -365,6 +377,21 @@ void KVWorldTest::malformedWorldIsRefused_data()
     QTest::newRow("long text quoted") << QByteArray("<world version=\"1\"><params><param name=\"a\"><value name=\"n\" type=\"int\">"
                                                     + QByteArray(100000, 'x') + "7777</value></param></params></world>")
                                       << QStringLiteral("xxx7777\" is not an int") << 1; // the end kept
+    // Quotes cut at both ends of a run of characters outside the first plane (surrogate pairs):
+    // the one-character shift puts the cut inside a pair in one of the two rows.
+    const QByteArray faces = QString::fromUcs4(U"\U0001F600").repeated(20000).toUtf8();
+    for (const QByteArray &shift : {QByteArray(), QByteArray("x")}) {
+        QTest::addRow("pairs across the cut, shifted by %d", shift.size())
+            << QByteArray("<world version=\"1\"><params><param name=\"a\"><value name=\"n\" type=\"int\">" + shift + faces
+                          + shift + "</value></param></params></world>")
+            << QStringLiteral("\" is not an int") << 1;
+    }
+    // A file in UTF-16 whose attribute name holds half a surrogate pair.
+    const QString lone = QStringLiteral("<world version=\"1\"><interior f") + QChar(0xD800)
+                         + QStringLiteral("x=\"1\"/></world>");
+    QTest::newRow("lone surrogate in a quoted name")
+        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(lone.utf16()), lone.size() * 2)
+        << QStringLiteral("unknown attribute \"f") + QChar(QChar::ReplacementCharacter) + QStringLiteral("x\"") << 1;
     QTest::newRow("document type") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE world>\n<world version=\"1\"/>")
                                    << QStringLiteral("no document type declaration") << 2;
     // 100 KB of text named once and used 5,000 times: half a gigabyte once expanded.
@@ -393,6 +420,10 @@ void KVWorldTest::malformedWorldIsRefused()
     // One printable line of bounded length, whatever text of the file it quotes.
     QVERIFY2(std::none_of(error.begin(), error.end(), [](QChar c) { return c.unicode() < 0x20; }), qPrintable(error));
     QVERIFY2(error.size() < path.size() + 400, qPrintable(error));
+    // Whole characters only: no half of a surrogate pair, cut or quoted (the platform's wide
+    // text shows a broken one as U+FFFD).
+    QVERIFY2(wholeCharacters(error), qPrintable(error));
+    QCOMPARE(error.contains(QChar::ReplacementCharacter), reason.contains(QChar::ReplacementCharacter));
 
     // Nothing of the broken file is used, not even the part before the fault.
     new_IApp(1);

@@ -3,6 +3,7 @@
 
 #include "PxQtRibbonMainWindow.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -59,6 +60,11 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+QByteArray checksum(const QByteArray &state)
+{
+    return QCryptographicHash::hash(state, QCryptographicHash::Sha256).toHex();
+}
+
 // A valid layout file's text, with the dock moved to the left.
 QByteArray validLayout(const QString &folder)
 {
@@ -78,6 +84,7 @@ private slots:
     void init();
     void layoutRoundTrip_data();
     void layoutRoundTrip();
+    void interruptedRestoreSetsLayoutAside();
     void fileIsOurOwnXml();
     void foreignFilesAreIgnored_data();
     void foreignFilesAreIgnored();
@@ -123,13 +130,41 @@ void DockPanelManagerTest::layoutRoundTrip()
     QVERIFY(after.dock->isVisible());
     // The window's own geometry is not part of the layout.
     QCOMPARE(after.window.size(), QSize(640, 480));
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".restoring")));
+}
+
+void DockPanelManagerTest::interruptedRestoreSetsLayoutAside()
+{
+    // A marker beside a valid layout: the last restore of that file never returned.
+    const QString path = m_dir->filePath(QStringLiteral("panel_state.xml"));
+    const QByteArray layout = validLayout(m_dir->path());
+    QVERIFY(writeAll(path, layout));
+    QVERIFY(writeAll(path + QStringLiteral(".restoring"), QByteArray()));
+    Window w;
+    const QByteArray before = w.window.saveState();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stopped the last start; it is kept as ")
+                                                          + QRegularExpression::escape(path + QStringLiteral(".bad"))));
+    QVERIFY(!w.manager()->loadStateFromFile(path));
+    QCOMPARE(w.window.saveState(), before);
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".restoring")));
+    QCOMPARE(readAll(path + QStringLiteral(".bad")), layout);
+
+    // The layout saved at the end of that run is used again at the next.
+    QVERIFY(writeAll(path + QStringLiteral(".restoring"), QByteArray()));
+    w.window.addDockWidget(Qt::RightDockWidgetArea, w.dock);
+    QVERIFY(w.manager()->saveStateToFile(path, true));
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".restoring")));
+    Window next;
+    QVERIFY(next.manager()->loadStateFromFile(path));
+    QCOMPARE(next.window.dockWidgetArea(next.dock), Qt::RightDockWidgetArea);
 }
 
 void DockPanelManagerTest::fileIsOurOwnXml()
 {
     const QByteArray text = validLayout(m_dir->path());
     QVERIFY(text.startsWith("<?xml"));
-    QVERIFY(text.contains("<DockPanelState version=\"1\">"));
+    QVERIFY(text.contains("<DockPanelState version=\"1\" checksum=\""));
     QVERIFY(text.contains("<MainWindow>"));
 }
 
@@ -140,14 +175,27 @@ void DockPanelManagerTest::foreignFilesAreIgnored_data()
     QVERIFY(!valid.isEmpty());
     const int start = valid.indexOf("<MainWindow>") + int(qstrlen("<MainWindow>"));
     const QByteArray state = valid.mid(start, valid.indexOf("</MainWindow>") - start);
-    auto layout = [](const QByteArray &inner, const QByteArray &version = "1") {
-        return "<?xml version=\"1.0\"?>\n<DockPanelState version=\"" + version + "\">" + inner + "</DockPanelState>\n";
+    // Each layout below carries the checksum of the valid state, so that it is refused for
+    // what else is wrong with it.
+    const QByteArray sum = checksum(QByteArray::fromBase64(state));
+    auto layout = [sum](const QByteArray &inner, const QByteArray &version = "1") {
+        return "<?xml version=\"1.0\"?>\n<DockPanelState version=\"" + version + "\" checksum=\"" + sum + "\">"
+               + inner + "</DockPanelState>\n";
     };
+    QByteArray changed = QByteArray::fromBase64(state);
+    changed[15] = char(changed[15] ^ 0xFF);
 
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not XML") << QByteArray("this is not a layout\n");
     QTest::newRow("cut short") << valid.left(valid.size() / 2);
-    QTest::newRow("foreign root") << QByteArray("<world version=\"1\"><MainWindow>" + state + "</MainWindow></world>");
+    QTest::newRow("foreign root") << QByteArray("<world version=\"1\" checksum=\"" + sum + "\"><MainWindow>" + state
+                                                + "</MainWindow></world>");
+    QTest::newRow("no checksum") << QByteArray("<DockPanelState version=\"1\"><MainWindow>" + state
+                                               + "</MainWindow></DockPanelState>");
+    QTest::newRow("one byte changed under the old checksum")
+        << layout("<MainWindow>" + changed.toBase64() + "</MainWindow>");
+    QTest::newRow("another attribute") << QByteArray("<DockPanelState version=\"1\" checksum=\"" + sum
+                                                     + "\" mode=\"x\"><MainWindow>" + state + "</MainWindow></DockPanelState>");
     QTest::newRow("other version") << layout("<MainWindow>" + state + "</MainWindow>", "2");
     QTest::newRow("no state") << layout("");
     QTest::newRow("state twice") << layout("<MainWindow>" + state + "</MainWindow><MainWindow>" + state + "</MainWindow>");
@@ -155,9 +203,12 @@ void DockPanelManagerTest::foreignFilesAreIgnored_data()
     QTest::newRow("text beside the state") << layout("stray<MainWindow>" + state + "</MainWindow>");
     QTest::newRow("broken base64") << layout("<MainWindow>@@not base64@@</MainWindow>");
     QTest::newRow("base64 of no state") << layout("<MainWindow>" + QByteArray("hello world").toBase64() + "</MainWindow>");
-    QTest::newRow("truncated state") << layout("<MainWindow>" + QByteArray::fromBase64(state).left(20).toBase64() + "</MainWindow>");
+    const QByteArray truncated = QByteArray::fromBase64(state).left(20);
+    QTest::newRow("truncated state") << QByteArray("<DockPanelState version=\"1\" checksum=\"" + checksum(truncated)
+                                                   + "\"><MainWindow>" + truncated.toBase64() + "</MainWindow></DockPanelState>");
     QTest::newRow("document type") << QByteArray("<!DOCTYPE DockPanelState [<!ENTITY a \"aaaa\">]>\n"
-                                                 "<DockPanelState version=\"1\"><MainWindow>" + state + "</MainWindow></DockPanelState>");
+                                                 "<DockPanelState version=\"1\" checksum=\"" + sum + "\"><MainWindow>"
+                                                 + state + "</MainWindow></DockPanelState>");
     QTest::newRow("element after the root") << QByteArray(valid + "<MainWindow/>");
 }
 

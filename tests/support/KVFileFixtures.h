@@ -1,5 +1,6 @@
-// Things that can stand where the platform expects its own file (a profile, a world file):
-// made on demand, and described by a fingerprint that tells whether one survived unchanged.
+// Things that can stand where the program or the platform expects its own file (a profile, a
+// world file, a settings copy, a pattern): made on demand, and described by a fingerprint that
+// tells whether one survived unchanged.
 #pragma once
 
 #include <QCryptographicHash>
