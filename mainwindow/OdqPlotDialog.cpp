@@ -20,10 +20,12 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -42,6 +44,7 @@ const double kInchPerMm = 0.03937007874015748;
 const double kTolerance = 1e-10;
 const int kMinDpi = 100;
 const int kMaxDpi = 600;
+const qint64 kMaxPlotStyleTableSize = 16 * 1024 * 1024;
 const QString kNoSetup = QStringLiteral("<None>");
 const QString kPreviousPlot = QStringLiteral("<Previous plot>");
 const QString kMissing = QStringLiteral(" (missing)");
@@ -100,12 +103,19 @@ OdqPlotDialog::OdqPlotDialog(OdRxObject *database, OdDbPlotSettings *settings, b
     buildControls();
     refreshControls();
     connectControls();
+    for (QWidget *field : {m_offsetX, m_offsetY, m_paperUnits, m_drawingUnits, m_dpi})
+        field->installEventFilter(this);
 }
 
 OdqPlotDialog::~OdqPlotDialog()
 {
-    // Focus moves while the widgets go; the dialog no longer hears of it.
+    // Focus moves while the widgets go, and a field that loses it finishes
+    // its edit: the dialog no longer hears of either.
     disconnect(qApp, nullptr, this, nullptr);
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+    for (QWidget *field : {m_offsetX, m_offsetY, m_paperUnits, m_drawingUnits, m_dpi})
+        field->removeEventFilter(this);
 }
 
 int OdqPlotDialog::exec()
@@ -605,8 +615,12 @@ void OdqPlotDialog::showOrientation()
 {
     const OdDbPlotSettings::PlotRotation rotation = m_settings->plotRotation();
     const bool landscape = ((int(rotation) & 1) != 0) != isPaperWide();
-    setChecked(m_landscape, landscape);
-    setChecked(m_portrait, !landscape);
+    // Both buttons are quiet: checking one unchecks the other, whose toggle
+    // would otherwise write a rotation while the controls are only shown.
+    const QSignalBlocker portraitBlocker(m_portrait);
+    const QSignalBlocker landscapeBlocker(m_landscape);
+    m_landscape->setChecked(landscape);
+    m_portrait->setChecked(!landscape);
     setChecked(m_upsideDown, rotation == OdDbPlotSettings::k180degrees || rotation == OdDbPlotSettings::k270degrees);
     QPixmap picture(orientationPicture(rotation, isPaperWide()));
     if (!picture.isNull())
@@ -644,7 +658,47 @@ void OdqPlotDialog::changed()
 
 void OdqPlotDialog::warn(const QString &text)
 {
+    ++m_warnings;
+    m_warnedWithFocusOnOk = QApplication::focusWidget() == m_buttons->button(QDialogButtonBox::Ok);
     vesk_qt_ui_core::QVeskMessageBox::warning(this, windowTitle(), text, QMessageBox::Ok);
+}
+
+bool OdqPlotDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            m_warningsAtEnter = m_warnings;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool OdqPlotDialog::refusedOnTheWayToOk()
+{
+    // An Enter in a field finishes the field's edit before the dialog clicks
+    // OK; a click on OK takes the focus first, which finishes it as well.
+    const bool byEnter = m_warningsAtEnter >= 0 && m_warnings != m_warningsAtEnter;
+    const bool byFocus = m_warnedWithFocusOnOk;
+    m_warningsAtEnter = -1;
+    m_warnedWithFocusOnOk = false;
+    return byEnter || byFocus;
+}
+
+void OdqPlotDialog::showExtraOptions(bool show)
+{
+    // The dialog widens from its narrow width and goes back to it, however
+    // often the options are shown.
+    if (show) {
+        m_narrowWidth = width();
+        m_extra->show();
+        resize(std::max(m_narrowWidth * 3 / 2, minimumSizeHint().width()), height());
+    } else {
+        m_extra->hide();
+        if (m_narrowWidth > 0)
+            resize(m_narrowWidth, height());
+    }
+    m_moreButton->setText(show ? QStringLiteral("<") : QStringLiteral(">"));
+    m_moreButton->setToolTip(show ? tr("Less options") : tr("More options"));
 }
 
 // --- Slots -------------------------------------------------------------------
@@ -800,8 +854,10 @@ void OdqPlotDialog::PlotOffset_edited()
     double x = 0.0;
     double y = 0.0;
     if (!readPair(m_offsetX, m_offsetY, x, y)) {
-        warn(tr("The plot offset must be a number."));
+        // The fields show the stored offset before the warning takes the
+        // focus away, which finishes the edit once more.
         showOffsets();
+        warn(tr("The plot offset must be a number."));
         return;
     }
     if (m_settings->plotPaperUnits() == OdDbPlotSettings::kInches) {
@@ -871,8 +927,8 @@ void OdqPlotDialog::Unit_edited()
     double denominator = 0.0;
     if (!readPair(m_paperUnits, m_drawingUnits, numerator, denominator) || !(numerator > 0.0)
         || !(denominator > 0.0)) {
-        warn(tr("A plot scale needs two numbers above 0."));
         showScale();
+        warn(tr("A plot scale needs two numbers above 0."));
         return;
     }
     double oldNumerator = 1.0;
@@ -940,12 +996,31 @@ void OdqPlotDialog::PlotStyleEditButton_clicked()
         warn(tr("The plot style table \"%1\" was not found.").arg(qs(table)));
         return;
     }
+    // Only a regular file of a sensible size is read: a pipe or a device
+    // named as a table would block or read without end.
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        warn(tr("The plot style table \"%1\" is not a regular file.").arg(path));
+        return;
+    }
+    if (info.size() > kMaxPlotStyleTableSize) {
+        warn(tr("The plot style table \"%1\" is larger than %2 MiB and is not read.")
+                 .arg(path)
+                 .arg(kMaxPlotStyleTableSize / (1024 * 1024)));
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         warn(tr("The plot style table \"%1\" cannot be read: %2").arg(path, file.errorString()));
         return;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(kMaxPlotStyleTableSize + 1);
+    if (bytes.size() > kMaxPlotStyleTableSize) {
+        warn(tr("The plot style table \"%1\" is larger than %2 MiB and is not read.")
+                 .arg(path)
+                 .arg(kMaxPlotStyleTableSize / (1024 * 1024)));
+        return;
+    }
     try {
         OdStreamBufPtr stream = OdFlatMemStream::createNew(bytes.constData(), OdUInt64(bytes.size())).get();
         OdPsPlotStyleTablePtr loaded = services->loadPlotStyleTable(stream.get());
@@ -1051,12 +1126,7 @@ void OdqPlotDialog::ButtonBox_clicked(QAbstractButton *pButton)
         return;
     }
     if (pButton == m_moreButton) {
-        const bool show = !m_extra->isVisible();
-        m_extra->setVisible(show);
-        m_moreButton->setText(show ? QStringLiteral("<") : QStringLiteral(">"));
-        m_moreButton->setToolTip(show ? tr("Less options") : tr("More options"));
-        if (show)
-            resize(width() * 3 / 2, height());
+        showExtraOptions(m_extra->isHidden());
         return;
     }
     // The standard buttons go by their role: themes label them "&OK" and the like.
@@ -1065,7 +1135,8 @@ void OdqPlotDialog::ButtonBox_clicked(QAbstractButton *pButton)
         applyToLayout();
         break;
     case QDialogButtonBox::Ok: {
-        if (!checkDpi())
+        // The Enter or click whose field edit was refused stays on that field.
+        if (refusedOnTheWayToOk() || !checkDpi())
             return;
         if (m_forPlot) {
             const bool apply = m_applyOnOk->isChecked();

@@ -51,6 +51,11 @@ public:
     // The first "Setup<n>" (n from 1) that names no page setup of the drawing.
     static QString proposedPageSetupName(OdDbDatabase *database);
 
+protected:
+    // Notes an Enter in a field, so that the OK it clicks does not accept
+    // after the field's edit was refused.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 public slots:
     void PageSetup_currentIndexChanged(QString qsText);
     void PageSetupButtonAdd_clicked();
@@ -98,6 +103,10 @@ private:
     // The DPI check; true when the field holds nothing new or an accepted value.
     bool checkDpi();
     void warn(const QString &text);
+    // Whether the Enter or click that is clicking OK finished a field edit
+    // that was refused; forgets it.
+    bool refusedOnTheWayToOk();
+    void showExtraOptions(bool show);
     void applyToLayout();
     bool isPaperWide() const;
 
@@ -109,6 +118,10 @@ private:
     bool m_pageSetupsDirty = false;
     bool m_styleListChecked = false;
     bool m_checkingDpi = false;
+    int m_warnings = 0;
+    int m_warningsAtEnter = -1;
+    bool m_warnedWithFocusOnOk = false;
+    int m_narrowWidth = 0;
 
     QComboBox *m_pageSetup = nullptr;
     QPushButton *m_pageSetupAdd = nullptr;
