@@ -27,6 +27,7 @@
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -691,9 +692,12 @@ void OdqPlotDialog::showExtraOptions(bool show)
     if (show) {
         m_narrowWidth = width();
         m_extra->show();
+        layout()->activate();
         resize(std::max(m_narrowWidth * 3 / 2, minimumSizeHint().width()), height());
     } else {
         m_extra->hide();
+        // The smaller minimum holds at once, so that the dialog may shrink.
+        layout()->activate();
         if (m_narrowWidth > 0)
             resize(m_narrowWidth, height());
     }
