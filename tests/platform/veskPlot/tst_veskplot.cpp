@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
@@ -195,6 +196,7 @@ private slots:
     void fullDiskKeepsOldFile();
     void pageSetupManager();
     void pageSetupManagerNeedsDrawing();
+    void pageSetupManagerShowsItsEntries();
     void layoutsManagerRenameAndRestore();
     void modelLayoutCannotBeRenamed();
     void restoreSwappedNames();
@@ -614,6 +616,37 @@ void VeskPlotTest::pageSetupManager()
     // Changing a setup plots nothing.
     QVERIFY(io.prompts.isEmpty());
     QVERIFY(QDir(m_folder->path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+}
+
+// However small the manager is made, its entries show whole: none hides
+// behind a scroll bar.
+void VeskPlotTest::pageSetupManagerShowsItsEntries()
+{
+    OdDbDatabasePtr database = drawing();
+    Context context;
+    context.database = database.get();
+    SeamScript seam;
+    QStringList cut;
+    seam.onDialog = [&](QDialog *dialog) {
+        auto *manager = qobject_cast<QPlotSetManagerDlg *>(dialog);
+        dialog->show();
+        dialog->resize(120, 90); // dragged small, or placed so by a saved size
+        QApplication::processEvents();
+        QListWidget *list = manager->setupList();
+        if (list->horizontalScrollBar()->isVisible())
+            cut << QStringLiteral("horizontal scroll bar");
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect item = list->visualItemRect(list->item(i));
+            const int textWidth = list->fontMetrics().horizontalAdvance(list->item(i)->text());
+            if (!list->viewport()->rect().contains(item) || list->viewport()->width() < textWidth)
+                cut << list->item(i)->text();
+        }
+        dialog->reject();
+        return int(QDialog::Rejected);
+    };
+    QPlotSetManagerDlg manager(&context);
+    manager.exec();
+    QCOMPARE(cut, QStringList());
 }
 
 void VeskPlotTest::pageSetupManagerNeedsDrawing()
