@@ -32,6 +32,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -338,12 +341,67 @@ void OdqPlotDialog::buildControls()
     extra->addStretch();
     m_extra->hide();
 
-    auto *columns = new QHBoxLayout;
+    // The controls scroll on a screen too small for them; the buttons stay in sight.
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("PlotDialogContent"));
+    auto *columns = new QHBoxLayout(content);
+    columns->setContentsMargins(0, 0, 0, 0);
     columns->addLayout(main, 1);
     columns->addWidget(m_extra);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("PlotDialogScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(content);
     auto *top = new QVBoxLayout(this);
-    top->addLayout(columns);
+    top->addWidget(m_scroll, 1);
     top->addWidget(m_buttons);
+}
+
+QRect OdqPlotDialog::availableScreenArea() const
+{
+    const QWidget *anchor = parentWidget() ? parentWidget() : this;
+    QScreen *screen = anchor->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    // Room for a window frame around the dialog.
+    return screen ? screen->availableGeometry().adjusted(0, 0, -16, -48) : QRect(0, 0, 1024, 720);
+}
+
+QSize OdqPlotDialog::fittingSize() const
+{
+    // The size that shows every control, kept within the screen; what does
+    // not fit scrolls.
+    const QMargins margins = layout()->contentsMargins();
+    const QSize content = m_scroll->widget()->sizeHint();
+    int width = std::max(content.width(), m_buttons->sizeHint().width()) + margins.left() + margins.right();
+    int height = content.height() + layout()->spacing() + m_buttons->sizeHint().height() + margins.top()
+                 + margins.bottom();
+    const QRect area = availableScreenArea();
+    if (height > area.height())
+        width += m_scroll->verticalScrollBar()->sizeHint().width();
+    return QSize(std::min(width, area.width()), std::min(height, area.height()));
+}
+
+void OdqPlotDialog::setVisible(bool visible)
+{
+    // Sized before the dialog places itself over its parent, so that it is
+    // placed whole on the screen.
+    if (visible && !m_sized) {
+        m_sized = true;
+        resize(fittingSize());
+    }
+    QDialog::setVisible(visible);
+}
+
+void OdqPlotDialog::keepOnScreen()
+{
+    const QRect area = availableScreenArea();
+    const QRect frame = frameGeometry();
+    const int overlap = frame.right() - area.right();
+    if (overlap > 0)
+        move(std::max(area.left(), x() - overlap), y());
 }
 
 void OdqPlotDialog::connectControls()
@@ -692,11 +750,14 @@ void OdqPlotDialog::showExtraOptions(bool show)
     if (show) {
         m_narrowWidth = width();
         m_extra->show();
-        layout()->activate();
-        resize(std::max(m_narrowWidth * 3 / 2, minimumSizeHint().width()), height());
+        m_scroll->widget()->layout()->activate();
+        const int wide = std::max(m_narrowWidth * 3 / 2, fittingSize().width());
+        resize(std::min(wide, availableScreenArea().width()), height());
+        keepOnScreen();
     } else {
         m_extra->hide();
         // The smaller minimum holds at once, so that the dialog may shrink.
+        m_scroll->widget()->layout()->activate();
         layout()->activate();
         if (m_narrowWidth > 0)
             resize(m_narrowWidth, height());

@@ -4,7 +4,8 @@
 // then a click on OK; every other modal request goes its default way (in a run without a
 // person: message boxes logged and answered with their default button). Its
 // command "tstplothistory" writes the command line's history into the file
-// named by QD_PLOT_HISTORY.
+// named by QD_PLOT_HISTORY. With QD_PLOT_DRIVER_SHOW=1 it only opens the
+// dialog's extra options and leaves the dialog to a person (for screenshots).
 #include <EdCommand.h>
 #include <QVeskModal.h>
 #include <RxModule.h>
@@ -27,6 +28,12 @@ ModalAnswer answerAsPerson(const ModalRequest &request)
     QDialog *dialog = request.dialog;
     if (request.kind != ModalKind::Dialog || !dialog || dialog->objectName() != QLatin1String("OdqPlotDialog"))
         return defaultModalAnswer(request);
+    if (qEnvironmentVariableIntValue("QD_PLOT_DRIVER_SHOW") == 1) {
+        dialog->show();
+        if (auto *more = dialog->findChild<QPushButton *>(QStringLiteral("MoreButton")))
+            more->click();
+        return defaultModalAnswer(request);
+    }
     dialog->show();
     QApplication::setActiveWindow(dialog);
     auto *printer = dialog->findChild<QComboBox *>(QStringLiteral("PrinterPlotter"));

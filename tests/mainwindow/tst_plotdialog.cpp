@@ -25,6 +25,9 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -1212,23 +1215,26 @@ void PlotDialogTest::refusedEditKeepsDialogOpen()
     QCOMPARE(numerator, 1.0);
 }
 
-// ">" widens the dialog by half of its narrow width, and "<" goes back to
-// it, however often the options are shown.
+// ">" widens the dialog by half of its narrow width (or to what its extra
+// options need), and "<" goes back to it, however often the options are
+// shown; narrow or wide, the dialog stays within the screen (the offscreen
+// screen is 800 x 600), its controls scrolling when they do not fit.
 void PlotDialogTest::moreOptionsWidenFromTheNarrowWidth()
 {
     open("Layout2");
     showActive();
+    const QSize screen = m_dialog->screen()->availableGeometry().size();
     QPushButton *more = control<QPushButton>("MoreButton");
     const int narrow = m_dialog->width();
+    QVERIFY2(m_dialog->height() <= screen.height() && narrow <= screen.width(),
+             qPrintable(QStringLiteral("%1 x %2").arg(narrow).arg(m_dialog->height())));
     QList<int> shown;
     QList<int> hidden;
-    int widest = 0;
     for (int i = 0; i < 3; ++i) {
         QTest::mouseClick(more, Qt::LeftButton);
         QVERIFY(control<QWidget>("ExtraOptions")->isVisible());
         QCOMPARE(more->toolTip(), QString("Less options"));
         shown << m_dialog->width();
-        widest = std::max(narrow * 3 / 2, m_dialog->minimumSizeHint().width());
         QTest::mouseClick(more, Qt::LeftButton);
         QVERIFY(!control<QWidget>("ExtraOptions")->isVisible());
         QCOMPARE(more->toolTip(), QString("More options"));
@@ -1236,7 +1242,14 @@ void PlotDialogTest::moreOptionsWidenFromTheNarrowWidth()
     }
     QCOMPARE(hidden, QList<int>({narrow, narrow, narrow}));
     QCOMPARE(shown, QList<int>({shown[0], shown[0], shown[0]}));
-    QCOMPARE(shown[0], widest);
+    QVERIFY(shown[0] >= std::min(narrow * 3 / 2, screen.width() - 16));
+    QVERIFY(shown[0] <= screen.width());
+    // What lies below the screen's edge is reached by scrolling.
+    auto *scroll = m_dialog->findChild<QScrollArea *>("PlotDialogScroll");
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    QWidget *lowest = control<QCheckBox>("ApplyToLayoutOnOk");
+    scroll->ensureWidgetVisible(lowest);
+    QVERIFY(scroll->viewport()->rect().contains(lowest->mapTo(scroll->viewport(), lowest->rect().bottomRight())));
 }
 
 // --- Offset and orientation ---------------------------------------------------------
