@@ -333,6 +333,7 @@ private slots:
     void plotDrawsTheDrawing_data();
     void plotDrawsTheDrawing();
     void publishDrawsTheDrawing();
+    void plotOfALayoutIsNamedAfterIt();
 
 private:
     // A dialog over a copy of the layout `name`, changed first by `prepare`.
@@ -1465,6 +1466,31 @@ void PlotDialogTest::publishDrawsTheDrawing()
     QCOMPARE(pages, 1);
     const QString problem = checkSamplePage(page, dpi, *vesk_plot::activeLayout(sample), sample);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// The plot command's default file lies beside the drawing and names the
+// layout plotted, also when the application's dialog edits a copy of it.
+void PlotDialogTest::plotOfALayoutIsNamedAfterIt()
+{
+    QTemporaryDir dir;
+    m_db->setFilename(od(dir.filePath("plan.dxf")));
+    const auto previous = vesk_plot::setPageSetupDialogFactory(&createOdqPlotDialog);
+    OdStaticRxObject<ScriptedAnswers> io;
+    io.answers << QString();
+    m_onDialog = [&](QDialog *dialog) {
+        dialog->show();
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>("ButtonBox")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+        return dialog->result();
+    };
+    {
+        QPageSetupDlg command(layoutNamed(m_db, "Layout2"), &io, QPageSetupDlg::kFromPlot);
+        QCOMPARE(command.exec(), int(QDialog::Accepted));
+        QCOMPARE(command.plottedFile(), dir.filePath("plan-Layout2.pdf"));
+    }
+    vesk_plot::setPageSetupDialogFactory(previous);
+    QCOMPARE(io.printed, QStringList{QStringLiteral("Plotted to %1").arg(dir.filePath("plan-Layout2.pdf"))});
+    QVERIFY(QFileInfo(dir.filePath("plan-Layout2.pdf")).isFile());
 }
 
 int main(int argc, char *argv[])
