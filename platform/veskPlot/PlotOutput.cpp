@@ -30,6 +30,7 @@ namespace {
 QMutex g_hookMutex;
 CurrentDrawingProvider g_drawingProvider;
 ViewUpdateHandler g_viewUpdateHandler;
+PlotProgressHandler g_progressHandler;
 
 const double kMillimetresPerInch = 25.4;
 
@@ -44,6 +45,29 @@ bool isUpsideDown(const OdDbPlotSettings &settings)
     const OdDbPlotSettings::PlotRotation rotation = settings.plotRotation();
     return rotation == OdDbPlotSettings::k180degrees || rotation == OdDbPlotSettings::k270degrees;
 }
+
+PlotProgressHandler progressHandler()
+{
+    QMutexLocker lock(&g_hookMutex);
+    return g_progressHandler;
+}
+
+// Tells the progress handler of a plot of `sheets` sheets its start, and its end however the plot ends.
+class ProgressReport
+{
+public:
+    explicit ProgressReport(int sheets) : m_handler(progressHandler()), m_sheets(sheets) { step(0); }
+    ~ProgressReport() { step(-1); }
+    void step(int done)
+    {
+        if (m_handler)
+            m_handler(done, m_sheets);
+    }
+
+private:
+    PlotProgressHandler m_handler;
+    int m_sheets;
+};
 
 QString nativePath(const QString &path)
 {
@@ -297,6 +321,7 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
         return fail(QStringLiteral("Cannot write into the folder %1: %2").arg(nativePath(target.absolutePath()), file.reason()));
     bool written = false;
     {
+        ProgressReport progress(sheets.size());
         QPdfWriter pdf(&file);
         pdf.setTitle(target.completeBaseName());
         pdf.setCreator(QStringLiteral("Quadrel"));
@@ -310,6 +335,7 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
                 }
                 paintSheet(painter, pdf.pageLayout().fullRectPixels(pdf.resolution()), pdf.resolution(), *sheets[i],
                            drawing);
+                progress.step(i + 1);
             }
             written = painter.end();
         }
@@ -411,6 +437,12 @@ OdDbDatabase *currentDrawing()
         provider = g_drawingProvider;
     }
     return provider ? provider() : nullptr;
+}
+
+void setPlotProgressHandler(PlotProgressHandler handler)
+{
+    QMutexLocker lock(&g_hookMutex);
+    g_progressHandler = std::move(handler);
 }
 
 void setViewUpdateHandler(ViewUpdateHandler handler)

@@ -71,6 +71,13 @@ VESKPLOT_EXPORT void paintSheet(QPainter &painter, const QRectF &page, double dp
 // reason in `error`, on failure or without sheets.
 VESKPLOT_EXPORT bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &fileName,
                                QString *error = nullptr, OdDbDatabase *drawing = nullptr);
+// Hears how far plotToPdf has come, for a progress meter: (0, sheets) before
+// the first sheet, (n, sheets) once the n-th is drawn, and (-1, sheets) when
+// the plot ends, written or not. The application sets the handler; without
+// one nothing is told.
+using PlotProgressHandler = std::function<void(int done, int sheets)>;
+VESKPLOT_EXPORT void setPlotProgressHandler(PlotProgressHandler handler);
+
 // The file to plot to for a name the user gave: ".pdf" is added to a name
 // without a suffix; a name with another suffix (in any case), the file of
 // `drawing` and anything that exists but is no regular file are refused.

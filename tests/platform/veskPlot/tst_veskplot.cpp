@@ -203,6 +203,7 @@ private slots:
     void updateViewCallsHandler();
     void publishWritesChosenSheets();
     void publishWithoutDrawing();
+    void plotTellsItsProgress();
     void plotTransform_data();
     void plotTransform();
     void previewUsesThePaper();
@@ -223,6 +224,7 @@ void VeskPlotTest::init()
     QVERIFY(m_folder->isValid());
     vesk_plot::setCurrentDrawingProvider(nullptr);
     vesk_plot::setViewUpdateHandler(nullptr);
+    vesk_plot::setPlotProgressHandler(nullptr);
     setNonInteractive(false);
 }
 
@@ -783,6 +785,32 @@ void VeskPlotTest::publishWithoutDrawing()
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     QVERIFY(!publishEnabled);
     QCOMPARE(dialog.sheetList()->count(), 0);
+}
+
+// The progress of a plot, for the application's meter: start, each sheet,
+// end; the end also when the plot fails.
+void VeskPlotTest::plotTellsItsProgress()
+{
+    OdDbDatabasePtr database = drawing();
+    QVector<const OdDbPlotSettings *> sheets;
+    QVector<OdDbLayoutPtr> held;
+    const OdArray<OdDbObjectId> ids = database->layoutIds();
+    for (int i = 0; i < ids.size(); ++i) {
+        held << OdDbLayout::cast(ids[i].openObject());
+        sheets << held.last().get();
+    }
+    QList<QPoint> told;
+    vesk_plot::setPlotProgressHandler([&](int done, int total) { told << QPoint(done, total); });
+    QString error;
+    QVERIFY2(vesk_plot::plotToPdf(sheets, m_folder->filePath("all.pdf"), &error), qPrintable(error));
+    QCOMPARE(told, (QList<QPoint>{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {-1, 3}}));
+    told.clear();
+    {
+        FileSizeLimit limit(200);
+        QVERIFY(!vesk_plot::plotToPdf(sheets, m_folder->filePath("cut.pdf"), &error));
+    }
+    QCOMPARE(told.last(), QPoint(-1, 3));
+    vesk_plot::setPlotProgressHandler(nullptr);
 }
 
 void VeskPlotTest::plotTransform_data()
