@@ -21,15 +21,21 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -101,12 +107,19 @@ OdqPlotDialog::OdqPlotDialog(OdRxObject *database, OdDbPlotSettings *settings, b
     buildControls();
     refreshControls();
     connectControls();
+    for (QWidget *field : {m_offsetX, m_offsetY, m_paperUnits, m_drawingUnits, m_dpi})
+        field->installEventFilter(this);
 }
 
 OdqPlotDialog::~OdqPlotDialog()
 {
-    // Focus moves while the widgets go; the dialog no longer hears of it.
+    // Focus moves while the widgets go, and a field that loses it finishes
+    // its edit: the dialog no longer hears of either.
     disconnect(qApp, nullptr, this, nullptr);
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+    for (QWidget *field : {m_offsetX, m_offsetY, m_paperUnits, m_drawingUnits, m_dpi})
+        field->removeEventFilter(this);
 }
 
 int OdqPlotDialog::exec()
@@ -328,12 +341,67 @@ void OdqPlotDialog::buildControls()
     extra->addStretch();
     m_extra->hide();
 
-    auto *columns = new QHBoxLayout;
+    // The controls scroll on a screen too small for them; the buttons stay in sight.
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("PlotDialogContent"));
+    auto *columns = new QHBoxLayout(content);
+    columns->setContentsMargins(0, 0, 0, 0);
     columns->addLayout(main, 1);
     columns->addWidget(m_extra);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("PlotDialogScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(content);
     auto *top = new QVBoxLayout(this);
-    top->addLayout(columns);
+    top->addWidget(m_scroll, 1);
     top->addWidget(m_buttons);
+}
+
+QRect OdqPlotDialog::availableScreenArea() const
+{
+    const QWidget *anchor = parentWidget() ? parentWidget() : this;
+    QScreen *screen = anchor->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    // Room for a window frame around the dialog.
+    return screen ? screen->availableGeometry().adjusted(0, 0, -16, -48) : QRect(0, 0, 1024, 720);
+}
+
+QSize OdqPlotDialog::fittingSize() const
+{
+    // The size that shows every control, kept within the screen; what does
+    // not fit scrolls.
+    const QMargins margins = layout()->contentsMargins();
+    const QSize content = m_scroll->widget()->sizeHint();
+    int width = std::max(content.width(), m_buttons->sizeHint().width()) + margins.left() + margins.right();
+    int height = content.height() + layout()->spacing() + m_buttons->sizeHint().height() + margins.top()
+                 + margins.bottom();
+    const QRect area = availableScreenArea();
+    if (height > area.height())
+        width += m_scroll->verticalScrollBar()->sizeHint().width();
+    return QSize(std::min(width, area.width()), std::min(height, area.height()));
+}
+
+void OdqPlotDialog::setVisible(bool visible)
+{
+    // Sized before the dialog places itself over its parent, so that it is
+    // placed whole on the screen.
+    if (visible && !m_sized) {
+        m_sized = true;
+        resize(fittingSize());
+    }
+    QDialog::setVisible(visible);
+}
+
+void OdqPlotDialog::keepOnScreen()
+{
+    const QRect area = availableScreenArea();
+    const QRect frame = frameGeometry();
+    const int overlap = frame.right() - area.right();
+    if (overlap > 0)
+        move(std::max(area.left(), x() - overlap), y());
 }
 
 void OdqPlotDialog::connectControls()
@@ -606,8 +674,12 @@ void OdqPlotDialog::showOrientation()
 {
     const OdDbPlotSettings::PlotRotation rotation = m_settings->plotRotation();
     const bool landscape = ((int(rotation) & 1) != 0) != isPaperWide();
-    setChecked(m_landscape, landscape);
-    setChecked(m_portrait, !landscape);
+    // Both buttons are quiet: checking one unchecks the other, whose toggle
+    // would otherwise write a rotation while the controls are only shown.
+    const QSignalBlocker portraitBlocker(m_portrait);
+    const QSignalBlocker landscapeBlocker(m_landscape);
+    m_landscape->setChecked(landscape);
+    m_portrait->setChecked(!landscape);
     setChecked(m_upsideDown, rotation == OdDbPlotSettings::k180degrees || rotation == OdDbPlotSettings::k270degrees);
     QPixmap picture(orientationPicture(rotation, isPaperWide()));
     if (!picture.isNull())
@@ -645,7 +717,53 @@ void OdqPlotDialog::changed()
 
 void OdqPlotDialog::warn(const QString &text)
 {
+    ++m_warnings;
+    m_warnedWithFocusOnOk = QApplication::focusWidget() == m_buttons->button(QDialogButtonBox::Ok);
     vesk_qt_ui_core::QVeskMessageBox::warning(this, windowTitle(), text, QMessageBox::Ok);
+}
+
+bool OdqPlotDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            m_warningsAtEnter = m_warnings;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool OdqPlotDialog::refusedOnTheWayToOk()
+{
+    // An Enter in a field finishes the field's edit before the dialog clicks
+    // OK; a click on OK takes the focus first, which finishes it as well.
+    const bool byEnter = m_warningsAtEnter >= 0 && m_warnings != m_warningsAtEnter;
+    const bool byFocus = m_warnedWithFocusOnOk;
+    m_warningsAtEnter = -1;
+    m_warnedWithFocusOnOk = false;
+    return byEnter || byFocus;
+}
+
+void OdqPlotDialog::showExtraOptions(bool show)
+{
+    // The dialog widens from its narrow width and goes back to it, however
+    // often the options are shown.
+    if (show) {
+        m_narrowWidth = width();
+        m_extra->show();
+        m_scroll->widget()->layout()->activate();
+        const int wide = std::max(m_narrowWidth * 3 / 2, fittingSize().width());
+        resize(std::min(wide, availableScreenArea().width()), height());
+        keepOnScreen();
+    } else {
+        m_extra->hide();
+        // The smaller minimum holds at once, so that the dialog may shrink.
+        m_scroll->widget()->layout()->activate();
+        layout()->activate();
+        if (m_narrowWidth > 0)
+            resize(m_narrowWidth, height());
+    }
+    m_moreButton->setText(show ? QStringLiteral("<") : QStringLiteral(">"));
+    m_moreButton->setToolTip(show ? tr("Less options") : tr("More options"));
 }
 
 // --- Slots -------------------------------------------------------------------
@@ -801,8 +919,10 @@ void OdqPlotDialog::PlotOffset_edited()
     double x = 0.0;
     double y = 0.0;
     if (!readPair(m_offsetX, m_offsetY, x, y)) {
-        warn(tr("The plot offset must be a number."));
+        // The fields show the stored offset before the warning takes the
+        // focus away, which finishes the edit once more.
         showOffsets();
+        warn(tr("The plot offset must be a number."));
         return;
     }
     if (m_settings->plotPaperUnits() == OdDbPlotSettings::kInches) {
@@ -872,8 +992,8 @@ void OdqPlotDialog::Unit_edited()
     double denominator = 0.0;
     if (!readPair(m_paperUnits, m_drawingUnits, numerator, denominator) || !(numerator > 0.0)
         || !(denominator > 0.0)) {
-        warn(tr("A plot scale needs two numbers above 0."));
         showScale();
+        warn(tr("A plot scale needs two numbers above 0."));
         return;
     }
     double oldNumerator = 1.0;
@@ -1052,12 +1172,7 @@ void OdqPlotDialog::ButtonBox_clicked(QAbstractButton *pButton)
         return;
     }
     if (pButton == m_moreButton) {
-        const bool show = !m_extra->isVisible();
-        m_extra->setVisible(show);
-        m_moreButton->setText(show ? QStringLiteral("<") : QStringLiteral(">"));
-        m_moreButton->setToolTip(show ? tr("Less options") : tr("More options"));
-        if (show)
-            resize(width() * 3 / 2, height());
+        showExtraOptions(m_extra->isHidden());
         return;
     }
     // The standard buttons go by their role: themes label them "&OK" and the like.
@@ -1066,7 +1181,8 @@ void OdqPlotDialog::ButtonBox_clicked(QAbstractButton *pButton)
         applyToLayout();
         break;
     case QDialogButtonBox::Ok: {
-        if (!checkDpi())
+        // The Enter or click whose field edit was refused stays on that field.
+        if (refusedOnTheWayToOk() || !checkDpi())
             return;
         if (m_forPlot) {
             const bool apply = m_applyOnOk->isChecked();

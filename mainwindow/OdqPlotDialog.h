@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 
 class OdqPlotDialog : public QDialog
 {
@@ -50,6 +51,14 @@ public:
     static QString orientationPicture(OdDbPlotSettings::PlotRotation rotation, bool paperWide);
     // The first "Setup<n>" (n from 1) that names no page setup of the drawing.
     static QString proposedPageSetupName(OdDbDatabase *database);
+
+    // The first showing sizes the dialog to its controls, within the screen.
+    void setVisible(bool visible) override;
+
+protected:
+    // Notes an Enter in a field, so that the OK it clicks does not accept
+    // after the field's edit was refused.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
     void PageSetup_currentIndexChanged(QString qsText);
@@ -98,6 +107,15 @@ private:
     // The DPI check; true when the field holds nothing new or an accepted value.
     bool checkDpi();
     void warn(const QString &text);
+    // Whether the Enter or click that is clicking OK finished a field edit
+    // that was refused; forgets it.
+    bool refusedOnTheWayToOk();
+    void showExtraOptions(bool show);
+    // The screen's room for the dialog, and the dialog's size within it.
+    QRect availableScreenArea() const;
+    QSize fittingSize() const;
+    // Moves the dialog left as far as its right edge passes the screen's.
+    void keepOnScreen();
     void applyToLayout();
     bool isPaperWide() const;
 
@@ -109,6 +127,11 @@ private:
     bool m_pageSetupsDirty = false;
     bool m_styleListChecked = false;
     bool m_checkingDpi = false;
+    int m_warnings = 0;
+    int m_warningsAtEnter = -1;
+    bool m_warnedWithFocusOnOk = false;
+    int m_narrowWidth = 0;
+    bool m_sized = false;
 
     QComboBox *m_pageSetup = nullptr;
     QPushButton *m_pageSetupAdd = nullptr;
@@ -149,6 +172,7 @@ private:
     QPushButton *m_previewButton = nullptr;
     QPushButton *m_moreButton = nullptr;
     QWidget *m_extra = nullptr;
+    QScrollArea *m_scroll = nullptr;
 };
 
 // Asks for the name of a new page setup in a small dialog ("Add page setup",

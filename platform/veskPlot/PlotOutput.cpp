@@ -4,15 +4,24 @@
 #include <DbLayout.h>
 #include <DrawingPainter.h>
 
+#include <QVeskMessageBox.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vesk_plot {
 
@@ -21,6 +30,7 @@ namespace {
 QMutex g_hookMutex;
 CurrentDrawingProvider g_drawingProvider;
 ViewUpdateHandler g_viewUpdateHandler;
+PlotProgressHandler g_progressHandler;
 
 const double kMillimetresPerInch = 25.4;
 
@@ -34,6 +44,120 @@ bool isUpsideDown(const OdDbPlotSettings &settings)
 {
     const OdDbPlotSettings::PlotRotation rotation = settings.plotRotation();
     return rotation == OdDbPlotSettings::k180degrees || rotation == OdDbPlotSettings::k270degrees;
+}
+
+PlotProgressHandler progressHandler()
+{
+    QMutexLocker lock(&g_hookMutex);
+    return g_progressHandler;
+}
+
+// Tells the progress handler of a plot of `sheets` sheets its start, and its end however the plot ends.
+class ProgressReport
+{
+public:
+    explicit ProgressReport(int sheets) : m_handler(progressHandler()), m_sheets(sheets) { step(0); }
+    ~ProgressReport() { step(-1); }
+    void step(int done)
+    {
+        if (m_handler)
+            m_handler(done, m_sheets);
+    }
+
+private:
+    PlotProgressHandler m_handler;
+    int m_sheets;
+};
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A new file written through a descriptor of its own: every write is checked
+// to the last byte and the end flushes it to the disk, so that a full disk or
+// a file size limit is seen. Qt's PDF engine ignores failed writes; this
+// device remembers the first one and refuses everything after it.
+class CheckedFile : public QIODevice
+{
+public:
+    ~CheckedFile() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // Creates `path`, which must not exist, with mode 0666 less the umask.
+    bool create(const QString &path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd < 0) {
+            m_errno = errno;
+            return false;
+        }
+        return open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    // Flushes the file to the disk and closes it; false when a write, the
+    // flush or the close failed.
+    bool finish()
+    {
+        if (m_fd < 0)
+            return false;
+        if (m_errno == 0 && ::fsync(m_fd) != 0 && errno != EINVAL)
+            m_errno = errno;
+        if (::close(m_fd) != 0 && m_errno == 0)
+            m_errno = errno;
+        m_fd = -1;
+        close();
+        return m_errno == 0;
+    }
+    QString reason() const { return QString::fromLocal8Bit(std::strerror(m_errno)); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        if (m_fd < 0 || m_errno != 0)
+            return -1;
+        qint64 done = 0;
+        while (done < length) {
+            const ssize_t written = ::write(m_fd, data + done, size_t(length - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                m_errno = written < 0 ? errno : ENOSPC;
+                return -1;
+            }
+            done += written;
+        }
+        return done;
+    }
+
+private:
+    int m_fd = -1;
+    int m_errno = 0;
+};
+
+// A name beside `target` that no file has: "<target>.<random>.part".
+QString partName(const QString &target)
+{
+    for (;;) {
+        const QString name = QStringLiteral("%1.%2.part")
+                                 .arg(target)
+                                 .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first;
+    struct stat second;
+    if (::stat(QFile::encodeName(a).constData(), &first) != 0 || ::stat(QFile::encodeName(b).constData(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 } // namespace
@@ -84,21 +208,26 @@ OdString toOdString(const QString &text)
     return OdString(text.toStdWString());
 }
 
-void setUpPrinter(QPrinter &printer, const OdDbPlotSettings &settings)
+QPageLayout pageLayoutOf(const OdDbPlotSettings &settings)
 {
     double width = 0.0;
     double height = 0.0;
     settings.getPlotPaperSize(width, height);
     const QPageSize size(QSizeF(width, height), QPageSize::Millimeter, paperDisplayName(toQString(settings.getCanonicalMediaName())),
                          QPageSize::ExactMatch);
-    printer.setPageLayout(QPageLayout(size, isLandscape(settings) ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    return QPageLayout(size, isLandscape(settings) ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void setUpPrinter(QPrinter &printer, const OdDbPlotSettings &settings)
+{
+    printer.setPageLayout(pageLayoutOf(settings));
     printer.setFullPage(true);
 }
 
-QRectF plotArea(const OdDbPlotSettings &settings)
+QRectF plotArea(const OdDbPlotSettings &settings, OdDbDatabase *drawing)
 {
-    OdDbDatabase *database = settings.database();
+    OdDbDatabase *database = drawing ? drawing : settings.database();
     if (!database)
         return QRectF();
     if (settings.plotType() == OdDbPlotSettings::kLimits) {
@@ -145,8 +274,13 @@ QTransform plotTransform(const OdDbPlotSettings &settings, const QRectF &area, c
 
 void paintSheet(QPainter &painter, QPrinter &printer, const OdDbPlotSettings &settings)
 {
-    const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
-    OdDbDatabase *database = settings.database();
+    paintSheet(painter, printer.pageLayout().fullRectPixels(printer.resolution()), printer.resolution(), settings);
+}
+
+void paintSheet(QPainter &painter, const QRectF &page, double dpi, const OdDbPlotSettings &settings,
+                OdDbDatabase *drawing)
+{
+    OdDbDatabase *database = drawing ? drawing : settings.database();
     if (!database) {
         painter.fillRect(page, Qt::white);
         return;
@@ -154,11 +288,12 @@ void paintSheet(QPainter &painter, QPrinter &printer, const OdDbPlotSettings &se
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.save();
     painter.setClipRect(page);
-    paintDrawing(painter, database, plotTransform(settings, plotArea(settings), page, printer.resolution()), Qt::white);
+    paintDrawing(painter, database, plotTransform(settings, plotArea(settings, database), page, dpi), Qt::white);
     painter.restore();
 }
 
-bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &fileName, QString *error)
+bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &fileName, QString *error,
+               OdDbDatabase *drawing)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -167,44 +302,104 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
     };
     if (sheets.isEmpty())
         return fail(QStringLiteral("There is nothing to plot."));
+    for (const OdDbPlotSettings *sheet : sheets)
+        if (!sheet || !(drawing || sheet->database()))
+            return fail(QStringLiteral("A sheet without a drawing cannot be plotted."));
     if (fileName.isEmpty())
         return fail(QStringLiteral("No file name was given for the plot."));
     const QFileInfo target(fileName);
     if (target.isDir())
-        return fail(QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(fileName)));
+        return fail(QStringLiteral("%1 is a folder.").arg(nativePath(fileName)));
     if (!target.dir().exists())
-        return fail(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(target.absolutePath())));
+        return fail(QStringLiteral("The folder %1 does not exist.").arg(nativePath(target.absolutePath())));
 
-    // The name is taken now so that no other plot writes to it; the printer
-    // writes the file itself under that name.
-    QTemporaryFile part(target.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
-    if (!part.open())
-        return fail(QStringLiteral("Cannot write into the folder %1: %2")
-                        .arg(QDir::toNativeSeparators(target.absolutePath()), part.errorString()));
-    part.close();
-
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(part.fileName());
-    printer.setDocName(target.completeBaseName());
-    setUpPrinter(printer, *sheets.front());
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return fail(QStringLiteral("Cannot write the plot file %1.").arg(QDir::toNativeSeparators(part.fileName())));
-    for (int i = 0; i < sheets.size(); ++i) {
-        if (i > 0) {
-            setUpPrinter(printer, *sheets[i]);
-            printer.newPage();
+    // The plot goes to a new file beside the target, which is replaced only
+    // once every byte of the plot is on the disk.
+    const QString part = partName(target.absoluteFilePath());
+    CheckedFile file;
+    if (!file.create(part))
+        return fail(QStringLiteral("Cannot write into the folder %1: %2").arg(nativePath(target.absolutePath()), file.reason()));
+    bool written = false;
+    {
+        ProgressReport progress(sheets.size());
+        QPdfWriter pdf(&file);
+        pdf.setTitle(target.completeBaseName());
+        pdf.setCreator(QStringLiteral("Quadrel"));
+        pdf.setPageLayout(pageLayoutOf(*sheets.front()));
+        QPainter painter;
+        if (painter.begin(&pdf)) {
+            for (int i = 0; i < sheets.size(); ++i) {
+                if (i > 0) {
+                    pdf.setPageLayout(pageLayoutOf(*sheets[i]));
+                    pdf.newPage();
+                }
+                paintSheet(painter, pdf.pageLayout().fullRectPixels(pdf.resolution()), pdf.resolution(), *sheets[i],
+                           drawing);
+                progress.step(i + 1);
+            }
+            written = painter.end();
         }
-        paintSheet(painter, printer, *sheets[i]);
     }
-    if (!painter.end() || QFileInfo(part.fileName()).size() == 0)
-        return fail(QStringLiteral("The plot file %1 could not be completed.").arg(QDir::toNativeSeparators(fileName)));
+    const bool complete = file.finish() && written;
+    if (!complete) {
+        QFile::remove(part);
+        return fail(QStringLiteral("The plot file %1 could not be written (%2); nothing was replaced.")
+                        .arg(nativePath(fileName), written ? file.reason() : QStringLiteral("the page could not be drawn")));
+    }
     // rename() replaces an existing file in one step.
-    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return fail(QStringLiteral("Cannot replace %1.").arg(QDir::toNativeSeparators(fileName)));
-    part.setAutoRemove(false);
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(part);
+        return fail(QStringLiteral("Cannot replace %1: %2").arg(nativePath(fileName), why));
+    }
     return true;
+}
+
+QString plotFileName(const QString &typed, OdDbDatabase *drawing, QString *error)
+{
+    auto refuse = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return QString();
+    };
+    QString name = QDir::fromNativeSeparators(typed.trimmed());
+    if (name.isEmpty())
+        return refuse(QStringLiteral("No file name was given for the plot."));
+    const QString suffix = QFileInfo(name).suffix();
+    if (suffix.isEmpty() && !name.endsWith(QLatin1Char('.')))
+        name += QStringLiteral(".pdf");
+    else if (suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        return refuse(QStringLiteral("%1 is no PDF file name; a plot is written only to a file ending in \".pdf\".")
+                          .arg(nativePath(name)));
+    const QFileInfo info(name);
+    const QString drawingFile = drawing ? toQString(drawing->getFilename()) : QString();
+    if (!drawingFile.isEmpty()
+        && (QFileInfo(drawingFile).absoluteFilePath() == info.absoluteFilePath() || sameFile(drawingFile, name)))
+        return refuse(QStringLiteral("%1 is the drawing's own file; a plot never replaces it.").arg(nativePath(name)));
+    if (info.exists() && !info.isFile())
+        return refuse(QStringLiteral("%1 exists and is no regular file; nothing was plotted.").arg(nativePath(name)));
+    return name;
+}
+
+bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, QString *error)
+{
+    if (!QFileInfo(fileName).exists())
+        return true;
+    vesk_qt_ui_core::MessageBoxRequest request;
+    request.icon = QMessageBox::Question;
+    request.parent = parent;
+    request.title = title;
+    request.text = QStringLiteral("%1 exists already.\nDo you want to replace it?").arg(nativePath(fileName));
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::No;
+    if (vesk_qt_ui_core::showMessageBox(request) == QMessageBox::Yes)
+        return true;
+    if (error)
+        *error = vesk_qt_ui_core::isNonInteractive()
+                     ? QStringLiteral("%1 exists; a run without a person to ask never replaces it. Nothing was plotted.")
+                           .arg(nativePath(fileName))
+                     : QStringLiteral("%1 exists and was kept; nothing was plotted.").arg(nativePath(fileName));
+    return false;
 }
 
 QString defaultPlotFileName(const OdDbPlotSettings &settings)
@@ -242,6 +437,12 @@ OdDbDatabase *currentDrawing()
         provider = g_drawingProvider;
     }
     return provider ? provider() : nullptr;
+}
+
+void setPlotProgressHandler(PlotProgressHandler handler)
+{
+    QMutexLocker lock(&g_hookMutex);
+    g_progressHandler = std::move(handler);
 }
 
 void setViewUpdateHandler(ViewUpdateHandler handler)

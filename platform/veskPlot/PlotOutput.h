@@ -6,6 +6,7 @@
 
 #include <DbLayout.h>
 
+#include <QPageLayout>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -37,12 +38,15 @@ VESKPLOT_EXPORT QString noDeviceName();
 VESKPLOT_EXPORT QString pdfDeviceName();
 VESKPLOT_EXPORT QStringList plotDevices();
 
-// Sets the printer's page to the paper of the settings, landscape for
-// rotations of 90 and 270 degrees, without margins.
+// The page of the settings: their paper, landscape for rotations of 90 and
+// 270 degrees, without margins.
+VESKPLOT_EXPORT QPageLayout pageLayoutOf(const OdDbPlotSettings &settings);
+// Sets the printer's page to pageLayoutOf(settings).
 VESKPLOT_EXPORT void setUpPrinter(QPrinter &printer, const OdDbPlotSettings &settings);
 // The world box the settings plot: the drawing's extents; for "Limits" the
-// header's $LIMMIN and $LIMMAX when it has both. Null without a drawing.
-VESKPLOT_EXPORT QRectF plotArea(const OdDbPlotSettings &settings);
+// header's $LIMMIN and $LIMMAX when it has both. The drawing is `drawing`,
+// else the settings' own database; null without one.
+VESKPLOT_EXPORT QRectF plotArea(const OdDbPlotSettings &settings, OdDbDatabase *drawing = nullptr);
 // World to device pixels for a page of `pageRect` at `dpi`: scaled to fit, or
 // by the custom scale (paper millimetres or inches per drawing unit); centred,
 // or with the area's lower left corner at the page's; turned by 180 degrees
@@ -52,13 +56,39 @@ VESKPLOT_EXPORT QTransform plotTransform(const OdDbPlotSettings &settings, const
 // Paints the sheet, white paper and its drawing, on a painter that is active
 // on `printer` (set up with setUpPrinter).
 VESKPLOT_EXPORT void paintSheet(QPainter &painter, QPrinter &printer, const OdDbPlotSettings &settings);
+// Paints the sheet into the device rectangle `page` of a device of `dpi`
+// dots per inch; the drawing is `drawing`, else the settings' own database.
+VESKPLOT_EXPORT void paintSheet(QPainter &painter, const QRectF &page, double dpi, const OdDbPlotSettings &settings,
+                                OdDbDatabase *drawing = nullptr);
 
-// Writes the sheets into one PDF file, a page each on its own paper. The file
-// is written under a temporary name beside `fileName` and renamed over it
-// once complete, so a failed plot leaves an existing file as it was. False,
-// with the reason in `error`, on failure or without sheets.
+// Writes the sheets into one PDF file, a page each on its own paper. Sheets
+// that belong to no database (a dialog's copy of a layout's settings) plot
+// `drawing`; a sheet without any drawing is refused. The file is written
+// under a temporary name beside `fileName` through a descriptor whose every
+// write and final flush is checked, then renamed over `fileName`, so a failed
+// plot (a full disk included) leaves an existing file as it was. The new file
+// gets the permissions the user's umask leaves of 0666. False, with the
+// reason in `error`, on failure or without sheets.
 VESKPLOT_EXPORT bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &fileName,
-                               QString *error = nullptr);
+                               QString *error = nullptr, OdDbDatabase *drawing = nullptr);
+// Hears how far plotToPdf has come, for a progress meter: (0, sheets) before
+// the first sheet, (n, sheets) once the n-th is drawn, and (-1, sheets) when
+// the plot ends, written or not. The application sets the handler; without
+// one nothing is told.
+using PlotProgressHandler = std::function<void(int done, int sheets)>;
+VESKPLOT_EXPORT void setPlotProgressHandler(PlotProgressHandler handler);
+
+// The file to plot to for a name the user gave: ".pdf" is added to a name
+// without a suffix; a name with another suffix (in any case), the file of
+// `drawing` and anything that exists but is no regular file are refused.
+// Empty, with the reason in `error`, when refused.
+VESKPLOT_EXPORT QString plotFileName(const QString &typed, OdDbDatabase *drawing, QString *error = nullptr);
+// Whether `fileName` may be written: true when it does not exist, else asks
+// whether to replace it through the modal seam (title `title`, default No;
+// a run without a person answers No). False, with the reason in `error`, when
+// the file is to stay.
+VESKPLOT_EXPORT bool mayReplace(const QString &fileName, QWidget *parent, const QString &title,
+                                QString *error = nullptr);
 // The file a plot of the settings goes to unless the user names another:
 // beside the drawing, "<drawing>.pdf" for the model layout and
 // "<drawing>-<layout>.pdf" for the others; in the home folder for a drawing

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -277,6 +278,8 @@ int QPageSetupDlg::execApplicationDialog(PageSetupDialogFactory factory)
         if (result != QDialog::Accepted)
             return result;
         if (m_from == kFromPlot) {
+            // The copy holds the dialog's choices, the device included, but
+            // belongs to no drawing: it plots the layout's drawing.
             plot(*edited);
         } else {
             const bool named = OdDbLayout::cast(m_settings.get()).isNull();
@@ -335,7 +338,9 @@ void QPageSetupDlg::plot(const OdDbPlotSettings &settings)
             m_io->putString(toOdString(tr("No plot device is chosen; nothing was plotted.")));
         return;
     }
-    QString fileName = defaultPlotFileName(settings);
+    OdDbDatabase *drawing = m_settings->database();
+    // Named after the layout (or page setup) being plotted, beside its drawing.
+    QString fileName = defaultPlotFileName(*m_settings);
     if (m_io) {
         try {
             const OdString answer = m_io->getString(toOdString(tr("Enter the plot file name <%1>: ").arg(fileName)), 0,
@@ -348,13 +353,18 @@ void QPageSetupDlg::plot(const OdDbPlotSettings &settings)
             return;
         }
     }
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".pdf");
     QString error;
-    if (plotToPdf({&settings}, fileName, &error)) {
+    fileName = plotFileName(fileName, drawing, &error);
+    if (fileName.isEmpty() || !mayReplace(fileName, parentWidget(), tr("Plot"), &error)) {
+        // Refused by the rules or by the user: said where the name was given.
+        if (m_io)
+            m_io->putString(toOdString(error));
+        return;
+    }
+    if (plotToPdf({&settings}, fileName, &error, drawing)) {
         m_plottedFile = fileName;
         if (m_io)
-            m_io->putString(toOdString(tr("Plotted to %1").arg(fileName)));
+            m_io->putString(toOdString(tr("Plotted to %1").arg(QDir::toNativeSeparators(fileName))));
         return;
     }
     if (m_io)

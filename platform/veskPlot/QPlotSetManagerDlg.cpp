@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace vesk_plot;
 
@@ -73,6 +76,19 @@ void QPlotSetManagerDlg::fill()
                                  paperDisplayName(toQString(settings->getCanonicalMediaName()))));
     }
     m_list->setCurrentRow(row);
+    fitListToEntries();
+}
+
+void QPlotSetManagerDlg::fitListToEntries()
+{
+    // Wide enough for the longest entry beside a vertical scroll bar, and high
+    // enough for a few rows, so that no entry hides behind a scroll bar.
+    const int frame = 2 * m_list->frameWidth();
+    const int rowHeight = std::max(m_list->sizeHintForRow(0), m_list->fontMetrics().height());
+    const int rows = std::min(std::max(int(m_list->count()), 4), 10);
+    m_list->setMinimumWidth(m_list->sizeHintForColumn(0) + frame
+                            + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list) + 4);
+    m_list->setMinimumHeight(rows * rowHeight + frame);
 }
 
 OdDbObjectId QPlotSetManagerDlg::setupAt(int row) const

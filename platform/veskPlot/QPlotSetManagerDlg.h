@@ -26,6 +26,7 @@ public:
 
 private:
     void fill();
+    void fitListToEntries();
 
     OdEdCommandContext *m_context;
     QListWidget *m_list;

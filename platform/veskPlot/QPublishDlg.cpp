@@ -100,10 +100,12 @@ void QPublishDlg::publish()
         m_status->setText(tr("Check at least one sheet to publish."));
         return;
     }
-    QString fileName = QDir::fromNativeSeparators(m_file->text().trimmed());
-    if (!fileName.isEmpty() && !fileName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        fileName += QStringLiteral(".pdf");
     QString error;
+    const QString fileName = plotFileName(m_file->text(), m_db, &error);
+    if (fileName.isEmpty() || !mayReplace(fileName, this, windowTitle(), &error)) {
+        m_status->setText(error);
+        return;
+    }
     if (!plotToPdf(sheets, fileName, &error)) {
         m_status->setText(error);
         if (m_io)
@@ -111,6 +113,6 @@ void QPublishDlg::publish()
         return;
     }
     if (m_io)
-        m_io->putString(toOdString(tr("Published %n sheet(s) to %1", nullptr, sheets.size()).arg(fileName)));
+        m_io->putString(toOdString(tr("Published %n sheet(s) to %1", nullptr, sheets.size()).arg(QDir::toNativeSeparators(fileName))));
     accept();
 }

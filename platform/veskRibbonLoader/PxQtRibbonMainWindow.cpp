@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -24,13 +26,52 @@ std::vector<QPointer<Qtitan::DockPanelManager>> &managers()
 // What a ribbon button does: emit its command, or call a slot of the window by name.
 enum class Action { Command, Help, CommandLine };
 
+// Draws a button's own picture at `size` pixels in the colours of `palette`.
+using IconPainter = QIcon (*)(int size, const QPalette &palette);
+
 struct RibbonButton
 {
     const char *name; // object name; the console command for Action::Command
     const char *text;
     QStyle::StandardPixmap icon;
     Action action;
+    IconPainter painter = nullptr; // when set, draws the icon in place of the style's
 };
+
+// A printer seen from the front: a sheet going in at the top, the body with
+// its paper slot, and the printed sheet coming out below. Styles offer no
+// printer, and their disk icons read as Save.
+QIcon printerIcon(int size, const QPalette &palette)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(size / 32.0, size / 32.0);
+    const QColor ink = palette.color(QPalette::WindowText);
+    const QColor paper = palette.color(QPalette::Base);
+    QPen pen(ink, 1.6);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    // The sheet waiting at the top.
+    painter.setBrush(paper);
+    painter.drawRect(QRectF(9, 3, 14, 9));
+    // The body with its rounded corners and a lamp.
+    painter.setBrush(palette.color(QPalette::Mid));
+    painter.drawRoundedRect(QRectF(3, 11, 26, 12), 2.5, 2.5);
+    painter.setBrush(QColor(0x2e, 0xa0, 0x43));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(24.5, 15), 1.5, 1.5);
+    // The printed sheet with its lines.
+    painter.setPen(pen);
+    painter.setBrush(paper);
+    painter.drawRect(QRectF(8, 19, 16, 10));
+    painter.setPen(QPen(ink, 1.2));
+    painter.drawLine(QPointF(11, 23), QPointF(21, 23));
+    painter.drawLine(QPointF(11, 26), QPointF(18, 26));
+    painter.end();
+    return QIcon(pixmap);
+}
 
 struct RibbonGroup
 {
@@ -44,7 +85,8 @@ const std::vector<RibbonGroup> &homeTab()
         {QT_TRANSLATE_NOOP("PxQtRibbonMainWindow", "File"),
          {{"open", QT_TRANSLATE_NOOP("PxQtRibbonMainWindow", "Open"), QStyle::SP_DialogOpenButton, Action::Command}}},
         {QT_TRANSLATE_NOOP("PxQtRibbonMainWindow", "Output"),
-         {{"plot", QT_TRANSLATE_NOOP("PxQtRibbonMainWindow", "Plot"), QStyle::SP_DriveFDIcon, Action::Command},
+         {{"plot", QT_TRANSLATE_NOOP("PxQtRibbonMainWindow", "Plot"), QStyle::SP_FileIcon, Action::Command,
+           &printerIcon},
           {"pagesetup", QT_TRANSLATE_NOOP("PxQtRibbonMainWindow", "Page Setup"), QStyle::SP_FileDialogDetailedView,
            Action::Command},
           {"preview", QT_TRANSLATE_NOOP("PxQtRibbonMainWindow", "Preview"), QStyle::SP_FileDialogContentsView,
@@ -180,7 +222,7 @@ void PxQtRibbonMainWindow::buildRibbon()
             auto *button = new QToolButton(box);
             button->setObjectName(QLatin1String(spec.name));
             button->setText(tr(spec.text));
-            button->setIcon(ribbonIcon(this, spec.icon, iconSize));
+            button->setIcon(spec.painter ? spec.painter(iconSize, palette()) : ribbonIcon(this, spec.icon, iconSize));
             button->setIconSize(QSize(iconSize, iconSize));
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setAutoRaise(true);

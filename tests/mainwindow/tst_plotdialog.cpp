@@ -16,6 +16,9 @@
 #include <veskPlot.h>
 
 #include <QCheckBox>
+#include <QListWidget>
+#include <QPdfDocument>
+#include <QPublishDlg.h>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -23,10 +26,16 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vesk_qt_ui_core;
 
@@ -193,6 +202,65 @@ public:
     void putString(const OdString &text) override { printed << qs(text); }
 };
 
+// The shipped sample drawing, as a copy named `fileName`.
+OdDbDatabasePtr sampleDrawing(const QString &fileName)
+{
+    QFile source(qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf"));
+    if (!source.open(QIODevice::ReadOnly))
+        return OdDbDatabasePtr();
+    const QByteArray bytes = source.readAll();
+    QFile copy(fileName);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+        return OdDbDatabasePtr();
+    OdDbDatabasePtr database = readBytes(bytes);
+    database->setFilename(od(fileName));
+    return database;
+}
+
+// A page of a PDF file rendered at `dpi`, as a person would see it.
+QImage renderedPage(const QString &fileName, int page, double dpi, int *pages = nullptr)
+{
+    QPdfDocument document;
+    if (document.load(fileName) != QPdfDocument::NoError)
+        return QImage();
+    if (pages)
+        *pages = document.pageCount();
+    const QSizeF points = document.pageSize(page);
+    const QSize size(qRound(points.width() * dpi / 72.0), qRound(points.height() * dpi / 72.0));
+    return document.render(page, size).convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the page shows ink (anything clearly darker than paper) within
+// `radius` pixels of `point`.
+bool inkNear(const QImage &page, const QPointF &point, int radius)
+{
+    for (int y = qRound(point.y()) - radius; y <= qRound(point.y()) + radius; ++y)
+        for (int x = qRound(point.x()) - radius; x <= qRound(point.x()) + radius; ++x)
+            if (page.valid(x, y) && qGray(page.pixel(x, y)) < 200)
+                return true;
+    return false;
+}
+
+// Where the sample's entities lie on a page plotted with `settings`, and a
+// place where nothing is drawn: the rendered page must show ink at the
+// first and paper at the second.
+QString checkSamplePage(const QImage &page, double dpi, const OdDbPlotSettings &settings, OdDbDatabase *drawing)
+{
+    if (page.isNull())
+        return QStringLiteral("no page");
+    const QTransform toPage = vesk_plot::plotTransform(settings, vesk_plot::plotArea(settings, drawing),
+                                                       QRectF(QPointF(0, 0), QSizeF(page.size())), dpi);
+    const QList<QPointF> drawn = {{35, 40}, {25, 40}, {30, 45}, {60, 30}, {70, 40}, {85, 40}};
+    for (const QPointF &world : drawn)
+        if (!inkNear(page, toPage.map(world), 3))
+            return QStringLiteral("no ink at %1,%2").arg(world.x()).arg(world.y());
+    const QList<QPointF> empty = {{30, 40}, {45, 62}, {100, 60}};
+    for (const QPointF &world : empty)
+        if (inkNear(page, toPage.map(world), 1))
+            return QStringLiteral("ink at the empty place %1,%2").arg(world.x()).arg(world.y());
+    return QString();
+}
+
 OdDbObjectId layoutNamed(OdDbDatabase *db, const QString &name)
 {
     const OdArray<OdDbObjectId> ids = db->layoutIds();
@@ -254,6 +322,21 @@ private slots:
     void plotStyleTableThatIsNoFile();
     void noStylePathsWarns();
     void pageSetupDialogOpensPlotDialog();
+    void pageSetupChoiceKeepsItsRotation_data();
+    void pageSetupChoiceKeepsItsRotation();
+    void refusedEditKeepsDialogOpen_data();
+    void refusedEditKeepsDialogOpen();
+    void moreOptionsWidenFromTheNarrowWidth();
+    void offsetFollowsRotationAndUnits_data();
+    void offsetFollowsRotationAndUnits();
+    void orientationFollowsPaperProportions_data();
+    void orientationFollowsPaperProportions();
+    void plotStyleEditReadsOnlyFiles_data();
+    void plotStyleEditReadsOnlyFiles();
+    void plotDrawsTheDrawing_data();
+    void plotDrawsTheDrawing();
+    void publishDrawsTheDrawing();
+    void plotOfALayoutIsNamedAfterIt();
 
 private:
     // A dialog over a copy of the layout `name`, changed first by `prepare`.
@@ -1042,6 +1125,404 @@ void PlotDialogTest::pageSetupDialogOpensPlotDialog()
     layout->getPlotWindowArea(xmin, ymin, xmax, ymax);
     QCOMPARE(QList<double>({xmin, ymin, xmax, ymax}), QList<double>({0, 0, 10, 5}));
     QCOMPARE(qs(layout->getLayoutName()), QString("Layout2"));
+}
+
+// --- Choosing a named page setup ------------------------------------------------------
+
+// Showing a chosen setup writes nothing: its rotation and name stay, whatever
+// the rotation the dialog showed before.
+void PlotDialogTest::pageSetupChoiceKeepsItsRotation_data()
+{
+    QTest::addColumn<int>("layoutRotation");
+    QTest::addColumn<int>("setupRotation");
+    QTest::newRow("0 to 270") << 0 << 3;
+    QTest::newRow("180 to 90") << 2 << 1;
+    QTest::newRow("90 to 0") << 1 << 0;
+    QTest::newRow("270 to 180") << 3 << 2;
+    QTest::newRow("0 to 90") << 0 << 1;
+}
+
+void PlotDialogTest::pageSetupChoiceKeepsItsRotation()
+{
+    QFETCH(int, layoutRotation);
+    QFETCH(int, setupRotation);
+    OdDbPlotSettingsPtr flip = OdRxObjectImpl<OdDbPlotSettings>::createObject();
+    flip->copyFrom(OdDbPlotSettings::cast(layoutNamed(m_db, "Layout2").openObject()).get());
+    flip->setPlotSettingsName(OdString(L"Flip"));
+    flip->setPlotRotation(OdDbPlotSettings::PlotRotation(setupRotation));
+    flip->addToPlotSettingsDict(m_db.get());
+    open("Layout2", [&](OdDbPlotSettings *s) { s->setPlotRotation(OdDbPlotSettings::PlotRotation(layoutRotation)); });
+    showActive();
+
+    // The person picks "Flip" from the list with the keyboard.
+    QComboBox *setups = control<QComboBox>("PageSetup");
+    setups->setFocus();
+    QTest::keyClick(setups, Qt::Key_F);
+    QCOMPARE(setups->currentText(), QString("Flip"));
+    QVERIFY(m_validator.calls.isEmpty());
+    QCOMPARE(int(m_settings->plotRotation()), setupRotation);
+    QCOMPARE(qs(m_settings->getPlotSettingsName()), QString("Flip"));
+    // A3 is higher than wide: 90 and 270 degrees show landscape.
+    QCOMPARE(control<QRadioButton>("OrientationLandscape")->isChecked(), (setupRotation & 1) != 0);
+    QCOMPARE(control<QCheckBox>("OrientationUpsideDown")->isChecked(), setupRotation >= 2);
+
+    // OK keeps what the setup says.
+    QTest::mouseClick(m_dialog->findChild<QDialogButtonBox *>("ButtonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(int(m_settings->plotRotation()), setupRotation);
+    QCOMPARE(qs(m_settings->getPlotSettingsName()), QString("Flip"));
+    QVERIFY(m_validator.calls.isEmpty());
+}
+
+// --- Enter and clicks after a refused edit --------------------------------------------
+
+// A refused edit keeps the dialog open and warns once, whether the person
+// ends it with Enter or with a click on OK; an accepted one is written.
+void PlotDialogTest::refusedEditKeepsDialogOpen_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enter"); // else a click on OK
+    QTest::addColumn<QString>("warning"); // empty: accepted, and OK closes the dialog
+    const QString offset = QStringLiteral("The plot offset must be a number.");
+    const QString scale = QStringLiteral("A plot scale needs two numbers above 0.");
+    const QString dpi = QStringLiteral("Please enter a DPI between 100 and 600.");
+    QTest::newRow("offset abc, Enter") << "PlotOffsetX" << "abc" << true << offset;
+    QTest::newRow("offset abc, OK") << "PlotOffsetX" << "abc" << false << offset;
+    QTest::newRow("offset 7, Enter") << "PlotOffsetX" << "7" << true << "";
+    QTest::newRow("scale 0, Enter") << "PlotScalePaperUnits" << "0" << true << scale;
+    QTest::newRow("dpi 5, Enter") << "DpiEdit" << "5" << true << dpi;
+    QTest::newRow("dpi 5, OK") << "DpiEdit" << "5" << false << dpi;
+    QTest::newRow("dpi 300, Enter") << "DpiEdit" << "300" << true << "";
+}
+
+void PlotDialogTest::refusedEditKeepsDialogOpen()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, enter);
+    QFETCH(QString, warning);
+    open("Layout2", [](OdDbPlotSettings *s) {
+        s->setPlotRotation(OdDbPlotSettings::k0degrees);
+        s->setPlotCentered(false);
+        s->setPlotOrigin(5, 6);
+        s->setUseStandardScale(false);
+        s->setCustomPrintScale(1, 2);
+        s->setShadePlotResLevel(OdDbPlotSettings::kCustom);
+        s->setShadePlotCustomDPI(250);
+    });
+    showActive();
+    QTest::mouseClick(control<QPushButton>("MoreButton"), Qt::LeftButton);
+    auto *edit = m_dialog->findChild<QLineEdit *>(field);
+    QVERIFY(edit && edit->isEnabled());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+    if (enter)
+        QTest::keyClick(edit, Qt::Key_Return);
+    else
+        QTest::mouseClick(m_dialog->findChild<QDialogButtonBox *>("ButtonBox")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    double x = 0;
+    double y = 0;
+    m_settings->getPlotOrigin(x, y);
+    if (warning.isEmpty()) {
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+        QVERIFY(!m_dialog->isVisible());
+        if (field == QLatin1String("PlotOffsetX"))
+            QCOMPARE(x, text.toDouble());
+        else
+            QCOMPARE(m_settings->shadePlotCustomDPI(), text.toInt());
+        return;
+    }
+    QCOMPARE(m_messages, QStringList{warning});
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+    QCOMPARE(x, 5.0);
+    QCOMPARE(m_settings->shadePlotCustomDPI(), 250);
+    double numerator = 0;
+    double denominator = 0;
+    m_settings->getCustomPrintScale(numerator, denominator);
+    QCOMPARE(numerator, 1.0);
+}
+
+// ">" widens the dialog by half of its narrow width (or to what its extra
+// options need), and "<" goes back to it, however often the options are
+// shown; narrow or wide, the dialog stays within the screen (the offscreen
+// screen is 800 x 600), its controls scrolling when they do not fit.
+void PlotDialogTest::moreOptionsWidenFromTheNarrowWidth()
+{
+    open("Layout2");
+    showActive();
+    const QSize screen = m_dialog->screen()->availableGeometry().size();
+    QPushButton *more = control<QPushButton>("MoreButton");
+    const int narrow = m_dialog->width();
+    QVERIFY2(m_dialog->height() <= screen.height() && narrow <= screen.width(),
+             qPrintable(QStringLiteral("%1 x %2").arg(narrow).arg(m_dialog->height())));
+    QList<int> shown;
+    QList<int> hidden;
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(more, Qt::LeftButton);
+        QVERIFY(control<QWidget>("ExtraOptions")->isVisible());
+        QCOMPARE(more->toolTip(), QString("Less options"));
+        shown << m_dialog->width();
+        QTest::mouseClick(more, Qt::LeftButton);
+        QVERIFY(!control<QWidget>("ExtraOptions")->isVisible());
+        QCOMPARE(more->toolTip(), QString("More options"));
+        hidden << m_dialog->width();
+    }
+    QCOMPARE(hidden, QList<int>({narrow, narrow, narrow}));
+    QCOMPARE(shown, QList<int>({shown[0], shown[0], shown[0]}));
+    QVERIFY(shown[0] >= std::min(narrow * 3 / 2, screen.width() - 16));
+    QVERIFY(shown[0] <= screen.width());
+    // What lies below the screen's edge is reached by scrolling.
+    auto *scroll = m_dialog->findChild<QScrollArea *>("PlotDialogScroll");
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    QWidget *lowest = control<QCheckBox>("ApplyToLayoutOnOk");
+    scroll->ensureWidgetVisible(lowest);
+    QVERIFY(scroll->viewport()->rect().contains(lowest->mapTo(scroll->viewport(), lowest->rect().bottomRight())));
+}
+
+// --- Offset and orientation ---------------------------------------------------------
+
+// A typed offset is taken in the paper's units (inches become millimetres)
+// and swapped for 90 and 270 degrees; the fields show it the same way.
+void PlotDialogTest::offsetFollowsRotationAndUnits_data()
+{
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<bool>("inches");
+    QTest::addColumn<QString>("typedX");
+    QTest::addColumn<QString>("typedY");
+    QTest::addColumn<QPointF>("origin"); // millimetres, as stored
+    QTest::newRow("0, mm") << 0 << false << "10" << "20" << QPointF(10, 20);
+    QTest::newRow("90, mm") << 1 << false << "10" << "20" << QPointF(20, 10);
+    QTest::newRow("270, mm") << 3 << false << "10" << "20" << QPointF(20, 10);
+    QTest::newRow("180, inches") << 2 << true << "1" << "2" << QPointF(25.4, 50.8);
+    QTest::newRow("90, inches") << 1 << true << "1" << "2" << QPointF(50.8, 25.4);
+}
+
+void PlotDialogTest::offsetFollowsRotationAndUnits()
+{
+    QFETCH(int, rotation);
+    QFETCH(bool, inches);
+    QFETCH(QString, typedX);
+    QFETCH(QString, typedY);
+    QFETCH(QPointF, origin);
+    open("Layout2", [&](OdDbPlotSettings *s) {
+        s->setPlotRotation(OdDbPlotSettings::PlotRotation(rotation));
+        s->setPlotPaperUnits(inches ? OdDbPlotSettings::kInches : OdDbPlotSettings::kMillimeters);
+        s->setPlotCentered(false);
+        s->setPlotOrigin(0, 0);
+    });
+    showActive();
+    type(control<QLineEdit>("PlotOffsetX"), typedX);
+    type(control<QLineEdit>("PlotOffsetY"), typedY);
+    double x = 0;
+    double y = 0;
+    m_settings->getPlotOrigin(x, y);
+    QVERIFY2(qAbs(x - origin.x()) < 1e-9 && qAbs(y - origin.y()) < 1e-9,
+             qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+    const int decimals = inches ? 6 : 2;
+    QCOMPARE(control<QLineEdit>("PlotOffsetX")->text(), QString::number(typedX.toDouble(), 'f', decimals));
+    QCOMPARE(control<QLineEdit>("PlotOffsetY")->text(), QString::number(typedY.toDouble(), 'f', decimals));
+    QCOMPARE(control<QLabel>("PlotOffsetXUnit")->text(), QString(inches ? "inches" : "mm"));
+}
+
+// Portrait and landscape are read against the paper: on a paper wider than
+// high, landscape is the unturned plot.
+void PlotDialogTest::orientationFollowsPaperProportions_data()
+{
+    QTest::addColumn<QString>("paper"); // on the device "Cards" (100 x 150 mm) or PDF
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<int>("rotation");
+    QTest::newRow("tall paper, landscape") << "Card_(100.00_x_150.00_MM)" << 100.0 << 150.0 << "OrientationLandscape" << 1;
+    QTest::newRow("wide paper, landscape") << "Card_(100.00_x_150.00_MM)" << 150.0 << 100.0 << "OrientationLandscape" << 0;
+    QTest::newRow("wide paper, portrait") << "Card_(100.00_x_150.00_MM)" << 150.0 << 100.0 << "OrientationPortrait" << 1;
+    QTest::newRow("wide paper, upside-down") << "Card_(100.00_x_150.00_MM)" << 150.0 << 100.0 << "OrientationUpsideDown" << 3;
+}
+
+void PlotDialogTest::orientationFollowsPaperProportions()
+{
+    QFETCH(QString, paper);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(QString, click);
+    QFETCH(int, rotation);
+    const bool wide = width > height;
+    // Start from the other choice, so that the click changes something.
+    const int start = click == QLatin1String("OrientationLandscape") ? (wide ? 1 : 0) : (wide ? 0 : 1);
+    open("Layout2", [&](OdDbPlotSettings *s) {
+        s->setCanonicalMediaName(od(paper));
+        s->setPlotPaperSize(width, height);
+        s->setPlotRotation(OdDbPlotSettings::PlotRotation(click == QLatin1String("OrientationUpsideDown") ? 1 : start));
+    });
+    showActive();
+    QTest::mouseClick(control<QPushButton>("MoreButton"), Qt::LeftButton);
+    auto *button = m_dialog->findChild<QAbstractButton *>(click);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+    QCOMPARE(int(m_settings->plotRotation()), rotation);
+    QCOMPARE(m_validator.calls, QStringList{QStringLiteral("rotation %1").arg(rotation)});
+}
+
+// --- The plot style table read by Edit -------------------------------------------------
+
+void PlotDialogTest::plotStyleEditReadsOnlyFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("warning");
+    // The services find regular files only; the dialog checks again before it reads.
+    QTest::newRow("pipe") << "pipe" << "was not found|not a file";
+    QTest::newRow("folder") << "folder" << "was not found|not a file|folder";
+    QTest::newRow("over 16 MiB") << "big" << "is larger than 16777216 bytes";
+}
+
+void PlotDialogTest::plotStyleEditReadsOnlyFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pens.stb");
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir("pens.stb"));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("QDPLOTSTYLES 1\nkind=stb\n");
+        QVERIFY(file.resize(16 * 1024 * 1024 + 1));
+    }
+    m_system.plotStyles = true;
+    open("Layout2", [&](OdDbPlotSettings *s) { s->setCurrentStyleSheet(od(path)); });
+    control<QPushButton>("PlotStyleEditButton")->click();
+    m_system.plotStyles = false;
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].contains(QRegularExpression(warning)), qPrintable(m_messages[0]));
+    QVERIFY(m_console.printed.isEmpty());
+}
+
+// --- Plot and publish write what the drawing shows ----------------------------------------
+
+// Through the application's dialog, as the plot command opens it: the PDF
+// page shows the sample's entities where the plot settings put them.
+void PlotDialogTest::plotDrawsTheDrawing_data()
+{
+    QTest::addColumn<QString>("click"); // a control clicked before OK; empty: none
+    QTest::addColumn<QString>("typed"); // the answer to the file prompt
+    QTest::addColumn<QString>("file");
+    QTest::newRow("as set up, default name") << "" << "" << "sample.pdf";
+    QTest::newRow("landscape, named") << "OrientationLandscape" << "%1/sheet" << "sheet.pdf";
+    QTest::newRow("upside-down") << "OrientationUpsideDown" << "%1/turned.PDF" << "turned.PDF";
+}
+
+void PlotDialogTest::plotDrawsTheDrawing()
+{
+    QFETCH(QString, click);
+    QFETCH(QString, typed);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    OdDbDatabasePtr sample = sampleDrawing(dir.filePath("sample.dxf"));
+    QVERIFY(!sample.isNull());
+    sample->setAppServices(&m_services);
+    const auto previous = vesk_plot::setPageSetupDialogFactory(&createOdqPlotDialog);
+    OdStaticRxObject<ScriptedAnswers> io;
+    io.answers << (typed.contains("%1") ? typed.arg(dir.path()) : typed);
+    OdDbPlotSettingsPtr used = OdRxObjectImpl<OdDbPlotSettings>::createObject();
+    m_onDialog = [&](QDialog *dialog) {
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        auto *printer = dialog->findChild<QComboBox *>("PrinterPlotter");
+        printer->setFocus();
+        QTest::keyClick(printer, Qt::Key_P);
+        if (!click.isEmpty()) {
+            QTest::mouseClick(dialog->findChild<QPushButton *>("MoreButton"), Qt::LeftButton);
+            auto *button = dialog->findChild<QAbstractButton *>(click);
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+        }
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>("ButtonBox")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+        used->copyFrom(qobject_cast<OdqPlotDialog *>(dialog)->plotSettings());
+        return dialog->result();
+    };
+    {
+        QPageSetupDlg command(vesk_plot::activeLayout(sample)->objectId(), &io, QPageSetupDlg::kFromPlot);
+        QCOMPARE(command.exec(), int(QDialog::Accepted));
+    }
+    vesk_plot::setPageSetupDialogFactory(previous);
+    QCOMPARE(qs(used->getPlotCfgName()), QString("PDF"));
+    QVERIFY(m_messages.isEmpty());
+    const QString written = dir.filePath(file);
+    QCOMPARE(io.printed, QStringList{QStringLiteral("Plotted to %1").arg(written)});
+    QVERIFY(QFileInfo(written).isFile());
+    const double dpi = 100;
+    int pages = 0;
+    const QImage page = renderedPage(written, 0, dpi, &pages);
+    QCOMPARE(pages, 1);
+    QCOMPARE(page.width() > page.height(), click == QLatin1String("OrientationLandscape"));
+    const QString problem = checkSamplePage(page, dpi, *used, sample);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// Publish writes the layouts as they are set up, each page holding the drawing.
+void PlotDialogTest::publishDrawsTheDrawing()
+{
+    QTemporaryDir dir;
+    OdDbDatabasePtr sample = sampleDrawing(dir.filePath("sample.dxf"));
+    QVERIFY(!sample.isNull());
+    vesk_plot::setCurrentDrawingProvider([&] { return sample.get(); });
+    const QString target = dir.filePath("set.pdf");
+    m_onDialog = [&](QDialog *dialog) {
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        QLineEdit *name = qobject_cast<QPublishDlg *>(dialog)->fileEdit();
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, dir.filePath("set"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>("publishButton"), Qt::LeftButton);
+        return dialog->result();
+    };
+    OdStaticRxObject<ScriptedAnswers> io;
+    {
+        QPublishDlg publish(&io);
+        QCOMPARE(publish.exec(), int(QDialog::Accepted));
+    }
+    vesk_plot::setCurrentDrawingProvider(nullptr);
+    QCOMPARE(io.printed, QStringList{QStringLiteral("Published 1 sheet(s) to %1").arg(target)});
+    const double dpi = 100;
+    int pages = 0;
+    const QImage page = renderedPage(target, 0, dpi, &pages);
+    QCOMPARE(pages, 1);
+    const QString problem = checkSamplePage(page, dpi, *vesk_plot::activeLayout(sample), sample);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// The plot command's default file lies beside the drawing and names the
+// layout plotted, also when the application's dialog edits a copy of it.
+void PlotDialogTest::plotOfALayoutIsNamedAfterIt()
+{
+    QTemporaryDir dir;
+    m_db->setFilename(od(dir.filePath("plan.dxf")));
+    const auto previous = vesk_plot::setPageSetupDialogFactory(&createOdqPlotDialog);
+    OdStaticRxObject<ScriptedAnswers> io;
+    io.answers << QString();
+    m_onDialog = [&](QDialog *dialog) {
+        dialog->show();
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>("ButtonBox")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+        return dialog->result();
+    };
+    {
+        QPageSetupDlg command(layoutNamed(m_db, "Layout2"), &io, QPageSetupDlg::kFromPlot);
+        QCOMPARE(command.exec(), int(QDialog::Accepted));
+        QCOMPARE(command.plottedFile(), dir.filePath("plan-Layout2.pdf"));
+    }
+    vesk_plot::setPageSetupDialogFactory(previous);
+    QCOMPARE(io.printed, QStringList{QStringLiteral("Plotted to %1").arg(dir.filePath("plan-Layout2.pdf"))});
+    QVERIFY(QFileInfo(dir.filePath("plan-Layout2.pdf")).isFile());
 }
 
 int main(int argc, char *argv[])

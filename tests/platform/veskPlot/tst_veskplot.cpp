@@ -10,8 +10,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
@@ -21,6 +23,10 @@
 
 #include <functional>
 #include <memory>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace vesk_qt_ui_core;
 
@@ -66,6 +72,8 @@ public:
     };
     QStringList dialogTitles;
     QStringList messages;
+    // What message boxes answer; NoButton: they are cancelled.
+    QMessageBox::StandardButton messageAnswer = QMessageBox::NoButton;
 
     SeamScript()
     {
@@ -76,8 +84,11 @@ public:
                 answer.result = onDialog(request.dialog);
                 return answer;
             }
-            if (request.kind == ModalKind::MessageBox)
+            if (request.kind == ModalKind::MessageBox) {
                 messages << request.title + QLatin1Char(':') + request.text;
+                if (messageAnswer != QMessageBox::NoButton)
+                    return ModalAnswer::button(messageAnswer);
+            }
             return ModalAnswer::cancelled();
         });
     }
@@ -126,6 +137,43 @@ int pdfPages(const QString &fileName)
     return bytes.count("/Type /Page") - bytes.count("/Type /Pages");
 }
 
+// Lowers the largest file this process may write, as a full disk would stop
+// it; writes beyond fail with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit reduced = m_saved;
+        reduced.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &reduced);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved;
+    void (*m_handler)(int);
+};
+
+QByteArray contentOf(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &fileName, const QByteArray &content)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+}
+
 } // namespace
 
 class VeskPlotTest : public QObject
@@ -139,14 +187,23 @@ private slots:
     void plotFromPageSetup_data();
     void plotFromPageSetup();
     void failedPlotKeepsExistingFile();
+    void plotFileNames_data();
+    void plotFileNames();
+    void existingFileIsAskedFor_data();
+    void existingFileIsAskedFor();
+    void plotFilePermissions_data();
+    void plotFilePermissions();
+    void fullDiskKeepsOldFile();
     void pageSetupManager();
     void pageSetupManagerNeedsDrawing();
+    void pageSetupManagerShowsItsEntries();
     void layoutsManagerRenameAndRestore();
     void modelLayoutCannotBeRenamed();
     void restoreSwappedNames();
     void updateViewCallsHandler();
     void publishWritesChosenSheets();
     void publishWithoutDrawing();
+    void plotTellsItsProgress();
     void plotTransform_data();
     void plotTransform();
     void previewUsesThePaper();
@@ -167,6 +224,7 @@ void VeskPlotTest::init()
     QVERIFY(m_folder->isValid());
     vesk_plot::setCurrentDrawingProvider(nullptr);
     vesk_plot::setViewUpdateHandler(nullptr);
+    vesk_plot::setPlotProgressHandler(nullptr);
     setNonInteractive(false);
 }
 
@@ -337,6 +395,190 @@ void VeskPlotTest::failedPlotKeepsExistingFile()
     QVERIFY(io.printed.last().contains(QLatin1String("does not exist")));
 }
 
+// The name typed for a plot: ".pdf" only where no suffix is given; other
+// suffixes in any case, the drawing itself and what is no file are refused.
+void VeskPlotTest::plotFileNames_data()
+{
+    QTest::addColumn<QString>("typed");    // relative to the folder
+    QTest::addColumn<QString>("expected"); // relative to the folder; empty: refused
+    QTest::addColumn<QString>("reason");   // a part of the refusal
+    QTest::newRow("bare name") << "sheet" << "sheet.pdf" << "";
+    QTest::newRow("pdf") << "sheet.pdf" << "sheet.pdf" << "";
+    QTest::newRow("PDF") << "sheet.PDF" << "sheet.PDF" << "";
+    QTest::newRow("Pdf, blank after") << "Sheet.Pdf " << "Sheet.Pdf" << "";
+    QTest::newRow("the drawing") << "plan.dxf" << "" << "no PDF file name";
+    QTest::newRow("DXF") << "other.DXF" << "" << "no PDF file name";
+    QTest::newRow("text file") << "notes.txt" << "" << "no PDF file name";
+    QTest::newRow("trailing dot") << "sheet." << "" << "no PDF file name";
+    QTest::newRow("link to the drawing") << "link.pdf" << "" << "drawing's own file";
+    QTest::newRow("folder") << "folder.pdf" << "" << "no regular file";
+    QTest::newRow("empty") << " " << "" << "No file name";
+}
+
+void VeskPlotTest::plotFileNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QFETCH(QString, reason);
+    OdDbDatabasePtr database = drawing();
+    writeFile(m_folder->filePath("plan.dxf"), writeBytes(database));
+    QVERIFY(QFile::link(m_folder->filePath("plan.dxf"), m_folder->filePath("link.pdf")));
+    QVERIFY(QDir(m_folder->path()).mkdir("folder.pdf"));
+
+    QString error;
+    const QString path = typed.trimmed().isEmpty() ? typed : m_folder->filePath(typed);
+    const QString answer = vesk_plot::plotFileName(path, database, &error);
+    if (expected.isEmpty()) {
+        QVERIFY(answer.isEmpty());
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    } else {
+        QCOMPARE(answer, m_folder->filePath(expected));
+    }
+}
+
+// Plot and publish over an existing file ask first; No and a run without a
+// person keep it, and say so where the name was given.
+void VeskPlotTest::existingFileIsAskedFor_data()
+{
+    QTest::addColumn<bool>("publish");
+    QTest::addColumn<int>("answer"); // QMessageBox::Yes or No; 0: nobody to ask
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("plot, yes") << false << int(QMessageBox::Yes) << true << "Plotted to";
+    QTest::newRow("plot, no") << false << int(QMessageBox::No) << false << "exists and was kept";
+    QTest::newRow("plot, nobody to ask") << false << 0 << false << "without a person";
+    QTest::newRow("publish, yes") << true << int(QMessageBox::Yes) << true << "Published";
+    QTest::newRow("publish, no") << true << int(QMessageBox::No) << false << "exists and was kept";
+    QTest::newRow("publish, nobody to ask") << true << 0 << false << "without a person";
+}
+
+void VeskPlotTest::existingFileIsAskedFor()
+{
+    QFETCH(bool, publish);
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    QFETCH(QString, said);
+    OdDbDatabasePtr database = drawing();
+    vesk_plot::setCurrentDrawingProvider([&] { return database.get(); });
+    const QString target = m_folder->filePath(QStringLiteral("plan.pdf"));
+    writeFile(target, "earlier plot");
+
+    QStringList questions;
+    QString status;
+    const ModalHandler previous = setModalHandler([&](const ModalRequest &request) {
+        if (request.kind == ModalKind::MessageBox) {
+            if (answer == 0)
+                return defaultModalAnswer(request);
+            questions << request.text;
+            return ModalAnswer::button(QMessageBox::StandardButton(answer));
+        }
+        QDialog *dialog = request.dialog;
+        ModalAnswer result;
+        dialog->show();
+        if (qobject_cast<QPublishDlg *>(dialog)) {
+            QTest::mouseClick(child<QPushButton>(dialog, "publishButton"), Qt::LeftButton);
+            status = child<QLabel>(dialog, "statusLabel")->text();
+            result.result = dialog->result();
+            return result;
+        }
+        choose(child<QComboBox>(dialog, "deviceCombo"), QStringLiteral("PDF"));
+        result.result = accept(dialog);
+        return result;
+    });
+    setNonInteractive(answer == 0);
+    ScriptedIO io;
+    io.answers << QString(); // the default name, beside the drawing
+    if (publish) {
+        QPublishDlg dialog(&io);
+        dialog.exec();
+    } else {
+        QPageSetupDlg dialog(modelLayout(database)->objectId(), &io, QPageSetupDlg::kFromPlot);
+        dialog.exec();
+    }
+    setNonInteractive(false);
+    setModalHandler(previous);
+
+    if (answer != 0)
+        QCOMPARE(questions, QStringList{QStringLiteral("%1 exists already.\nDo you want to replace it?").arg(target)});
+    QCOMPARE(contentOf(target).startsWith("%PDF"), replaced);
+    if (!replaced)
+        QCOMPARE(contentOf(target), QByteArray("earlier plot"));
+    const QString shown = publish && !replaced ? status : io.printed.value(io.printed.size() - 1);
+    QVERIFY2(shown.contains(said), qPrintable(shown));
+    QVERIFY(QDir(m_folder->path()).entryList({QStringLiteral("*.part")}).isEmpty());
+}
+
+// A plot file is readable as other new files of the user are, not private
+// as the temporary file it was written under.
+void VeskPlotTest::plotFilePermissions_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("umask 022") << 022 << 0644;
+    QTest::newRow("umask 027") << 027 << 0640;
+    QTest::newRow("umask 002") << 002 << 0664;
+}
+
+void VeskPlotTest::plotFilePermissions()
+{
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    OdDbDatabasePtr database = drawing();
+    const QString target = m_folder->filePath(QStringLiteral("shared.pdf"));
+    const mode_t saved = ::umask(mode_t(mask));
+    QString error;
+    const bool plotted = vesk_plot::plotToPdf({modelLayout(database).get()}, target, &error);
+    ::umask(saved);
+    QVERIFY2(plotted, qPrintable(error));
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), mode);
+}
+
+// A disk that fills up during the plot: the old file stays whole, nothing
+// half-written is left, and the plot is not reported as done.
+void VeskPlotTest::fullDiskKeepsOldFile()
+{
+    OdDbDatabasePtr database = drawing();
+    OdDbLayoutPtr layout = modelLayout(database);
+    const QString probe = m_folder->filePath(QStringLiteral("probe.pdf"));
+    QString error;
+    QVERIFY2(vesk_plot::plotToPdf({layout.get()}, probe, &error), qPrintable(error));
+    const qint64 whole = QFileInfo(probe).size();
+    QVERIFY(whole > 1000);
+
+    const QString target = m_folder->filePath(QStringLiteral("plan.pdf"));
+    writeFile(target, "earlier plot");
+    bool plotted = true;
+    {
+        FileSizeLimit limit(rlim_t(whole / 2));
+        plotted = vesk_plot::plotToPdf({layout.get()}, target, &error);
+    }
+    QVERIFY(!plotted);
+    QVERIFY2(error.contains(QLatin1String("could not be written")), qPrintable(error));
+    QCOMPARE(contentOf(target), QByteArray("earlier plot"));
+    QCOMPARE(QDir(m_folder->path()).entryList({QStringLiteral("*.part")}), QStringList());
+
+    // From the plot command: the failure is said, never "Plotted to".
+    SeamScript seam;
+    seam.onDialog = [&](QDialog *dialog) {
+        choose(child<QComboBox>(dialog, "deviceCombo"), QStringLiteral("PDF"));
+        return accept(dialog);
+    };
+    seam.messageAnswer = QMessageBox::Yes; // replace the earlier plot
+    ScriptedIO io;
+    io.answers << target;
+    {
+        FileSizeLimit limit(rlim_t(whole / 2));
+        QPageSetupDlg dialog(layout->objectId(), &io, QPageSetupDlg::kFromPlot);
+        dialog.exec();
+        QVERIFY(dialog.plottedFile().isEmpty());
+    }
+    QCOMPARE(contentOf(target), QByteArray("earlier plot"));
+    QVERIFY(!io.printed.join('\n').contains(QLatin1String("Plotted to")));
+    QVERIFY(io.printed.last().contains(QLatin1String("could not be written")));
+}
+
 void VeskPlotTest::pageSetupManager()
 {
     OdDbDatabasePtr database = drawing();
@@ -376,6 +618,37 @@ void VeskPlotTest::pageSetupManager()
     // Changing a setup plots nothing.
     QVERIFY(io.prompts.isEmpty());
     QVERIFY(QDir(m_folder->path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+}
+
+// However small the manager is made, its entries show whole: none hides
+// behind a scroll bar.
+void VeskPlotTest::pageSetupManagerShowsItsEntries()
+{
+    OdDbDatabasePtr database = drawing();
+    Context context;
+    context.database = database.get();
+    SeamScript seam;
+    QStringList cut;
+    seam.onDialog = [&](QDialog *dialog) {
+        auto *manager = qobject_cast<QPlotSetManagerDlg *>(dialog);
+        dialog->show();
+        dialog->resize(120, 90); // dragged small, or placed so by a saved size
+        QApplication::processEvents();
+        QListWidget *list = manager->setupList();
+        if (list->horizontalScrollBar()->isVisible())
+            cut << QStringLiteral("horizontal scroll bar");
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect item = list->visualItemRect(list->item(i));
+            const int textWidth = list->fontMetrics().horizontalAdvance(list->item(i)->text());
+            if (!list->viewport()->rect().contains(item) || list->viewport()->width() < textWidth)
+                cut << list->item(i)->text();
+        }
+        dialog->reject();
+        return int(QDialog::Rejected);
+    };
+    QPlotSetManagerDlg manager(&context);
+    manager.exec();
+    QCOMPARE(cut, QStringList());
 }
 
 void VeskPlotTest::pageSetupManagerNeedsDrawing()
@@ -512,6 +785,32 @@ void VeskPlotTest::publishWithoutDrawing()
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     QVERIFY(!publishEnabled);
     QCOMPARE(dialog.sheetList()->count(), 0);
+}
+
+// The progress of a plot, for the application's meter: start, each sheet,
+// end; the end also when the plot fails.
+void VeskPlotTest::plotTellsItsProgress()
+{
+    OdDbDatabasePtr database = drawing();
+    QVector<const OdDbPlotSettings *> sheets;
+    QVector<OdDbLayoutPtr> held;
+    const OdArray<OdDbObjectId> ids = database->layoutIds();
+    for (int i = 0; i < ids.size(); ++i) {
+        held << OdDbLayout::cast(ids[i].openObject());
+        sheets << held.last().get();
+    }
+    QList<QPoint> told;
+    vesk_plot::setPlotProgressHandler([&](int done, int total) { told << QPoint(done, total); });
+    QString error;
+    QVERIFY2(vesk_plot::plotToPdf(sheets, m_folder->filePath("all.pdf"), &error), qPrintable(error));
+    QCOMPARE(told, (QList<QPoint>{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {-1, 3}}));
+    told.clear();
+    {
+        FileSizeLimit limit(200);
+        QVERIFY(!vesk_plot::plotToPdf(sheets, m_folder->filePath("cut.pdf"), &error));
+    }
+    QCOMPARE(told.last(), QPoint(-1, 3));
+    vesk_plot::setPlotProgressHandler(nullptr);
 }
 
 void VeskPlotTest::plotTransform_data()

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -62,6 +63,7 @@ private slots:
     void ribbonIsOneHomeTab();
     void commandButtons_data();
     void commandButtons();
+    void plotIconIsNoDisk();
     void slotsAreCalledByName_data();
     void slotsAreCalledByName();
     void toggleFollowsTheWindowQuietly();
@@ -120,6 +122,31 @@ void RibbonWindowTest::commandButtons()
     b->click();
     QCOMPARE(commandsOf(spy), QStringList{command});
     QCOMPARE(window.helpCalls + window.toggleCalls, 0);
+}
+
+// The Plot button's picture is its own: no disk, which reads as Save.
+void RibbonWindowTest::plotIconIsNoDisk()
+{
+    PxQtRibbonMainWindow window;
+    QToolButton *plot = button(window, "plot");
+    QVERIFY(plot);
+    const QSize size = plot->iconSize();
+    const QImage shown = plot->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!shown.isNull());
+    for (const QStyle::StandardPixmap disk : {QStyle::SP_DriveFDIcon, QStyle::SP_DialogSaveButton, QStyle::SP_DriveHDIcon}) {
+        const QIcon icon = window.style()->standardIcon(disk, nullptr, &window);
+        const QImage diskImage = icon.pixmap(icon.actualSize(size))
+                                     .scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(shown != diskImage, qPrintable(QString::number(int(disk))));
+    }
+    // Something is drawn in the middle of the picture.
+    int opaque = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            opaque += qAlpha(shown.pixel(x, y)) > 0 ? 1 : 0;
+    QVERIFY(opaque > shown.width() * shown.height() / 4);
 }
 
 void RibbonWindowTest::slotsAreCalledByName_data()
