@@ -15,6 +15,21 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+
+vesk_plot::PlotProgressHandler plotMeterHandler(OdDbHostAppServices *services)
+{
+    auto meter = std::make_shared<std::unique_ptr<OdDbMeterScope>>();
+    return [services, meter](int done, int sheets) {
+        if (done == 0)
+            meter->reset(new OdDbMeterScope(services, OdString(L"Plotting"), sheets));
+        else if (done < 0)
+            meter->reset();
+        else if (*meter)
+            (*meter)->step();
+    };
+}
+
 // The run-time class members written out: the object has two platform-object
 // bases (the application services and the system services), so every cast
 // names the base it goes through. Asked for the system services, it answers
@@ -101,6 +116,7 @@ void OdqServices::init()
         registerExAppServices();
         initPropServices();
         m_plotValidator = initVeskPlot(OdDbHostAppServices::plotSettingsValidator());
+        vesk_plot::setPlotProgressHandler(plotMeterHandler(this));
     } catch (...) {
         runShutdownStep([] { uninitPropServices(); });
         runShutdownStep([] { unregisterExAppServices(); });
@@ -119,6 +135,7 @@ void OdqServices::uninit()
     // failure and the later steps still run.
     runShutdownStep([this] { m_plotValidator.release(); });
     runShutdownStep([this] { releaseHatchPatternManager(); });
+    runShutdownStep([] { vesk_plot::setPlotProgressHandler(nullptr); });
     runShutdownStep([] { uninitVeskPlot(); });
     runShutdownStep([] { uninitPropServices(); });
     runShutdownStep([this] { saveRegSysVars(); });

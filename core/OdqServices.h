@@ -167,3 +167,9 @@ private:
 
 // The single application-services object (reference counting does nothing).
 OdqServices &odqServices();
+
+// What plots and publishes report their sheets to: the progress meter of
+// `services` (the bar and/or the echo, as "Vars/meter" says). It starts the
+// meter when a plot starts, steps it once a sheet and stops it however the
+// plot ends. The services install it into the plotting library at start-up.
+std::function<void(int done, int sheets)> plotMeterHandler(OdDbHostAppServices *services);

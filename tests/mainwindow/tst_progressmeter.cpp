@@ -5,6 +5,7 @@
 #include "IqAppProps.h"
 #include "OdqApplication.h"
 #include "OdqMainWindow.h"
+#include "OdqServices.h"
 
 #include <QVeskMessageBox.h>
 #include <RxSystemServices.h>
@@ -99,6 +100,7 @@ private slots:
     void resizeKeepsBottomCentre();
     void negativeLimitReadsAs100();
     void readingPaintsTheMeter();
+    void plotsDriveTheMeter();
 
 private:
     QWidget *meterWindow() { return m_window->findChild<QWidget *>("meterWindow"); }
@@ -339,6 +341,24 @@ void ProgressMeterTest::negativeLimitReadsAs100()
         app->stepMeter();
     QCOMPARE(m_console.printed.at(1), QString("\nMeter Limit: 100"));
     QCOMPARE(progressLines(m_console.printed).size(), 100);
+}
+
+// A plot of three sheets, as the plotting library reports it (start, each
+// sheet, end), starts the meter with its own text, steps it once a sheet and
+// stops it.
+void ProgressMeterTest::plotsDriveTheMeter()
+{
+    static_cast<OdqApplication *>(getIqApplication())->setActiveMainWindow(m_window.data());
+    m_props.meter = 2;
+    auto *services = dynamic_cast<OdDbHostAppServices *>(getIqApplication()->appServices());
+    QVERIFY(services);
+    const std::function<void(int, int)> report = plotMeterHandler(services);
+    for (int done : {0, 1, 2, 3, -1})
+        report(done, 3);
+    QCOMPARE(m_console.printed.value(0), QString("\n------- Started Plotting"));
+    QCOMPARE(m_console.printed.value(1), QString("\nMeter Limit: 3"));
+    QCOMPARE(progressLines(m_console.printed).size(), 3);
+    QCOMPARE(m_console.printed.last(), QString("\n------- Stopped"));
 }
 
 // A drawing read on the GUI thread drives the meter through the application's
