@@ -1,14 +1,11 @@
 #include "WholeFile.h"
 
+#include <KVFile.h>
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,17 +40,6 @@ QString unreadable(const QString &path, const QString &reason)
     return refusal(path, tr("cannot be read: %1").arg(reason));
 }
 
-// Closes a descriptor on every way out.
-struct Descriptor
-{
-    int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // Resources are part of the program: read through Qt, still bounded.
 bool readResource(const QString &path, QByteArray *bytes, QString *error, qint64 maxSize)
 {
@@ -81,82 +67,22 @@ bool readWholeFile(const QString &path, QByteArray *bytes, QString *error, qint6
     if (path.startsWith(QLatin1Char(':')))
         return readResource(path, bytes, error, maxSize);
 
-    const QByteArray native = QFile::encodeName(path);
-    struct stat info;
-    // Checked before opening, so that no device is ever opened ...
-    if (::stat(native.constData(), &info) != 0) {
-        *error = unreadable(path, qt_error_string(errno));
-        return false;
+    // The platform's checked reader does the reading; the messages are the application's own.
+    const KVFileRead read = kvReadRegularFile(path, maxSize);
+    if (read.status == KVFileRead::Read) {
+        *bytes = read.bytes;
+        return true;
     }
-    if (!S_ISREG(info.st_mode)) {
-        *error = refusal(path, kindOf(info.st_mode));
-        return false;
-    }
-    if (info.st_size > maxSize) {
+    if (read.reason == KVFileRead::NotRegular)
+        *error = refusal(path, kindOf(read.fileMode));
+    else if (read.reason == KVFileRead::TooLarge)
         *error = tooLarge(path, maxSize);
-        return false;
-    }
-    // ... and again on what was opened, since the name may have been replaced meanwhile;
-    // opening without blocking keeps a pipe put there in between from holding the program.
-    Descriptor file{::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (file.fd < 0 || ::fstat(file.fd, &info) != 0) {
-        *error = unreadable(path, qt_error_string(errno));
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *error = refusal(path, kindOf(info.st_mode));
-        return false;
-    }
-    // Read up to one byte past the limit, so that a file grown since it was measured is seen.
-    QByteArray content(int(std::min<qint64>(info.st_size, maxSize) + 1), Qt::Uninitialized);
-    qint64 filled = 0;
-    for (;;) {
-        if (filled == content.size()) {
-            if (filled > maxSize) {
-                *error = tooLarge(path, maxSize);
-                return false;
-            }
-            content.resize(int(std::min<qint64>(filled * 2, maxSize + 1)));
-        }
-        const ssize_t n = ::read(file.fd, content.data() + filled, size_t(content.size() - filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            *error = unreadable(path, qt_error_string(errno));
-            return false;
-        }
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    content.resize(int(filled));
-    *bytes = content;
-    return true;
+    else // missing or failed
+        *error = unreadable(path, qt_error_string(read.systemError));
+    return false;
 }
 
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    // Unbuffered, so that every byte the system does not take is seen here: QSaveFile renames
-    // its temporary file at commit even when its own buffer could not be written out, and a
-    // write that reaches the end of free space returns a short count without an error.
-    QSaveFile file(path);
-    QString reason;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        reason = file.errorString();
-    } else {
-        const qint64 written = file.write(bytes);
-        if (written != bytes.size()) {
-            reason = file.error() != QFileDevice::NoError
-                         ? file.errorString()
-                         : tr("only %1 of %2 bytes could be written").arg(std::max<qint64>(written, 0)).arg(bytes.size());
-            file.cancelWriting(); // the temporary file goes with `file`
-        } else if (!file.commit()) {
-            reason = file.errorString();
-        }
-    }
-    if (reason.isEmpty())
-        return true;
-    if (error)
-        *error = reason;
-    return false;
+    return kvWriteFileAtomically(path, bytes, error);
 }

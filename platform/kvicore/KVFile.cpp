@@ -28,14 +28,34 @@ QString kindOf(mode_t mode)
     return QStringLiteral("is not a regular file");
 }
 
-QString tooLarge(const QString &path)
+QString tooLarge(const QString &path, qint64 maxSize)
 {
-    return refusal(path, QStringLiteral("is larger than %1 MiB").arg(kvMaxFileSize / (1024 * 1024)));
+    const qint64 mib = 1024 * 1024;
+    return refusal(path, maxSize % mib == 0 ? QStringLiteral("is larger than %1 MiB").arg(maxSize / mib)
+                                            : QStringLiteral("is larger than %1 bytes").arg(maxSize));
 }
 
-QString unreadable(const QString &path, int error)
+// Marks `result` refused for `reason`, with the message the platform words for it.
+KVFileRead &refuse(KVFileRead &result, const QString &path, KVFileRead::Reason reason, qint64 maxSize,
+                   int systemError = 0, mode_t mode = 0)
 {
-    return refusal(path, QStringLiteral("cannot be read: %1").arg(qt_error_string(error)));
+    result.status = KVFileRead::Refused;
+    result.reason = reason;
+    result.systemError = systemError;
+    result.fileMode = mode;
+    switch (reason) {
+    case KVFileRead::NotRegular:
+        result.error = refusal(path, kindOf(mode));
+        break;
+    case KVFileRead::TooLarge:
+        result.error = tooLarge(path, maxSize);
+        break;
+    case KVFileRead::Unreadable:
+    case KVFileRead::NoReason:
+        result.error = refusal(path, QStringLiteral("cannot be read: %1").arg(qt_error_string(systemError)));
+        break;
+    }
+    return result;
 }
 
 // Renames `from` to `to` unless `to` exists; false with errno set otherwise.
@@ -63,62 +83,45 @@ struct Descriptor
 
 } // namespace
 
-KVFileRead kvReadRegularFile(const QString &path)
+KVFileRead kvReadRegularFile(const QString &path, qint64 maxSize)
 {
     KVFileRead result;
     const QByteArray native = QFile::encodeName(path);
     struct stat info;
     // Checked before opening, so that no device is ever opened ...
     if (::stat(native.constData(), &info) != 0) {
-        if (errno == ENOENT)
+        if (errno == ENOENT) {
+            result.systemError = ENOENT;
             return result;
-        result.status = KVFileRead::Refused;
-        result.error = unreadable(path, errno);
-        return result;
+        }
+        return refuse(result, path, KVFileRead::Unreadable, maxSize, errno);
     }
-    result.status = KVFileRead::Refused;
-    if (!S_ISREG(info.st_mode)) {
-        result.error = refusal(path, kindOf(info.st_mode));
-        return result;
-    }
-    if (info.st_size > kvMaxFileSize) {
-        result.error = tooLarge(path);
-        return result;
-    }
+    if (!S_ISREG(info.st_mode))
+        return refuse(result, path, KVFileRead::NotRegular, maxSize, 0, info.st_mode);
+    if (info.st_size > maxSize)
+        return refuse(result, path, KVFileRead::TooLarge, maxSize);
     // ... and checked again on what was opened: the name may have been replaced meanwhile.
     // Opening without blocking keeps a pipe put there in between from holding us.
     Descriptor file{::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (file.fd < 0) {
-        result.error = unreadable(path, errno);
-        return result;
-    }
-    if (::fstat(file.fd, &info) != 0) {
-        result.error = unreadable(path, errno);
-        return result;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        result.error = refusal(path, kindOf(info.st_mode));
-        return result;
-    }
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0)
+        return refuse(result, path, KVFileRead::Unreadable, maxSize, errno);
+    if (!S_ISREG(info.st_mode))
+        return refuse(result, path, KVFileRead::NotRegular, maxSize, 0, info.st_mode);
     QByteArray bytes;
-    bytes.resize(int(std::min<qint64>(info.st_size, kvMaxFileSize)) + 1);
+    bytes.resize(int(std::min<qint64>(info.st_size, maxSize)) + 1);
     qint64 filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
             // The file grew since it was measured; read on up to one byte past the limit.
-            if (filled > kvMaxFileSize) {
-                result.error = tooLarge(path);
-                return result;
-            }
-            bytes.resize(int(std::min<qint64>(filled * 2, kvMaxFileSize + 1)));
+            if (filled > maxSize)
+                return refuse(result, path, KVFileRead::TooLarge, maxSize);
+            bytes.resize(int(std::min<qint64>(filled * 2, maxSize + 1)));
         }
         const ssize_t n = ::read(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            result.error = unreadable(path, errno);
-            return result;
-        }
+        if (n < 0)
+            return refuse(result, path, KVFileRead::Unreadable, maxSize, errno);
         if (n == 0)
             break;
         filled += n;

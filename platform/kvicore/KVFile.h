@@ -10,17 +10,25 @@
 struct KVFileRead
 {
     enum Status { Read, Missing, Refused };
+    // Why a read was refused, for callers that word the message themselves.
+    enum Reason { NoReason, NotRegular, TooLarge, Unreadable };
     Status status = Missing;
-    QByteArray bytes; // the content when Read
-    QString error;    // "<file>: <reason>" when Refused
+    QByteArray bytes;          // the content when Read
+    QString error;             // "<file>: <reason>" when Refused
+    Reason reason = NoReason;  // set when Refused
+    int systemError = 0;       // the errno when Missing or Unreadable
+    unsigned fileMode = 0;     // the st_mode of what stands there when NotRegular
 };
 
 // The largest file read (16 MiB): as large as the start-up settings reader takes.
 constexpr qint64 kvMaxFileSize = 16 * 1024 * 1024;
 
 // Reads `path` after following links. Missing when nothing (or a dangling link) is there;
-// Refused when it is no regular file, is larger than kvMaxFileSize or cannot be read.
-KVICORE_EXPORT KVFileRead kvReadRegularFile(const QString &path);
+// Refused when it is no regular file, is larger than `maxSize` bytes or cannot be read. The
+// file is checked before it is opened and again on what was opened (without blocking, so that
+// a pipe put there meanwhile never holds the caller), and read to at most one byte past
+// `maxSize`, so that a file grown since it was measured is refused too.
+KVICORE_EXPORT KVFileRead kvReadRegularFile(const QString &path, qint64 maxSize = kvMaxFileSize);
 
 // Replaces the file at `path` with `bytes` through a temporary file beside it, which takes the
 // name only once the system has taken every byte. On failure the old file stays as it was and
