@@ -2,6 +2,7 @@
 // with another process), mapped and unmapped reads, seeks, copies, the write
 // buffer, failed writes, and rewriting a file through a temporary file.
 #include "ExSystemServices.h"
+#include "FileSizeLimit.h"
 #include "OdRdFileBuf.h"
 #include "OdWrFileBuf.h"
 
@@ -11,11 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,29 +100,6 @@ public:
         bytes.append(static_cast<const char *>(buffer), int(count));
     }
     QByteArray bytes;
-};
-
-// For a while, writes past `limit` bytes into any file fail as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit reduced = m_saved;
-        reduced.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &reduced);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved;
-    void (*m_handler)(int);
 };
 
 // Run as "<test> --hold <file>": holds the file open for reading, denying

@@ -3,6 +3,7 @@
 // paths included; writes through a writer under writingFileName, into the
 // replacing stream, keeping the old file when they fail.
 #include "ExSystemServices.h"
+#include "FileSizeLimit.h"
 #include "OdqServices.h"
 
 #include <DbDxfWriter.h>
@@ -10,8 +11,6 @@
 
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -55,29 +54,6 @@ public:
         return flags != 2;
     }
     QString writing;
-};
-
-// A file-size limit makes writes fail as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit reduced = m_saved;
-        reduced.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &reduced);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved;
-    void (*m_handler)(int);
 };
 
 QByteArray readAll(const QString &path)

@@ -2,6 +2,7 @@
 // written back or left alone, plots to PDF, the page setup manager, renaming
 // layouts and undoing it, publishing, the preview and the plot style manager.
 #include "DbTestDrawings.h"
+#include "FileSizeLimit.h"
 
 #include <EdCommand.h>
 #include <QVeskModal.h>
@@ -24,8 +25,6 @@
 #include <functional>
 #include <memory>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace vesk_qt_ui_core;
@@ -136,30 +135,6 @@ int pdfPages(const QString &fileName)
     // Page objects; the page tree is "/Type /Pages".
     return bytes.count("/Type /Page") - bytes.count("/Type /Pages");
 }
-
-// Lowers the largest file this process may write, as a full disk would stop
-// it; writes beyond fail with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit reduced = m_saved;
-        reduced.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &reduced);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved;
-    void (*m_handler)(int);
-};
 
 QByteArray contentOf(const QString &fileName)
 {
