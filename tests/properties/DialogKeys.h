@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QtTest>
 
+#include <memory>
+
 enum class Ending { Return, KeypadEnter, ClickButton, Escape, TabThenEscape };
 Q_DECLARE_METATYPE(Ending)
 
@@ -44,4 +46,30 @@ inline void endDialog(Ending ending, QAbstractButton *button)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         break;
     }
+}
+
+// The columns of a table of edits typed into a control and ended at once: the control's name,
+// the text typed, how the dialog is ended, the writes expected and the dialog's result.
+inline void addEndingColumns()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<int>("result");
+}
+
+// Types `typed` into `edited`, ends the dialog with `ending` (`button` for a click) and deletes
+// the dialog at once, as the services do once it has ended. Answers the dialog's result, or -1
+// when it did not end.
+template <class Dialog>
+int typeEndAndDelete(std::unique_ptr<Dialog> &dialog, QWidget *edited, const QString &typed, Ending ending,
+                     QAbstractButton *button)
+{
+    typeInto(edited, typed);
+    endDialog(ending, button);
+    const int endedWith = dialog->isVisible() ? -1 : dialog->result();
+    dialog.reset();
+    QCoreApplication::sendPostedEvents();
+    return endedWith;
 }

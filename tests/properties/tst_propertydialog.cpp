@@ -543,11 +543,7 @@ void PropertyDialogTest::buttonClicksReachSource()
 
 void PropertyDialogTest::endingDeliversEdits_data()
 {
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<Ending>("ending");
-    QTest::addColumn<QStringList>("writes");
-    QTest::addColumn<int>("result");
+    addEndingColumns();
 
     const QString name = QStringLiteral("P/Name");
     const QStringList renamed{"P/Name=new"};
@@ -589,14 +585,8 @@ void PropertyDialogTest::endingDeliversEdits()
     QWidget *edited = owner->findChild<QWidget *>(control);
     QVERIFY(edited && edited->isVisible());
 
-    typeInto(edited, typed);
-    endDialog(ending, dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok));
-    const bool ended = !dialog->isVisible();
-    const int endedWith = dialog->result();
-    dialog.reset();
-    QCoreApplication::sendPostedEvents();
-    QVERIFY(ended);
-    QCOMPARE(endedWith, result);
+    QAbstractButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    QCOMPARE(typeEndAndDelete(dialog, edited, typed, ending, ok), result);
     QCOMPARE(log.writes, writes);
 }
 

@@ -649,11 +649,7 @@ void PropertyPageDialogTest::modelGoneEmptiesDialog()
 
 void PropertyPageDialogTest::endingDeliversEdits_data()
 {
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<Ending>("ending");
-    QTest::addColumn<QStringList>("writes");
-    QTest::addColumn<int>("result");
+    addEndingColumns();
 
     const QString width = QStringLiteral("Top/General/Width");
     const QStringList wider{"Top/General/Width=60"};
@@ -700,14 +696,7 @@ void PropertyPageDialogTest::endingDeliversEdits()
             close = button;
     QVERIFY(close && close->isDefault());
 
-    typeInto(edited, typed);
-    endDialog(ending, close);
-    const bool ended = !dialog->isVisible();
-    const int endedWith = dialog->result();
-    dialog.reset();
-    QCoreApplication::sendPostedEvents();
-    QVERIFY(ended);
-    QCOMPARE(endedWith, result);
+    QCOMPARE(typeEndAndDelete(dialog, edited, typed, ending, close), result);
     QCOMPARE(source.writes, writes);
 }
 
