@@ -8,6 +8,7 @@
 #include "IqAppProps.h"
 #include "OdqApplication.h"
 #include "OdqPlotDialog.h"
+#include "PdfPages.h"
 
 #include <DbHostAppServices.h>
 #include <EdCommand.h>
@@ -17,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QListWidget>
-#include <QPdfDocument>
 #include <QPublishDlg.h>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -215,30 +215,6 @@ OdDbDatabasePtr sampleDrawing(const QString &fileName)
     OdDbDatabasePtr database = readBytes(bytes);
     database->setFilename(od(fileName));
     return database;
-}
-
-// A page of a PDF file rendered at `dpi`, as a person would see it.
-QImage renderedPage(const QString &fileName, int page, double dpi, int *pages = nullptr)
-{
-    QPdfDocument document;
-    if (document.load(fileName) != QPdfDocument::NoError)
-        return QImage();
-    if (pages)
-        *pages = document.pageCount();
-    const QSizeF points = document.pageSize(page);
-    const QSize size(qRound(points.width() * dpi / 72.0), qRound(points.height() * dpi / 72.0));
-    return document.render(page, size).convertToFormat(QImage::Format_RGB32);
-}
-
-// Whether the page shows ink (anything clearly darker than paper) within
-// `radius` pixels of `point`.
-bool inkNear(const QImage &page, const QPointF &point, int radius)
-{
-    for (int y = qRound(point.y()) - radius; y <= qRound(point.y()) + radius; ++y)
-        for (int x = qRound(point.x()) - radius; x <= qRound(point.x()) + radius; ++x)
-            if (page.valid(x, y) && qGray(page.pixel(x, y)) < 200)
-                return true;
-    return false;
 }
 
 // Where the sample's entities lie on a page plotted with `settings`, and a

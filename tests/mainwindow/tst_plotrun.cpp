@@ -3,12 +3,12 @@
 // "PDF", "Save changes to layout" cleared, OK). The PDF beside the drawing shows the drawing when rendered; the
 // drawing itself, other suffixes and an existing plot are never written over.
 #include "DbTestDrawings.h"
+#include "PdfPages.h"
 
 #include <veskPlot.h>
 
 #include <QDir>
 #include <QFile>
-#include <QPdfDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,15 +27,6 @@ bool writeFile(const QString &fileName, const QByteArray &content)
 {
     QFile file(fileName);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-bool inkNear(const QImage &page, const QPointF &point, int radius)
-{
-    for (int y = qRound(point.y()) - radius; y <= qRound(point.y()) + radius; ++y)
-        for (int x = qRound(point.x()) - radius; x <= qRound(point.x()) + radius; ++x)
-            if (page.valid(x, y) && qGray(page.pixel(x, y)) < 200)
-                return true;
-    return false;
 }
 
 } // namespace
@@ -124,14 +115,11 @@ void PlotRunTest::scriptedPlotsHoldTheDrawing()
     QCOMPARE(int(info.st_mode & 0777), int(0666 & ~mask));
 
     // The page shows the drawing where the model layout's settings put it.
-    QPdfDocument document;
-    QCOMPARE(document.load(work + "/sample.pdf"), QPdfDocument::NoError);
-    QCOMPARE(document.pageCount(), 1);
     const double dpi = 100;
-    const QSizeF points = document.pageSize(0);
-    const QImage page = document.render(0, QSize(qRound(points.width() * dpi / 72), qRound(points.height() * dpi / 72)))
-                            .convertToFormat(QImage::Format_RGB32);
+    int pages = 0;
+    const QImage page = renderedPage(work + "/sample.pdf", 0, dpi, &pages);
     QVERIFY(!page.isNull());
+    QCOMPARE(pages, 1);
     OdDbDatabasePtr sample = readBytes(sampleBytes);
     OdDbLayoutPtr model = vesk_plot::activeLayout(sample);
     QVERIFY(!model.isNull());
