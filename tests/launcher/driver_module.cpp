@@ -12,10 +12,10 @@
 //   the main window is then closed as its close button would.
 #include "IqApplication.h"
 #include "IqConsole.h"
+#include "PollingModule.h"
 
 #include <DbDatabase.h>
 #include <EdCommand.h>
-#include <RxModule.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -23,12 +23,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPlainTextEdit>
-#include <QPointer>
 #include <QShortcut>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -38,14 +35,6 @@ void record(const QString &key, const QString &value)
     QFile file(qEnvironmentVariable("QD_DRIVE_RECORD"));
     if (file.open(QIODevice::Append | QIODevice::Text))
         file.write((key + QLatin1Char('=') + value + QLatin1Char('\n')).toUtf8());
-}
-
-QString historyText()
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *history = top->findChild<QPlainTextEdit *>(QStringLiteral("ztConsoleHistory")))
-            return history->toPlainText();
-    return QString();
 }
 
 QTreeView *visiblePalette(QDialog **dialogOut)
@@ -76,20 +65,13 @@ double currentRadius()
     return -1;
 }
 
-class DriverModule : public OdRxModule
+class DriverModule : public PollingModule
 {
 public:
-    void initApp() override
-    {
-        m_timer = new QTimer;
-        m_timer->setInterval(50);
-        QObject::connect(m_timer.data(), &QTimer::timeout, [this] { poll(); });
-        m_timer->start();
-    }
-    void uninitApp() override { delete m_timer.data(); }
+    void initApp() override { startPolling(); }
 
 private:
-    void poll()
+    void poll() override
     {
         if (QThread::currentThread()->loopLevel() == 0)
             return;
@@ -102,7 +84,7 @@ private:
         const QString waitFor = qEnvironmentVariable("QD_DRIVE_WAIT_FOR");
         if (!m_waitDone && !waitFor.isEmpty()) {
             const bool seen = waitFor == QLatin1String("<modal>") ? QApplication::activeModalWidget() != nullptr
-                                                                  : historyText().contains(waitFor);
+                                                                  : consoleHistoryText().contains(waitFor);
             if (seen) {
                 m_waitDone = true;
                 record(QStringLiteral("prompted"), QStringLiteral("1"));
@@ -176,7 +158,6 @@ private:
         record(QStringLiteral("edited"), QString::number(currentRadius()));
     }
 
-    QPointer<QTimer> m_timer;
     bool m_hotKeysDone = false;
     bool m_editDone = false;
     bool m_waitDone = false;

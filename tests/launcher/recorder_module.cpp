@@ -6,18 +6,15 @@
 // module "TD_UndoHistory" only marks itself in the system registry.
 #include "IqAppProps.h"
 #include "IqApplication.h"
+#include "PollingModule.h"
 
 #include <DbHostAppServices.h>
 #include <IApp.h>
 #include <IRegisterIface.h>
 #include <IVeskJournal.h>
-#include <RxModule.h>
 
 #include <QApplication>
 #include <QFile>
-#include <QPlainTextEdit>
-#include <QPointer>
-#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -37,14 +34,6 @@ QString journalText()
     return lines.join(QLatin1Char('|'));
 }
 
-QString historyText()
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *history = top->findChild<QPlainTextEdit *>(QStringLiteral("ztConsoleHistory")))
-            return history->toPlainText();
-    return QString();
-}
-
 int currentOsmode()
 {
     IqApplication *app = getIqApplication();
@@ -55,7 +44,7 @@ int currentOsmode()
     return host.isNull() ? -1 : host->getOSMODE();
 }
 
-class RecorderModule : public OdRxModule
+class RecorderModule : public PollingModule
 {
 public:
     void initApp() override
@@ -64,17 +53,13 @@ public:
             odrxSysRegistry()->putAt(OdString(L"recorder.undo"), OdRxDictionary::createObject().get());
             return;
         }
-        m_timer = new QTimer;
-        m_timer->setInterval(50);
-        QObject::connect(m_timer.data(), &QTimer::timeout, [this] { poll(); });
-        m_timer->start();
+        startPolling();
     }
-    void uninitApp() override { delete m_timer.data(); }
 
 private:
-    void poll()
+    void poll() override
     {
-        const QString history = historyText();
+        const QString history = consoleHistoryText();
         const QString waitFor = qEnvironmentVariable("QD_RECORD_WAIT_FOR");
         if (!history.contains(waitFor) && ++m_polls < 200)
             return;
@@ -96,7 +81,6 @@ private:
         file.write("ready\n");
     }
 
-    QPointer<QTimer> m_timer;
     int m_polls = 0;
 };
 

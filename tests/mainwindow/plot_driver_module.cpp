@@ -6,6 +6,8 @@
 // command "tstplothistory" writes the command line's history into the file
 // named by QD_PLOT_HISTORY. With QD_PLOT_DRIVER_SHOW=1 it only opens the
 // dialog's extra options and leaves the dialog to a person (for screenshots).
+#include "PollingModule.h"
+
 #include <EdCommand.h>
 #include <QVeskModal.h>
 #include <RxModule.h>
@@ -15,7 +17,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -58,13 +59,9 @@ public:
     const OdString globalName() const override { return OdString(L"tstplothistory"); }
     void execute(OdEdCommandContext *) override
     {
-        QString history;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *edit = top->findChild<QPlainTextEdit *>(QStringLiteral("ztConsoleHistory")))
-                history = edit->toPlainText();
         QFile file(qEnvironmentVariable("QD_PLOT_HISTORY"));
         if (file.open(QIODevice::WriteOnly | QIODevice::Text))
-            file.write(history.toUtf8());
+            file.write(consoleHistoryText().toUtf8());
     }
 };
 
