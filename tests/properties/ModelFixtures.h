@@ -2,6 +2,8 @@
 // variables and a view system that record what the model asks, and a stand-in for the palette view.
 #pragma once
 
+#include "FakeViewSystem.h"
+
 #include <IqAppProps.h>
 #include <IqViewSystem.h>
 
@@ -42,18 +44,6 @@ public:
     int toInt(const OdString &, int defaultValue) override { return defaultValue; }
     double toDouble(const OdString &, double defaultValue) override { return defaultValue; }
     unsigned toColorref(const OdString &, unsigned defaultValue) override { return defaultValue; }
-};
-
-class FakeViewSystem : public QObject, public IqViewSystem
-{
-    Q_OBJECT
-    Q_INTERFACES(IqViewSystem)
-public:
-    QList<OdRxObject *> updated;
-
-    IqView *viewAtPoint(const QPoint &, bool, bool) override { return nullptr; }
-    IqView *viewOfDatabase(OdRxObject *, const QString &, int) override { return nullptr; }
-    void updateViews(OdRxObject *database) override { updated << database; }
 };
 
 #ifdef QD_HAS_PALETTE_VIEW

@@ -1,5 +1,6 @@
 #include "DialogKeys.h"
 #include "FakePropViews.h"
+#include "FakeViewSystem.h"
 #include "TestApplication.h"
 
 #include <IqAppProps.h>
@@ -119,18 +120,6 @@ public:
         const QString key = QString::fromStdWString(path.str());
         return values.contains(key) ? values.value(key).toUInt(nullptr, 0) : fallback;
     }
-};
-
-// Counts the redraws asked for.
-class RecordingViews : public QObject, public IqViewSystem
-{
-    Q_OBJECT
-    Q_INTERFACES(IqViewSystem)
-public:
-    QList<OdRxObject *> updated;
-    IqView *viewAtPoint(const QPoint &, bool, bool) override { return nullptr; }
-    IqView *viewOfDatabase(OdRxObject *, const QString &, int) override { return nullptr; }
-    void updateViews(OdRxObject *database) override { updated << database; }
 };
 
 // Remembers the placement saved under each key and gives it back, as the main window does.
@@ -799,7 +788,7 @@ void PropModulesTest::layerGrid()
     QFETCH(QString, linetype);
     QFETCH(int, lineweight);
     QFETCH(QString, status);
-    RecordingViews views;
+    FakeViewSystem views;
     app()->registerObject(QStringLiteral(IqViewSystem_iid), &views);
     QStringList layers;
     QString shown;
