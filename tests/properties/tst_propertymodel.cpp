@@ -823,6 +823,23 @@ void PropertyModelTest::servicesReachTheModelThroughTheirTable()
     QVERIFY(!hooks.setXml(&other, propertyXml({"X|"}), QString(), QString(), QString(), QString(), QString()));
 }
 
+namespace {
+
+// The grid's cells, a row a line with the cells parted by spaces.
+QStringList gridRowsOf(const OdqGridProxyModel &grid)
+{
+    QStringList shown;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < grid.columnCount(); ++column)
+            cells << grid.index(row, column).data().toString();
+        shown << cells.join(QLatin1Char(' '));
+    }
+    return shown;
+}
+
+} // namespace
+
 void PropertyModelTest::gridRowsAndColumns_data()
 {
     QTest::addColumn<QStringList>("lines");
@@ -870,14 +887,7 @@ void PropertyModelTest::gridRowsAndColumns()
     QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
     grid.setSourceIndex(model.indexOfPath("G"));
     QCOMPARE(grid.columnNames(), columns);
-    QStringList shown;
-    for (int row = 0; row < grid.rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < grid.columnCount(); ++column)
-            cells << grid.index(row, column).data().toString();
-        shown << cells.join(QLatin1Char(' '));
-    }
-    QCOMPARE(shown, rows);
+    QCOMPARE(gridRowsOf(grid), rows);
     for (int column = 0; column < columns.size(); ++column)
         QCOMPARE(grid.headerData(column, Qt::Horizontal).toString(), columns.at(column));
 }
@@ -933,18 +943,6 @@ QStringList gridLines(const QStringList &rowValues, const QString &nameOfA = QSt
         }
     }
     return lines;
-}
-
-QStringList gridRowsOf(const OdqGridProxyModel &grid)
-{
-    QStringList shown;
-    for (int row = 0; row < grid.rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < grid.columnCount(); ++column)
-            cells << grid.index(row, column).data().toString();
-        shown << cells.join(QLatin1Char(' '));
-    }
-    return shown;
 }
 
 } // namespace
