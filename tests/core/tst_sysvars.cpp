@@ -2,6 +2,7 @@
 // gives them, load and save through the platform profile, and reset.
 #include "OdqServices.h"
 #include "SysVarsRegistry.h"
+#include "FileSizeLimit.h"
 
 #include <IApp.h>
 #include <IProfile.h>
@@ -10,9 +11,7 @@
 
 #include <QtTest>
 
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <functional>
 #include <limits>
 
@@ -377,18 +376,14 @@ void SysVarsTest::shutdownOnFullDiskKeepsTheProfile()
 
     services.init();
     services.setOSMODE(2222);
-    rlimit saved;
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit reduced = saved;
-    reduced.rlim_cur = 64;
-    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot write the profile"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The system variables could not be saved to the profile; "
                                                           "the previous profile is kept\\.$"));
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &reduced), 0);
-    services.uninit();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        FileSizeLimit limited(64);
+        QVERIFY(limited.isSet());
+        services.uninit();
+    }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
     file.close();

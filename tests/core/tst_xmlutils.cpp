@@ -2,6 +2,7 @@
 // aliases, value writes and conversions, load errors, refused documents and the user copy.
 #include "OdqXmlUtils.h"
 #include "KVFileFixtures.h"
+#include "FileSizeLimit.h"
 
 #include <QVeskMessageBox.h>
 
@@ -11,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(OdVariant)
 
@@ -852,16 +851,13 @@ void XmlUtilsTest::fullDiskKeepsPreviousCopy()
 
     // A file-size limit makes the writes fail the way a full disk does.
     QVERIFY(xml.setValue(OdString(L"Vars/device"), OdVariant(OdString(std::wstring(size_t(valueSize), L'x')))));
-    rlimit saved {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = rlim_t(limit >= 0 ? limit : previous.size() + limit);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     QString error;
-    const bool saved1 = xml.saveXml(&error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool saved1 = true;
+    {
+        FileSizeLimit limited(rlim_t(limit >= 0 ? limit : previous.size() + limit));
+        QVERIFY(limited.isSet());
+        saved1 = xml.saveXml(&error);
+    }
 
     QVERIFY(!saved1);
     QVERIFY2(error.startsWith(QStringLiteral("Unable to save Xml file \"%1\": ").arg(copyPath())), qPrintable(error));

@@ -2,6 +2,7 @@
 #include "FakeConsole.h"
 #include "TestApplication.h"
 #include "KVFileFixtures.h"
+#include "FileSizeLimit.h"
 
 #include <OdPropServicesImpl.h>
 #include <OdPropServicesInit.h>
@@ -26,9 +27,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace vesk_qt_ui_core;
 
@@ -1335,18 +1334,14 @@ void PropServicesTest::categorySaveOnFullDisk()
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", home.path().toLocal8Bit());
     LocalServices services;
-    rlimit saved;
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit reduced = saved;
-    reduced.rlim_cur = rlim_t(limit);
-    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^The category order is not saved to \"%1\": .+")
                                                 .arg(QRegularExpression::escape(path))));
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &reduced), 0);
-    services.saveCategoryOrder();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        FileSizeLimit limited{rlim_t(limit)};
+        QVERIFY(limited.isSet());
+        services.saveCategoryOrder();
+    }
     qputenv("HOME", oldHome);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -10,11 +10,11 @@ class FileSizeLimit
 public:
     explicit FileSizeLimit(rlim_t limit)
     {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
+        const bool read = getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
         m_handler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit reduced = m_saved;
         reduced.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &reduced);
+        m_set = read && setrlimit(RLIMIT_FSIZE, &reduced) == 0;
     }
     ~FileSizeLimit()
     {
@@ -24,7 +24,11 @@ public:
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
 
+    // Whether the limit holds (the system took it).
+    bool isSet() const { return m_set; }
+
 private:
     rlimit m_saved;
     void (*m_handler)(int);
+    bool m_set = false;
 };

@@ -2,13 +2,12 @@
 // written, and a profile file that cannot be used is never lost.
 
 #include "KVFileFixtures.h"
+#include "FileSizeLimit.h"
 #include "kvicore.h"
 #include "veskdocman.h"
 
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -419,16 +418,13 @@ void KVProfileTest::fullDiskKeepsTheProfile()
         v = 1000 + i;
         section->setValue(QStringLiteral("VARIABLE%1").arg(i).toLatin1().constData(), &v);
     }
-    rlimit saved;
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit reduced = saved;
-    reduced.rlim_cur = rlim_t(limit >= 0 ? limit : old.size() + 100);
-    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot write the profile .* the previous profile is kept")));
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &reduced), 0);
-    const int flushed = section->flush();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    int flushed = -1;
+    {
+        FileSizeLimit limited(rlim_t(limit >= 0 ? limit : old.size() + 100));
+        QVERIFY(limited.isSet());
+        flushed = section->flush();
+    }
     QCOMPARE(flushed, 0);
     QCOMPARE(readFile(profilePath()), old);
     QCOMPARE(QDir(QFileInfo(profilePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),

@@ -2,6 +2,7 @@
 // drawing, exact round trips of the group lists, malformed drawings with
 // their line-numbered errors, and the file and stream paths of readFile.
 #include "DbTestDrawings.h"
+#include "FileSizeLimit.h"
 
 #include <DbDxfWriter.h>
 #include <DbHostAppServices.h>
@@ -12,9 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
@@ -669,20 +668,12 @@ void DxfReaderTest::dxfWriter()
     bool ok = false;
     QString error;
     {
-        rlimit saved {};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit reduced = saved;
-        if (limit)
-            reduced.rlim_cur = rlim_t(limit);
-        setrlimit(RLIMIT_FSIZE, &reduced);
+        std::unique_ptr<FileSizeLimit> limited(limit ? new FileSizeLimit(rlim_t(limit)) : nullptr);
         try {
             ok = writer->write(database.get(), od(path), 0);
         } catch (const OdError &e) {
             error = qs(e.description());
         }
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, handler);
     }
     QCOMPARE(ok, written);
     QCOMPARE(database->isModified(), !written);

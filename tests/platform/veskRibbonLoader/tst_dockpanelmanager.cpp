@@ -2,6 +2,7 @@
 // layouts leave the window alone; a failed save leaves the old file whole.
 
 #include "PxQtRibbonMainWindow.h"
+#include "FileSizeLimit.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,9 +13,7 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(Qt::DockWidgetArea)
@@ -268,14 +267,9 @@ void DockPanelManagerTest::failedSaveLeavesOldFileWhole()
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     } else {
         // Writes past 16 bytes fail for everyone, the super-user too.
-        struct rlimit limit;
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const struct rlimit small = {16, limit.rlim_max};
-        auto *previous = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        FileSizeLimit limited(16);
+        QVERIFY(limited.isSet());
         saved = w.manager()->saveStateToFile(path, true);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::signal(SIGXFSZ, previous);
     }
     QCOMPARE(readAll(path), old);
     QVERIFY(!saved);
