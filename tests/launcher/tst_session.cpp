@@ -3,6 +3,8 @@
 // when the program is ended, and the program ends cleanly whatever command
 // waits for input when it is closed. The test's own start-up module
 // (driver_module.cpp) edits the palette and closes the window as a person would.
+#include "ProgramFolder.h"
+
 #include <DbDatabase.h>
 #include <DbHostAppServices.h>
 
@@ -84,19 +86,8 @@ void SessionTest::initTestCase()
 QString SessionTest::makeProgramFolder()
 {
     const QString folder = m_temp.filePath(QStringLiteral("program"));
-    QDir().mkpath(folder);
-    for (const QString &name : QDir(m_bin).entryList(QDir::Files)) {
-        if (name == QLatin1String("quadrel.ini"))
-            continue;
-        if (name == QLatin1String("quadrel"))
-            QFile::copy(m_bin + "/" + name, folder + "/" + name);
-        else
-            QFile::link(m_bin + "/" + name, folder + "/" + name);
-    }
-    if (!QFile::link(QStringLiteral(DRIVER_DIR "/tstDriver.dll"), folder + "/tstDriver.dll"))
-        return QString();
-    QFile ini(folder + "/quadrel.ini");
-    if (!ini.open(QIODevice::WriteOnly) || ini.write("[LoadModules]\ntstDriver.dll\n") <= 0)
+    if (!fillProgramFolder(m_bin, folder, {QStringLiteral("quadrel.ini")})
+        || !addStartupModule(folder, QStringLiteral(DRIVER_DIR "/tstDriver.dll")))
         return QString();
     return folder;
 }

@@ -1,4 +1,6 @@
 // Runs the launcher as the user would, offscreen, and checks how start-up ends.
+#include "ProgramFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QCryptographicHash>
@@ -73,16 +75,7 @@ void StartupTest::initTestCase()
 QString StartupTest::makeProgramFolder(const QStringList &omit)
 {
     const QString folder = m_temp.filePath(QString::number(++m_folders));
-    QDir().mkpath(folder);
-    for (const QString &name : QDir(m_bin).entryList(QDir::Files)) {
-        if (omit.contains(name))
-            continue;
-        if (name == QLatin1String("quadrel"))
-            QFile::copy(m_bin + "/" + name, folder + "/" + name);
-        else
-            QFile::link(m_bin + "/" + name, folder + "/" + name);
-    }
-    return folder;
+    return fillProgramFolder(m_bin, folder, omit) ? folder : QString();
 }
 
 void StartupTest::writeFile(const QString &path, const QByteArray &content)
@@ -274,9 +267,8 @@ void StartupTest::modulesAlongPathPrefix()
 QString StartupTest::makeRecordingFolder()
 {
     const QString folder = makeProgramFolder({"quadrel.ini"});
-    if (!QFile::link(QStringLiteral(RECORDER_DIR "/tstRecorder.dll"), folder + "/tstRecorder.dll"))
+    if (folder.isEmpty() || !addStartupModule(folder, QStringLiteral(RECORDER_DIR "/tstRecorder.dll")))
         return QString();
-    writeFile(folder + "/quadrel.ini", "[LoadModules]\ntstRecorder.dll\n");
     return folder;
 }
 

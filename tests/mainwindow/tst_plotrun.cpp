@@ -4,6 +4,7 @@
 // drawing itself, other suffixes and an existing plot are never written over.
 #include "DbTestDrawings.h"
 #include "PdfPages.h"
+#include "ProgramFolder.h"
 
 #include <veskPlot.h>
 
@@ -47,17 +48,8 @@ void PlotRunTest::scriptedPlotsHoldTheDrawing()
 
     // The program's folder with the driver among its start-up modules.
     const QString folder = temp.filePath("program");
-    QVERIFY(QDir().mkpath(folder));
-    for (const QString &name : QDir(bin).entryList(QDir::Files)) {
-        if (name == QLatin1String("quadrel.ini"))
-            continue;
-        if (name == QLatin1String("quadrel"))
-            QVERIFY(QFile::copy(bin + "/" + name, folder + "/" + name));
-        else
-            QVERIFY(QFile::link(bin + "/" + name, folder + "/" + name));
-    }
-    QVERIFY(QFile::link(QStringLiteral(PLOT_DRIVER_DIR "/tstPlotDriver.dll"), folder + "/tstPlotDriver.dll"));
-    QVERIFY(writeFile(folder + "/quadrel.ini", "[LoadModules]\ntstPlotDriver.dll\n"));
+    QVERIFY(fillProgramFolder(bin, folder, {QStringLiteral("quadrel.ini")}));
+    QVERIFY(addStartupModule(folder, QStringLiteral(PLOT_DRIVER_DIR "/tstPlotDriver.dll")));
 
     const QString work = temp.filePath("work");
     QVERIFY(QDir().mkpath(work));
