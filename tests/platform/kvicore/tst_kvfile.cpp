@@ -1,0 +1,81 @@
+// The platform's checked whole-file reader under a size limit of the caller's: what it reads,
+// and why it refuses, in a form callers can word their own messages from.
+#include "KVFileFixtures.h"
+
+#include <KVFile.h>
+
+#include <QtTest>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+class KVFileTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void boundedRead_data();
+    void boundedRead();
+};
+
+void KVFileTest::boundedRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("maxSize");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("message"); // the end of the error
+    QTest::newRow("at the limit") << "ten" << qint64(10) << int(KVFileRead::Read) << int(KVFileRead::NoReason) << "";
+    QTest::newRow("one byte over") << "ten" << qint64(9) << int(KVFileRead::Refused) << int(KVFileRead::TooLarge)
+                                   << "is larger than 9 bytes";
+    QTest::newRow("over 16 MiB") << "oversized" << kvMaxFileSize << int(KVFileRead::Refused)
+                                 << int(KVFileRead::TooLarge) << "is larger than 16 MiB";
+    QTest::newRow("pipe") << "pipe" << qint64(10) << int(KVFileRead::Refused) << int(KVFileRead::NotRegular)
+                          << "is a pipe, not a file";
+    QTest::newRow("folder") << "folder" << qint64(10) << int(KVFileRead::Refused) << int(KVFileRead::NotRegular)
+                            << "is a folder, not a file";
+    QTest::newRow("nothing there") << "missing" << qint64(10) << int(KVFileRead::Missing)
+                                   << int(KVFileRead::NoReason) << "";
+}
+
+void KVFileTest::boundedRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, maxSize);
+    QFETCH(int, status);
+    QFETCH(int, reason);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("file"));
+    if (kind == QLatin1String("ten")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("0123456789") == 10);
+    } else if (kind == QLatin1String("oversized")) {
+        QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Oversized));
+    } else if (kind == QLatin1String("pipe")) {
+        QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Pipe));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Folder));
+    }
+
+    const KVFileRead read = kvReadRegularFile(path, maxSize);
+    QCOMPARE(int(read.status), status);
+    QCOMPARE(int(read.reason), reason);
+    if (status == KVFileRead::Read)
+        QCOMPARE(read.bytes, QByteArray("0123456789"));
+    else
+        QVERIFY(read.bytes.isEmpty());
+    if (message.isEmpty())
+        QVERIFY(read.error.isEmpty());
+    else
+        QCOMPARE(read.error, path + QStringLiteral(": ") + message);
+    if (kind == QLatin1String("pipe"))
+        QVERIFY(S_ISFIFO(read.fileMode));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(S_ISDIR(read.fileMode));
+    if (kind == QLatin1String("missing"))
+        QCOMPARE(read.systemError, ENOENT);
+}
+
+QTEST_GUILESS_MAIN(KVFileTest)
+#include "tst_kvfile.moc"
