@@ -41,6 +41,25 @@ QString placementPrefix(const QString &key)
     return key.isEmpty() ? QString() : key + QLatin1String("MainWindow/");
 }
 
+// Keeps a widget placed from stored or default values within the available
+// area of the screen that holds its centre (else the primary screen): a size
+// larger than that area shrinks to it, then the widget moves inside it, so a
+// placement saved on a larger or less scaled screen never puts the dialog's
+// buttons out of reach.
+void fitIntoScreen(QWidget *widget)
+{
+    QScreen *screen = QGuiApplication::screenAt(widget->geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    widget->resize(widget->size().boundedTo(area.size()));
+    const QSize size = widget->size();
+    widget->move(qBound(area.left(), widget->x(), qMax(area.left(), area.right() + 1 - size.width())),
+                 qBound(area.top(), widget->y(), qMax(area.top(), area.bottom() + 1 - size.height())));
+}
+
 QString clipboardFormat(int release)
 {
     return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QStringLiteral("AutoCAD.r%1").arg(release));
@@ -496,6 +515,8 @@ void OdqMainWindow::restoreWidgetPlacement(QWidget *widget, const QString &key, 
         widget->restoreGeometry(geometry);
         if (settings.value(prefix + QLatin1String("maximized")).toBool())
             widget->showMaximized();
+        else
+            fitIntoScreen(widget);
         return;
     }
     if (settings.contains(prefix + QLatin1String("pos")) && settings.contains(prefix + QLatin1String("size"))) {
@@ -505,6 +526,7 @@ void OdqMainWindow::restoreWidgetPlacement(QWidget *widget, const QString &key, 
             if (screen->geometry().contains(pos)) {
                 widget->move(pos);
                 widget->resize(size);
+                fitIntoScreen(widget);
                 break;
             }
         }
@@ -518,6 +540,7 @@ void OdqMainWindow::restoreWidgetPlacement(QWidget *widget, const QString &key, 
     widget->resize(defaultWidth, defaultHeight);
     widget->move(reference.x() + (reference.width() - defaultWidth) / 2,
                  reference.y() + (reference.height() - defaultHeight) / 2);
+    fitIntoScreen(widget);
 }
 
 void OdqMainWindow::revertConsoleVisibility()
