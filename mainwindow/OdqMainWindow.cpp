@@ -53,11 +53,14 @@ void fitIntoScreen(QWidget *widget)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // The frame, where the window system has told it, counts too; move()
+    // places the frame's corner.
     const QRect area = screen->availableGeometry();
-    widget->resize(widget->size().boundedTo(area.size()));
-    const QSize size = widget->size();
-    widget->move(qBound(area.left(), widget->x(), qMax(area.left(), area.right() + 1 - size.width())),
-                 qBound(area.top(), widget->y(), qMax(area.top(), area.bottom() + 1 - size.height())));
+    const QSize frame = widget->frameGeometry().size() - widget->size();
+    widget->resize(widget->size().boundedTo(area.size() - frame));
+    const QSize outer = widget->frameGeometry().size();
+    widget->move(qBound(area.left(), widget->x(), qMax(area.left(), area.right() + 1 - outer.width())),
+                 qBound(area.top(), widget->y(), qMax(area.top(), area.bottom() + 1 - outer.height())));
 }
 
 QString clipboardFormat(int release)
@@ -472,6 +475,8 @@ void OdqMainWindow::showEvent(QShowEvent *event)
         const QByteArray geometry = QSettings().value(QStringLiteral("MainWindow/geometry")).toByteArray();
         if (geometry.isEmpty() || !restoreGeometry(geometry))
             setWindowState(windowState() | Qt::WindowMaximized);
+        else if (!isMaximized())
+            fitIntoScreen(this); // saved on a larger or less scaled screen
         if (!m_layoutRestored) {
             // No saved layout: panels below the drawings start low, so the drawings get the room.
             QList<QDockWidget *> bottom;

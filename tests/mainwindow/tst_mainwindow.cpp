@@ -55,6 +55,7 @@ private slots:
     void widgetPlacementCases();
     void widgetPlacementFitsTheScreen_data();
     void widgetPlacementFitsTheScreen();
+    void savedWindowGeometryFitsTheScreen();
     void windowDeletedWithoutCloseFreesCommands_data();
     void windowDeletedWithoutCloseFreesCommands();
 
@@ -280,6 +281,28 @@ void MainWindowTest::widgetPlacementFitsTheScreen()
     // As large as it was asked to be, up to the screen's area.
     const QSize asked = stored == QLatin1String("nothing") ? QSize(defaultWidth, defaultHeight) : rect.size();
     QCOMPARE(dialog.size(), asked.boundedTo(area.size()));
+}
+
+// The main window's geometry saved on a larger screen: the first show puts the
+// whole window, its command line at the bottom included, on this screen.
+void MainWindowTest::savedWindowGeometryFitsTheScreen()
+{
+    m_services.folder = QDir::tempPath() + "/no-modules-here";
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        QWidget big;
+        big.setGeometry(area.x() + 40, area.y() + 30, area.width() * 3 / 2, area.height() * 3 / 2);
+        QSettings().setValue("MainWindow/geometry", big.saveGeometry());
+    }
+    OdqMainWindow window;
+    window.show();
+    const auto text = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QVERIFY(!window.isMaximized());
+    QVERIFY2(area.contains(window.frameGeometry()), qPrintable(text(window.frameGeometry()) + " in " + text(area)));
+    window.hide();
+    QSettings().remove("MainWindow/geometry");
 }
 
 void MainWindowTest::windowDeletedWithoutCloseFreesCommands_data()
