@@ -34,6 +34,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
@@ -121,6 +122,25 @@ public:
         return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("recovery"));
     }
 
+    // Writes each changed drawing to a recovery copy, names the copies and
+    // the failures on standard error and closes the drawings; with `now`, at
+    // once even while a command runs, leaving the drawings open. False when
+    // a copy could not be written.
+    static bool recoverDrawings(IqConsole *console, bool now = false)
+    {
+        const QVariantMap result = console
+                                       ->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("recover")},
+                                                                     {QStringLiteral("folder"), recoveryFolder()},
+                                                                     {QStringLiteral("now"), now}})
+                                       .toMap();
+        for (const QString &copy : result.value(QStringLiteral("copies")).toStringList())
+            std::fprintf(stderr, "Recovery copy written: %s\n", qPrintable(copy));
+        const QStringList failures = result.value(QStringLiteral("failures")).toStringList();
+        for (const QString &failure : failures)
+            std::fprintf(stderr, "%s\n", qPrintable(failure));
+        return failures.isEmpty();
+    }
+
 private:
     // Runs from the event loop until no command runs any more; then recovers
     // the drawings and closes the main window.
@@ -140,21 +160,8 @@ private:
             QTimer::singleShot(20, &TerminationWatcher::finish);
             return;
         }
-        if (console) {
-            const QString folder = recoveryFolder();
-            const QVariantMap result =
-                console
-                    ->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("recover")},
-                                                  {QStringLiteral("folder"), folder}})
-                    .toMap();
-            for (const QString &copy : result.value(QStringLiteral("copies")).toStringList())
-                std::fprintf(stderr, "Recovery copy written: %s\n", qPrintable(copy));
-            const QStringList failures = result.value(QStringLiteral("failures")).toStringList();
-            for (const QString &failure : failures)
-                std::fprintf(stderr, "%s\n", qPrintable(failure));
-            if (!failures.isEmpty())
-                s_exitCode = 1;
-        }
+        if (console && !recoverDrawings(console))
+            s_exitCode = 1;
         if (QMainWindow *window = getIqApplication() ? getIqApplication()->activeMainWindow() : nullptr)
             window->close();
         else
@@ -182,6 +189,25 @@ private:
 int TerminationWatcher::s_fds[2] = {-1, -1};
 bool TerminationWatcher::s_terminating = false;
 int TerminationWatcher::s_exitCode = 0;
+
+// Qt ends the program with exit() from inside the event loop when the display
+// goes away (the X server stopped, a session ended without a signal). The
+// objects of main are then never destroyed and the static objects would be
+// torn down under the running application, which aborts. While the loop runs,
+// such an exit writes recovery copies of the changed drawings as SIGTERM does
+// and then ends the process at once, with exit code 1.
+bool s_eventLoopRunning = false;
+
+void exitInsideEventLoop()
+{
+    if (!s_eventLoopRunning)
+        return;
+    s_eventLoopRunning = false;
+    if (IqConsole *console = getIqConsole())
+        TerminationWatcher::recoverDrawings(console, true);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
 
 void queueCommand(IqConsole *console, const QString &command)
 {
@@ -294,6 +320,10 @@ QD_EXPORT int main(int argc, char *argv[])
     if (commands.isEmpty())
         queueCommand(console, QStringLiteral("open"));
 
+    // Registered last, so it runs before the static objects made before it go.
+    std::atexit(exitInsideEventLoop);
+    s_eventLoopRunning = true;
     const int result = QApplication::exec();
+    s_eventLoopRunning = false;
     return TerminationWatcher::exitCode() ? TerminationWatcher::exitCode() : result;
 }

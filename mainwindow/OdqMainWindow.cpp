@@ -41,6 +41,28 @@ QString placementPrefix(const QString &key)
     return key.isEmpty() ? QString() : key + QLatin1String("MainWindow/");
 }
 
+// Keeps a widget placed from stored or default values within the available
+// area of the screen that holds its centre (else the primary screen): a size
+// larger than that area shrinks to it, then the widget moves inside it, so a
+// placement saved on a larger or less scaled screen never puts the dialog's
+// buttons out of reach.
+void fitIntoScreen(QWidget *widget)
+{
+    QScreen *screen = QGuiApplication::screenAt(widget->geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The frame, where the window system has told it, counts too; move()
+    // places the frame's corner.
+    const QRect area = screen->availableGeometry();
+    const QSize frame = widget->frameGeometry().size() - widget->size();
+    widget->resize(widget->size().boundedTo(area.size() - frame));
+    const QSize outer = widget->frameGeometry().size();
+    widget->move(qBound(area.left(), widget->x(), qMax(area.left(), area.right() + 1 - outer.width())),
+                 qBound(area.top(), widget->y(), qMax(area.top(), area.bottom() + 1 - outer.height())));
+}
+
 QString clipboardFormat(int release)
 {
     return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QStringLiteral("AutoCAD.r%1").arg(release));
@@ -453,6 +475,8 @@ void OdqMainWindow::showEvent(QShowEvent *event)
         const QByteArray geometry = QSettings().value(QStringLiteral("MainWindow/geometry")).toByteArray();
         if (geometry.isEmpty() || !restoreGeometry(geometry))
             setWindowState(windowState() | Qt::WindowMaximized);
+        else if (!isMaximized())
+            fitIntoScreen(this); // saved on a larger or less scaled screen
         if (!m_layoutRestored) {
             // No saved layout: panels below the drawings start low, so the drawings get the room.
             QList<QDockWidget *> bottom;
@@ -496,6 +520,8 @@ void OdqMainWindow::restoreWidgetPlacement(QWidget *widget, const QString &key, 
         widget->restoreGeometry(geometry);
         if (settings.value(prefix + QLatin1String("maximized")).toBool())
             widget->showMaximized();
+        else
+            fitIntoScreen(widget);
         return;
     }
     if (settings.contains(prefix + QLatin1String("pos")) && settings.contains(prefix + QLatin1String("size"))) {
@@ -505,6 +531,7 @@ void OdqMainWindow::restoreWidgetPlacement(QWidget *widget, const QString &key, 
             if (screen->geometry().contains(pos)) {
                 widget->move(pos);
                 widget->resize(size);
+                fitIntoScreen(widget);
                 break;
             }
         }
@@ -518,6 +545,7 @@ void OdqMainWindow::restoreWidgetPlacement(QWidget *widget, const QString &key, 
     widget->resize(defaultWidth, defaultHeight);
     widget->move(reference.x() + (reference.width() - defaultWidth) / 2,
                  reference.y() + (reference.height() - defaultHeight) / 2);
+    fitIntoScreen(widget);
 }
 
 void OdqMainWindow::revertConsoleVisibility()

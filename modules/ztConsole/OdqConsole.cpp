@@ -577,7 +577,9 @@ QVariant OdqConsole::servicesRequest(const QVariant &request)
     //             with "closeWhenIdle" true the main window is closed once
     //             they have ended; answers whether one still runs (bool);
     //   "recover" with "folder": recoverDrawings, once no command runs
-    //             (answers nothing while one does).
+    //             (answers nothing while one does); with "now" true at
+    //             once, leaving the drawings open, for a process that ends
+    //             without returning to the commands on the stack.
     const QVariantMap map = request.toMap();
     const QString what = map.value(QStringLiteral("request")).toString();
     if (what == QLatin1String("busy"))
@@ -590,8 +592,10 @@ QVariant OdqConsole::servicesRequest(const QVariant &request)
             m_closeWhenIdle = true;
         return m_depth > 0;
     }
+    if (what == QLatin1String("recover") && map.value(QStringLiteral("now")).toBool())
+        return recoverDrawings(map.value(QStringLiteral("folder")).toString(), false);
     if (what == QLatin1String("recover") && m_depth == 0)
-        return recoverDrawings(map.value(QStringLiteral("folder")).toString());
+        return recoverDrawings(map.value(QStringLiteral("folder")).toString(), true);
     return QVariant();
 }
 
@@ -884,7 +888,7 @@ void OdqConsole::undoLastChange()
     printLine(tr("Undid the last change of \"%1\".").arg(drawing.title));
 }
 
-QVariantMap OdqConsole::recoverDrawings(const QString &folder)
+QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
 {
     QStringList copies;
     QStringList failures;
@@ -913,7 +917,7 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder)
             failures << tr("No recovery copy of \"%1\": %2").arg(drawing.title, reason);
         }
     }
-    while (!m_drawings.isEmpty())
+    while (close && !m_drawings.isEmpty())
         closeDrawing(m_drawings.size() - 1, false, nullptr);
     QVariantMap result;
     result.insert(QStringLiteral("copies"), copies);

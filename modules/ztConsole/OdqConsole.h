@@ -145,10 +145,10 @@ private:
     QString chooseFileToSave(int index);
     // The application's drawing services; null without them.
     OdSmartPtr<OdDbHostAppServices> hostServices() const;
-    // Writes a recovery copy of every changed drawing into `folder` and closes
-    // every drawing without asking. Answers the copies' paths under "copies"
-    // and one text per drawing that has none under "failures".
-    QVariantMap recoverDrawings(const QString &folder);
+    // Writes a recovery copy of every changed drawing into `folder` and, with
+    // `close`, closes every drawing without asking. Answers the copies' paths
+    // under "copies" and one text per drawing that has none under "failures".
+    QVariantMap recoverDrawings(const QString &folder, bool close);
     // Cancels every prompt waiting and whatever the running commands ask next.
     void requestCancel();
     void scheduleNext();

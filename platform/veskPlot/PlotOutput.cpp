@@ -33,6 +33,9 @@ ViewUpdateHandler g_viewUpdateHandler;
 PlotProgressHandler g_progressHandler;
 
 const double kMillimetresPerInch = 25.4;
+// A plot fitted to the paper keeps this far from the paper's edges, so that
+// lines on the plot area's border are drawn whole, not cut by the page.
+const double kFitMarginMillimetres = 5.0;
 
 bool isLandscape(const OdDbPlotSettings &settings)
 {
@@ -248,7 +251,7 @@ QTransform plotTransform(const OdDbPlotSettings &settings, const QRectF &area, c
 {
     QTransform transform;
     if (settings.isScaleToFit() || area.isNull()) {
-        transform = fitTransform(area, pageRect, 0.0);
+        transform = fitTransform(area, pageRect, kFitMarginMillimetres * dpi / kMillimetresPerInch);
     } else {
         double numerator = 1.0;
         double denominator = 1.0;

@@ -9,7 +9,9 @@
 //   closed and the drawing's radius is written down ("edited=");
 // - with QD_DRIVE_WAIT_FOR set, "prompted=1" once the command line shows that
 //   text (or, for "<modal>", once a modal dialog shows); with QD_DRIVE_CLOSE=1
-//   the main window is then closed as its close button would.
+//   the main window is then closed as its close button would;
+// - with QD_DRIVE_EXIT=1, once the radius is edited, the program is ended with
+//   exit(1) from the event loop, as Qt ends it when the display goes away.
 #include "IqApplication.h"
 #include "IqConsole.h"
 #include "PollingModule.h"
@@ -27,6 +29,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTreeView>
+
+#include <cstdlib>
 
 namespace {
 
@@ -79,8 +83,11 @@ private:
             m_hotKeysDone = true;
             recordHotKeys();
         }
-        if (!m_editDone && !qEnvironmentVariableIsEmpty("QD_DRIVE_RADIUS"))
+        if (!m_editDone && !qEnvironmentVariableIsEmpty("QD_DRIVE_RADIUS")) {
             editRadius();
+            if (m_editDone && qEnvironmentVariableIntValue("QD_DRIVE_EXIT") == 1)
+                std::exit(1);
+        }
         const QString waitFor = qEnvironmentVariable("QD_DRIVE_WAIT_FOR");
         if (!m_waitDone && !waitFor.isEmpty()) {
             const bool seen = waitFor == QLatin1String("<modal>") ? QApplication::activeModalWidget() != nullptr

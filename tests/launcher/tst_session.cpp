@@ -44,6 +44,7 @@ private slots:
     void initTestCase();
     void editSaveDiscardAndRescue();
     void rescueThatCannotBeWritten();
+    void displayLostWithAChangedDrawing();
     void batchRunShowsItsHistory();
     void closingWhileACommandWaits_data();
     void closingWhileACommandWaits();
@@ -230,6 +231,27 @@ void SessionTest::rescueThatCannotBeWritten()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.errors.contains("No recovery copy of \"stuck.dxf\""), qPrintable(r.errors));
     QCOMPARE(fileRadius(plan), 5.0);
+}
+
+// The display goes away while a changed drawing is open: Qt ends the program
+// with exit(1) from inside the event loop. It ends with 1 without aborting,
+// the change in a recovery copy and the drawing's own file as it was.
+void SessionTest::displayLostWithAChangedDrawing()
+{
+    const QString plan = m_temp.filePath("lost.dxf");
+    QFile::remove(plan);
+    QVERIFY(QFile::copy(samplePath(), plan));
+    const Run r = run(QStringLiteral("open \"%1\"\nproperties\n").arg(plan), {"QD_DRIVE_RADIUS=13", "QD_DRIVE_EXIT=1"});
+    QCOMPARE(r.record.value("edited"), QStringLiteral("13"));
+    QVERIFY2(r.status == QProcess::NormalExit, qPrintable(r.errors));
+    QVERIFY2(!r.errors.contains("pure virtual"), qPrintable(r.errors));
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(fileRadius(plan), 5.0);
+    const QDir recovery(m_temp.filePath("data/Mereton/Quadrel/recovery"));
+    const QStringList copies = recovery.entryList({"lost-*.dxf"}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(fileRadius(recovery.filePath(copies.first())), 13.0);
+    QVERIFY2(r.errors.contains(recovery.filePath(copies.first())), qPrintable(r.errors));
 }
 
 // QD_NONINTERACTIVE=1: the command line's history reaches standard output,

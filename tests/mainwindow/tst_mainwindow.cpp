@@ -53,6 +53,9 @@ private slots:
     void widgetPlacement();
     void widgetPlacementCases_data();
     void widgetPlacementCases();
+    void widgetPlacementFitsTheScreen_data();
+    void widgetPlacementFitsTheScreen();
+    void savedWindowGeometryFitsTheScreen();
     void windowDeletedWithoutCloseFreesCommands_data();
     void windowDeletedWithoutCloseFreesCommands();
 
@@ -221,6 +224,85 @@ void MainWindowTest::widgetPlacementCases()
         QCOMPARE(other.size(), QSize(300, 200));
         QCOMPARE(other.pos(), QPoint((screen.width() - 300) / 2, (screen.height() - 200) / 2));
     }
+}
+
+void MainWindowTest::widgetPlacementFitsTheScreen_data()
+{
+    // A placement stored on a larger or less scaled screen, or a default size
+    // taken from a main window larger than the screen, as fractions of the
+    // available screen area: `stored` says what is stored ("geometry" saves a
+    // widget placed there, "pos" stores only position and size, "nothing"
+    // gives the default placement on a main window of that size).
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QRectF>("placed");
+    QTest::newRow("default, main window larger than the screen") << "nothing" << QRectF(0, 0, 1.5, 1.5);
+    QTest::newRow("stored position near the lower right corner") << "pos" << QRectF(0.9, 0.9, 0.5, 0.5);
+    QTest::newRow("stored size larger than the screen") << "pos" << QRectF(0.1, 0.1, 1.2, 1.3);
+    QTest::newRow("stored geometry larger than the screen") << "geometry" << QRectF(0.1, 0.1, 1.2, 1.3);
+}
+
+void MainWindowTest::widgetPlacementFitsTheScreen()
+{
+    QFETCH(QString, stored);
+    QFETCH(QRectF, placed);
+    m_services.folder = QDir::tempPath() + "/no-modules-here";
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect rect(area.x() + int(placed.x() * area.width()), area.y() + int(placed.y() * area.height()),
+                     int(placed.width() * area.width()), int(placed.height() * area.height()));
+    OdqMainWindow window;
+    window.setGeometry(area.x(), area.y(), area.width(), area.height());
+    QSettings settings;
+    for (const char *name : {"geometry", "maximized", "pos", "size"})
+        settings.remove(QStringLiteral("fitMainWindow/") + name);
+    int defaultWidth = 300;
+    int defaultHeight = 200;
+    if (stored == QLatin1String("nothing")) {
+        window.setGeometry(rect);
+        defaultWidth = rect.width() * 4 / 5;
+        defaultHeight = rect.height() * 4 / 5;
+    } else if (stored == QLatin1String("pos")) {
+        settings.setValue("fitMainWindow/pos", rect.topLeft());
+        settings.setValue("fitMainWindow/size", rect.size());
+    } else {
+        QWidget big;
+        big.setGeometry(rect);
+        window.saveWidgetPlacement(&big, "fit");
+        settings.remove("fitMainWindow/pos");
+        settings.remove("fitMainWindow/size");
+    }
+    QWidget dialog;
+    window.restoreWidgetPlacement(&dialog, "fit", defaultWidth, defaultHeight);
+    QVERIFY2(area.contains(dialog.geometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(dialog.x())
+                            .arg(dialog.y())
+                            .arg(dialog.width())
+                            .arg(dialog.height())));
+    // As large as it was asked to be, up to the screen's area.
+    const QSize asked = stored == QLatin1String("nothing") ? QSize(defaultWidth, defaultHeight) : rect.size();
+    QCOMPARE(dialog.size(), asked.boundedTo(area.size()));
+}
+
+// The main window's geometry saved on a larger screen: the first show puts the
+// whole window, its command line at the bottom included, on this screen.
+void MainWindowTest::savedWindowGeometryFitsTheScreen()
+{
+    m_services.folder = QDir::tempPath() + "/no-modules-here";
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        QWidget big;
+        big.setGeometry(area.x() + 40, area.y() + 30, area.width() * 3 / 2, area.height() * 3 / 2);
+        QSettings().setValue("MainWindow/geometry", big.saveGeometry());
+    }
+    OdqMainWindow window;
+    window.show();
+    const auto text = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QVERIFY(!window.isMaximized());
+    QVERIFY2(area.contains(window.frameGeometry()), qPrintable(text(window.frameGeometry()) + " in " + text(area)));
+    window.hide();
+    QSettings().remove("MainWindow/geometry");
 }
 
 void MainWindowTest::windowDeletedWithoutCloseFreesCommands_data()

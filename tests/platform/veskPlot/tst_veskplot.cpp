@@ -796,7 +796,9 @@ void VeskPlotTest::plotTransform_data()
     QTest::addColumn<QPointF>("lowLeft");  // where the area's lower left corner lands
     QTest::addColumn<QPointF>("highRight"); // and its upper right corner
     // Area 0..100 x 0..50 on a page of 1000 x 1000 pixels at 254 dpi (10 pixels a millimetre).
-    QTest::newRow("fit, centred") << true << true << 0 << QPointF(0, 750) << QPointF(1000, 250);
+    // Fitted, the area keeps 5 mm off the paper's edges: 900 x 450 pixels, centred.
+    QTest::newRow("fit, centred") << true << true << 0 << QPointF(50, 725) << QPointF(950, 275);
+    QTest::newRow("fit, upside-down") << true << true << 2 << QPointF(950, 275) << QPointF(50, 725);
     QTest::newRow("1:1, centred") << false << true << 0 << QPointF(0, 750) << QPointF(1000, 250);
     QTest::newRow("1:1, at the corner") << false << false << 0 << QPointF(0, 1000) << QPointF(1000, 500);
     QTest::newRow("1:1, corner, upside-down") << false << false << 2 << QPointF(1000, 0) << QPointF(0, 500);
