@@ -30,7 +30,15 @@ QString drawingTitle(OdRxObject *database)
     if (path.isEmpty())
         if (OdDbDatabase *db = OdDbDatabase::cast(database))
             path = toQString(db->getFilename());
-    const QString name = QFileInfo(path).fileName();
+    QString name = QFileInfo(path).fileName();
+    // A drawing never saved has no file: the console knows the name it shows
+    // for it ("Drawing1.dxf").
+    if (name.isEmpty())
+        if (IqConsole *console = getIqConsole())
+            name = console
+                       ->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("title")},
+                                                     {QStringLiteral("database"), QVariant::fromValue(quintptr(database))}})
+                       .toString();
     return name.isEmpty() ? QObject::tr("Drawing") : name;
 }
 
@@ -116,6 +124,15 @@ void OdqViewSystem::syncWithConsole()
     for (OdRxObject *database : open)
         if (database && !findView(database))
             openView(database);
+    // A drawing saved under another name shows its new name.
+    for (const View &entry : qAsConst(m_views)) {
+        const QString title = drawingTitle(entry.view->database());
+        if (entry.view->windowTitle() != title) {
+            entry.view->setWindowTitle(title);
+            if (entry.window)
+                entry.window->setWindowTitle(title);
+        }
+    }
 
     OdqDrawingView *current = activeView();
     QMdiArea *area = workspace();

@@ -579,9 +579,16 @@ QVariant OdqConsole::servicesRequest(const QVariant &request)
     //   "recover" with "folder": recoverDrawings, once no command runs
     //             (answers nothing while one does); with "now" true at
     //             once, leaving the drawings open, for a process that ends
-    //             without returning to the commands on the stack.
+    //             without returning to the commands on the stack;
+    //   "title"   with "database" (its address as a number): the name the
+    //             console shows for that drawing ("Drawing1.dxf" for a new one).
     const QVariantMap map = request.toMap();
     const QString what = map.value(QStringLiteral("request")).toString();
+    if (what == QLatin1String("title")) {
+        const auto *database = reinterpret_cast<const OdRxObject *>(map.value(QStringLiteral("database")).value<quintptr>());
+        const int index = drawingIndex(database);
+        return index >= 0 ? QVariant(m_drawings[index].title) : QVariant();
+    }
     if (what == QLatin1String("busy"))
         return m_depth > 0;
     if (what == QLatin1String("cancel")) {

@@ -73,6 +73,7 @@ private slots:
     void init();
     void registersService();
     void viewsFollowDrawings();
+    void viewsShowTheConsolesNames();
     void currentDrawingFollowsActiveView();
     void viewAtPoint_data();
     void viewAtPoint();
@@ -219,6 +220,25 @@ void ViewSystemTest::viewsFollowDrawings()
     QCOMPARE(workspace()->subWindowList().size(), 1);
     console()->executeCommand(QStringLiteral("close"), false);
     QVERIFY(workspace()->subWindowList().isEmpty());
+}
+
+// A new drawing's view carries the name the console gives it, and a drawing
+// saved under another name shows the new name.
+void ViewSystemTest::viewsShowTheConsolesNames()
+{
+    console()->executeCommand(QStringLiteral("new"), false);
+    OdRxObject *drawing = console()->currentDatabase();
+    QVERIFY(drawing);
+    QMdiSubWindow *window = subWindowOf(drawing);
+    QVERIFY(window);
+    QVERIFY2(QRegularExpression(QStringLiteral("^Drawing\\d+\\.dxf$")).match(window->windowTitle()).hasMatch(),
+             qPrintable(window->windowTitle()));
+    QCOMPARE(window->widget()->windowTitle(), window->windowTitle());
+
+    console()->executeCommand(QStringLiteral("saveas \"%1\"").arg(m_temp.filePath(QStringLiteral("renamed"))), false);
+    QVERIFY(QFile::exists(m_temp.filePath(QStringLiteral("renamed.dxf"))));
+    QCOMPARE(window->windowTitle(), QStringLiteral("renamed.dxf"));
+    QCOMPARE(window->widget()->windowTitle(), QStringLiteral("renamed.dxf"));
 }
 
 void ViewSystemTest::currentDrawingFollowsActiveView()
