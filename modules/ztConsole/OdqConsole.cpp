@@ -825,6 +825,16 @@ bool OdqConsole::writeDrawing(int index, const QString &fileName, QString *reaso
     IqApplication *app = getIqApplication();
     OdDbFileWriterPtr writer = OdDbDxfWriter::createObject();
     QString why;
+    // The platform's stream would only say the file was not found.
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        why = (QFileInfo::exists(folder) ? tr("\"%1\" is not a folder.") : tr("the folder \"%1\" does not exist."))
+                  .arg(QDir::toNativeSeparators(folder));
+        printLine(tr("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
+        if (reason)
+            *reason = why;
+        return false;
+    }
     try {
         if (app && app->writeWithFileName(writer.get(), drawing.database.get(), toOdString(fileName), 0))
             return true;

@@ -1022,8 +1022,10 @@ void ZtConsoleTest::saving_data()
     QTest::newRow("saveas over another open drawing")
         << "saveas <sample>" << "-" << ""
         << "Cannot save as \"<sample>\": the drawing \"sample.dxf\" is open from that file.";
-    QTest::newRow("write fails") << "saveas <dir>/missing/x.dxf" << "-" << ""
-                                 << "Cannot save \"<dir>/missing/x.dxf\": ";
+    QTest::newRow("folder missing") << "saveas <dir>/missing/x.dxf" << "-" << ""
+                                    << "Cannot save \"<dir>/missing/x.dxf\": the folder \"<dir>/missing\" does not exist.";
+    QTest::newRow("folder is a file") << "saveas <dir>/copy.dxf/x.dxf" << "-" << ""
+                                      << "Cannot save \"<dir>/copy.dxf/x.dxf\": \"<dir>/copy.dxf\" is not a folder.";
 }
 
 void ZtConsoleTest::saving()
