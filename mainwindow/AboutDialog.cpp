@@ -214,8 +214,13 @@ void AboutDialog::setupUi(QDialog *dialog)
 {
     if (dialog->objectName().isEmpty())
         dialog->setObjectName(QStringLiteral("AboutDialog"));
-    dialog->resize(890, 463);
-    dialog->setMinimumSize(890, 463);
+    // 890 x 463 where the screen has room; on a small or strongly scaled
+    // screen the box keeps within the screen and its contents scroll.
+    QSize size(890, 463);
+    if (const QScreen *screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    dialog->resize(size);
+    dialog->setMinimumSize(size);
     dialog->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The dark background is the About box's alone: the message boxes and the Save dialog it
     // opens are dialogs too and inherit its style sheet, where a plain QDialog rule would turn
@@ -226,7 +231,22 @@ void AboutDialog::setupUi(QDialog *dialog)
         "QMenu::item { color: black; background-color: white; }"
         "QMenu::item:selected { color: black; background-color: #e4e4e4; }"));
 
-    ui->horizontalLayout = new QHBoxLayout(dialog);
+    // The box's contents sit in a frameless, transparent scroll area that
+    // scrolls only when the screen is too small for them.
+    auto *outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setObjectName(QStringLiteral("aboutScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#aboutScrollArea, QWidget#aboutContents { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *contents = new QWidget;
+    contents->setObjectName(QStringLiteral("aboutContents"));
+    contents->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+
+    ui->horizontalLayout = new QHBoxLayout(contents);
     ui->horizontalLayout->setSpacing(30);
     ui->horizontalLayout->setContentsMargins(32, 20, 30, 20);
 
@@ -358,6 +378,7 @@ void AboutDialog::setupUi(QDialog *dialog)
     ui->verticalLayout->addWidget(ui->closeButton);
     ui->verticalLayout->addItem(spacer(1, 26, QSizePolicy::Minimum, QSizePolicy::Fixed));
     ui->horizontalLayout->addLayout(ui->verticalLayout);
+    scroll->setWidget(contents);
 
     retranslateUi(dialog);
     ui->tabWidget->setCurrentIndex(0);

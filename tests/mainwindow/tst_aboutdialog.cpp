@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -78,6 +80,7 @@ private slots:
     void shippedLicense();
     void unsafeDocumentShowsLiterally();
     void showWithoutMainWindow();
+    void fitsTheScreen();
     void openedDialogsKeepTheirColours_data();
     void openedDialogsKeepTheirColours();
 
@@ -362,6 +365,27 @@ void AboutDialogTest::unsafeDocumentShowsLiterally()
 }
 
 // Without a main window the "about" command shows the box without a parent.
+// On a screen smaller than the box (the test screen is 800 x 600) the box keeps
+// within the screen, and a person can still scroll to Close and click it.
+void AboutDialogTest::fitsTheScreen()
+{
+    AboutDialog dialog(productXml("Quadrel", "", "1.0"), nullptr);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(available.width() < 890, "the test needs a screen narrower than the box");
+    dialog.move(available.topLeft());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.frameGeometry().width() <= available.width());
+    QVERIFY(dialog.frameGeometry().height() <= available.height());
+    auto *scroll = dialog.findChild<QScrollArea *>(QStringLiteral("aboutScrollArea"));
+    auto *close = dialog.findChild<QPushButton *>(QStringLiteral("closeButton"));
+    QVERIFY(scroll && close);
+    scroll->ensureWidgetVisible(close);
+    QVERIFY(QRect(QPoint(0, 0), dialog.size()).contains(QRect(close->mapTo(&dialog, QPoint(0, 0)), close->size())));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+}
+
 void AboutDialogTest::showWithoutMainWindow()
 {
     QPointer<QDialog> shown;
