@@ -64,7 +64,8 @@ struct PrintHookGuard
     ~PrintHookGuard() { odExSetPrintConsoleInsideFunc(nullptr); }
 };
 
-// Turns SIGTERM and SIGINT (log-out, Ctrl+C in a terminal) into an orderly
+// Turns SIGTERM, SIGINT and SIGHUP (log-out, Ctrl+C in a terminal, the
+// terminal closed) into an orderly
 // end that loses no work and asks nothing: modal dialogs and running commands
 // are cancelled, each changed drawing is written to a recovery copy in the
 // user's data folder, the drawings are closed and the main window's close
@@ -96,6 +97,7 @@ public:
         action.sa_flags = SA_RESTART;
         ::sigaction(SIGTERM, &action, &m_oldTerm);
         ::sigaction(SIGINT, &action, &m_oldInt);
+        ::sigaction(SIGHUP, &action, &m_oldHup);
         m_installed = true;
     }
     ~TerminationWatcher()
@@ -103,6 +105,7 @@ public:
         if (m_installed) {
             ::sigaction(SIGTERM, &m_oldTerm, nullptr);
             ::sigaction(SIGINT, &m_oldInt, nullptr);
+            ::sigaction(SIGHUP, &m_oldHup, nullptr);
         }
         m_notifier.reset();
         for (int &fd : s_fds)
@@ -183,6 +186,7 @@ private:
     QScopedPointer<QSocketNotifier> m_notifier;
     struct sigaction m_oldTerm = {};
     struct sigaction m_oldInt = {};
+    struct sigaction m_oldHup = {};
     bool m_installed = false;
 };
 

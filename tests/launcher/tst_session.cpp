@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <signal.h>
+
 namespace {
 
 QString samplePath()
@@ -44,6 +46,8 @@ private slots:
     void initTestCase();
     void editSaveDiscardAndRescue();
     void rescueThatCannotBeWritten();
+    void everyEndingSignalRescues_data();
+    void everyEndingSignalRescues();
     void displayLostWithAChangedDrawing();
     void batchRunShowsItsHistory();
     void closingWhileACommandWaits_data();
@@ -64,8 +68,8 @@ private:
     // Runs the script to its end (the program quits by itself).
     Run run(const QString &script, const QStringList &env = {});
     // Starts the script, waits until the driver has recorded `key`, then ends
-    // the program with SIGTERM.
-    Run terminateAfter(const QString &script, const QString &key, const QStringList &env = {});
+    // the program with `signal`.
+    Run terminateAfter(const QString &script, const QString &key, const QStringList &env = {}, int signal = SIGTERM);
     QMap<QString, QString> readRecord() const;
     void writeFile(const QString &path, const QByteArray &content);
     static void finish(QProcess &process, Run &result);
@@ -155,7 +159,8 @@ SessionTest::Run SessionTest::run(const QString &script, const QStringList &env)
     return result;
 }
 
-SessionTest::Run SessionTest::terminateAfter(const QString &script, const QString &key, const QStringList &env)
+SessionTest::Run SessionTest::terminateAfter(const QString &script, const QString &key, const QStringList &env,
+                                             int signal)
 {
     Run result;
     QProcess process;
@@ -165,7 +170,7 @@ SessionTest::Run SessionTest::terminateAfter(const QString &script, const QStrin
         process.waitForFinished(50);
     result.record = readRecord();
     if (result.record.contains(key))
-        process.terminate();
+        ::kill(pid_t(process.processId()), signal);
     finish(process, result);
     return result;
 }
@@ -213,6 +218,32 @@ void SessionTest::editSaveDiscardAndRescue()
     QCOMPARE(copies.size(), 1);
     QCOMPARE(fileRadius(recovery.filePath(copies.first())), 11.0);
     QVERIFY2(rescued.errors.contains(recovery.filePath(copies.first())), qPrintable(rescued.errors));
+}
+
+// Log-out, Ctrl+C and a closed terminal end the program as SIGTERM does: a
+// recovery copy of the changed drawing, the file untouched, exit code 0.
+void SessionTest::everyEndingSignalRescues_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void SessionTest::everyEndingSignalRescues()
+{
+    QFETCH(int, signal);
+    const QString plan = m_temp.filePath(QStringLiteral("signal%1.dxf").arg(signal));
+    QFile::remove(plan);
+    QVERIFY(QFile::copy(samplePath(), plan));
+    QVERIFY(QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner));
+    const Run r = terminateAfter(QStringLiteral("open \"%1\"\nproperties\n").arg(plan), "edited",
+                                 {"QD_DRIVE_RADIUS=12"}, signal);
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    QCOMPARE(fileRadius(plan), 5.0);
+    const QDir recovery(m_temp.filePath("data/Mereton/Quadrel/recovery"));
+    const QStringList copies = recovery.entryList({QStringLiteral("signal%1-*.dxf").arg(signal)}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(fileRadius(recovery.filePath(copies.first())), 12.0);
 }
 
 // SIGTERM when no recovery copy can be written (the data folder lies under a
