@@ -830,19 +830,16 @@ bool OdqConsole::writeDrawing(int index, const QString &fileName, QString *reaso
     if (!QFileInfo(folder).isDir()) {
         why = (QFileInfo::exists(folder) ? tr("\"%1\" is not a folder.") : tr("the folder \"%1\" does not exist."))
                   .arg(QDir::toNativeSeparators(folder));
-        printLine(tr("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
-        if (reason)
-            *reason = why;
-        return false;
-    }
-    try {
-        if (app && app->writeWithFileName(writer.get(), drawing.database.get(), toOdString(fileName), 0))
-            return true;
-        why = tr("the application does not write drawings.");
-    } catch (const OdError &error) {
-        why = toQString(error.description());
-    } catch (const std::exception &error) {
-        why = QString::fromLocal8Bit(error.what());
+    } else {
+        try {
+            if (app && app->writeWithFileName(writer.get(), drawing.database.get(), toOdString(fileName), 0))
+                return true;
+            why = tr("the application does not write drawings.");
+        } catch (const OdError &error) {
+            why = toQString(error.description());
+        } catch (const std::exception &error) {
+            why = QString::fromLocal8Bit(error.what());
+        }
     }
     printLine(tr("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
     if (reason)
