@@ -9,7 +9,7 @@
 #include <IqViewSystem.h>
 #include <OdError.h>
 #include <OdMemoryStream.h>
-#include <QVeskModal.h>
+#include <QVeskMessageBox.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -644,17 +644,22 @@ void OdqConsole::openDrawing(const QString &fileName)
         printLine(tr("Cannot open \"%1\": no drawing format is available.").arg(fileName));
         return;
     }
-    const QString absolute = QFileInfo(fileName).absoluteFilePath();
-    for (int i = 0; i < m_drawings.size(); ++i) {
-        if (!m_drawings[i].fileName.isEmpty() && QFileInfo(m_drawings[i].fileName).absoluteFilePath() == absolute) {
+    const int open = drawingOfFile(fileName, -1);
+    if (open >= 0) {
+        const QString title = m_drawings[open].title;
+        if (QFileInfo(fileName).fileName() == title)
             printLine(tr("\"%1\" is open already.").arg(fileName));
-            if (m_current != i) {
-                m_current = i;
-                announceDatabaseChange(QStringLiteral("current"));
-            }
-            return;
+        else
+            printLine(tr("\"%1\" is open already as \"%2\".").arg(fileName, title));
+        if (m_current != open) {
+            m_current = open;
+            announceDatabaseChange(QStringLiteral("current"));
         }
+        return;
     }
+    // Taken before the read: a file swapped in meanwhile counts as changed
+    // under the drawing, and the next qsave asks before replacing it.
+    const FileIdentity identity = fileIdentity(fileName);
     OdDbDatabasePtr database;
     try {
         database = services->readFile(toOdString(fileName));
@@ -662,7 +667,7 @@ void OdqConsole::openDrawing(const QString &fileName)
         printLine(tr("Cannot open \"%1\": %2").arg(fileName, toQString(error.description())));
         return;
     }
-    m_drawings.append(Drawing{database, fileName, QFileInfo(fileName).fileName()});
+    m_drawings.append(Drawing{database, fileName, QFileInfo(fileName).fileName(), identity});
     m_current = m_drawings.size() - 1;
     printLine(tr("Opened \"%1\": %2 layers, %3 entities.")
                   .arg(QFileInfo(fileName).fileName())
@@ -682,7 +687,7 @@ void OdqConsole::newDrawing()
     OdDbDatabasePtr database = services->readFile(content.get());
     database->setFilename(OdString());
     const QString title = tr("Drawing%1.dxf").arg(++m_untitled);
-    m_drawings.append(Drawing{database, QString(), title});
+    m_drawings.append(Drawing{database, QString(), title, FileIdentity()});
     m_current = m_drawings.size() - 1;
     printLine(tr("New drawing \"%1\"; save it with saveas.").arg(title));
     announceDatabaseChange(QStringLiteral("open"));
@@ -783,7 +788,7 @@ bool OdqConsole::closeAllDrawings(ConsoleUserIO *io)
     return true;
 }
 
-QString OdqConsole::dxfFileName(int index, const QString &name)
+QString OdqConsole::dxfFileName(int index, const QString &name, QString *typed)
 {
     QString fileName = name.trimmed();
     const QFileInfo info(fileName);
@@ -793,16 +798,67 @@ QString OdqConsole::dxfFileName(int index, const QString &name)
         printLine(tr("Cannot save as \"%1\": drawings are saved as DXF (*.dxf) only.").arg(name));
         return QString();
     }
+    if (typed)
+        *typed = QDir::toNativeSeparators(fileName);
     fileName = QFileInfo(fileName).absoluteFilePath();
-    for (int i = 0; i < m_drawings.size(); ++i) {
-        if (i != index && !m_drawings[i].fileName.isEmpty()
-            && QFileInfo(m_drawings[i].fileName).absoluteFilePath() == fileName) {
-            printLine(tr("Cannot save as \"%1\": the drawing \"%2\" is open from that file.")
-                          .arg(QDir::toNativeSeparators(fileName), m_drawings[i].title));
-            return QString();
-        }
+    const int other = drawingOfFile(fileName, index);
+    if (other >= 0) {
+        printLine(tr("Cannot save as \"%1\": the drawing \"%2\" is open from that file.")
+                      .arg(QDir::toNativeSeparators(fileName), m_drawings[other].title));
+        return QString();
     }
     return fileName;
+}
+
+int OdqConsole::drawingOfFile(const QString &fileName, int except) const
+{
+    const QString path = resolvedPath(fileName);
+    const FileIdentity identity = fileIdentity(fileName);
+    for (int i = 0; i < m_drawings.size(); ++i) {
+        const Drawing &drawing = m_drawings[i];
+        if (i == except || drawing.fileName.isEmpty())
+            continue;
+        // The file the drawing came from, and the one its name leads to now
+        // (which its next qsave would replace).
+        if (resolvedPath(drawing.fileName) == path || sameFile(identity, drawing.file)
+            || sameFile(identity, fileIdentity(drawing.fileName)))
+            return i;
+    }
+    return -1;
+}
+
+bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &shown, bool newName)
+{
+    // A name that leads nowhere is written anew; the drawing's own file is its own to replace.
+    if (!nameIsTaken(fileName) || sameFile(fileIdentity(fileName), m_drawings[index].file))
+        return true;
+    vesk_qt_ui_core::MessageBoxRequest request;
+    request.icon = QMessageBox::Question;
+    request.parent = m_mainWindow.data();
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::No;
+    if (newName) {
+        request.title = tr("Save Drawing As");
+        request.text = tr("\"%1\" exists already. Do you want to replace it?").arg(shown);
+    } else {
+        request.title = tr("Save Drawing");
+        request.text = tr("\"%1\" was changed by another program since it was opened or last saved. "
+                          "Do you want to replace it?")
+                           .arg(shown);
+    }
+    if (vesk_qt_ui_core::showMessageBox(request) == QMessageBox::Yes)
+        return true;
+    const QString path = QDir::toNativeSeparators(fileName);
+    if (!isInteractive() && newName)
+        printLine(tr("Cannot save as \"%1\": \"%2\" exists already, and nobody can answer whether to replace it.")
+                      .arg(path, shown));
+    else if (!isInteractive())
+        printLine(tr("Cannot save \"%1\": \"%2\" was changed by another program since it was opened or last saved, "
+                     "and nobody can answer whether to replace it.")
+                      .arg(path, shown));
+    else
+        printLine(tr("\"%1\" was kept; the drawing was not saved.").arg(shown));
+    return false;
 }
 
 QString OdqConsole::chooseFileToSave(int index)
@@ -860,20 +916,34 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
 {
     const OdDbDatabasePtr held = m_drawings[index].database;
     QString fileName = saveAs ? name : m_drawings[index].fileName;
-    if (fileName.isEmpty()) {
+    // The file dialog has asked before a file is replaced: that answer counts.
+    const bool chosen = fileName.isEmpty();
+    if (chosen) {
         fileName = chooseFileToSave(index);
         index = drawingIndex(held.get());
         if (index < 0)
             throw OdEdCancel(); // the drawing went while the dialog was open
     }
-    if (saveAs || m_drawings[index].fileName.isEmpty()) {
-        fileName = dxfFileName(index, fileName);
+    const bool newName = saveAs || m_drawings[index].fileName.isEmpty();
+    QString shown = m_drawings[index].title;
+    if (newName) {
+        fileName = dxfFileName(index, fileName, &shown);
         if (fileName.isEmpty())
+            return false;
+    }
+    if (!chosen) {
+        const bool replace = mayReplace(index, fileName, shown, newName);
+        // The question runs events: the drawing may have gone meanwhile.
+        index = drawingIndex(held.get());
+        if (index < 0)
+            throw OdEdCancel();
+        if (!replace)
             return false;
     }
     if (!writeDrawing(index, fileName))
         return false;
     Drawing &drawing = m_drawings[index];
+    drawing.file = fileIdentity(fileName);
     if (drawing.fileName != fileName) {
         drawing.fileName = fileName;
         drawing.title = QFileInfo(fileName).fileName();

@@ -2,6 +2,7 @@
 // through the platform command stack and prints their output in its panel.
 #pragma once
 
+#include "ConsoleFileIdentity.h"
 #include "ConsoleUserIO.h"
 
 #include <IqConsole.h>
@@ -117,6 +118,7 @@ private:
         OdDbDatabasePtr database;
         QString fileName; // empty for a drawing never saved
         QString title;    // the name shown: the file's name, or "Drawing1.dxf"
+        FileIdentity file; // the file's device and inode when it was opened or last saved
     };
     RunResult runLine(const QString &line, bool echo);
     int drawingIndex(const OdRxObject *database) const;
@@ -136,10 +138,20 @@ private:
     // writeWithFileName; prints why not (also into `reason`) and answers false
     // when that fails.
     bool writeDrawing(int index, const QString &fileName, QString *reason = nullptr);
-    // The DXF name to save under: `name` with ".dxf" added when it has no
-    // suffix; empty, with the reason printed, for another suffix or a file
-    // that another open drawing comes from.
-    QString dxfFileName(int index, const QString &name);
+    // The DXF name to save under, absolute: `name` with ".dxf" added when it
+    // has no suffix (as typed into `typed`); empty, with the reason printed,
+    // for another suffix or a file that another open drawing comes from.
+    QString dxfFileName(int index, const QString &name, QString *typed = nullptr);
+    // The open drawing, other than the one at `except`, whose file `fileName`
+    // reaches: through links, hard links and other spellings of its name, also
+    // a dangling link to its name; -1 for none.
+    int drawingOfFile(const QString &fileName, int except) const;
+    // Whether the drawing at `index` may be written to `fileName` (`shown` as
+    // the person knows it): a file there that is not the drawing's own (by
+    // device and inode) is replaced only when the person answers Yes to the
+    // question; else prints why not. `newName`: saved under another name
+    // (else the drawing's own name now leads to another file).
+    bool mayReplace(int index, const QString &fileName, const QString &shown, bool newName);
     // Asks for the file to save the drawing at `index` under in the file dialog;
     // raises OdEdCancel when none is chosen.
     QString chooseFileToSave(int index);

@@ -4,9 +4,7 @@
 // waits for input when it is closed. The test's own start-up module
 // (driver_module.cpp) edits the palette and closes the window as a person would.
 #include "ProgramFolder.h"
-
-#include <DbDatabase.h>
-#include <DbHostAppServices.h>
+#include "SampleDrawing.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -17,27 +15,6 @@
 #include <QtTest>
 
 #include <signal.h>
-
-namespace {
-
-QString samplePath()
-{
-    return qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf");
-}
-
-// The radius of the first circle of a drawing file; -1 when it cannot be read.
-double fileRadius(const QString &path)
-{
-    OdStaticRxObject<OdDbHostAppServices> services;
-    try {
-        OdDbDatabasePtr database = services.readFile(OdString(path.toStdWString()));
-        return OdDbCircle::cast(database->entityAt(4).get())->radius();
-    } catch (const OdError &) {
-        return -1;
-    }
-}
-
-} // namespace
 
 class SessionTest : public QObject
 {

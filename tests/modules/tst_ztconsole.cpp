@@ -1,10 +1,10 @@
 // Loads the console module through the platform's dynamic linker into a small
 // application of the test's own, and drives it as the application and the user do.
+#include "SampleDrawing.h"
 #include "TestApplication.h"
 
 #include <IqConsole.h>
 
-#include <DbDxfTags.h>
 #include <DbHostAppServices.h>
 #include <EdCommand.h>
 #include <QVeskModal.h>
@@ -97,32 +97,6 @@ public:
     }
     OdDbUndoControllerPtr newUndoController() override { return OdRxObjectImpl<StackUndoStore>::createObject(); }
 };
-
-// The radius of the first circle of a drawing file, or of an open drawing.
-double fileRadius(const QString &path)
-{
-    OdStaticRxObject<OdDbHostAppServices> services;
-    try {
-        OdDbDatabasePtr database = services.readFile(od(path));
-        return OdDbCircle::cast(database->entityAt(4).get())->radius();
-    } catch (const OdError &) {
-        return -1;
-    }
-}
-
-double drawingRadius(OdRxObject *database)
-{
-    return OdDbCircle::cast(OdDbDatabase::cast(database)->entityAt(4).get())->radius();
-}
-
-// Changes the radius of the first circle (the fifth entity of the sample) as the palette does.
-void setRadius(OdRxObject *database, double radius)
-{
-    OdDbEntityPtr circle = OdDbDatabase::cast(database)->entityAt(4);
-    OdDxfTagList tags = circle->tags();
-    tags[size_t(odDxfFind(tags, 40))].value = QByteArray::number(radius).toStdString();
-    circle->setTags(tags);
-}
 
 } // namespace
 
@@ -279,7 +253,6 @@ private:
     {
         odedRegCmds()->addCommand(OdRxObjectImpl<TestCommand>::createObject(name, std::move(body)));
     }
-    QString samplePath() const { return qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf"); }
     // Runs `open` on each file with the drawing services in place.
     void openDrawings(const QStringList &paths)
     {
