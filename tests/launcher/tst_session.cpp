@@ -27,6 +27,7 @@ private slots:
     void everyEndingSignalRescues();
     void displayLostWithAChangedDrawing();
     void batchRunShowsItsHistory();
+    void batchSaveAsKeepsAnExistingFile();
     void closingWhileACommandWaits_data();
     void closingWhileACommandWaits();
 
@@ -287,6 +288,31 @@ void SessionTest::batchRunShowsItsHistory()
         at = found + line.size();
     }
     QCOMPARE(fileRadius(copy + ".dxf"), 5.0);
+}
+
+// A batch run has nobody to ask whether to replace a file: saveas onto an
+// existing one is refused, says so, and the script goes on. (A batch run shows
+// no palette to edit in; the refusal does not depend on a change.)
+void SessionTest::batchSaveAsKeepsAnExistingFile()
+{
+    const QString plan = m_temp.filePath("keep-plan.dxf");
+    const QString other = m_temp.filePath("other.dxf");
+    const QString fresh = m_temp.filePath("fresh.dxf");
+    for (const QString &file : {plan, other, fresh})
+        QFile::remove(file);
+    QVERIFY(QFile::copy(samplePath(), plan));
+    writeFile(other, "precious\n");
+    const Run r = run(QStringLiteral("open \"%1\"\nsaveas \"other.dxf\"\nsaveas \"fresh.dxf\"\nquit\n").arg(plan),
+                      {"QD_NONINTERACTIVE=1"});
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    QVERIFY2(r.output.contains(QStringLiteral("Cannot save as \"%1\": \"other.dxf\" exists already, and nobody can "
+                                              "answer whether to replace it.\n")
+                                   .arg(other)),
+             qPrintable(r.output));
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("precious\n"));
+    QCOMPARE(fileRadius(fresh), 5.0);
 }
 
 void SessionTest::closingWhileACommandWaits_data()
