@@ -916,10 +916,11 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
 {
     const OdDbDatabasePtr held = m_drawings[index].database;
     QString fileName = saveAs ? name : m_drawings[index].fileName;
-    // The file dialog has asked before a file is replaced: that answer counts.
-    const bool chosen = fileName.isEmpty();
-    if (chosen) {
-        fileName = chooseFileToSave(index);
+    // The file dialog has asked before a file is replaced: that answer counts
+    // for the name it answered.
+    QString chosen;
+    if (fileName.isEmpty()) {
+        fileName = chosen = QFileInfo(chooseFileToSave(index)).absoluteFilePath();
         index = drawingIndex(held.get());
         if (index < 0)
             throw OdEdCancel(); // the drawing went while the dialog was open
@@ -931,7 +932,7 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
         if (fileName.isEmpty())
             return false;
     }
-    if (!chosen) {
+    if (fileName != chosen) {
         const bool replace = mayReplace(index, fileName, shown, newName);
         // The question runs events: the drawing may have gone meanwhile.
         index = drawingIndex(held.get());

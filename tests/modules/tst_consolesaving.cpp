@@ -248,44 +248,51 @@ void ConsoleSavingTest::openOrSaveAsThroughAnotherName()
 void ConsoleSavingTest::saveAsOntoAnExistingFile_data()
 {
     // A changed copy of the sample, "copy.dxf", is saved with `command` (the
-    // file dialog, when it is asked, chooses other.dxf) while other.dxf holds
+    // file dialog, when it is asked, answers `dialog`) while other.dxf holds
     // other bytes and hard.dxf is a hard link to copy.dxf. The question is
     // answered with `answer` (NoButton: nobody can answer). Afterwards `file`
     // holds the drawing or its old bytes (`replaced`).
     QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("dialog");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("question"); // "" when none is asked
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<QString>("shown");
     const QString exists = QStringLiteral("\"other.dxf\" exists already. Do you want to replace it?");
-    QTest::newRow("answered Yes") << "saveas \"other.dxf\"" << int(QMessageBox::Yes) << exists << "other.dxf" << true
+    const QString existsInDir = QStringLiteral("\"<dir>/other.dxf\" exists already. Do you want to replace it?");
+    const QString kept = QStringLiteral("\"other.dxf\" was kept; the drawing was not saved.");
+    const QString keptInDir = QStringLiteral("\"<dir>/other.dxf\" was kept; the drawing was not saved.");
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    const int nobody = QMessageBox::NoButton;
+    QTest::newRow("answered Yes") << "saveas \"other.dxf\"" << "" << yes << exists << "other.dxf" << true
                                   << "Saved \"<dir>/other.dxf\".";
-    QTest::newRow("answered No") << "saveas \"other.dxf\"" << int(QMessageBox::No) << exists << "other.dxf" << false
-                                 << "\"other.dxf\" was kept; the drawing was not saved.";
+    QTest::newRow("answered No") << "saveas \"other.dxf\"" << "" << no << exists << "other.dxf" << false << kept;
     QTest::newRow("nobody to answer")
-        << "saveas \"other.dxf\"" << int(QMessageBox::NoButton) << exists << "other.dxf" << false
+        << "saveas \"other.dxf\"" << "" << nobody << exists << "other.dxf" << false
         << "Cannot save as \"<dir>/other.dxf\": \"other.dxf\" exists already, and nobody can answer whether to "
            "replace it.";
-    QTest::newRow("typed without its suffix") << "saveas other" << int(QMessageBox::No) << exists << "other.dxf"
-                                              << false << "\"other.dxf\" was kept; the drawing was not saved.";
-    QTest::newRow("typed with its folder")
-        << "saveas \"<dir>/other.dxf\"" << int(QMessageBox::No)
-        << "\"<dir>/other.dxf\" exists already. Do you want to replace it?" << "other.dxf" << false
-        << "\"<dir>/other.dxf\" was kept; the drawing was not saved.";
-    QTest::newRow("chosen in the file dialog, which asked") << "saveas" << int(QMessageBox::NoButton) << ""
+    QTest::newRow("typed without its suffix") << "saveas other" << "" << no << exists << "other.dxf" << false << kept;
+    QTest::newRow("typed with its folder") << "saveas \"<dir>/other.dxf\"" << "" << no << existsInDir << "other.dxf"
+                                           << false << keptInDir;
+    QTest::newRow("chosen in the file dialog, which asked") << "saveas" << "<dir>/other.dxf" << nobody << ""
                                                             << "other.dxf" << true << "Saved \"<dir>/other.dxf\".";
-    QTest::newRow("a new name") << "saveas \"new.dxf\"" << int(QMessageBox::NoButton) << "" << "new.dxf" << true
+    // The dialog asked about "other", not about the file saved to.
+    QTest::newRow("chosen in the file dialog without its suffix")
+        << "saveas" << "<dir>/other" << no << existsInDir << "other.dxf" << false << keptInDir;
+    QTest::newRow("a new name") << "saveas \"new.dxf\"" << "" << nobody << "" << "new.dxf" << true
                                 << "Saved \"<dir>/new.dxf\".";
-    QTest::newRow("its own file") << "saveas \"copy.dxf\"" << int(QMessageBox::NoButton) << "" << "copy.dxf" << true
+    QTest::newRow("its own file") << "saveas \"copy.dxf\"" << "" << nobody << "" << "copy.dxf" << true
                                   << "Saved \"<dir>/copy.dxf\".";
-    QTest::newRow("its own file through a hard link") << "saveas \"hard.dxf\"" << int(QMessageBox::NoButton) << ""
-                                                      << "hard.dxf" << true << "Saved \"<dir>/hard.dxf\".";
+    QTest::newRow("its own file through a hard link") << "saveas \"hard.dxf\"" << "" << nobody << "" << "hard.dxf"
+                                                      << true << "Saved \"<dir>/hard.dxf\".";
 }
 
 void ConsoleSavingTest::saveAsOntoAnExistingFile()
 {
     QFETCH(QString, command);
+    QFETCH(QString, dialog);
     QFETCH(int, answer);
     QFETCH(QString, question);
     QFETCH(QString, file);
@@ -295,13 +302,13 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile()
     QVERIFY(writeAll(m_dir.filePath("other.dxf"), kPrecious));
     QCOMPARE(::link(QFile::encodeName(m_dir.filePath("copy.dxf")), QFile::encodeName(m_dir.filePath("hard.dxf"))), 0);
     const QByteArray before = readAll(m_dir.filePath(file));
-    m_services.chosen = m_dir.filePath("other.dxf");
     OdRxObject *drawing = console()->currentDatabase();
     setRadius(drawing, 7.5);
     answerQuestions(QMessageBox::StandardButton(answer));
     markOutput();
 
     const auto expand = [this](QString text) { return text.replace(QStringLiteral("<dir>"), m_dir.path()); };
+    m_services.chosen = expand(dialog);
     console()->executeCommand(expand(command), true);
 
     QCOMPARE(m_questions, question.isEmpty() ? QStringList() : QStringList{expand(question)});
