@@ -227,6 +227,7 @@ void ConsoleSavingTest::openOrSaveAsThroughAnotherName()
     setRadius(b, 7.5);
     markOutput();
     answerQuestions(QMessageBox::Yes);
+    m_app->refreshes.clear();
 
     console()->executeCommand(QStringLiteral("%1 \"%2\"").arg(command, alias), true);
 
@@ -237,6 +238,8 @@ void ConsoleSavingTest::openOrSaveAsThroughAnotherName()
     if (command == QLatin1String("open")) {
         QVERIFY2(output().contains(QStringLiteral("\"%1\" is open already").arg(alias)), qPrintable(output()));
         QCOMPARE(console()->currentDatabase(), open.first());
+        // The views show it.
+        QCOMPARE(m_app->refreshes, QStringList{"<event-refresh:database_changed> current"});
     } else {
         QVERIFY2(output().contains(QStringLiteral("the drawing \"a.dxf\" is open from that file.")), qPrintable(output()));
         QCOMPARE(console()->currentDatabase(), b);
