@@ -3,6 +3,7 @@
 // layouts and undoing it, publishing, the preview and the plot style manager.
 #include "DbTestDrawings.h"
 #include "FileSizeLimit.h"
+#include "LineMeasures.h"
 
 #include <EdCommand.h>
 #include <QVeskModal.h>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QScrollBar>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -181,6 +183,8 @@ private slots:
     void plotTellsItsProgress();
     void plotTransform_data();
     void plotTransform();
+    void plotPens_data();
+    void plotPens();
     void previewUsesThePaper();
     void previewOfNothing();
     void plotStyleManager();
@@ -822,6 +826,84 @@ void VeskPlotTest::plotTransform()
     const QPointF b = t.map(QPointF(100, 50));
     QVERIFY2(QLineF(a, lowLeft).length() < 1e-6, qPrintable(QStringLiteral("%1,%2").arg(a.x()).arg(a.y())));
     QVERIFY2(QLineF(b, highRight).length() < 1e-6, qPrintable(QStringLiteral("%1,%2").arg(b.x()).arg(b.y())));
+}
+
+void VeskPlotTest::plotPens_data()
+{
+    QTest::addColumn<int>("flags");        // the settings' plot flags (group 70) for lineweights and plot styles
+    QTest::addColumn<double>("plotScale"); // paper units per drawing unit
+    QTest::addColumn<bool>("inches");      // paper units inches instead of millimetres
+    QTest::addColumn<int>("weight");       // the line's lineweight, hundredths of a millimetre
+    QTest::addColumn<bool>("dashed");      // the line's linetype dashes 2 and gaps 1 paper units
+    QTest::addColumn<double>("width");     // millimetres on the paper
+    QTest::addColumn<double>("dash");      // the first dash and gap on the paper, millimetres; 0: solid
+    QTest::addColumn<double>("gap");
+
+    const int print = OdDbPlotSettings::kPrintLineweights;
+    const int scale = OdDbPlotSettings::kScaleLineweights;
+    const int styles = OdDbPlotSettings::kPlotPlotStyles;
+    QTest::newRow("lineweights not printed") << 0 << 1.0 << false << 50 << false << 0.18 << 0.0 << 0.0;
+    QTest::newRow("default weight is fine") << print << 1.0 << false << -3 << false << 0.18 << 0.0 << 0.0;
+    QTest::newRow("0.25 is fine") << print << 1.0 << false << 25 << false << 0.18 << 0.0 << 0.0;
+    QTest::newRow("0.50 at its size") << print << 1.0 << false << 50 << false << 0.50 << 0.0 << 0.0;
+    QTest::newRow("0.50 at 1:2, not scaled") << print << 0.5 << false << 50 << false << 0.50 << 0.0 << 0.0;
+    QTest::newRow("0.50 scaled 2:1") << print + scale << 2.0 << false << 50 << false << 1.00 << 0.0 << 0.0;
+    QTest::newRow("1.00 scaled 1:2") << print + scale << 0.5 << false << 100 << false << 0.50 << 0.0 << 0.0;
+    QTest::newRow("1.00 scaled 1:2 in inches") << print + scale << 0.5 << true << 100 << false << 0.50 << 0.0 << 0.0;
+    QTest::newRow("0.25 scaled 2:1 stays fine") << print + scale << 2.0 << false << 25 << false << 0.18 << 0.0 << 0.0;
+    QTest::newRow("scaled, not printed") << scale << 2.0 << false << 50 << false << 0.18 << 0.0 << 0.0;
+    QTest::newRow("plot styles print lineweights") << styles << 1.0 << false << 50 << false << 0.50 << 0.0 << 0.0;
+    QTest::newRow("dashed, not printed") << 0 << 1.0 << false << 50 << true << 0.18 << 2.0 << 1.0;
+    QTest::newRow("dashed default weight") << print << 1.0 << false << -3 << true << 0.18 << 2.0 << 1.0;
+    QTest::newRow("dashed 0.50") << print << 1.0 << false << 50 << true << 0.50 << 2.0 << 1.0;
+    QTest::newRow("dashed, scaled 2:1: dashes keep their size") << print + scale << 2.0 << false << 50 << true << 1.00
+                                                                << 2.0 << 1.0;
+    QTest::newRow("dashed in inches") << print << 1.0 << true << 50 << true << 0.50 << 50.8 << 25.4;
+}
+
+void VeskPlotTest::plotPens()
+{
+    QFETCH(int, flags);
+    QFETCH(double, plotScale);
+    QFETCH(bool, inches);
+    QFETCH(int, weight);
+    QFETCH(bool, dashed);
+    QFETCH(double, width);
+    QFETCH(double, dash);
+    QFETCH(double, gap);
+    // A line 180 mm long on the paper, centred on a page 200 by 30 mm at 10 pixels a millimetre.
+    const double length = 180.0 / (plotScale * (inches ? 25.4 : 1.0));
+    OdDbDatabasePtr database = readBytes(dxf({
+        "0 SECTION", "2 TABLES", "0 TABLE", "2 LTYPE", "70 1",
+        "0 LTYPE", "2 DASHED", "70 0", "73 2", "49 2", "74 0", "49 -1", "74 0", "0 ENDTAB",
+        "0 TABLE", "2 LAYER", "70 1", "0 LAYER", "2 0", "70 0", "62 7", "6 CONTINUOUS", "0 ENDTAB", "0 ENDSEC",
+        "0 SECTION", "2 ENTITIES",
+        "0 LINE", "8 0", "6 " + QString(dashed ? "DASHED" : "CONTINUOUS"), "370 " + QString::number(weight),
+        "10 0", "20 0", "30 0", "11 " + QString::number(length), "21 0", "31 0",
+        "0 ENDSEC", "0 EOF"}));
+    OdDbPlotSettingsPtr settings = OdDbPlotSettings::createObject();
+    settings->setPlotPaperUnits(inches ? OdDbPlotSettings::kInches : OdDbPlotSettings::kMillimeters);
+    settings->setUseStandardScale(false);
+    settings->setCustomPrintScale(plotScale, 1);
+    settings->setPrintLineweights(flags & OdDbPlotSettings::kPrintLineweights);
+    settings->setScaleLineweights(flags & OdDbPlotSettings::kScaleLineweights);
+    settings->setPlotPlotStyles(flags & OdDbPlotSettings::kPlotPlotStyles);
+
+    QImage page(QSize(2000, 300), QImage::Format_RGB32);
+    QPainter painter(&page);
+    vesk_plot::paintSheet(painter, QRectF(0, 0, 2000, 300), 254.0, *settings, database);
+    painter.end();
+
+    const double found = widestAcross(page, QPointF(1000, 150), QPointF(1, 0), 20, 40) / 10;
+    QVERIFY2(qAbs(found - width) <= 0.1, qPrintable(QString::number(found)));
+    const QVector<double> runs = inkRuns(page, QLineF(101, 150, 1899, 150), 20, width * 5);
+    if (dash == 0) {
+        QCOMPARE(runs.size(), 1);
+        return;
+    }
+    QVERIFY2(runs.size() >= 3, qPrintable(QString::number(runs.size())));
+    QVERIFY2(qAbs(runs[0] / 10 - dash) <= 0.15, qPrintable(QString::number(runs[0] / 10)));
+    QVERIFY2(qAbs(runs[1] / 10 - gap) <= 0.15, qPrintable(QString::number(runs[1] / 10)));
 }
 
 void VeskPlotTest::previewUsesThePaper()
