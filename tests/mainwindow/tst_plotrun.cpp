@@ -181,11 +181,10 @@ void PlotRunTest::plotDrawsLineweightsAndDashes()
     // The doors' path runs dashed: a scan along its first leg, ends left aside, finds its gaps.
     const QLineF leg(toPage.map(QLineF(QPointF(5, 5), QPointF(15, 10)).pointAt(0.05)),
                      toPage.map(QLineF(QPointF(5, 5), QPointF(15, 10)).pointAt(0.95)));
+    // Its dashes are 0.50 mm, its gaps 0.25 mm (some 4 pixels), over a leg of some 18 mm.
     const QVector<double> runs = inkRuns(page, leg, 4, 1.0);
-    int gaps = 0;
-    for (int i = 1; i < runs.size(); i += 2)
-        gaps += runs[i] >= 1.0 ? 1 : 0;
-    QVERIFY2(gaps >= 10, qPrintable(QStringLiteral("%1 gaps in %2 runs").arg(gaps).arg(runs.size())));
+    const int gaps = dashGaps(runs, 2.0);
+    QVERIFY2(gaps >= 15, qPrintable(QStringLiteral("%1 gaps in %2 runs").arg(gaps).arg(runs.size())));
 }
 
 QTEST_MAIN(PlotRunTest)

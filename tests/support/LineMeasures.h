@@ -69,3 +69,13 @@ inline QVector<double> inkRuns(const QImage &image, const QLineF &line, int reac
     }
     return runs;
 }
+
+// How many dashes of a dashed line `runs` (from inkRuns) shows: gaps at least `least` pixels long
+// that follow an inked stretch at least as long. A line too faint or too thin to read gives few.
+inline int dashGaps(const QVector<double> &runs, double least)
+{
+    int gaps = 0;
+    for (int i = 1; i < runs.size(); i += 2)
+        gaps += runs[i - 1] >= least && runs[i] >= least ? 1 : 0;
+    return gaps;
+}

@@ -4,6 +4,7 @@
 #include "DbTestDrawings.h"
 #include "FileSizeLimit.h"
 #include "LineMeasures.h"
+#include "PdfPages.h"
 
 #include <EdCommand.h>
 #include <QVeskModal.h>
@@ -187,6 +188,7 @@ private slots:
     void plotPens();
     void previewUsesThePaper();
     void previewOfNothing();
+    void previewShowsThePlot();
     void plotStyleManager();
     void realExecDoesNotRecurse();
     void nonInteractiveRunsReject();
@@ -952,6 +954,94 @@ void VeskPlotTest::previewOfNothing()
     SeamScript seam;
     QCOMPARE(ShowPreviewModal(OdDbPlotSettingsPtr(), 1, nullptr), int(QDialog::Rejected));
     QVERIFY(seam.dialogTitles.isEmpty());
+}
+
+namespace {
+
+// The bounds of the paper in a picture of the preview: the white pixels.
+QRect paperIn(const QImage &shot)
+{
+    QRect paper;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) == qRgb(255, 255, 255))
+                paper |= QRect(x, y, 1, 1);
+    return paper;
+}
+
+// What a person compares between two pictures of the sample's sheet: the widths, in pixels, of
+// its bottom wall (0.50 mm), its left wall (1.00 mm) and a column (a fine line), and the gaps
+// along the first leg of the dashed door path.
+struct SampleLines
+{
+    double wall = 0;
+    double heavyWall = 0;
+    double column = 0;
+    int doorGaps = 0;
+};
+
+SampleLines sampleLines(const QImage &picture, const QTransform &toPicture)
+{
+    SampleLines lines;
+    lines.wall = inkAcross(picture, toPicture.map(QPointF(30, 0)), QPointF(1, 0), 12);
+    lines.heavyWall = inkAcross(picture, toPicture.map(QPointF(0, 60)), QPointF(0, 1), 12);
+    lines.column = inkAcross(picture, toPicture.map(QPointF(35, 40)), QPointF(0, 1), 6);
+    const QLineF leg(QPointF(5, 5), QPointF(15, 10));
+    const QVector<double> runs = inkRuns(picture, QLineF(toPicture.map(leg.pointAt(0.05)), toPicture.map(leg.pointAt(0.95))),
+                                         4, 1.0);
+    lines.doorGaps = dashGaps(runs, 2.0);
+    return lines;
+}
+
+} // namespace
+
+void VeskPlotTest::previewShowsThePlot()
+{
+    const QByteArray sampleBytes = contentOf(qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf"));
+    QVERIFY(!sampleBytes.isEmpty());
+    OdDbDatabasePtr sample = readBytes(sampleBytes);
+    OdDbLayoutPtr layout = modelLayout(sample);
+    const QString plotted = m_folder->filePath(QStringLiteral("sample.pdf"));
+    QString error;
+    QVERIFY2(vesk_plot::plotToPdf({layout.get()}, plotted, &error), qPrintable(error));
+
+    // The preview, zoomed until a millimetre of paper is some 12 pixels.
+    SeamScript seam;
+    QImage shot;
+    seam.onDialog = [&](QDialog *dialog) {
+        auto *preview = qobject_cast<QPlotPreviewDlg *>(dialog);
+        dialog->resize(2900, 4000);
+        preview->previewWidget()->updatePreview();
+        preview->previewWidget()->setZoomFactor(3.0);
+        QCoreApplication::processEvents();
+        shot = preview->previewWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        dialog->reject();
+        return int(QDialog::Rejected);
+    };
+    ShowPreviewModal(OdDbPlotSettingsPtr(layout.get()), 1, nullptr);
+    const QRect paper = paperIn(shot);
+    QVERIFY(paper.width() > 1000);
+
+    // The written plot rendered at the preview's scale.
+    const double dpi = paper.width() / 210.0 * 25.4;
+    const QImage page = renderedPage(plotted, 0, dpi);
+    QVERIFY(!page.isNull());
+    QVERIFY2(qAbs(page.width() - paper.width()) <= 2, qPrintable(QString::number(page.width())));
+
+    const QRectF area = vesk_plot::plotArea(*layout, sample);
+    const SampleLines previewed = sampleLines(
+        shot, vesk_plot::plotTransform(*layout, area, QRectF(paper.topLeft(), QSizeF(page.size())), dpi));
+    const SampleLines written =
+        sampleLines(page, vesk_plot::plotTransform(*layout, area, QRectF(QPointF(0, 0), QSizeF(page.size())), dpi));
+    const QString both = QStringLiteral("preview %1 %2 %3 %4, plot %5 %6 %7 %8")
+                             .arg(previewed.wall).arg(previewed.heavyWall).arg(previewed.column).arg(previewed.doorGaps)
+                             .arg(written.wall).arg(written.heavyWall).arg(written.column).arg(written.doorGaps);
+    // Both draw the walls at their lineweights: 0.50 mm is some 6 pixels here.
+    QVERIFY2(qAbs(written.wall - 0.50 * dpi / 25.4) <= 1.0, qPrintable(both));
+    QVERIFY2(qAbs(previewed.wall - written.wall) <= 1.0, qPrintable(both));
+    QVERIFY2(qAbs(previewed.heavyWall - written.heavyWall) <= 1.0, qPrintable(both));
+    QVERIFY2(qAbs(previewed.column - written.column) <= 1.0, qPrintable(both));
+    QVERIFY2(previewed.doorGaps >= 15 && written.doorGaps >= 15, qPrintable(both));
 }
 
 void VeskPlotTest::plotStyleManager()
