@@ -21,6 +21,9 @@ const char kDefaultPaper[] = "ISO_A4_(210.00_x_297.00_MM)";
 const double kDefaultPaperWidth = 210.0;
 const double kDefaultPaperHeight = 297.0;
 const int kDefaultFlags = OdDbPlotSettings::kPlotCentered | OdDbPlotSettings::kUseStandardScale;
+// The model layout made up for a drawing without one plots as a new layout
+// does: centred, fitted, with the lineweights.
+const int kMadeUpModelFlags = kDefaultFlags | OdDbPlotSettings::kPrintLineweights | OdDbPlotSettings::kModelType;
 
 std::string utf8(const OdString &text)
 {
@@ -378,7 +381,7 @@ void OdDbDatabase::ensureModelLayout() const
     layout->m_tags = {{0, "LAYOUT"}, {5, layoutHandle}, {100, kPlotSettingsPart},
                       {1, ""}, {2, kDefaultDevice}, {4, kDefaultPaper},
                       {44, odDxfFromDouble(kDefaultPaperWidth)}, {45, odDxfFromDouble(kDefaultPaperHeight)},
-                      {70, std::to_string(kDefaultFlags | OdDbPlotSettings::kModelType)},
+                      {70, std::to_string(kMadeUpModelFlags)},
                       {72, std::to_string(int(OdDbPlotSettings::kMillimeters))},
                       {73, std::to_string(int(OdDbPlotSettings::k0degrees))},
                       {74, std::to_string(int(OdDbPlotSettings::kExtents))}, {7, ""},

@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -47,6 +48,12 @@ bool isUpsideDown(const OdDbPlotSettings &settings)
 {
     const OdDbPlotSettings::PlotRotation rotation = settings.plotRotation();
     return rotation == OdDbPlotSettings::k180degrees || rotation == OdDbPlotSettings::k270degrees;
+}
+
+// Millimetres per paper unit of the settings; pixels count as millimetres.
+double paperUnitMillimetres(const OdDbPlotSettings &settings)
+{
+    return settings.plotPaperUnits() == OdDbPlotSettings::kInches ? kMillimetresPerInch : 1.0;
 }
 
 PlotProgressHandler progressHandler()
@@ -256,7 +263,7 @@ QTransform plotTransform(const OdDbPlotSettings &settings, const QRectF &area, c
         double numerator = 1.0;
         double denominator = 1.0;
         settings.getCustomPrintScale(numerator, denominator);
-        const double paperUnit = settings.plotPaperUnits() == OdDbPlotSettings::kInches ? kMillimetresPerInch : 1.0;
+        const double paperUnit = paperUnitMillimetres(settings);
         const double scale = numerator / denominator * paperUnit * dpi / kMillimetresPerInch;
         // World y points up, device y down.
         QPointF anchorWorld(area.left(), area.top());
@@ -275,6 +282,23 @@ QTransform plotTransform(const OdDbPlotSettings &settings, const QRectF &area, c
     return transform;
 }
 
+PaperPens plotPens(const OdDbPlotSettings &settings, const QTransform &worldToDevice, double dpi)
+{
+    PaperPens pens;
+    pens.unitsPerMillimetre = dpi / kMillimetresPerInch;
+    // Plot styles are printed with the lineweights (the plot dialog shows both checked).
+    pens.lineweights = settings.printLineweights() || settings.plotPlotStyles();
+    const double paperUnit = paperUnitMillimetres(settings);
+    if (settings.scaleLineweights() && !settings.modelType()) {
+        // Paper units per drawing unit, as the custom scale gives it and as a fitted plot comes out.
+        const double scale = std::sqrt(std::fabs(worldToDevice.determinant())) / pens.unitsPerMillimetre / paperUnit;
+        if (scale > 0 && std::isfinite(scale))
+            pens.lineweightScale = scale;
+    }
+    pens.patternUnit = paperUnit;
+    return pens;
+}
+
 void paintSheet(QPainter &painter, QPrinter &printer, const OdDbPlotSettings &settings)
 {
     paintSheet(painter, printer.pageLayout().fullRectPixels(printer.resolution()), printer.resolution(), settings);
@@ -291,7 +315,8 @@ void paintSheet(QPainter &painter, const QRectF &page, double dpi, const OdDbPlo
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.save();
     painter.setClipRect(page);
-    paintDrawing(painter, database, plotTransform(settings, plotArea(settings, database), page, dpi), Qt::white);
+    const QTransform worldToDevice = plotTransform(settings, plotArea(settings, database), page, dpi);
+    paintDrawing(painter, database, worldToDevice, Qt::white, plotPens(settings, worldToDevice, dpi));
     painter.restore();
 }
 

@@ -5,6 +5,7 @@
 #include "QVeskPlotDialog.h"
 
 #include <DbLayout.h>
+#include <DrawingPainter.h>
 
 #include <QPageLayout>
 #include <QRectF>
@@ -53,6 +54,12 @@ VESKPLOT_EXPORT QRectF plotArea(const OdDbPlotSettings &settings, OdDbDatabase *
 // for rotations of 180 and 270 degrees.
 VESKPLOT_EXPORT QTransform plotTransform(const OdDbPlotSettings &settings, const QRectF &area, const QRectF &pageRect,
                                          double dpi);
+// The pens of a plot of the settings through `worldToDevice` on a device of
+// `dpi`: lengths on the paper; lineweights drawn when the settings print
+// lineweights (or plot styles), times the plot scale (paper units per drawing
+// unit) when a paper layout's settings scale lineweights; dash lengths in the
+// settings' paper units (millimetres, or inches).
+VESKPLOT_EXPORT PaperPens plotPens(const OdDbPlotSettings &settings, const QTransform &worldToDevice, double dpi);
 // Paints the sheet, white paper and its drawing, on a painter that is active
 // on `printer` (set up with setUpPrinter).
 VESKPLOT_EXPORT void paintSheet(QPainter &painter, QPrinter &printer, const OdDbPlotSettings &settings);

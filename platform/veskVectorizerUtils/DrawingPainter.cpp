@@ -8,6 +8,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPolygonF>
+#include <QVector>
 
 #include <algorithm>
 #include <cmath>
@@ -141,11 +142,12 @@ public:
             OdDbLinetypeTableRecordPtr linetype = db->linetypeAt(i);
             if (linetype.isNull())
                 continue;
-            // A negative dash length (group 49) is a gap: the linetype is broken.
-            bool dashed = false;
+            // Group 49 holds the pattern's lengths: dashes, negative for gaps, 0 for dots.
+            QVector<double> pattern;
             for (const OdDxfTag &tag : linetype->tags())
-                dashed |= tag.code == 49 && odDxfToDouble(tag.value) < 0.0;
-            m_dashed.insert(upper(linetype->getName()), dashed);
+                if (tag.code == 49)
+                    pattern.append(odDxfToDouble(tag.value));
+            m_patterns.insert(upper(linetype->getName()), pattern);
         }
     }
 
@@ -163,11 +165,19 @@ public:
 
     bool isVisible(const EntityProps &props) const { return !props.invisible && layer(props.layer).visible; }
 
-    // Whether the entity's linetype (its own, else its layer's) has gaps.
-    bool isDashed(const EntityProps &props, const LayerStyle &style) const
+    // The dash pattern of the entity's linetype (its own, else its layer's);
+    // empty for a linetype the drawing lacks.
+    QVector<double> pattern(const EntityProps &props, const LayerStyle &style) const
     {
         const QString name = folded(props.linetype);
-        return m_dashed.value(name == QLatin1String("BYLAYER") ? style.linetype : name, false);
+        return m_patterns.value(name == QLatin1String("BYLAYER") ? style.linetype : name);
+    }
+
+    // Whether the entity's linetype has gaps (a negative length).
+    bool isDashed(const EntityProps &props, const LayerStyle &style) const
+    {
+        const QVector<double> lengths = pattern(props, style);
+        return std::any_of(lengths.begin(), lengths.end(), [](double length) { return length < 0.0; });
     }
 
 private:
@@ -177,7 +187,7 @@ private:
     }
 
     QHash<QString, LayerStyle> m_layers; // not changed after construction: pointers into it stay valid
-    QHash<QString, bool> m_dashed;
+    QHash<QString, QVector<double>> m_patterns;
     LayerStyle m_defaultLayer;
     mutable std::unordered_map<std::string, const LayerStyle *> m_layerByBytes;
 };
@@ -398,17 +408,93 @@ QColor entityColor(const EntityProps &props, const LayerStyle &layer, const QCol
     return aciColor(index);
 }
 
-QPen entityPen(const EntityProps &props, const LayerStyle &layer, const StyleTable &styles, const QColor &foreground)
+// Lineweights (hundredths of a millimetre) up to this one are drawn as fine lines;
+// so are the default, "by block" and "by layer" left unresolved, which are negative.
+constexpr int kFineWeight = 25;
+
+// The width of a line on paper, in millimetres.
+double paperLineWidth(int weight, const PaperPens &paper)
+{
+    if (!paper.lineweights || weight <= kFineWeight)
+        return kFineLineMillimetres;
+    const double scale = paper.lineweightScale > 0 && std::isfinite(paper.lineweightScale) ? paper.lineweightScale : 1.0;
+    return std::max(weight / 100.0 * scale, kFineLineMillimetres);
+}
+
+// Sets a linetype's pattern (dash lengths, negative for gaps, 0 for dots) on
+// a pen of paper lengths. Qt's pattern alternates dashes and gaps in pen
+// widths and starts with a dash: runs of one kind are joined, a dot becomes a
+// dash as long as the pen is wide, and a pattern that starts with a gap is
+// turned round, the dash offset keeping where the line starts in it. A
+// pattern without both dashes and gaps leaves the pen solid.
+void setPaperDashes(QPen &pen, const QVector<double> &pattern, const PaperPens &paper)
+{
+    const double width = pen.widthF();
+    if (!(width > 0))
+        return;
+    struct Run
+    {
+        bool gap;
+        double length; // device units
+    };
+    std::vector<Run> runs;
+    for (double value : pattern) {
+        if (!std::isfinite(value))
+            continue;
+        const bool gap = value < 0;
+        double length = std::fabs(value) * paper.patternUnit * paper.unitsPerMillimetre;
+        if (!gap && length <= 0)
+            length = width;
+        if (!runs.empty() && runs.back().gap == gap)
+            runs.back().length += length;
+        else
+            runs.push_back(Run{gap, length});
+    }
+    double offset = 0.0;
+    if (runs.size() >= 2 && runs.front().gap == runs.back().gap) {
+        // The last run goes on into the first one: the line starts that far into it.
+        offset = runs.back().length;
+        runs.front().length += offset;
+        runs.pop_back();
+    }
+    if (runs.size() < 2)
+        return;
+    double total = 0.0;
+    for (const Run &run : runs)
+        total += run.length;
+    if (!(total > 0) || !std::isfinite(total))
+        return;
+    if (runs.front().gap) {
+        const double gap = runs.front().length;
+        std::rotate(runs.begin(), runs.begin() + 1, runs.end());
+        offset = std::fmod(offset - gap + total, total);
+    }
+    QVector<qreal> dashes;
+    for (const Run &run : runs)
+        dashes.append(std::max(run.length / width, 1e-3));
+    pen.setDashPattern(dashes);
+    pen.setDashOffset(offset / width);
+}
+
+// The entity's pen: on a screen (without `paper`) cosmetic, in device units;
+// on paper sized in paper lengths.
+QPen entityPen(const EntityProps &props, const LayerStyle &layer, const StyleTable &styles, const QColor &foreground,
+               const PaperPens *paper)
 {
     int weight = props.lineWeight;
     if (weight == OdDbEntity::kLineWeightByLayer)
         weight = layer.lineWeight;
+    QPen pen(entityColor(props, layer, foreground), 0.0);
+    pen.setCapStyle(Qt::FlatCap);
+    if (paper) {
+        pen.setWidthF(paperLineWidth(weight, *paper) * paper->unitsPerMillimetre);
+        setPaperDashes(pen, styles.pattern(props, layer), *paper);
+        return pen;
+    }
     // Hundredths of a millimetre at 96 device units per inch; thin weights stay one unit wide.
-    const double width = weight > 25 ? weight * 96.0 / 2540.0 : 0.0;
-    QPen pen(entityColor(props, layer, foreground), width);
+    pen.setWidthF(weight > kFineWeight ? weight * 96.0 / 2540.0 : 0.0);
     pen.setCosmetic(true);
     pen.setStyle(styles.isDashed(props, layer) ? Qt::DashLine : Qt::SolidLine);
-    pen.setCapStyle(Qt::FlatCap);
     return pen;
 }
 
@@ -464,7 +550,13 @@ QRectF drawingExtents(OdDbDatabase *db)
     return QRectF(QPointF(bounds.minX, bounds.minY), QPointF(bounds.maxX, bounds.maxY));
 }
 
-void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice, const QColor &background)
+namespace {
+
+// The widest lineweight (2.11 mm), for the margin of entities that may reach onto the device.
+constexpr double kWidestLineMillimetres = 2.11;
+
+void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice, const QColor &background,
+                   const PaperPens *paper)
 {
     QPaintDevice *device = painter.device();
     if (!device)
@@ -484,7 +576,12 @@ void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldTo
     const double worldTolerance = kChordTolerance / scale;
     // Entities wholly outside the device (with a pen's width of margin) are
     // skipped before their curves are worked out.
-    const QRectF visible = worldToDevice.inverted().mapRect(deviceRect.adjusted(-8, -8, 8, 8));
+    double margin = 8.0;
+    if (paper)
+        margin += std::max(kWidestLineMillimetres * paper->lineweightScale, kFineLineMillimetres) * paper->unitsPerMillimetre;
+    if (!std::isfinite(margin))
+        margin = 8.0;
+    const QRectF visible = worldToDevice.inverted().mapRect(deviceRect.adjusted(-margin, -margin, margin, margin));
 
     for (int i = 0; i < db->numEntities(); ++i) {
         OdDbEntityPtr entity = db->entityAt(i);
@@ -502,7 +599,7 @@ void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldTo
         if (!box.any || box.minX > visible.right() || box.maxX < visible.left() || box.minY > visible.bottom()
             || box.maxY < visible.top())
             continue;
-        painter.setPen(entityPen(props, layer, styles, foreground));
+        painter.setPen(entityPen(props, layer, styles, foreground, paper));
         QPolygonF path;
         switch (kind) {
         case Kind::Line: {
@@ -533,6 +630,19 @@ void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldTo
             painter.drawPolyline(devicePath);
     }
     painter.restore();
+}
+
+} // namespace
+
+void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice, const QColor &background)
+{
+    paintWithPens(painter, db, worldToDevice, background, nullptr);
+}
+
+void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice, const QColor &background,
+                  const PaperPens &paper)
+{
+    paintWithPens(painter, db, worldToDevice, background, &paper);
 }
 
 QTransform fitTransform(const QRectF &world, const QRectF &device, double margin)

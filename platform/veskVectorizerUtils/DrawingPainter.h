@@ -24,9 +24,36 @@ VESKVECTORIZERUTILS_EXPORT QRectF drawingExtents(OdDbDatabase *db);
 // Colours come from the entity, else its layer; index colours use the
 // standard 256-entry table, and index 7 is black on a light background and
 // white on a dark one. Render hints (antialiasing) are the caller's choice.
-// The painter's state is restored afterwards.
+// The painter's state is restored afterwards. The pens are a screen's:
+// cosmetic, lineweights over 0.25 mm at 96 device units per inch, thinner ones
+// one unit wide, and linetypes with gaps dashed in device units.
 VESKVECTORIZERUTILS_EXPORT void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice,
                                              const QColor &background);
+
+// How lines are drawn on paper (a plot and its preview) instead of a screen:
+// widths and dash patterns are lengths on the page, not device pixels.
+struct PaperPens
+{
+    // Device units per millimetre of paper.
+    double unitsPerMillimetre = 1.0;
+    // Whether lines are drawn at their lineweights; without, every line is fine.
+    bool lineweights = false;
+    // What the lineweights are multiplied by (the plot scale, when lineweights scale with it).
+    double lineweightScale = 1.0;
+    // Millimetres of paper per unit of the linetypes' dash and gap lengths.
+    double patternUnit = 1.0;
+};
+
+// The width, in millimetres, of a fine line on paper: the finest line a
+// plotter draws. Lines of the default weight and up to 0.25 mm are drawn so,
+// and no line is drawn thinner.
+constexpr double kFineLineMillimetres = 0.18;
+
+// As above, with the pens of a page: a lineweight of 0.50 mm is 0.50 mm on
+// the page (when `paper` draws lineweights), thin weights are fine lines, and
+// a linetype with gaps is dashed by its own pattern in paper lengths.
+VESKVECTORIZERUTILS_EXPORT void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice,
+                                             const QColor &background, const PaperPens &paper);
 
 // The world-to-device transform that shows `world` as large as fits into
 // `device` less `margin` device units on each side, aspect kept, centred, with

@@ -1,8 +1,10 @@
 // The real program plots the shipped sample drawing from a script, offscreen:
 // the plot dialog is answered by a start-up module as a person would (device
-// "PDF", "Save changes to layout" cleared, OK). The PDF beside the drawing shows the drawing when rendered; the
-// drawing itself, other suffixes and an existing plot are never written over.
+// "PDF", "Save changes to layout" cleared, OK). The PDF beside the drawing shows the drawing when rendered, its
+// lines at their lineweights and the dashed ones dashed; the drawing itself, other suffixes and an existing plot
+// are never written over.
 #include "DbTestDrawings.h"
+#include "LineMeasures.h"
 #include "PdfPages.h"
 #include "ProgramFolder.h"
 
@@ -30,6 +32,53 @@ bool writeFile(const QString &fileName, const QByteArray &content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
+QByteArray sampleBytes()
+{
+    return contentOf(qEnvironmentVariable("QD_SOURCE_DIR") + "/drawings/sample.dxf");
+}
+
+// Runs the program from `folder` (made with the plot driver as its start-up module) on `drawing`
+// with the script `script`, offscreen, until it ends; the driver writes the command line's history
+// to `history`. Empty when the program ran and ended with 0, else what went wrong.
+QString runProgram(const QString &folder, const QString &drawing, const QString &script, const QString &history)
+{
+    const QString bin = qEnvironmentVariable("QD_BIN_DIR");
+    if (!fillProgramFolder(bin, folder, {QStringLiteral("quadrel.ini")})
+        || !addStartupModule(folder, QStringLiteral(PLOT_DRIVER_DIR "/tstPlotDriver.dll")))
+        return QStringLiteral("the program's folder could not be made from ") + bin;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QD_MESSAGE_LOG", folder + "/messages.log");
+    env.insert("QD_PLOT_HISTORY", history);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(folder);
+    process.start(folder + "/quadrel", {drawing, "/b", script});
+    if (!process.waitForStarted(30000))
+        return QStringLiteral("the program did not start");
+    if (!process.waitForFinished(180000)) {
+        process.kill();
+        process.waitForFinished();
+        return "the program did not end: " + QString::fromLocal8Bit(process.readAll());
+    }
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return "the program failed: " + output;
+    return QString();
+}
+
+// The transform from the sample's world to a rendered page of its model layout's plot.
+QTransform samplePlotTransform(const QImage &page, double dpi)
+{
+    OdDbDatabasePtr sample = readBytes(sampleBytes());
+    OdDbLayoutPtr model = vesk_plot::activeLayout(sample);
+    if (model.isNull())
+        return QTransform();
+    return vesk_plot::plotTransform(*model, vesk_plot::plotArea(*model, sample), QRectF(QPointF(0, 0), QSizeF(page.size())),
+                                    dpi);
+}
+
 } // namespace
 
 class PlotRunTest : public QObject
@@ -37,26 +86,20 @@ class PlotRunTest : public QObject
     Q_OBJECT
 private slots:
     void scriptedPlotsHoldTheDrawing();
+    void plotDrawsLineweightsAndDashes();
 };
 
 void PlotRunTest::scriptedPlotsHoldTheDrawing()
 {
-    const QString bin = qEnvironmentVariable("QD_BIN_DIR");
-    QVERIFY2(QFile::exists(bin + "/quadrel"), qPrintable(bin));
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
-
-    // The program's folder with the driver among its start-up modules.
     const QString folder = temp.filePath("program");
-    QVERIFY(fillProgramFolder(bin, folder, {QStringLiteral("quadrel.ini")}));
-    QVERIFY(addStartupModule(folder, QStringLiteral(PLOT_DRIVER_DIR "/tstPlotDriver.dll")));
-
     const QString work = temp.filePath("work");
     QVERIFY(QDir().mkpath(work));
-    const QByteArray sampleBytes = contentOf(qEnvironmentVariable("QD_SOURCE_DIR") + "/drawings/sample.dxf");
-    QVERIFY(!sampleBytes.isEmpty());
+    const QByteArray sample = sampleBytes();
+    QVERIFY(!sample.isEmpty());
     const QString drawing = work + "/sample.dxf";
-    QVERIFY(writeFile(drawing, sampleBytes));
+    QVERIFY(writeFile(drawing, sample));
     const QString script = work + "/plot.scr";
     QVERIFY(writeFile(script, QStringLiteral("plot \"\"\n"
                                              "plot \"%1/sheet\"\n"
@@ -68,23 +111,8 @@ void PlotRunTest::scriptedPlotsHoldTheDrawing()
                                   .arg(work)
                                   .toUtf8()));
 
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QD_MESSAGE_LOG", folder + "/messages.log");
-    env.insert("QD_PLOT_HISTORY", work + "/history.txt");
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setWorkingDirectory(folder);
-    process.start(folder + "/quadrel", {drawing, "/b", script});
-    QVERIFY(process.waitForStarted(30000));
-    if (!process.waitForFinished(180000)) {
-        process.kill();
-        process.waitForFinished();
-        QFAIL(qPrintable("the program did not end: " + QString::fromLocal8Bit(process.readAll())));
-    }
-    const QString output = QString::fromLocal8Bit(process.readAll());
-    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+    const QString failure = runProgram(folder, drawing, script, work + "/history.txt");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     const QString history = QString::fromUtf8(contentOf(work + "/history.txt"));
     QVERIFY2(history.contains(QStringLiteral("Plotted to %1/sample.pdf").arg(work)), qPrintable(history));
@@ -95,7 +123,7 @@ void PlotRunTest::scriptedPlotsHoldTheDrawing()
              qPrintable(history));
     QVERIFY(contentOf(folder + "/messages.log").contains("exists already"));
     // The drawing is untouched, and no other file was written.
-    QCOMPARE(contentOf(drawing), sampleBytes);
+    QCOMPARE(contentOf(drawing), sample);
     QCOMPARE(QDir(work).entryList(QDir::Files, QDir::Name),
              (QStringList{"history.txt", "plot.scr", "sample.dxf", "sample.pdf", "sheet.pdf"}));
 
@@ -112,15 +140,51 @@ void PlotRunTest::scriptedPlotsHoldTheDrawing()
     const QImage page = renderedPage(work + "/sample.pdf", 0, dpi, &pages);
     QVERIFY(!page.isNull());
     QCOMPARE(pages, 1);
-    OdDbDatabasePtr sample = readBytes(sampleBytes);
-    OdDbLayoutPtr model = vesk_plot::activeLayout(sample);
-    QVERIFY(!model.isNull());
-    const QTransform toPage = vesk_plot::plotTransform(*model, vesk_plot::plotArea(*model, sample),
-                                                       QRectF(QPointF(0, 0), QSizeF(page.size())), dpi);
+    const QTransform toPage = samplePlotTransform(page, dpi);
+    QVERIFY(!toPage.isIdentity());
     for (const QPointF &world : {QPointF(35, 40), QPointF(25, 40), QPointF(30, 45), QPointF(60, 30), QPointF(85, 40)})
         QVERIFY2(inkNear(page, toPage.map(world), 3), qPrintable(QStringLiteral("%1,%2").arg(world.x()).arg(world.y())));
     for (const QPointF &world : {QPointF(30, 40), QPointF(45, 62)})
         QVERIFY2(!inkNear(page, toPage.map(world), 1), qPrintable(QStringLiteral("%1,%2").arg(world.x()).arg(world.y())));
+}
+
+void PlotRunTest::plotDrawsLineweightsAndDashes()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString work = temp.filePath("work");
+    QVERIFY(QDir().mkpath(work));
+    const QString drawing = work + "/sample.dxf";
+    QVERIFY(writeFile(drawing, sampleBytes()));
+    const QString script = work + "/plot.scr";
+    QVERIFY(writeFile(script, "plot \"\"\nquit\n"));
+    const QString failure = runProgram(temp.filePath("program"), drawing, script, work + "/history.txt");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // At 400 dpi a millimetre is 15.75 pixels.
+    const double dpi = 400;
+    const double pixelsPerMillimetre = dpi / 25.4;
+    const QImage page = renderedPage(work + "/sample.pdf", 0, dpi);
+    QVERIFY(!page.isNull());
+    const QTransform toPage = samplePlotTransform(page, dpi);
+    QVERIFY(!toPage.isIdentity());
+
+    // The walls' layer draws 0.50 mm, the left wall 1.00 mm of its own: their widths on the page.
+    const double wall = inkAcross(page, toPage.map(QPointF(30, 0)), QPointF(1, 0), 20);
+    QVERIFY2(qAbs(wall - 0.50 * pixelsPerMillimetre) <= 1.0, qPrintable(QString::number(wall)));
+    const double heavyWall = inkAcross(page, toPage.map(QPointF(0, 60)), QPointF(0, 1), 20);
+    QVERIFY2(qAbs(heavyWall - 1.00 * pixelsPerMillimetre) <= 1.0, qPrintable(QString::number(heavyWall)));
+    // A column on layer 0 (default weight) is a fine line, 0.18 mm.
+    const double column = inkAcross(page, toPage.map(QPointF(35, 40)), QPointF(0, 1), 10);
+    QVERIFY2(qAbs(column - 0.18 * pixelsPerMillimetre) <= 1.0, qPrintable(QString::number(column)));
+
+    // The doors' path runs dashed: a scan along its first leg, ends left aside, finds its gaps.
+    const QLineF leg(toPage.map(QLineF(QPointF(5, 5), QPointF(15, 10)).pointAt(0.05)),
+                     toPage.map(QLineF(QPointF(5, 5), QPointF(15, 10)).pointAt(0.95)));
+    // Its dashes are 0.50 mm, its gaps 0.25 mm (some 4 pixels), over a leg of some 18 mm.
+    const QVector<double> runs = inkRuns(page, leg, 4, 1.0);
+    const int gaps = dashGaps(runs, 2.0);
+    QVERIFY2(gaps >= 15, qPrintable(QStringLiteral("%1 gaps in %2 runs").arg(gaps).arg(runs.size())));
 }
 
 QTEST_MAIN(PlotRunTest)

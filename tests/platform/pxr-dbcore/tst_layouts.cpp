@@ -109,6 +109,10 @@ void LayoutsTest::madeUpModelLayout()
     QVERIFY(settings->plotCentered());
     QCOMPARE(settings->plotRotation(), OdDbPlotSettings::k0degrees);
     QVERIFY(settings->getCurrentStyleSheet().isEmpty());
+    // It plots the lineweights, at their size: the model layout does not scale them.
+    QVERIFY(settings->printLineweights());
+    QVERIFY(!settings->scaleLineweights());
+    QVERIFY(!settings->plotPlotStyles());
 
     // The made-up handles are new to the drawing.
     for (int i = 0; i < database->numRecords(); ++i) {

@@ -3,6 +3,8 @@
 // layouts and undoing it, publishing, the preview and the plot style manager.
 #include "DbTestDrawings.h"
 #include "FileSizeLimit.h"
+#include "LineMeasures.h"
+#include "PdfPages.h"
 
 #include <EdCommand.h>
 #include <QVeskModal.h>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QScrollBar>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -181,8 +184,11 @@ private slots:
     void plotTellsItsProgress();
     void plotTransform_data();
     void plotTransform();
+    void plotPens_data();
+    void plotPens();
     void previewUsesThePaper();
     void previewOfNothing();
+    void previewShowsThePlot();
     void plotStyleManager();
     void realExecDoesNotRecurse();
     void nonInteractiveRunsReject();
@@ -824,6 +830,84 @@ void VeskPlotTest::plotTransform()
     QVERIFY2(QLineF(b, highRight).length() < 1e-6, qPrintable(QStringLiteral("%1,%2").arg(b.x()).arg(b.y())));
 }
 
+void VeskPlotTest::plotPens_data()
+{
+    QTest::addColumn<int>("flags");        // the settings' plot flags (group 70) for lineweights and plot styles
+    QTest::addColumn<double>("plotScale"); // paper units per drawing unit
+    QTest::addColumn<bool>("inches");      // paper units inches instead of millimetres
+    QTest::addColumn<int>("weight");       // the line's lineweight, hundredths of a millimetre
+    QTest::addColumn<bool>("dashed");      // the line's linetype dashes 2 and gaps 1 paper units
+    QTest::addColumn<double>("width");     // millimetres on the paper
+    QTest::addColumn<double>("dash");      // the first dash and gap on the paper, millimetres; 0: solid
+    QTest::addColumn<double>("gap");
+
+    const int print = OdDbPlotSettings::kPrintLineweights;
+    const int scale = OdDbPlotSettings::kScaleLineweights;
+    const int styles = OdDbPlotSettings::kPlotPlotStyles;
+    QTest::newRow("lineweights not printed") << 0 << 1.0 << false << 50 << false << 0.18 << 0.0 << 0.0;
+    QTest::newRow("default weight is fine") << print << 1.0 << false << -3 << false << 0.18 << 0.0 << 0.0;
+    QTest::newRow("0.25 is fine") << print << 1.0 << false << 25 << false << 0.18 << 0.0 << 0.0;
+    QTest::newRow("0.50 at its size") << print << 1.0 << false << 50 << false << 0.50 << 0.0 << 0.0;
+    QTest::newRow("0.50 at 1:2, not scaled") << print << 0.5 << false << 50 << false << 0.50 << 0.0 << 0.0;
+    QTest::newRow("0.50 scaled 2:1") << print + scale << 2.0 << false << 50 << false << 1.00 << 0.0 << 0.0;
+    QTest::newRow("1.00 scaled 1:2") << print + scale << 0.5 << false << 100 << false << 0.50 << 0.0 << 0.0;
+    QTest::newRow("1.00 scaled 1:2 in inches") << print + scale << 0.5 << true << 100 << false << 0.50 << 0.0 << 0.0;
+    QTest::newRow("0.25 scaled 2:1 stays fine") << print + scale << 2.0 << false << 25 << false << 0.18 << 0.0 << 0.0;
+    QTest::newRow("scaled, not printed") << scale << 2.0 << false << 50 << false << 0.18 << 0.0 << 0.0;
+    QTest::newRow("plot styles print lineweights") << styles << 1.0 << false << 50 << false << 0.50 << 0.0 << 0.0;
+    QTest::newRow("dashed, not printed") << 0 << 1.0 << false << 50 << true << 0.18 << 2.0 << 1.0;
+    QTest::newRow("dashed default weight") << print << 1.0 << false << -3 << true << 0.18 << 2.0 << 1.0;
+    QTest::newRow("dashed 0.50") << print << 1.0 << false << 50 << true << 0.50 << 2.0 << 1.0;
+    QTest::newRow("dashed, scaled 2:1: dashes keep their size") << print + scale << 2.0 << false << 50 << true << 1.00
+                                                                << 2.0 << 1.0;
+    QTest::newRow("dashed in inches") << print << 1.0 << true << 50 << true << 0.50 << 50.8 << 25.4;
+}
+
+void VeskPlotTest::plotPens()
+{
+    QFETCH(int, flags);
+    QFETCH(double, plotScale);
+    QFETCH(bool, inches);
+    QFETCH(int, weight);
+    QFETCH(bool, dashed);
+    QFETCH(double, width);
+    QFETCH(double, dash);
+    QFETCH(double, gap);
+    // A line 180 mm long on the paper, centred on a page 200 by 30 mm at 10 pixels a millimetre.
+    const double length = 180.0 / (plotScale * (inches ? 25.4 : 1.0));
+    OdDbDatabasePtr database = readBytes(dxf({
+        "0 SECTION", "2 TABLES", "0 TABLE", "2 LTYPE", "70 1",
+        "0 LTYPE", "2 DASHED", "70 0", "73 2", "49 2", "74 0", "49 -1", "74 0", "0 ENDTAB",
+        "0 TABLE", "2 LAYER", "70 1", "0 LAYER", "2 0", "70 0", "62 7", "6 CONTINUOUS", "0 ENDTAB", "0 ENDSEC",
+        "0 SECTION", "2 ENTITIES",
+        "0 LINE", "8 0", "6 " + QString(dashed ? "DASHED" : "CONTINUOUS"), "370 " + QString::number(weight),
+        "10 0", "20 0", "30 0", "11 " + QString::number(length), "21 0", "31 0",
+        "0 ENDSEC", "0 EOF"}));
+    OdDbPlotSettingsPtr settings = OdDbPlotSettings::createObject();
+    settings->setPlotPaperUnits(inches ? OdDbPlotSettings::kInches : OdDbPlotSettings::kMillimeters);
+    settings->setUseStandardScale(false);
+    settings->setCustomPrintScale(plotScale, 1);
+    settings->setPrintLineweights(flags & OdDbPlotSettings::kPrintLineweights);
+    settings->setScaleLineweights(flags & OdDbPlotSettings::kScaleLineweights);
+    settings->setPlotPlotStyles(flags & OdDbPlotSettings::kPlotPlotStyles);
+
+    QImage page(QSize(2000, 300), QImage::Format_RGB32);
+    QPainter painter(&page);
+    vesk_plot::paintSheet(painter, QRectF(0, 0, 2000, 300), 254.0, *settings, database);
+    painter.end();
+
+    const double found = widestAcross(page, QPointF(1000, 150), QPointF(1, 0), 20, 40) / 10;
+    QVERIFY2(qAbs(found - width) <= 0.1, qPrintable(QString::number(found)));
+    const QVector<double> runs = inkRuns(page, QLineF(101, 150, 1899, 150), 20, width * 5);
+    if (dash == 0) {
+        QCOMPARE(runs.size(), 1);
+        return;
+    }
+    QVERIFY2(runs.size() >= 3, qPrintable(QString::number(runs.size())));
+    QVERIFY2(qAbs(runs[0] / 10 - dash) <= 0.15, qPrintable(QString::number(runs[0] / 10)));
+    QVERIFY2(qAbs(runs[1] / 10 - gap) <= 0.15, qPrintable(QString::number(runs[1] / 10)));
+}
+
 void VeskPlotTest::previewUsesThePaper()
 {
     OdDbDatabasePtr database = drawing();
@@ -870,6 +954,94 @@ void VeskPlotTest::previewOfNothing()
     SeamScript seam;
     QCOMPARE(ShowPreviewModal(OdDbPlotSettingsPtr(), 1, nullptr), int(QDialog::Rejected));
     QVERIFY(seam.dialogTitles.isEmpty());
+}
+
+namespace {
+
+// The bounds of the paper in a picture of the preview: the white pixels.
+QRect paperIn(const QImage &shot)
+{
+    QRect paper;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) == qRgb(255, 255, 255))
+                paper |= QRect(x, y, 1, 1);
+    return paper;
+}
+
+// What a person compares between two pictures of the sample's sheet: the widths, in pixels, of
+// its bottom wall (0.50 mm), its left wall (1.00 mm) and a column (a fine line), and the gaps
+// along the first leg of the dashed door path.
+struct SampleLines
+{
+    double wall = 0;
+    double heavyWall = 0;
+    double column = 0;
+    int doorGaps = 0;
+};
+
+SampleLines sampleLines(const QImage &picture, const QTransform &toPicture)
+{
+    SampleLines lines;
+    lines.wall = inkAcross(picture, toPicture.map(QPointF(30, 0)), QPointF(1, 0), 12);
+    lines.heavyWall = inkAcross(picture, toPicture.map(QPointF(0, 60)), QPointF(0, 1), 12);
+    lines.column = inkAcross(picture, toPicture.map(QPointF(35, 40)), QPointF(0, 1), 6);
+    const QLineF leg(QPointF(5, 5), QPointF(15, 10));
+    const QVector<double> runs = inkRuns(picture, QLineF(toPicture.map(leg.pointAt(0.05)), toPicture.map(leg.pointAt(0.95))),
+                                         4, 1.0);
+    lines.doorGaps = dashGaps(runs, 2.0);
+    return lines;
+}
+
+} // namespace
+
+void VeskPlotTest::previewShowsThePlot()
+{
+    const QByteArray sampleBytes = contentOf(qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf"));
+    QVERIFY(!sampleBytes.isEmpty());
+    OdDbDatabasePtr sample = readBytes(sampleBytes);
+    OdDbLayoutPtr layout = modelLayout(sample);
+    const QString plotted = m_folder->filePath(QStringLiteral("sample.pdf"));
+    QString error;
+    QVERIFY2(vesk_plot::plotToPdf({layout.get()}, plotted, &error), qPrintable(error));
+
+    // The preview, zoomed until a millimetre of paper is some 12 pixels.
+    SeamScript seam;
+    QImage shot;
+    seam.onDialog = [&](QDialog *dialog) {
+        auto *preview = qobject_cast<QPlotPreviewDlg *>(dialog);
+        dialog->resize(2900, 4000);
+        preview->previewWidget()->updatePreview();
+        preview->previewWidget()->setZoomFactor(3.0);
+        QCoreApplication::processEvents();
+        shot = preview->previewWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        dialog->reject();
+        return int(QDialog::Rejected);
+    };
+    ShowPreviewModal(OdDbPlotSettingsPtr(layout.get()), 1, nullptr);
+    const QRect paper = paperIn(shot);
+    QVERIFY(paper.width() > 1000);
+
+    // The written plot rendered at the preview's scale.
+    const double dpi = paper.width() / 210.0 * 25.4;
+    const QImage page = renderedPage(plotted, 0, dpi);
+    QVERIFY(!page.isNull());
+    QVERIFY2(qAbs(page.width() - paper.width()) <= 2, qPrintable(QString::number(page.width())));
+
+    const QRectF area = vesk_plot::plotArea(*layout, sample);
+    const SampleLines previewed = sampleLines(
+        shot, vesk_plot::plotTransform(*layout, area, QRectF(paper.topLeft(), QSizeF(page.size())), dpi));
+    const SampleLines written =
+        sampleLines(page, vesk_plot::plotTransform(*layout, area, QRectF(QPointF(0, 0), QSizeF(page.size())), dpi));
+    const QString both = QStringLiteral("preview %1 %2 %3 %4, plot %5 %6 %7 %8")
+                             .arg(previewed.wall).arg(previewed.heavyWall).arg(previewed.column).arg(previewed.doorGaps)
+                             .arg(written.wall).arg(written.heavyWall).arg(written.column).arg(written.doorGaps);
+    // Both draw the walls at their lineweights: 0.50 mm is some 6 pixels here.
+    QVERIFY2(qAbs(written.wall - 0.50 * dpi / 25.4) <= 1.0, qPrintable(both));
+    QVERIFY2(qAbs(previewed.wall - written.wall) <= 1.0, qPrintable(both));
+    QVERIFY2(qAbs(previewed.heavyWall - written.heavyWall) <= 1.0, qPrintable(both));
+    QVERIFY2(qAbs(previewed.column - written.column) <= 1.0, qPrintable(both));
+    QVERIFY2(previewed.doorGaps >= 15 && written.doorGaps >= 15, qPrintable(both));
 }
 
 void VeskPlotTest::plotStyleManager()

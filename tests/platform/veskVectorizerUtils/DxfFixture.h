@@ -28,11 +28,29 @@ inline QStringList layer(const QString &name, int color, int flags = 0)
             "6=CONTINUOUS"};
 }
 
-// A drawing of `layers` (records from layer()) and `entities` (group pairs
-// starting with their "0=KIND").
-inline OdDbDatabasePtr drawing(const QList<QStringList> &layers, const QStringList &entities)
+// A linetype record: its name and its pattern's lengths (dashes, negative
+// for gaps, 0 for dots).
+inline QStringList linetype(const QString &name, const QStringList &lengths)
 {
-    QStringList all{"0=SECTION", "2=TABLES", "0=TABLE", "2=LAYER", "70=" + QString::number(layers.size())};
+    QStringList record{"0=LTYPE", "2=" + name, "70=0", "73=" + QString::number(lengths.size())};
+    for (const QString &length : lengths)
+        record += QStringList{"49=" + length, "74=0"};
+    return record;
+}
+
+// A drawing of `layers` (records from layer()), `entities` (group pairs
+// starting with their "0=KIND") and `linetypes` (records from linetype()).
+inline OdDbDatabasePtr drawing(const QList<QStringList> &layers, const QStringList &entities,
+                               const QList<QStringList> &linetypes = {})
+{
+    QStringList all{"0=SECTION", "2=TABLES"};
+    if (!linetypes.isEmpty()) {
+        all += QStringList{"0=TABLE", "2=LTYPE", "70=" + QString::number(linetypes.size())};
+        for (const QStringList &l : linetypes)
+            all += l;
+        all += QStringList{"0=ENDTAB"};
+    }
+    all += QStringList{"0=TABLE", "2=LAYER", "70=" + QString::number(layers.size())};
     for (const QStringList &l : layers)
         all += l;
     all += QStringList{"0=ENDTAB", "0=ENDSEC", "0=SECTION", "2=ENTITIES"};

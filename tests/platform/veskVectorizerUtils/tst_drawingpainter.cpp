@@ -1,6 +1,8 @@
 // The drawing painter: zoom-to-extents transforms, the world box of a drawing,
-// the colour table, and pixels of drawings rendered into an image.
+// the colour table, pixels of drawings rendered into an image, and the dashes
+// of lines drawn with paper pens.
 #include "DxfFixture.h"
+#include "LineMeasures.h"
 
 #include <DrawingPainter.h>
 #include <DbHostAppServices.h>
@@ -61,6 +63,8 @@ private slots:
     void sampleDrawing();
     void nothingToDrawFillsBackground();
     void clipKeepsPaintingToPart();
+    void paperDashesFollowLinetype_data();
+    void paperDashesFollowLinetype();
 };
 
 void DrawingPainterTest::fitTransformMaps_data()
@@ -296,6 +300,45 @@ void DrawingPainterTest::clipKeepsPaintingToPart()
     QVERIFY(colourNear(image, QPoint(20, 50), Qt::red));
     QCOMPARE(image.pixelColor(60, 10), QColor(Qt::magenta));
     QCOMPARE(image.pixelColor(60, 50), QColor(Qt::magenta));
+}
+
+void DrawingPainterTest::paperDashesFollowLinetype_data()
+{
+    QTest::addColumn<QStringList>("pattern");
+    QTest::addColumn<QVector<double>>("runs"); // millimetres from the line's start, inked first
+
+    QTest::newRow("dash and gap") << QStringList{"2", "-1"} << QVector<double>{2, 1, 2, 1, 2};
+    QTest::newRow("starts with a gap") << QStringList{"-1", "2"} << QVector<double>{0, 1, 2, 1, 2};
+    QTest::newRow("dot as long as the pen is wide") << QStringList{"0", "-1"} << QVector<double>{0.5, 1, 0.5, 1, 0.5};
+    QTest::newRow("runs of one kind joined") << QStringList{"1", "1", "-0.5", "-0.5"} << QVector<double>{2, 1, 2, 1};
+    QTest::newRow("ends as it starts") << QStringList{"1", "-1", "1"} << QVector<double>{1, 1, 2, 1, 2};
+    QTest::newRow("no gap is solid") << QStringList{"2", "1"} << QVector<double>{30};
+    QTest::newRow("no pattern is solid") << QStringList{} << QVector<double>{30};
+}
+
+void DrawingPainterTest::paperDashesFollowLinetype()
+{
+    QFETCH(QStringList, pattern);
+    QFETCH(QVector<double>, runs);
+    // A line 30 mm long and 0.50 mm wide on paper of 10 device units a millimetre.
+    OdDbDatabasePtr db = drawing({layer("0", 7)}, line("0", 0, 0, 30, 0, {"6=BROKEN", "370=50"}),
+                                 {linetype("BROKEN", pattern)});
+    QImage image(QSize(340, 40), QImage::Format_RGB32);
+    QPainter painter(&image);
+    PaperPens paper;
+    paper.unitsPerMillimetre = 10;
+    paper.lineweights = true;
+    paintDrawing(painter, db.get(), QTransform(10, 0, 0, -10, 10, 20), Qt::white, paper);
+    painter.end();
+
+    QVERIFY2(qAbs(widestAcross(image, QPointF(160, 20), QPointF(1, 0), 10, 20) - 5.0) <= 1.0, "0.50 mm wide");
+    const QVector<double> found = inkRuns(image, QLineF(10, 20, 310, 20), 10, 2.5);
+    QString seen;
+    for (double run : found)
+        seen += QString::number(run / 10) + QLatin1Char(' ');
+    QVERIFY2(found.size() >= runs.size(), qPrintable(seen));
+    for (int i = 0; i < runs.size(); ++i)
+        QVERIFY2(qAbs(found[i] / 10 - runs[i]) <= 0.15, qPrintable(seen));
 }
 
 QTEST_MAIN(DrawingPainterTest)
