@@ -475,7 +475,8 @@ void FileStreamsTest::writeBuffer()
     QFETCH(QList<int>, writes);
     QFETCH(qint64, onDisk);
     QFETCH(qint64, position);
-    OdStreamBufPtr stream = open("f", kWrite, 0x20, 2);
+    // Made in place (open always), so that what reached the file shows in its size.
+    OdStreamBufPtr stream = open("f", kWrite, 0x20, 4);
     const QByteArray expected = writeScript(stream.get(), writes);
     QCOMPARE(QFileInfo(path("f")).size(), onDisk);
     QCOMPARE(stream->tell(), OdUInt64(position));

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class FileSizeLimit
 {
@@ -32,3 +35,25 @@ private:
     void (*m_handler)(int);
     bool m_set = false;
 };
+
+// A writer killed in the middle of its write: runs `work` in a child process that the system
+// ends on the spot at its first write past `limit` bytes (SIGXFSZ, whose default action ends the
+// process without any clean-up, as a kill does). Answers the child's wait status, -1 when no
+// child could be made.
+inline int runKilledPastFileSize(rlim_t limit, const std::function<void()> &work)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        const rlimit small = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &small);
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child ? status : -1;
+}
