@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -222,21 +223,27 @@ void SaveTableTest::saveWhateverHappens()
 
 // A recovery copy is made only under a free name: a name taken before the
 // write, or between its open and its close (another instance's copy), fails
-// with "File exists" and leaves the other file as it was.
+// with "File exists" and leaves the other file as it was. A plain save to a
+// new name does not take it from a file made there meanwhile either. New files
+// get 0666 less the umask (the recovery copies 0600 under the umask 077).
 void SaveTableTest::createNew_data()
 {
+    QTest::addColumn<int>("flags");
     QTest::addColumn<QString>("taken"); // "no", "before", "meanwhile"
     QTest::addColumn<bool>("unnamed");  // whether the file system makes unnamed files
+    const int createNew = OdDbDxfWriter::kCreateNew;
     for (bool unnamed : {true, false}) {
         const char *kind = unnamed ? "unnamed file" : "hidden name";
-        QTest::addRow("name free, %s", kind) << "no" << unnamed;
-        QTest::addRow("name taken before, %s", kind) << "before" << unnamed;
-        QTest::addRow("name taken meanwhile, %s", kind) << "meanwhile" << unnamed;
+        QTest::addRow("name free, %s", kind) << createNew << "no" << unnamed;
+        QTest::addRow("name taken before, %s", kind) << createNew << "before" << unnamed;
+        QTest::addRow("name taken meanwhile, %s", kind) << createNew << "meanwhile" << unnamed;
+        QTest::addRow("save to a new name taken meanwhile, %s", kind) << 0 << "meanwhile" << unnamed;
     }
 }
 
 void SaveTableTest::createNew()
 {
+    QFETCH(int, flags);
     QFETCH(QString, taken);
     QFETCH(bool, unnamed);
     OdFileFaults faults;
@@ -249,10 +256,13 @@ void SaveTableTest::createNew()
         writeFile(path, other);
     else if (taken == "meanwhile")
         m_system.intruder = other;
-    const QString failure = save(path, OdDbDxfWriter::kCreateNew);
+    const mode_t mask = ::umask(077);
+    const QString failure = save(path, flags);
+    ::umask(mask);
     if (taken == "no") {
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(readAll(path), m_newBytes);
+        QCOMPARE(QFileInfo(path).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
     } else {
         QVERIFY2(failure.contains(path) && failure.endsWith(QStringLiteral("(File exists)")), qPrintable(failure));
         QVERIFY(m_drawing->isModified());
