@@ -193,6 +193,8 @@ void SaveTableTest::saveWhateverHappens()
 
     QString failure;
     if (fault == "killed") {
+        if (!makesUnnamedFiles(QFile::encodeName(m_folder).constData()))
+            QSKIP("This file system makes no unnamed files: a killed write leaves its hidden file.");
         // The writer in a child killed at its first write past the limit.
         const int status = runKilledPastFileSize(limit, [&] { ::_exit(save(path, flags).isEmpty() ? 0 : 1); });
         if (target == "read-only folder") {

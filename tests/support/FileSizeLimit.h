@@ -1,8 +1,10 @@
 // A full disk, made on demand: while a FileSizeLimit lives, writes past `limit` bytes into any
 // file of this process fail with EFBIG (SIGXFSZ is ignored meanwhile instead of ending the test).
+// Also a writer killed mid-write by the same limit, and whether a folder takes unnamed files.
 #pragma once
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -56,4 +58,15 @@ inline int runKilledPastFileSize(rlim_t limit, const std::function<void()> &work
     }
     int status = 0;
     return ::waitpid(child, &status, 0) == child ? status : -1;
+}
+
+// Whether the file system of `folder` makes unnamed files, without which a killed writer
+// leaves its hidden temporary file behind.
+inline bool makesUnnamedFiles(const char *folder)
+{
+    const int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }

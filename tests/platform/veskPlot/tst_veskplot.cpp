@@ -582,6 +582,8 @@ void VeskPlotTest::interruptedPlotLeavesNothing()
     const QStringList before = QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QString error;
     if (killed) {
+        if (!makesUnnamedFiles(QFile::encodeName(m_folder->path()).constData()))
+            QSKIP("This file system makes no unnamed files: a killed plot leaves its hidden file.");
         // The plot in a child killed at its first write past 1000 bytes.
         const int status = runKilledPastFileSize(1000, [&] { vesk_plot::plotToPdf({layout.get()}, target, &error); });
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, qPrintable(QString::number(status)));
