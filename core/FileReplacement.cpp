@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,21 +16,11 @@ std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void closeKeepingErrno(int fd)
-{
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-}
-
 } // namespace
 
 FileReplacement::~FileReplacement()
 {
-    if (isActive()) {
-        ::unlink(m_temporary.c_str());
-        finish();
-    }
+    abandon();
 }
 
 std::string FileReplacement::resolveLinks(const std::string &path)
@@ -51,15 +40,16 @@ std::string FileReplacement::resolveLinks(const std::string &path)
     return current;
 }
 
+int FileReplacement::startNew(const std::string &target)
+{
+    finish();
+    return m_file.create(target, 0666);
+}
+
 int FileReplacement::start(const std::string &target, int original, uid_t owner, gid_t group, mode_t mode)
 {
-    // A hidden name beside the target, on the same file system so that the
-    // rename is atomic; the base name is shortened to keep within NAME_MAX.
-    const size_t slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    const std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string name = prefix + "." + base.substr(0, 200) + ".XXXXXX";
-    const int fd = ::mkostemp(&name[0], O_CLOEXEC);
+    finish();
+    const int fd = m_file.create(target, 0600);
     if (fd < 0)
         return -1;
     // The owner can be kept only with the right to give files away; the mode
@@ -69,52 +59,31 @@ int FileReplacement::start(const std::string &target, int original, uid_t owner,
         mode &= ~mode_t(S_ISUID | S_ISGID);
     }
     if (::fchmod(fd, mode & 07777) != 0) {
-        closeKeepingErrno(fd);
         const int saved = errno;
-        ::unlink(name.c_str());
+        m_file.discard();
         errno = saved;
         return -1;
     }
-    m_target = target;
-    m_temporary = name;
     m_original = original;
     return fd;
 }
 
-int FileReplacement::commit(int fd, bool sync)
+int FileReplacement::commit(bool sync)
 {
-    int error = 0;
-    if (sync && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error && errno != EINTR)
-        error = errno;
-    if (!error && ::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(m_temporary.c_str());
-    } else if (sync) {
-        // The rename itself reaches the disk with its folder.
-        const int folder = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
-    }
+    const int error = m_original >= 0 ? m_file.replace(sync) : m_file.publish(sync);
     finish();
     return error;
 }
 
-void FileReplacement::abandon(int fd)
+void FileReplacement::abandon()
 {
-    ::close(fd);
-    ::unlink(m_temporary.c_str());
+    m_file.discard();
     finish();
 }
 
 void FileReplacement::finish()
 {
-    ::close(m_original);
+    if (m_original >= 0)
+        ::close(m_original);
     m_original = -1;
-    m_target.clear();
-    m_temporary.clear();
 }

@@ -1,8 +1,11 @@
-// Rewriting a whole existing file without risking its old content: the new
-// content goes to a temporary file beside it, which takes the file's name only
-// once it is completely written. The old file stays open meanwhile, so that its
-// share-mode marks keep other openers out as long as the rewrite lasts.
+// Writing a whole file without risking what has its name: the new content goes
+// to a file out of sight in the same folder (OdPendingFile), which takes the name
+// only once it is completely written. Replacing an existing file keeps that file
+// open meanwhile, so that its share-mode marks keep other openers out as long as
+// the rewrite lasts; a new file takes a name only while no file has it.
 #pragma once
+
+#include <OdPendingFile.h>
 
 #include <string>
 
@@ -20,23 +23,27 @@ public:
     // name it points at. The name itself when it is no link.
     static std::string resolveLinks(const std::string &path);
 
+    // Starts a new file for `target`, at which nothing stands: it gets mode 0666
+    // less the umask, and the name at the commit only if no file has it by then.
+    // Answers the descriptor of the file (open for reading and writing), or -1 with errno set.
+    int startNew(const std::string &target);
     // Starts replacing `target`, a regular file open as `original`: makes the
-    // temporary file with the target's owner (where allowed) and mode. Takes
-    // `original` over. Answers the descriptor of the temporary file (open for
-    // reading and writing), or -1 with errno set, leaving `original` to the caller.
+    // new file with the target's owner (where allowed) and mode. Takes
+    // `original` over. Answers the descriptor of the new file, or -1 with errno
+    // set, leaving `original` to the caller.
     int start(const std::string &target, int original, uid_t owner, gid_t group, mode_t mode);
-    bool isActive() const { return m_original >= 0; }
-    // Puts the temporary file, open as `fd`, in the target's place, after
-    // writing it to disk when `sync`. Closes `fd` in any case; on failure the
-    // temporary file is removed and the target left as it was. Answers 0 or an errno.
-    int commit(int fd, bool sync);
-    // Closes `fd` and removes the temporary file; the target stays as it was.
-    void abandon(int fd);
+    bool isActive() const { return m_file.isActive(); }
+    // Puts the new file in the target's place, after writing it to disk when
+    // `sync`; a new file fails with EEXIST when its name was taken meanwhile.
+    // Closes the file in any case; on failure it is removed and the target left
+    // as it was. Answers 0 or an errno.
+    int commit(bool sync);
+    // Closes and removes the new file; the target stays as it was.
+    void abandon();
 
 private:
     void finish();
 
-    std::string m_target;
-    std::string m_temporary;
+    OdPendingFile m_file;
     int m_original = -1;
 };

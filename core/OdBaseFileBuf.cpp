@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -96,6 +97,10 @@ OdBaseFileBuf::OdBaseFileBuf() = default;
 
 OdBaseFileBuf::~OdBaseFileBuf()
 {
+    if (unwoundByException()) {
+        abandon();
+        return;
+    }
     try {
         OdBaseFileBuf::close();
     } catch (...) {
@@ -127,11 +132,12 @@ void OdBaseFileBuf::open(const OdString &fileName, OdFile::FileShareMode shareMo
     int fd;
     switch (disposition) {
     case OdFile::kCreateNew:
-        fd = openInPlace(path, flags | O_CREAT | O_EXCL, false, sharing);
+        // A file deleted at close is never seen complete: it may be written in place.
+        fd = writes && !deletes ? openNew(path) : openInPlace(path, flags | O_CREAT | O_EXCL, false, sharing);
         break;
     case OdFile::kCreateAlways:
         // A file deleted at close has no old content worth keeping.
-        fd = deletes ? openInPlace(path, flags | O_CREAT, true, sharing) : openForRewrite(path, flags, sharing);
+        fd = deletes ? openInPlace(path, flags | O_CREAT, true, sharing) : openForRewrite(fileName, path, flags, sharing);
         break;
     case OdFile::kOpenExisting:
         fd = openInPlace(path, flags, false, sharing);
@@ -152,6 +158,7 @@ void OdBaseFileBuf::open(const OdString &fileName, OdFile::FileShareMode shareMo
     m_fileName = fileName;
     m_shareMode = shareMode;
     m_accessMode = accessMode;
+    m_exceptionsAtOpen = std::uncaught_exceptions();
 }
 
 int OdBaseFileBuf::openInPlace(const std::string &path, int flags, bool emptyIt, const FileSharingRequest &sharing)
@@ -174,39 +181,52 @@ int OdBaseFileBuf::openInPlace(const std::string &path, int flags, bool emptyIt,
     return fd;
 }
 
-int OdBaseFileBuf::openForRewrite(const std::string &path, int flags, const FileSharingRequest &sharing)
+int OdBaseFileBuf::openNew(const std::string &path)
+{
+    // Whatever stands at the name, a dangling link included, keeps it.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0)
+        return -EEXIST;
+    if (errno != ENOENT)
+        return -errno;
+    // Nobody sees the file before the close gives it its name: no share marks are needed.
+    const int fd = m_replacement.startNew(path);
+    return fd >= 0 ? fd : -errno;
+}
+
+int OdBaseFileBuf::openForRewrite(const OdString &fileName, const std::string &path, int flags,
+                                  const FileSharingRequest &sharing)
 {
     const std::string target = FileReplacement::resolveLinks(path);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int original = openNonBlocking(target, flags);
-        if (original < 0) {
-            if (errno != ENOENT)
-                return -openFailure(target, errno);
-            // A new file has no old content to keep: it is written in place.
-            const int fd = openInPlace(target, flags | O_CREAT | O_EXCL, false, sharing);
-            if (fd != -EEXIST)
-                return fd;
-            continue; // made by someone else meanwhile
-        }
-        struct stat st;
-        if (::fstat(original, &st) != 0)
-            return closeWithError(original, errno);
-        if (const int refused = refusedKind(st))
-            return closeWithError(original, refused);
-        if (const int error = clearNonBlocking(original))
-            return closeWithError(original, error);
-        if (const int error = acquireFileSharing(original, sharing))
-            return closeWithError(original, error);
-        const int fd = m_replacement.start(target, original, st.st_uid, st.st_gid, st.st_mode);
-        if (fd >= 0)
-            return fd;
-        // No temporary file beside it (a folder the user may not write to, for
-        // one): the file is rewritten in place, as its own rights allow.
-        if (st.st_size > 0 && ::ftruncate(original, 0) != 0)
-            return closeWithError(original, errno);
-        return original;
+    const int original = openNonBlocking(target, flags);
+    if (original < 0) {
+        if (errno != ENOENT)
+            return -openFailure(target, errno);
+        // A new file has no old content to keep, but a file that someone else
+        // makes at the name meanwhile is not replaced: it fails the close.
+        return openNew(target);
     }
-    return -EEXIST;
+    struct stat st;
+    if (::fstat(original, &st) != 0)
+        return closeWithError(original, errno);
+    if (const int refused = refusedKind(st))
+        return closeWithError(original, refused);
+    if (const int error = clearNonBlocking(original))
+        return closeWithError(original, error);
+    if (const int error = acquireFileSharing(original, sharing))
+        return closeWithError(original, error);
+    const int fd = m_replacement.start(target, original, st.st_uid, st.st_gid, st.st_mode);
+    if (fd >= 0)
+        return fd;
+    // No new file beside it (a folder the user may not write to, for one):
+    // rewriting the file in place would lose it to a full disk or a kill.
+    const int error = errno;
+    ::close(original);
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const OdString reason = OdString(L"cannot write in the folder \"") + OdString(folder.c_str()) + L"\" ("
+                            + systemErrorText(error) + L"); the file is left as it was: save it elsewhere with saveas";
+    throw OdError_FileException(eCantOpenFile, fileName, reason);
 }
 
 void OdBaseFileBuf::close()
@@ -218,28 +238,64 @@ void OdBaseFileBuf::close()
     int error = 0;
     if (m_replacement.isActive()) {
         if (m_failed)
-            m_replacement.abandon(m_fd);
+            m_replacement.abandon();
         else
-            error = m_replacement.commit(m_fd, sync);
+            error = m_replacement.commit(sync);
     } else {
         // Devices and pipes cannot be synchronised (EINVAL); that is no failure.
-        if (sync && ::fsync(m_fd) != 0 && errno != EINVAL)
-            error = errno;
+        if (sync) {
+            error = odSyncFile(m_fd);
+            if (error == EINVAL)
+                error = 0;
+        }
         if (::close(m_fd) != 0 && !error && errno != EINTR)
             error = errno;
         if (m_accessMode & OdFile::kFileDelete)
             ::unlink(m_fileName.toUtf8().c_str());
     }
     const OdString name = m_fileName;
+    if (!error)
+        error = m_writeError;
     const bool failed = m_failed || error;
+    forget();
+    if (!writes || !failed)
+        return;
+    // A new file whose name another file took meanwhile fails as its open would have.
+    throw OdError_FileException(error == EEXIST ? eCantOpenFile : eFileWriteError, name,
+                                error ? systemErrorText(error) : OdString());
+}
+
+bool OdBaseFileBuf::unwoundByException() const
+{
+    return std::uncaught_exceptions() > m_exceptionsAtOpen;
+}
+
+void OdBaseFileBuf::abandon()
+{
+    if (m_replacement.isActive()) {
+        m_replacement.abandon();
+        forget();
+        return;
+    }
+    // A file written in place is as far as it got; it is only closed.
+    m_failed = false;
+    m_writeError = 0;
+    try {
+        OdBaseFileBuf::close();
+    } catch (...) {
+        // Abandoned on purpose: the writer reports its own failure.
+    }
+}
+
+void OdBaseFileBuf::forget()
+{
     m_fd = -1;
     m_fileName = OdString();
     m_shareMode = 0;
     m_accessMode = 0;
     m_written = false;
     m_failed = false;
-    if (writes && failed)
-        throw OdError_FileException(eFileWriteError, name, error ? systemErrorText(error) : OdString());
+    m_writeError = 0;
 }
 
 void OdBaseFileBuf::raise(OdResult code) const
@@ -332,8 +388,10 @@ void OdBaseFileBuf::putBytes(const void *buffer, OdUInt32 count)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            // A write that takes nothing is a full disk that says nothing.
+            m_writeError = n < 0 ? errno : ENOSPC;
             m_failed = true;
-            raise(eFileWriteError);
+            throw OdError_FileException(eFileWriteError, m_fileName, systemErrorText(m_writeError));
         }
         done += OdUInt32(n);
     }

@@ -9,6 +9,12 @@ OdWrFileBuf::OdWrFileBuf() = default;
 
 OdWrFileBuf::~OdWrFileBuf()
 {
+    if (unwoundByException()) {
+        // The writer gave up: what is buffered is not written, the file not completed.
+        m_count = 0;
+        abandon();
+        return;
+    }
     try {
         close();
     } catch (...) {

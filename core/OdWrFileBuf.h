@@ -12,7 +12,8 @@ public:
 
     OdWrFileBuf();
     // Closes the file, writing the buffer; never throws. Callers that must know
-    // whether the file was written call close() first.
+    // whether the file was written call close() first. Destroyed by an
+    // exception, the stream abandons its file (see OdBaseFileBuf::close).
     ~OdWrFileBuf() override;
 
     // Raises OdError_FileException eCantOpenFile for an access mode that is only kFileRead.

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -58,20 +59,32 @@ KVFileRead &refuse(KVFileRead &result, const QString &path, KVFileRead::Reason r
     return result;
 }
 
+std::atomic<int> g_syncFailure{0};
+
+// Writes the file's content to the disk; 0 or the errno.
+int syncFile(int fd)
+{
+    if (const int failure = g_syncFailure.load())
+        return failure;
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
 // Renames `from` to `to` unless `to` exists; false with errno set otherwise.
+// (The drawing platform's odPublishNoReplace does the same for the files it
+// writes; this library does not link it.)
 bool renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    // A file system without the no-replace rename: check first, then rename.
-    struct stat info;
-    if (::lstat(to.constData(), &info) == 0) {
-        errno = EEXIST;
+    // A file system without the no-replace rename: a second name fails when the
+    // name is taken, in one step, where a test and then a rename would leave a
+    // moment in which a file made at the name meanwhile is replaced.
+    if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) != 0)
         return false;
-    }
-    return ::rename(from.constData(), to.constData()) == 0;
+    ::unlink(from.constData());
+    return true;
 }
 
 // Closes a descriptor on every way out.
@@ -148,6 +161,10 @@ bool kvWriteFileAtomically(const QString &path, const QByteArray &bytes, QString
                          ? file.errorString()
                          : QStringLiteral("only %1 of %2 bytes could be written").arg(std::max<qint64>(written, 0)).arg(bytes.size());
             file.cancelWriting(); // the temporary file goes with `file`
+        } else if (const int syncError = syncFile(file.handle())) {
+            // QSaveFile's commit does not report a failed flush to the disk: checked here.
+            reason = qt_error_string(syncError);
+            file.cancelWriting();
         } else if (!file.commit()) {
             reason = file.errorString();
         }
@@ -176,4 +193,9 @@ QString kvMoveAside(const QString &path, QString *error)
     *error = QStringLiteral("%1 cannot be moved aside: the names %1.bad to %1.bad.%2 are all taken")
                  .arg(path, QString::number(maxCandidates));
     return QString();
+}
+
+void kvSetSyncFailureForTests(int errnoValue)
+{
+    g_syncFailure = errnoValue;
 }

@@ -31,9 +31,12 @@ constexpr qint64 kvMaxFileSize = 16 * 1024 * 1024;
 KVICORE_EXPORT KVFileRead kvReadRegularFile(const QString &path, qint64 maxSize = kvMaxFileSize);
 
 // Replaces the file at `path` with `bytes` through a temporary file beside it, which takes the
-// name only once the system has taken every byte. On failure the old file stays as it was and
-// *error says why. The platform's files written at exit (the profile, the layout) go this way.
+// name only once the system has taken every byte and written it to the disk. On failure the old
+// file stays as it was and *error says why (the system's reason). The platform's files written
+// at exit (the profile, the layout) go this way.
 KVICORE_EXPORT bool kvWriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
+// Makes the flush to the disk of kvWriteFileAtomically fail with `errnoValue`, for tests; 0 restores it.
+KVICORE_EXPORT void kvSetSyncFailureForTests(int errnoValue);
 
 // Moves whatever is at `path` (a file, a link, a folder) to "<path>.bad", or to the first free
 // "<path>.bad.N" when that name is taken. Answers the new name, or empty with *error set.

@@ -2,12 +2,12 @@
 #include "DbDatabase.h"
 #include "OdError.h"
 #include "OdMemoryStream.h"
+#include "OdPendingFile.h"
 #include "RxSystemServices.h"
 
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,42 +17,98 @@ OD_RX_DEFINE_MEMBERS(OdDbDxfWriter, OdDbFileWriter, L"OdDbDxfWriter")
 
 namespace {
 
+std::atomic<OdUInt64> g_writeLimit{0};
+
+OdUInt64 writeLimit()
+{
+    const OdUInt64 lowered = g_writeLimit.load();
+    return lowered ? lowered : OdDbDatabase::kMaxFileBytes;
+}
+
 [[noreturn]] void raiseWriteError(const OdString &fileName, int error)
 {
-    throw OdError_FileException(eFileWriteError, fileName, OdString(std::strerror(error)));
+    // A name taken by another file fails as the open of a new file does.
+    throw OdError_FileException(error == EEXIST ? eCantOpenFile : eFileWriteError, fileName,
+                                OdString(std::strerror(error)));
 }
 
-// The folder part of `path` ("." for a bare name).
-std::string folderOf(const std::string &path)
+// Passes the drawing's bytes on to `target` while they stay within what the
+// reader opens again; the block that would pass it is refused before it is
+// written, so that the write is abandoned before anything is replaced.
+class SizeLimitedStream : public OdStreamBuf
 {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+public:
+    SizeLimitedStream(OdStreamBuf *target, const OdString &fileName)
+        : m_target(target)
+        , m_fileName(fileName)
+        , m_limit(writeLimit())
+    {
+    }
+    void putBytes(const void *buffer, OdUInt32 count) override
+    {
+        if (count > m_limit - m_written) {
+            const OdUInt64 mib = OdUInt64(1) << 20;
+            OdString size;
+            if (m_limit % mib == 0)
+                size.format(L"%llu MiB", static_cast<unsigned long long>(m_limit / mib));
+            else
+                size.format(L"%llu bytes", static_cast<unsigned long long>(m_limit));
+            throw OdError_FileException(eFileWriteError, m_fileName,
+                                        OdString(L"the drawing would be larger than ") + size
+                                            + L", which cannot be opened again");
+        }
+        m_target->putBytes(buffer, count);
+        m_written += count;
+    }
+    void putByte(OdUInt8 value) override { putBytes(&value, 1); }
+
+private:
+    OdStreamBuf *m_target;
+    OdString m_fileName;
+    OdUInt64 m_limit;
+    OdUInt64 m_written = 0;
+};
+
+// Writes the drawing through a stream of the system services; false when they
+// give none. An exception leaves with the stream, which then does not complete the file.
+bool writeThroughServices(OdDbDatabase &database, const OdString &fileName, bool createNew)
+{
+    OdRxSystemServices *services = odrxSystemServices();
+    if (!services)
+        return false;
+    OdStreamBufPtr stream = services->createFile(fileName, OdFile::kFileWrite, OdFile::kShareDenyReadWrite,
+                                                 createNew ? OdFile::kCreateNew : OdFile::kCreateAlways);
+    if (stream.isNull())
+        return false;
+    OdStaticRxObject<SizeLimitedStream> limited(stream.get(), fileName);
+    database.writeFile(&limited);
+    // Closing completes the file; its failure is the write's failure.
+    stream->close();
+    return true;
 }
 
-// Writes `bytes` into `path` without ever leaving it half-written: a temporary
-// file beside it takes the content and then the name. Used when the system
-// services give no stream.
-void replaceFileWith(const OdString &fileName, const std::string &bytes)
+// Writes `bytes` into `path` without ever leaving it half-written: a file out
+// of sight beside it takes the content and then the name, over an existing
+// file, or only where no file has the name for `createNew` and for a name at
+// which nothing stood. Used when the system services give no stream.
+void replaceFileWith(const OdString &fileName, const std::string &bytes, bool createNew)
 {
     const std::string path = fileName.toUtf8();
-    mode_t mode = 0666 & ~[] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mask;
-    }();
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
+    bool existing = false;
+    if (createNew) {
+        if (::lstat(path.c_str(), &st) == 0)
+            raiseWriteError(fileName, EEXIST);
+    } else if (::stat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             throw OdError_FileException(eFileWriteError, fileName, OdString(L"it is not a regular file"));
-        mode = st.st_mode & 07777;
+        existing = true;
     }
-    std::string temporary = folderOf(path) + "/.dxfwrite.XXXXXX";
-    const int fd = ::mkstemp(&temporary[0]);
+    OdPendingFile file;
+    const int fd = file.create(path, existing ? 0600 : 0666);
     if (fd < 0)
         raiseWriteError(fileName, errno);
-    int error = 0;
+    int error = existing && ::fchmod(fd, st.st_mode & 07777) != 0 ? errno : 0;
     for (size_t done = 0; done < bytes.size() && !error;) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
@@ -62,23 +118,20 @@ void replaceFileWith(const OdString &fileName, const std::string &bytes)
         else
             done += size_t(n);
     }
-    if (!error && ::fchmod(fd, mode) != 0)
-        error = errno;
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(temporary.c_str());
-        raiseWriteError(fileName, error);
-    }
+    if (!error)
+        error = existing ? file.replace(true) : file.publish(true);
+    if (error)
+        raiseWriteError(fileName, error); // the file goes with `file`
 }
 
 } // namespace
 
-bool OdDbDxfWriter::write(OdRxObject *document, const OdString &fileName, int)
+void odDxfSetWriteLimitForTests(OdUInt64 bytes)
+{
+    g_writeLimit = bytes;
+}
+
+bool OdDbDxfWriter::write(OdRxObject *document, const OdString &fileName, int flags)
 {
     OdDbDatabasePtr database = OdDbDatabase::cast(document);
     if (database.isNull())
@@ -86,30 +139,17 @@ bool OdDbDxfWriter::write(OdRxObject *document, const OdString &fileName, int)
     if (fileName.isEmpty())
         throw OdError(eNoFileName);
     const bool wasModified = database->isModified();
-    const std::string path = fileName.toUtf8();
-    struct stat st;
-    const bool existed = ::lstat(path.c_str(), &st) == 0;
-    OdStreamBufPtr stream;
+    const bool createNew = flags & kCreateNew;
     try {
-        if (OdRxSystemServices *services = odrxSystemServices())
-            stream = services->createFile(fileName, OdFile::kFileWrite, OdFile::kShareDenyReadWrite,
-                                          OdFile::kCreateAlways);
-        if (stream.isNull()) {
+        if (!writeThroughServices(*database, fileName, createNew)) {
             OdSmartPtr<OdMemoryStream> memory = OdRxObjectImpl<OdMemoryStream>::createObject();
-            database->writeFile(memory.get());
-            replaceFileWith(fileName, memory->bytes());
-        } else {
-            database->writeFile(stream.get());
-            // Closing completes the file; its failure is the write's failure.
-            stream->close();
-            stream.release();
+            OdStaticRxObject<SizeLimitedStream> limited(memory.get(), fileName);
+            database->writeFile(&limited);
+            replaceFileWith(fileName, memory->bytes(), createNew);
         }
     } catch (...) {
-        // The stream gives up its temporary file as it goes; a file this
-        // write made anew is not left behind half-written.
-        stream.release();
-        if (!existed)
-            ::unlink(path.c_str());
+        // Nothing this write did not make is removed: a file that failed is
+        // given up by its stream, and what stands at the name stays.
         database->setModified(wasModified);
         throw;
     }

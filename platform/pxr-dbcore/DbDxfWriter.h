@@ -22,15 +22,22 @@ class ODSDK_EXPORT OdDbDxfWriter : public OdDbFileWriter
 {
     OD_RX_DECLARE_MEMBERS(OdDbDxfWriter)
 public:
+    enum WriteFlags { kCreateNew = 1 };
+
     // Writes the drawing database `document` (false, with nothing written, for
     // anything else) through a stream of the system services made with
     // kCreateAlways, which replace an existing file only once the new content
     // is complete; without system services (or when they give no stream) the
-    // writer does the same by itself: a temporary file beside the target,
-    // renamed over it when complete. A file that existed keeps its content
-    // when the write fails; a file that did not is removed again. The
-    // database's modified mark is cleared only when the file was completed.
-    // `flags` are not used.
+    // writer does the same by itself: a file out of sight beside the target,
+    // which takes its name when complete. A file that existed keeps its content
+    // when the write fails; a name where nothing stood stays free. With
+    // kCreateNew in `flags` the file is made only where no file has the name,
+    // never replacing one (OdError_FileException, "File exists", otherwise).
+    // A drawing larger than the reader takes (OdDbDatabase::kMaxFileBytes) is
+    // not written. The database's modified mark is cleared only when the file was completed.
     bool write(OdRxObject *document, const OdString &fileName, int flags) override;
 };
 typedef OdSmartPtr<OdDbDxfWriter> OdDbDxfWriterPtr;
+
+// Lowers the largest file the DXF writer writes, for tests; 0 restores the reader's limit.
+ODSDK_EXPORT void odDxfSetWriteLimitForTests(OdUInt64 bytes);

@@ -4,6 +4,7 @@
 #include <DbLayout.h>
 #include <DrawingPainter.h>
 
+#include <OdPendingFile.h>
 #include <QVeskMessageBox.h>
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cmath>
@@ -84,41 +84,34 @@ QString nativePath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// A new file written through a descriptor of its own: every write is checked
-// to the last byte and the end flushes it to the disk, so that a full disk or
-// a file size limit is seen. Qt's PDF engine ignores failed writes; this
+// A new file written out of sight beside its target (OdPendingFile): every
+// write is checked to the last byte and the end flushes it to the disk before
+// it takes the target's name, so that a full disk or a file size limit is seen
+// and a kill leaves nothing behind. Qt's PDF engine ignores failed writes; this
 // device remembers the first one and refuses everything after it.
 class CheckedFile : public QIODevice
 {
 public:
-    ~CheckedFile() override
+    // Makes the file for `target`, with mode 0666 less the umask.
+    bool create(const QString &target)
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    // Creates `path`, which must not exist, with mode 0666 less the umask.
-    bool create(const QString &path)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd < 0) {
+        if (m_file.create(QFile::encodeName(target).toStdString(), 0666) < 0) {
             m_errno = errno;
             return false;
         }
         return open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return true; }
-    // Flushes the file to the disk and closes it; false when a write, the
-    // flush or the close failed.
-    bool finish()
+    // Flushes the file to the disk and gives it the target's name: over what
+    // has the name when `replacing`, else only where no file has it. False when
+    // a write, the flush or the naming failed; the file is gone then.
+    bool finish(bool replacing)
     {
-        if (m_fd < 0)
+        if (!m_file.isActive())
             return false;
-        if (m_errno == 0 && ::fsync(m_fd) != 0 && errno != EINVAL)
-            m_errno = errno;
-        if (::close(m_fd) != 0 && m_errno == 0)
-            m_errno = errno;
-        m_fd = -1;
+        if (m_errno == 0)
+            m_errno = replacing ? m_file.replace(true) : m_file.publish(true);
+        m_file.discard();
         close();
         return m_errno == 0;
     }
@@ -128,11 +121,11 @@ protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 length) override
     {
-        if (m_fd < 0 || m_errno != 0)
+        if (!m_file.isActive() || m_errno != 0)
             return -1;
         qint64 done = 0;
         while (done < length) {
-            const ssize_t written = ::write(m_fd, data + done, size_t(length - done));
+            const ssize_t written = ::write(m_file.handle(), data + done, size_t(length - done));
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0) {
@@ -145,21 +138,9 @@ protected:
     }
 
 private:
-    int m_fd = -1;
+    OdPendingFile m_file;
     int m_errno = 0;
 };
-
-// A name beside `target` that no file has: "<target>.<random>.part".
-QString partName(const QString &target)
-{
-    for (;;) {
-        const QString name = QStringLiteral("%1.%2.part")
-                                 .arg(target)
-                                 .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(name))
-            return name;
-    }
-}
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -342,10 +323,12 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
         return fail(QStringLiteral("The folder %1 does not exist.").arg(nativePath(target.absolutePath())));
 
     // The plot goes to a new file beside the target, which is replaced only
-    // once every byte of the plot is on the disk.
-    const QString part = partName(target.absoluteFilePath());
+    // once every byte of the plot is on the disk. A name at which nothing stood
+    // is not taken from a file that someone else makes there meanwhile.
+    struct stat st;
+    const bool replacing = ::lstat(QFile::encodeName(target.absoluteFilePath()).constData(), &st) == 0;
     CheckedFile file;
-    if (!file.create(part))
+    if (!file.create(target.absoluteFilePath()))
         return fail(QStringLiteral("Cannot write into the folder %1: %2").arg(nativePath(target.absolutePath()), file.reason()));
     bool written = false;
     {
@@ -368,18 +351,10 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
             written = painter.end();
         }
     }
-    const bool complete = file.finish() && written;
-    if (!complete) {
-        QFile::remove(part);
+    // A plot that was not drawn whole goes with `file`.
+    if (!written || !file.finish(replacing))
         return fail(QStringLiteral("The plot file %1 could not be written (%2); nothing was replaced.")
                         .arg(nativePath(fileName), written ? file.reason() : QStringLiteral("the page could not be drawn")));
-    }
-    // rename() replaces an existing file in one step.
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(part);
-        return fail(QStringLiteral("Cannot replace %1: %2").arg(nativePath(fileName), why));
-    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The file streams: opening rules and share modes (within the process and
 // with another process), mapped and unmapped reads, seeks, copies, the write
-// buffer, failed writes, and rewriting a file through a temporary file.
+// buffer, failed writes, rewriting a file through a temporary file, and a
+// writer that gives up completing nothing.
 #include "ExSystemServices.h"
 #include "FileSizeLimit.h"
 #include "OdRdFileBuf.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +152,8 @@ private slots:
     void shortenedMappedFile();
     void rewrite_data();
     void rewrite();
+    void exceptionAbandonsTheFile_data();
+    void exceptionAbandonsTheFile();
 
 private:
     OdStreamBufPtr open(const QString &name, OdUInt32 access, int share, int disposition);
@@ -475,7 +479,8 @@ void FileStreamsTest::writeBuffer()
     QFETCH(QList<int>, writes);
     QFETCH(qint64, onDisk);
     QFETCH(qint64, position);
-    OdStreamBufPtr stream = open("f", kWrite, 0x20, 2);
+    // Made in place (open always), so that what reached the file shows in its size.
+    OdStreamBufPtr stream = open("f", kWrite, 0x20, 4);
     const QByteArray expected = writeScript(stream.get(), writes);
     QCOMPARE(QFileInfo(path("f")).size(), onDisk);
     QCOMPARE(stream->tell(), OdUInt64(position));
@@ -638,6 +643,36 @@ void FileStreamsTest::rewrite()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                             QDir::Name),
              entries);
+}
+
+// A writer that gives up with an exception while its stream is open: the
+// stream, destroyed on the way out, completes nothing. A file keeps its old
+// content, a new name stays free, and no temporary file is left.
+void FileStreamsTest::exceptionAbandonsTheFile_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("disposition");
+    QTest::newRow("rewrite") << true << 2;
+    QTest::newRow("new file") << false << 2;
+    QTest::newRow("create new") << false << 1;
+}
+
+void FileStreamsTest::exceptionAbandonsTheFile()
+{
+    QFETCH(bool, existing);
+    QFETCH(int, disposition);
+    if (existing)
+        writeFile(path("target"), "old");
+    try {
+        OdStreamBufPtr stream = open("target", kWrite, 0x10, disposition);
+        writeScript(stream.get(), {100000, -10});
+        throw std::runtime_error("the writer gives up");
+    } catch (const std::runtime_error &) {
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             existing ? QStringList{"target"} : QStringList());
+    if (existing)
+        QCOMPARE(readFile(path("target")), QByteArray("old"));
 }
 
 int main(int argc, char **argv)

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <signal.h>
+#include <unistd.h>
 
 class SessionTest : public QObject
 {
@@ -26,6 +27,7 @@ private slots:
     void everyEndingSignalRescues_data();
     void everyEndingSignalRescues();
     void displayLostWithAChangedDrawing();
+    void qsaveInAFolderThatTakesNoFile();
     void batchRunShowsItsHistory();
     void batchSaveAsKeepsAnExistingFile();
     void closingWhileACommandWaits_data();
@@ -261,6 +263,52 @@ void SessionTest::displayLostWithAChangedDrawing()
     QCOMPARE(copies.size(), 1);
     QCOMPARE(fileRadius(recovery.filePath(copies.first())), 13.0);
     QVERIFY2(r.errors.contains(recovery.filePath(copies.first())), qPrintable(r.errors));
+}
+
+// A drawing in a folder that takes no new file (one the user may not write to,
+// as a shared project folder; for root, which writes anywhere, an immutable
+// folder) is not rewritten in place: qsave is refused with the folder named
+// and the file keeps every byte.
+void SessionTest::qsaveInAFolderThatTakesNoFile()
+{
+    const QString folder = m_temp.filePath("shared");
+    QVERIFY(QDir().mkpath(folder));
+    const QString plan = folder + "/plan.dxf";
+    QFile::remove(plan);
+    QVERIFY(QFile::copy(samplePath(), plan));
+    QVERIFY(QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner));
+    const bool root = ::geteuid() == 0;
+    struct FolderLock
+    {
+        QString folder;
+        bool root;
+        bool locked;
+        ~FolderLock()
+        {
+            if (root)
+                QProcess::execute("chattr", {"-i", folder});
+            else
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    } lock{folder, root,
+           root ? QProcess::execute("chattr", {"+i", folder}) == 0
+                : QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner)};
+    if (!lock.locked)
+        QSKIP("This file system cannot make a folder that takes no new file.");
+    QFile file(plan);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    const Run r = run(QStringLiteral("open \"%1\"\nqsave\nquit\n").arg(plan), {"QD_NONINTERACTIVE=1"});
+    const QString refusal = QStringLiteral("cannot write in the folder \"%1\" (%2); the file is left as it was: "
+                                           "save it elsewhere with saveas")
+                                .arg(folder, root ? "Operation not permitted" : "Permission denied");
+    QVERIFY2(r.output.contains(refusal), qPrintable(r.output));
+    QVERIFY(!r.output.contains("Saved"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"plan.dxf"});
 }
 
 // QD_NONINTERACTIVE=1: the command line's history reaches standard output,

@@ -1,5 +1,6 @@
 // The platform's checked whole-file reader under a size limit of the caller's: what it reads,
-// and why it refuses, in a form callers can word their own messages from.
+// and why it refuses, in a form callers can word their own messages from; and its atomic
+// writer, which replaces a file only once every byte reached the disk.
 #include "KVFileFixtures.h"
 
 #include <KVFile.h>
@@ -15,6 +16,8 @@ class KVFileTest : public QObject
 private slots:
     void boundedRead_data();
     void boundedRead();
+    void atomicWrite_data();
+    void atomicWrite();
 };
 
 void KVFileTest::boundedRead_data()
@@ -75,6 +78,47 @@ void KVFileTest::boundedRead()
         QVERIFY(S_ISDIR(read.fileMode));
     if (kind == QLatin1String("missing"))
         QCOMPARE(read.systemError, ENOENT);
+}
+
+void KVFileTest::atomicWrite_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("syncFailure"); // the errno the flush to the disk answers, 0 for none
+    QTest::addColumn<QString>("reason");
+    for (bool existing : {true, false}) {
+        const char *kind = existing ? "over a file" : "new file";
+        QTest::addRow("%s", kind) << existing << 0 << "";
+        QTest::addRow("%s, flush fails", kind) << existing << EIO << "Input/output error";
+        QTest::addRow("%s, quota", kind) << existing << EDQUOT << "Disk quota exceeded";
+    }
+}
+
+void KVFileTest::atomicWrite()
+{
+    QFETCH(bool, existing);
+    QFETCH(int, syncFailure);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("profile.ini"));
+    if (existing) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+    }
+    QString error;
+    kvSetSyncFailureForTests(syncFailure);
+    const bool written = kvWriteFileAtomically(path, QByteArray("new"), &error);
+    kvSetSyncFailureForTests(0);
+    QCOMPARE(written, syncFailure == 0);
+    QCOMPARE(error, reason);
+    QFile file(path);
+    if (written || existing) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(written ? "new" : "old"));
+    }
+    // No temporary file stays beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             written || existing ? QStringList{"profile.ini"} : QStringList());
 }
 
 QTEST_GUILESS_MAIN(KVFileTest)

@@ -7,6 +7,7 @@
 #include "PdfPages.h"
 
 #include <EdCommand.h>
+#include <OdPendingFile.h>
 #include <QVeskModal.h>
 #include <veskPlot.h>
 
@@ -172,6 +173,8 @@ private slots:
     void plotFilePermissions_data();
     void plotFilePermissions();
     void fullDiskKeepsOldFile();
+    void interruptedPlotLeavesNothing_data();
+    void interruptedPlotLeavesNothing();
     void pageSetupManager();
     void pageSetupManagerNeedsDrawing();
     void pageSetupManagerShowsItsEntries();
@@ -558,6 +561,50 @@ void VeskPlotTest::fullDiskKeepsOldFile()
     QCOMPARE(contentOf(target), QByteArray("earlier plot"));
     QVERIFY(!io.printed.join('\n').contains(QLatin1String("Plotted to")));
     QVERIFY(io.printed.last().contains(QLatin1String("could not be written")));
+}
+
+// A plot killed while it writes, or whose flush to the disk fails: the name
+// holds the earlier plot or nothing, and nothing else is left in the folder.
+void VeskPlotTest::interruptedPlotLeavesNothing_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("killed"); // else the flush fails
+    for (bool existing : {true, false}) {
+        const char *kind = existing ? "over a plot" : "new file";
+        QTest::addRow("%s, killed", kind) << existing << true;
+        QTest::addRow("%s, flush fails", kind) << existing << false;
+    }
+}
+
+void VeskPlotTest::interruptedPlotLeavesNothing()
+{
+    QFETCH(bool, existing);
+    QFETCH(bool, killed);
+    OdDbDatabasePtr database = drawing();
+    OdDbLayoutPtr layout = modelLayout(database);
+    const QString target = m_folder->filePath(QStringLiteral("plan.pdf"));
+    if (existing)
+        writeFile(target, "earlier plot");
+    const QStringList before = QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QString error;
+    if (killed) {
+        if (!makesUnnamedFiles(QFile::encodeName(m_folder->path()).constData()))
+            QSKIP("This file system makes no unnamed files: a killed plot leaves its hidden file.");
+        // The plot in a child killed at its first write past 1000 bytes.
+        const int status = runKilledPastFileSize(1000, [&] { vesk_plot::plotToPdf({layout.get()}, target, &error); });
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, qPrintable(QString::number(status)));
+    } else {
+        OdFileFaults faults;
+        faults.sync = EIO;
+        odSetFileFaultsForTests(faults);
+        const bool plotted = vesk_plot::plotToPdf({layout.get()}, target, &error);
+        odSetFileFaultsForTests(OdFileFaults());
+        QVERIFY(!plotted);
+        QVERIFY2(error.contains(QLatin1String("(Input/output error); nothing was replaced")), qPrintable(error));
+    }
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    if (existing)
+        QCOMPARE(contentOf(target), QByteArray("earlier plot"));
 }
 
 void VeskPlotTest::pageSetupManager()

@@ -1,0 +1,348 @@
+// Saving a drawing through the DXF writer and the application's file streams
+// whatever goes wrong: afterwards the name holds its old bytes, the new bytes
+// or (for a name where nothing stood) nothing, a failure says why and leaves
+// the drawing marked changed, and no temporary file is left in the folder.
+// Also the writer's "create new" contract the recovery copies rely on.
+#include "ExSystemServices.h"
+#include "FileSizeLimit.h"
+
+#include <DbDatabase.h>
+#include <DbDxfWriter.h>
+#include <DbHostAppServices.h>
+#include <OdPendingFile.h>
+
+#include <QtTest>
+
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+OdString od(const QString &text)
+{
+    return OdString(text.toStdWString());
+}
+
+QString qs(const OdString &text)
+{
+    return QString::fromStdWString(text.str());
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<nothing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// What stands in the folder, hidden names included.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The description of the error `work` raises, empty when it raises nothing.
+QString failureOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const OdError &error) {
+        return qs(error.description());
+    }
+    return QString();
+}
+
+// Test faults of the file helpers, taken back on every way out.
+class FileFaults
+{
+public:
+    explicit FileFaults(const OdFileFaults &faults) { odSetFileFaultsForTests(faults); }
+    ~FileFaults() { odSetFileFaultsForTests(OdFileFaults()); }
+    FileFaults(const FileFaults &) = delete;
+    FileFaults &operator=(const FileFaults &) = delete;
+};
+
+// The application's system services; `intruder` is written at the name of each
+// file opened for writing right after the open, as another program would.
+class IntrudedSystemServices : public ExSystemServices
+{
+public:
+    OdStreamBufPtr createFile(const OdString &fileName, OdUInt32 accessMode, OdFile::FileShareMode shareMode,
+                              OdFile::FileCreationDisposition disposition) override
+    {
+        OdStreamBufPtr stream = ExSystemServices::createFile(fileName, accessMode, shareMode, disposition);
+        if (!intruder.isNull() && (accessMode & OdFile::kFileWrite))
+            writeFile(qs(fileName), intruder);
+        return stream;
+    }
+    QByteArray intruder;
+};
+
+} // namespace
+
+class SaveTableTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void saveWhateverHappens_data();
+    void saveWhateverHappens();
+    void createNew_data();
+    void createNew();
+    void publishWithoutReplacing_data();
+    void publishWithoutReplacing();
+    void tooLargeToOpenAgain_data();
+    void tooLargeToOpenAgain();
+
+private:
+    // Writes m_drawing to `path` (with `flags`); empty, or the failure's description.
+    QString save(const QString &path, int flags);
+
+    QTemporaryDir m_dir;
+    QString m_folder;
+    OdStaticRxObject<IntrudedSystemServices> m_system;
+    OdStaticRxObject<OdDbHostAppServices> m_host;
+    OdDbDatabasePtr m_drawing;
+    QByteArray m_newBytes;
+};
+
+void SaveTableTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    odInitialize(&m_system);
+    const QString sample = qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf");
+    m_drawing = m_host.readFile(od(sample));
+    m_newBytes = readAll(sample);
+    QVERIFY(m_newBytes.size() > 2048);
+}
+
+void SaveTableTest::cleanupTestCase()
+{
+    m_drawing.release();
+    odUninitialize();
+}
+
+void SaveTableTest::init()
+{
+    m_system.intruder.clear();
+    m_drawing->setModified(true);
+    m_folder = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-')
+                              + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    QVERIFY(QDir().mkpath(m_folder));
+}
+
+QString SaveTableTest::save(const QString &path, int flags)
+{
+    OdDbFileWriterPtr writer = OdDbDxfWriter::createObject();
+    return failureOf([&] { QVERIFY(writer->write(m_drawing.get(), od(path), flags)); });
+}
+
+// Targets: an existing file in a writable folder, one in a folder that takes no
+// new file, a new name, and a name for a recovery copy (create new). Faults: a
+// file-size limit below the drawing, the writer killed mid-write, the flush to
+// the disk failing.
+void SaveTableTest::saveWhateverHappens_data()
+{
+    QTest::addColumn<QString>("target");  // "existing", "read-only folder", "new name", "create new"
+    QTest::addColumn<QString>("fault");   // "none", "size limit", "killed", "fsync"
+    QTest::addColumn<QString>("outcome"); // "old", "new" or "nothing" at the name
+    QTest::addColumn<QString>("reason");  // a part of the failure's description
+    const QString refused = QStringLiteral("the file is left as it was: save it elsewhere with saveas");
+    for (const QString target : {"existing", "read-only folder", "new name", "create new"}) {
+        const bool existing = target == "existing" || target == "read-only folder";
+        const QString failed = existing ? "old" : "nothing";
+        if (target == "read-only folder") {
+            for (const QString fault : {"none", "size limit", "killed", "fsync"})
+                QTest::addRow("%s, %s", qPrintable(target), qPrintable(fault)) << target << fault << "old" << refused;
+            continue;
+        }
+        QTest::addRow("%s, none", qPrintable(target)) << target << "none" << "new" << "";
+        QTest::addRow("%s, size limit", qPrintable(target)) << target << "size limit" << failed << "(File too large)";
+        QTest::addRow("%s, killed", qPrintable(target)) << target << "killed" << failed << "";
+        QTest::addRow("%s, fsync", qPrintable(target)) << target << "fsync" << failed << "(Input/output error)";
+    }
+}
+
+void SaveTableTest::saveWhateverHappens()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, fault);
+    QFETCH(QString, outcome);
+    QFETCH(QString, reason);
+    const QString path = QDir(m_folder).filePath(QStringLiteral("plan.dxf"));
+    const QByteArray old("old drawing\n");
+    if (target == "existing" || target == "read-only folder")
+        writeFile(path, old);
+    const int flags = target == "create new" ? int(OdDbDxfWriter::kCreateNew) : 0;
+    OdFileFaults faults;
+    // A folder the user may not write to: no file can be made in it (for root too).
+    if (target == "read-only folder")
+        faults.temporaryFile = EACCES;
+    if (fault == "fsync")
+        faults.sync = EIO;
+    FileFaults faulty(faults);
+    const rlim_t limit = 1024; // below the drawing
+
+    QString failure;
+    if (fault == "killed") {
+        if (!makesUnnamedFiles(QFile::encodeName(m_folder).constData()))
+            QSKIP("This file system makes no unnamed files: a killed write leaves its hidden file.");
+        // The writer in a child killed at its first write past the limit.
+        const int status = runKilledPastFileSize(limit, [&] { ::_exit(save(path, flags).isEmpty() ? 0 : 1); });
+        if (target == "read-only folder") {
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 1); // refused before it wrote
+        } else {
+            QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, qPrintable(QString::number(status)));
+        }
+    } else {
+        std::unique_ptr<FileSizeLimit> limited(fault == "size limit" ? new FileSizeLimit(limit) : nullptr);
+        failure = save(path, flags);
+        if (fault != "none" || target == "read-only folder")
+            QVERIFY2(failure.contains(path) && failure.contains(reason), qPrintable(failure));
+        else
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(m_drawing->isModified(), !failure.isEmpty());
+    }
+    if (target == "read-only folder" && fault != "killed")
+        QVERIFY2(failure.contains(QStringLiteral("cannot write in the folder \"%1\" (Permission denied)").arg(m_folder)),
+                 qPrintable(failure));
+
+    if (outcome == "nothing") {
+        QCOMPARE(entries(m_folder), QStringList());
+    } else {
+        QCOMPARE(readAll(path), outcome == "old" ? old : m_newBytes);
+        QCOMPARE(entries(m_folder), QStringList{"plan.dxf"});
+    }
+}
+
+// A recovery copy is made only under a free name: a name taken before the
+// write, or between its open and its close (another instance's copy), fails
+// with "File exists" and leaves the other file as it was. A plain save to a
+// new name does not take it from a file made there meanwhile either. New files
+// get 0666 less the umask (the recovery copies 0600 under the umask 077).
+void SaveTableTest::createNew_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("taken"); // "no", "before", "meanwhile"
+    QTest::addColumn<bool>("unnamed");  // whether the file system makes unnamed files
+    const int createNew = OdDbDxfWriter::kCreateNew;
+    for (bool unnamed : {true, false}) {
+        const char *kind = unnamed ? "unnamed file" : "hidden name";
+        QTest::addRow("name free, %s", kind) << createNew << "no" << unnamed;
+        QTest::addRow("name taken before, %s", kind) << createNew << "before" << unnamed;
+        QTest::addRow("name taken meanwhile, %s", kind) << createNew << "meanwhile" << unnamed;
+        QTest::addRow("save to a new name taken meanwhile, %s", kind) << 0 << "meanwhile" << unnamed;
+    }
+}
+
+void SaveTableTest::createNew()
+{
+    QFETCH(int, flags);
+    QFETCH(QString, taken);
+    QFETCH(bool, unnamed);
+    OdFileFaults faults;
+    if (!unnamed)
+        faults.unnamedFile = EOPNOTSUPP;
+    FileFaults faulty(faults);
+    const QString path = QDir(m_folder).filePath(QStringLiteral("plan-20260101-120000.dxf"));
+    const QByteArray other("another instance's copy\n");
+    if (taken == "before")
+        writeFile(path, other);
+    else if (taken == "meanwhile")
+        m_system.intruder = other;
+    const mode_t mask = ::umask(077);
+    const QString failure = save(path, flags);
+    ::umask(mask);
+    if (taken == "no") {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(readAll(path), m_newBytes);
+        QCOMPARE(QFileInfo(path).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    } else {
+        QVERIFY2(failure.contains(path) && failure.endsWith(QStringLiteral("(File exists)")), qPrintable(failure));
+        QVERIFY(m_drawing->isModified());
+        QCOMPARE(readAll(path), other);
+    }
+    QCOMPARE(entries(m_folder), QStringList{"plan-20260101-120000.dxf"});
+}
+
+// The helper that gives every new file its name: a free name is taken, a
+// taken one is never replaced, with the rename that refuses to replace and
+// with the link that stands in for it on file systems without that rename.
+void SaveTableTest::publishWithoutReplacing_data()
+{
+    QTest::addColumn<int>("renameFault"); // the errno of the no-replace rename, 0 for none
+    QTest::addColumn<bool>("taken");
+    for (int fault : {0, EINVAL, ENOSYS}) {
+        QTest::addRow("rename %d, free", fault) << fault << false;
+        QTest::addRow("rename %d, taken", fault) << fault << true;
+    }
+}
+
+void SaveTableTest::publishWithoutReplacing()
+{
+    QFETCH(int, renameFault);
+    QFETCH(bool, taken);
+    OdFileFaults faults;
+    faults.unnamedFile = EOPNOTSUPP; // a hidden name to be renamed
+    faults.noReplaceRename = renameFault;
+    FileFaults faulty(faults);
+    const QString path = QDir(m_folder).filePath(QStringLiteral("new.dxf"));
+    if (taken)
+        writeFile(path, "taken");
+    OdPendingFile file;
+    const int fd = file.create(QFile::encodeName(path).toStdString(), 0666);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "fresh", 5), ssize_t(5));
+    QCOMPARE(entries(m_folder).size(), taken ? 2 : 1); // under a hidden name meanwhile
+    QCOMPARE(file.publish(true), taken ? EEXIST : 0);
+    QCOMPARE(readAll(path), QByteArray(taken ? "taken" : "fresh"));
+    QCOMPARE(entries(m_folder), QStringList{"new.dxf"});
+}
+
+// A drawing larger than the reader opens is not written: the old file stays,
+// a new name stays free, and the reason is told.
+void SaveTableTest::tooLargeToOpenAgain_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<qulonglong>("limit");
+    QTest::addColumn<QString>("size"); // as the reason words it
+    QTest::newRow("over a file") << true << 2048ull << "2048 bytes";
+    QTest::newRow("new name") << false << 2048ull << "2048 bytes";
+    QTest::newRow("the reader's limit") << true << 0ull << "";
+}
+
+void SaveTableTest::tooLargeToOpenAgain()
+{
+    QFETCH(bool, existing);
+    QFETCH(qulonglong, limit);
+    QFETCH(QString, size);
+    const QString path = QDir(m_folder).filePath(QStringLiteral("plan.dxf"));
+    if (existing)
+        writeFile(path, "old");
+    odDxfSetWriteLimitForTests(limit);
+    const QString failure = save(path, 0);
+    odDxfSetWriteLimitForTests(0);
+    if (size.isEmpty()) {
+        // The drawing is far below 256 MiB: written.
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(readAll(path), m_newBytes);
+        return;
+    }
+    QVERIFY2(failure.endsWith(QStringLiteral("(the drawing would be larger than %1, which cannot be opened again)").arg(size)),
+             qPrintable(failure));
+    QVERIFY(m_drawing->isModified());
+    QCOMPARE(entries(m_folder), existing ? QStringList{"plan.dxf"} : QStringList());
+    if (existing)
+        QCOMPARE(readAll(path), QByteArray("old"));
+}
+
+QTEST_GUILESS_MAIN(SaveTableTest)
+#include "tst_savetable.moc"
