@@ -22,6 +22,7 @@ class ODSDK_EXPORT OdDbDxfWriter : public OdDbFileWriter
 {
     OD_RX_DECLARE_MEMBERS(OdDbDxfWriter)
 public:
+    enum WriteFlags { kCreateNew = 1 };
     // Writes the drawing database `document` (false, with nothing written, for
     // anything else) through a stream of the system services made with
     // kCreateAlways, which replace an existing file only once the new content
