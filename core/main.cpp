@@ -158,6 +158,7 @@ public:
                 .toMap();
         for (const QString &note : result.value(QStringLiteral("notes")).toStringList())
             std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());
+        // A copy's path as the bytes of its name, which are UTF-8.
         for (const QString &copy : result.value(QStringLiteral("copies")).toStringList())
             std::fprintf(stderr, "Recovery copy written: %s\n", copy.toUtf8().constData());
         const QStringList failures = result.value(QStringLiteral("failures")).toStringList();
@@ -209,9 +210,9 @@ private:
         // Before the event loop (a signal handled while start-up ran events)
         // neither a closed last window nor quit() ends a loop: main sees to it.
         const bool beforeLoop = QThread::currentThread()->loopLevel() == 0;
-        if (QMainWindow *window = getIqApplication() ? getIqApplication()->activeMainWindow() : nullptr)
+        if (QMainWindow *window = getIqApplication() ? getIqApplication()->activeMainWindow() : nullptr) {
             s_endedBeforeLoop = window->close() && beforeLoop;
-        else {
+        } else {
             QCoreApplication::quit();
             s_endedBeforeLoop = beforeLoop;
         }

@@ -934,34 +934,36 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
     const QByteArray stamp = recoveryStamp(std::time(nullptr));
     const QByteArray recovery = folder.toUtf8();
     const QByteArray temporary = temporaryFolder();
-    // The copies are the user's alone: the folder 0700, the copies 0600.
-    const PrivateFileMask mask;
-    QString folderFault;
-    if (recovery.isEmpty())
-        folderFault = tr("no recovery folder is known");
-    else if (const int error = makeRecoveryFolder(recovery))
-        folderFault = tr("the folder \"%1\" cannot be made: %2").arg(folder, QString::fromLocal8Bit(std::strerror(error)));
-    for (int i = 0; i < m_drawings.size(); ++i) {
-        if (!m_drawings[i].database->isModified())
-            continue;
-        const QString title = m_drawings[i].title;
-        QString reason = folderFault;
-        QString path = reason.isEmpty() ? writeRecoveryCopy(i, recovery, stamp, &reason) : QString();
-        if (path.isEmpty()) {
-            QString temporaryReason;
-            path = writeRecoveryCopy(i, temporary, stamp, &temporaryReason);
-            if (path.isEmpty()) {
-                failures << tr("No recovery copy of \"%1\": %2; nor in the temporary folder \"%3\": %4")
-                                .arg(title, reason, QString::fromUtf8(temporary), temporaryReason);
-                printLine(failures.last());
+    {
+        // The copies are the user's alone: the folder 0700, the copies 0600.
+        const PrivateFileMask mask;
+        QString folderFault;
+        if (recovery.isEmpty())
+            folderFault = tr("no recovery folder is known");
+        else if (const int error = makeRecoveryFolder(recovery))
+            folderFault = tr("the folder \"%1\" cannot be made: %2").arg(folder, QString::fromLocal8Bit(std::strerror(error)));
+        for (int i = 0; i < m_drawings.size(); ++i) {
+            if (!m_drawings[i].database->isModified())
                 continue;
+            const QString title = m_drawings[i].title;
+            QString reason = folderFault;
+            QString path = reason.isEmpty() ? writeRecoveryCopy(i, recovery, stamp, &reason) : QString();
+            if (path.isEmpty()) {
+                QString temporaryReason;
+                path = writeRecoveryCopy(i, temporary, stamp, &temporaryReason);
+                if (path.isEmpty()) {
+                    failures << tr("No recovery copy of \"%1\": %2; nor in the temporary folder \"%3\": %4")
+                                    .arg(title, reason, QString::fromUtf8(temporary), temporaryReason);
+                    printLine(failures.last());
+                    continue;
+                }
+                notes << tr("The recovery folder cannot take the copy of \"%1\" (%2); it went to the temporary folder.")
+                             .arg(title, reason);
+                printLine(notes.last());
             }
-            notes << tr("The recovery folder cannot take the copy of \"%1\" (%2); it went to the temporary folder.")
-                         .arg(title, reason);
-            printLine(notes.last());
+            copies << path;
+            printLine(tr("Recovery copy of \"%1\": %2").arg(title, path));
         }
-        copies << path;
-        printLine(tr("Recovery copy of \"%1\": %2").arg(title, path));
     }
     while (close && !m_drawings.isEmpty())
         closeDrawing(m_drawings.size() - 1, false, nullptr);
