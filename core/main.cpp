@@ -28,13 +28,13 @@
 #include <QMainWindow>
 #include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QDir>
 #include <QThread>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
@@ -64,13 +64,26 @@ struct PrintHookGuard
     ~PrintHookGuard() { odExSetPrintConsoleInsideFunc(nullptr); }
 };
 
+// The console raises this event when a run without a person cannot go on (a
+// script stopped on a cancelled command, a close nobody could answer).
+const char kUnanswerableRunEvent[] = "<event-end:unanswerable_run>";
+
+// Listens for kUnanswerableRunEvent for the TerminationWatcher.
+class UnanswerableRunListener : public QObject
+{
+    Q_OBJECT
+public slots:
+    void endRun(const QString &why);
+};
+
 // Turns SIGTERM, SIGINT and SIGHUP (log-out, Ctrl+C in a terminal, the
 // terminal closed) into an orderly
 // end that loses no work and asks nothing: modal dialogs and running commands
 // are cancelled, each changed drawing is written to a recovery copy in the
 // user's data folder, the drawings are closed and the main window's close
 // sequence runs. The handler only writes a byte to a socket; the event loop
-// does the rest. A copy that cannot be written makes the program end with 1.
+// does the rest. A drawing that no place took a copy of makes the program end
+// with 1, and so does a run that ended because nobody could answer it.
 class TerminationWatcher
 {
 public:
@@ -84,13 +97,10 @@ public:
             char byte;
             while (::recv(s_fds[0], &byte, 1, MSG_DONTWAIT) > 0) {
             }
-            if (s_terminating)
-                return;
-            s_terminating = true;
-            if (IqConsole *console = getIqConsole())
-                console->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("cancel")}});
-            QTimer::singleShot(0, &TerminationWatcher::finish);
+            begin();
         });
+        if (IqApplication *app = getIqApplication())
+            app->registerObject(QString::fromLatin1(kUnanswerableRunEvent), &m_listener);
         struct sigaction action = {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
@@ -102,6 +112,8 @@ public:
     }
     ~TerminationWatcher()
     {
+        if (IqApplication *app = getIqApplication())
+            app->unregisterObject(QString::fromLatin1(kUnanswerableRunEvent), &m_listener);
         if (m_installed) {
             ::sigaction(SIGTERM, &m_oldTerm, nullptr);
             ::sigaction(SIGINT, &m_oldInt, nullptr);
@@ -115,36 +127,66 @@ public:
             }
     }
 
-    // 1 when a recovery copy could not be written, else 0.
+    // 1 when a drawing has no recovery copy or nobody could answer the run, else 0.
     static int exitCode() { return s_exitCode; }
 
-    // Where recovery copies go: "recovery" in the user's data folder.
-    static QString recoveryFolder()
+    // True when the close a signal started has ended the program before the
+    // event loop ran: the loop would wait for a quit that has come and gone.
+    static bool endedBeforeEventLoop() { return s_endedBeforeLoop; }
+
+    // Keeps where recovery copies go, "recovery" in the user's data folder, as
+    // plain bytes: the rescue from an exit handler cannot ask Qt for it then.
+    static void keepRecoveryFolder()
     {
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("recovery"));
+        const QByteArray folder = data.isEmpty() ? QByteArray() : (data + QStringLiteral("/recovery")).toUtf8();
+        if (size_t(folder.size()) < sizeof s_recoveryFolder)
+            std::memcpy(s_recoveryFolder, folder.constData(), size_t(folder.size()) + 1);
     }
 
-    // Writes each changed drawing to a recovery copy, names the copies and
-    // the failures on standard error and closes the drawings; with `now`, at
-    // once even while a command runs, leaving the drawings open. False when
-    // a copy could not be written.
+    // Writes each changed drawing to a recovery copy, names where the copies
+    // went and the drawings without one on standard error and closes the
+    // drawings; with `now`, at once even while a command runs, leaving the
+    // drawings open. False when a drawing has no copy.
     static bool recoverDrawings(IqConsole *console, bool now = false)
     {
-        const QVariantMap result = console
-                                       ->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("recover")},
-                                                                     {QStringLiteral("folder"), recoveryFolder()},
-                                                                     {QStringLiteral("now"), now}})
-                                       .toMap();
+        const QVariantMap result =
+            console
+                ->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("recover")},
+                                              {QStringLiteral("folder"), QString::fromUtf8(s_recoveryFolder)},
+                                              {QStringLiteral("now"), now}})
+                .toMap();
+        for (const QString &note : result.value(QStringLiteral("notes")).toStringList())
+            std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());
+        // A copy's path as the bytes of its name, which are UTF-8.
         for (const QString &copy : result.value(QStringLiteral("copies")).toStringList())
-            std::fprintf(stderr, "Recovery copy written: %s\n", qPrintable(copy));
+            std::fprintf(stderr, "Recovery copy written: %s\n", copy.toUtf8().constData());
         const QStringList failures = result.value(QStringLiteral("failures")).toStringList();
         for (const QString &failure : failures)
-            std::fprintf(stderr, "%s\n", qPrintable(failure));
+            std::fprintf(stderr, "%s\n", failure.toLocal8Bit().constData());
         return failures.isEmpty();
     }
 
+    // A run without a person that cannot go on ends as on a signal, with 1.
+    static void endUnanswerableRun()
+    {
+        s_exitCode = 1;
+        begin();
+    }
+
 private:
+    // What a signal starts, once: the running commands are cancelled and
+    // finish() follows from the event loop.
+    static void begin()
+    {
+        if (s_terminating)
+            return;
+        s_terminating = true;
+        if (IqConsole *console = getIqConsole())
+            console->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("cancel")}});
+        QTimer::singleShot(0, &TerminationWatcher::finish);
+    }
+
     // Runs from the event loop until no command runs any more; then recovers
     // the drawings and closes the main window.
     static void finish()
@@ -165,10 +207,15 @@ private:
         }
         if (console && !recoverDrawings(console))
             s_exitCode = 1;
-        if (QMainWindow *window = getIqApplication() ? getIqApplication()->activeMainWindow() : nullptr)
-            window->close();
-        else
+        // Before the event loop (a signal handled while start-up ran events)
+        // neither a closed last window nor quit() ends a loop: main sees to it.
+        const bool beforeLoop = QThread::currentThread()->loopLevel() == 0;
+        if (QMainWindow *window = getIqApplication() ? getIqApplication()->activeMainWindow() : nullptr) {
+            s_endedBeforeLoop = window->close() && beforeLoop;
+        } else {
             QCoreApplication::quit();
+            s_endedBeforeLoop = beforeLoop;
+        }
     }
 
     static void onSignal(int)
@@ -182,17 +229,28 @@ private:
 
     static int s_fds[2];
     static bool s_terminating;
+    static bool s_endedBeforeLoop;
     static int s_exitCode;
+    static char s_recoveryFolder[4096];
     QScopedPointer<QSocketNotifier> m_notifier;
+    UnanswerableRunListener m_listener;
     struct sigaction m_oldTerm = {};
     struct sigaction m_oldInt = {};
     struct sigaction m_oldHup = {};
     bool m_installed = false;
 };
 
+void UnanswerableRunListener::endRun(const QString &)
+{
+    // The console has said why.
+    TerminationWatcher::endUnanswerableRun();
+}
+
 int TerminationWatcher::s_fds[2] = {-1, -1};
 bool TerminationWatcher::s_terminating = false;
+bool TerminationWatcher::s_endedBeforeLoop = false;
 int TerminationWatcher::s_exitCode = 0;
+char TerminationWatcher::s_recoveryFolder[4096] = {};
 
 // Qt ends the program with exit() from inside the event loop when the display
 // goes away (the X server stopped, a session ended without a signal). The
@@ -255,6 +313,7 @@ QD_EXPORT int main(int argc, char *argv[])
     QCoreApplication::processEvents();
 
     initApplication(app.data());
+    TerminationWatcher::keepRecoveryFolder();
 
     try {
         new_IApp(1);
@@ -321,6 +380,8 @@ QD_EXPORT int main(int argc, char *argv[])
     // window not yet shown never is.
     window->show();
     splash->finish(window.data());
+    if (TerminationWatcher::endedBeforeEventLoop())
+        return TerminationWatcher::exitCode();
     if (commands.isEmpty())
         queueCommand(console, QStringLiteral("open"));
 
@@ -331,3 +392,5 @@ QD_EXPORT int main(int argc, char *argv[])
     s_eventLoopRunning = false;
     return TerminationWatcher::exitCode() ? TerminationWatcher::exitCode() : result;
 }
+
+#include "main.moc"

@@ -3,6 +3,7 @@
 #include "ConsoleCommandText.h"
 #include "ConsoleScript.h"
 #include "OdqConsolePanel.h"
+#include "RecoveryCopy.h"
 
 #include <DbDxfWriter.h>
 #include <DbHostAppServices.h>
@@ -12,7 +13,6 @@
 #include <QVeskMessageBox.h>
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QEventLoop>
@@ -22,15 +22,21 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <sys/stat.h>
 
 namespace {
 
 const char kCommandPrompt[] = "Command:";
 // Raised after a drawing was opened, closed or made current.
 const char kDatabaseChangedEvent[] = "<event-refresh:database_changed>";
+// Raised when a run without a person cannot go on; the argument says why.
+const char kUnanswerableRunEvent[] = "<event-end:unanswerable_run>";
 // Scripts may run scripts; deeper nesting is taken for a script that runs itself.
 constexpr int kMaxScriptDepth = 16;
+// Recovery copies of one name and second are numbered up to this.
+constexpr int kMaxRecoveryNumber = 1000;
 
 // Ends a command quietly: the reason has been printed already.
 class SilentCancel : public OdEdCancel
@@ -474,8 +480,17 @@ void OdqConsole::runScript(const QString &fileName)
     const QStringList lines = splitCommandLines(script.text);
     for (const QString &line : lines) {
         // A cancelled line, or a "^C" command from outside, ends the script.
-        if (m_cancelRequested || runLine(line, true) == RunResult::Cancelled)
+        if (m_cancelRequested)
             throw SilentCancel();
+        if (runLine(line, true) == RunResult::Cancelled) {
+            // Nobody can answer what the command asked: a run without a
+            // person ends rather than wait for one.
+            if (!isInteractive() && !m_cancelRequested)
+                endUnanswerableRun(tr("Nobody can answer in this run: the script \"%1\" stopped at the cancelled "
+                                      "command \"%2\"; the program ends as on SIGTERM.")
+                                       .arg(fileName, line.trimmed()));
+            throw SilentCancel();
+        }
     }
 }
 
@@ -576,8 +591,9 @@ QVariant OdqConsole::servicesRequest(const QVariant &request)
     //   "cancel"  drops the posted commands and cancels the running ones;
     //             with "closeWhenIdle" true the main window is closed once
     //             they have ended; answers whether one still runs (bool);
-    //   "recover" with "folder": recoverDrawings, once no command runs
-    //             (answers nothing while one does); with "now" true at
+    //   "recover" with "folder": recoverDrawings (the copies, notes and
+    //             failures), once no command runs (answers nothing while
+    //             one does); with "now" true at
     //             once, leaving the drawings open, for a process that ends
     //             without returning to the commands on the stack;
     //   "title"   with "database" (its address as a number): the name the
@@ -712,7 +728,7 @@ OdqConsole::SaveAnswer OdqConsole::askToSave(int index, ConsoleUserIO *io)
         } else {
             printLine(question);
             printLine(tr("Nobody can answer in this run: Cancel."));
-            return SaveAnswer::Cancel;
+            return isInteractive() ? SaveAnswer::Cancel : SaveAnswer::Nobody;
         }
         if (answer.isEmpty() || answers(answer, QStringLiteral("Yes")))
             return SaveAnswer::Yes;
@@ -734,8 +750,12 @@ bool OdqConsole::closeDrawing(int index, bool ask, ConsoleUserIO *io)
         index = drawingIndex(held.get());
         if (index < 0)
             return true; // closed meanwhile
-        if (answer == SaveAnswer::Cancel) {
+        if (answer == SaveAnswer::Cancel || answer == SaveAnswer::Nobody) {
             printLine(tr("\"%1\" stays open.").arg(title));
+            if (answer == SaveAnswer::Nobody)
+                endUnanswerableRun(tr("Nobody can answer in this run: \"%1\" was not closed; the program ends as "
+                                      "on SIGTERM.")
+                                       .arg(title));
             return false;
         }
         if (answer == SaveAnswer::Yes) {
@@ -875,7 +895,7 @@ QString OdqConsole::chooseFileToSave(int index)
                                           toOdString(tr("DXF (*.dxf)|*.dxf||"))));
 }
 
-bool OdqConsole::writeDrawing(int index, const QString &fileName, QString *reason)
+bool OdqConsole::writeDrawing(int index, const QString &fileName, QString *reason, int flags)
 {
     const Drawing drawing = m_drawings[index];
     IqApplication *app = getIqApplication();
@@ -888,7 +908,7 @@ bool OdqConsole::writeDrawing(int index, const QString &fileName, QString *reaso
                   .arg(QDir::toNativeSeparators(folder));
     } else {
         try {
-            if (app && app->writeWithFileName(writer.get(), drawing.database.get(), toOdString(fileName), 0))
+            if (app && app->writeWithFileName(writer.get(), drawing.database.get(), toOdString(fileName), flags))
                 return true;
             why = tr("the application does not write drawings.");
         } catch (const OdError &error) {
@@ -897,9 +917,10 @@ bool OdqConsole::writeDrawing(int index, const QString &fileName, QString *reaso
             why = QString::fromLocal8Bit(error.what());
         }
     }
-    printLine(tr("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
     if (reason)
         *reason = why;
+    else
+        printLine(tr("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
     return false;
 }
 
@@ -975,39 +996,85 @@ void OdqConsole::undoLastChange()
 
 QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
 {
+    // This may run from an exit handler after Qt's objects made in the event
+    // loop have gone: the stamp, the folders and the names come from the
+    // system's calls, not from Qt's date, path and locale objects.
     QStringList copies;
+    QStringList notes;
     QStringList failures;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const bool folderMade = !folder.isEmpty() && QDir().mkpath(folder);
-    for (int i = 0; i < m_drawings.size(); ++i) {
-        const Drawing &drawing = m_drawings[i];
-        if (!drawing.database->isModified())
-            continue;
-        if (!folderMade) {
-            failures << tr("No recovery copy of \"%1\": the folder \"%2\" cannot be made.")
-                            .arg(drawing.title, QDir::toNativeSeparators(folder));
-            printLine(failures.last());
-            continue;
-        }
-        // A name no file has yet, so that nothing is ever written over.
-        const QString base = QDir(folder).filePath(QFileInfo(drawing.title).completeBaseName() + QLatin1Char('-') + stamp);
-        QString path = base + QStringLiteral(".dxf");
-        for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
-            path = base + QStringLiteral("-%1.dxf").arg(n);
-        QString reason;
-        if (writeDrawing(i, path, &reason)) {
-            copies << QDir::toNativeSeparators(path);
-            printLine(tr("Recovery copy of \"%1\": %2").arg(drawing.title, copies.last()));
-        } else {
-            failures << tr("No recovery copy of \"%1\": %2").arg(drawing.title, reason);
+    const QByteArray stamp = recoveryStamp(std::time(nullptr));
+    const QByteArray recovery = folder.toUtf8();
+    const QByteArray temporary = temporaryFolder();
+    {
+        // The copies are the user's alone: the folder 0700, the copies 0600.
+        const PrivateFileMask mask;
+        QString folderFault;
+        if (recovery.isEmpty())
+            folderFault = tr("no recovery folder is known");
+        else if (const int error = makeRecoveryFolder(recovery))
+            folderFault = tr("the folder \"%1\" cannot be made: %2").arg(folder, QString::fromLocal8Bit(std::strerror(error)));
+        for (int i = 0; i < m_drawings.size(); ++i) {
+            if (!m_drawings[i].database->isModified())
+                continue;
+            const QString title = m_drawings[i].title;
+            QString reason = folderFault;
+            QString path = reason.isEmpty() ? writeRecoveryCopy(i, recovery, stamp, &reason) : QString();
+            if (path.isEmpty()) {
+                QString temporaryReason;
+                path = writeRecoveryCopy(i, temporary, stamp, &temporaryReason);
+                if (path.isEmpty()) {
+                    failures << tr("No recovery copy of \"%1\": %2; nor in the temporary folder \"%3\": %4")
+                                    .arg(title, reason, QString::fromUtf8(temporary), temporaryReason);
+                    printLine(failures.last());
+                    continue;
+                }
+                notes << tr("The recovery folder cannot take the copy of \"%1\" (%2); it went to the temporary folder.")
+                             .arg(title, reason);
+                printLine(notes.last());
+            }
+            copies << path;
+            printLine(tr("Recovery copy of \"%1\": %2").arg(title, path));
         }
     }
     while (close && !m_drawings.isEmpty())
         closeDrawing(m_drawings.size() - 1, false, nullptr);
     QVariantMap result;
     result.insert(QStringLiteral("copies"), copies);
+    result.insert(QStringLiteral("notes"), notes);
     result.insert(QStringLiteral("failures"), failures);
     return result;
+}
+
+QString OdqConsole::writeRecoveryCopy(int index, const QByteArray &folder, const QByteArray &stamp, QString *reason)
+{
+    for (int number = 1; number <= kMaxRecoveryNumber; ++number) {
+        const QByteArray path = folder + '/' + recoveryFileName(m_drawings[index].title, stamp, number);
+        const QString name = QString::fromUtf8(path);
+        // The writer publishes the copy only under a name no file has; when
+        // another instance took the name first, the next number is tried.
+        if (writeDrawing(index, name, reason, OdDbDxfWriter::kCreateNew))
+            return name;
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0)
+            return QString();
+    }
+    return QString();
+}
+
+void OdqConsole::endUnanswerableRun(const QString &why)
+{
+    if (m_unanswered)
+        return;
+    m_unanswered = true;
+    printLine(why);
+    std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+    std::fflush(stderr);
+    m_postTimer.stop();
+    m_queue.clear();
+    requestCancel();
+    // The application ends the run as on SIGTERM once the commands have ended.
+    if (IqApplication *app = getIqApplication())
+        app->refreshObjects(QString::fromLatin1(kUnanswerableRunEvent), why, "1endRun(const QString&)");
 }
 
 bool OdqConsole::isCommandLineVisible()

@@ -104,7 +104,8 @@ private:
         bool echo = true;
         qint64 due = 0; // nanoseconds on m_clock: when it was posted, plus its delay
     };
-    enum class SaveAnswer { Yes, No, Cancel };
+    // Nobody: a Cancel because nobody can answer in this run.
+    enum class SaveAnswer { Yes, No, Cancel, Nobody };
     struct PendingPrompt;
     class ExecutionScope;
     enum class RunResult { Nothing, Done, Cancelled };
@@ -135,9 +136,9 @@ private:
     // saveCurrentDrawing for the drawing at `index`.
     bool saveDrawing(int index, bool saveAs, const QString &fileName);
     // Writes the drawing at `index` to `fileName` through the application's
-    // writeWithFileName; prints why not (also into `reason`) and answers false
-    // when that fails.
-    bool writeDrawing(int index, const QString &fileName, QString *reason = nullptr);
+    // writeWithFileName with the writer's `flags`; answers false when that
+    // fails, with why in `reason`, or printed without one.
+    bool writeDrawing(int index, const QString &fileName, QString *reason = nullptr, int flags = 0);
     // The DXF name to save under, absolute: `name` with ".dxf" added when it
     // has no suffix (as typed into `typed`); empty, with the reason printed,
     // for another suffix or a file that another open drawing comes from.
@@ -157,10 +158,22 @@ private:
     QString chooseFileToSave(int index);
     // The application's drawing services; null without them.
     OdSmartPtr<OdDbHostAppServices> hostServices() const;
-    // Writes a recovery copy of every changed drawing into `folder` and, with
-    // `close`, closes every drawing without asking. Answers the copies' paths
-    // under "copies" and one text per drawing that has none under "failures".
+    // Writes a recovery copy of every changed drawing into `folder`, or into
+    // the temporary folder where `folder` cannot take it, and, with `close`,
+    // closes every drawing without asking. Answers the copies' paths under
+    // "copies", why a copy is not in `folder` under "notes" and one text per
+    // drawing that has no copy under "failures".
     QVariantMap recoverDrawings(const QString &folder, bool close);
+    // Writes a recovery copy of the drawing at `index` into `folder` under a
+    // name no file had (the next number while the names are taken); answers
+    // its path, or an empty one with why in `reason`.
+    QString writeRecoveryCopy(int index, const QByteArray &folder, const QByteArray &stamp, QString *reason);
+    // In a run without a person: a script stopped on a cancelled command or a
+    // close refused for want of an answer cannot go on. Says `why` on standard
+    // error and the command line, stops what runs and raises the
+    // application's "<event-end:unanswerable_run>" (endRun(why)), which ends
+    // the program as SIGTERM does, with exit code 1.
+    void endUnanswerableRun(const QString &why);
     // Cancels every prompt waiting and whatever the running commands ask next.
     void requestCancel();
     void scheduleNext();
@@ -183,5 +196,6 @@ private:
     int m_quitQuestions = 0;    // save questions of "quit" waiting for their answer
     bool m_cancelRequested = false;
     bool m_closeWhenIdle = false;
+    bool m_unanswered = false;  // endUnanswerableRun has ended this run
     QElapsedTimer m_clock;      // posted commands fall due on it
 };

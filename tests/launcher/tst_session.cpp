@@ -226,9 +226,9 @@ void SessionTest::everyEndingSignalRescues()
     QCOMPARE(fileRadius(recovery.filePath(copies.first())), 12.0);
 }
 
-// SIGTERM when no recovery copy can be written (the data folder lies under a
-// plain file): the program still ends, says why, and exits with 1; the
-// drawing's own file is left as it was.
+// SIGTERM when no recovery copy can be written (the data folder and the
+// temporary folder lie under a plain file): the program still ends, says why,
+// and exits with 1; the drawing's own file is left as it was.
 void SessionTest::rescueThatCannotBeWritten()
 {
     const QString plan = m_temp.filePath("stuck.dxf");
@@ -236,7 +236,8 @@ void SessionTest::rescueThatCannotBeWritten()
     QVERIFY(QFile::copy(samplePath(), plan));
     writeFile(m_temp.filePath("not-a-folder"), "x");
     const Run r = terminateAfter(QStringLiteral("open \"%1\"\nproperties\n").arg(plan), "edited",
-                                 {"QD_DRIVE_RADIUS=12", "XDG_DATA_HOME=" + m_temp.filePath("not-a-folder/data")});
+                                 {"QD_DRIVE_RADIUS=12", "XDG_DATA_HOME=" + m_temp.filePath("not-a-folder/data"),
+                                  "TMPDIR=" + m_temp.filePath("not-a-folder/tmp")});
     QCOMPARE(r.record.value("edited"), QStringLiteral("12"));
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 1);

@@ -1223,15 +1223,19 @@ void ZtConsoleTest::newDrawingAndTextScreen()
 void ZtConsoleTest::recoveryCopies_data()
 {
     QTest::addColumn<bool>("folderWritable");
-    QTest::newRow("copies written") << true;
-    QTest::newRow("folder cannot be made") << false;
+    QTest::addColumn<bool>("temporaryWritable");
+    QTest::newRow("copies written") << true << true;
+    QTest::newRow("folder cannot be made: the temporary folder") << false << true;
+    QTest::newRow("no place takes a copy") << false << false;
 }
 
 // What the application asks for at SIGTERM: a recovery copy of each changed
-// drawing (never over its file), then every drawing closed without asking.
+// drawing (never over its file; in the temporary folder where the recovery
+// folder cannot take it), then every drawing closed without asking.
 void ZtConsoleTest::recoveryCopies()
 {
     QFETCH(bool, folderWritable);
+    QFETCH(bool, temporaryWritable);
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("copy.dxf"));
     const QString unchanged = dir.filePath(QStringLiteral("unchanged.dxf"));
@@ -1243,28 +1247,37 @@ void ZtConsoleTest::recoveryCopies()
     // The new drawing gets a circle-less change: its layer table record is rewritten.
     OdDbDatabase *fresh = OdDbDatabase::cast(console()->openDatabases().at(2)).get();
     fresh->layerAt(0)->setTags(fresh->layerAt(0)->tags());
-    QString folder = dir.filePath(QStringLiteral("data/recovery"));
-    if (!folderWritable) {
-        writeFile(dir.filePath(QStringLiteral("file")), "x");
-        folder = dir.filePath(QStringLiteral("file/recovery"));
-    }
+    writeFile(dir.filePath(QStringLiteral("file")), "x");
+    const QString folder = dir.filePath(folderWritable ? QStringLiteral("data/recovery") : QStringLiteral("file/recovery"));
+    QString temporary = dir.filePath(temporaryWritable ? QStringLiteral("tmp") : QStringLiteral("file/tmp"));
+    QVERIFY(!temporaryWritable || QDir().mkpath(temporary));
+    const QByteArray savedTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
     m_mark = history()->toPlainText().size();
 
     const QVariantMap result = console()->servicesRequest(QVariantMap{{"request", "recover"}, {"folder", folder}}).toMap();
+    qputenv("TMPDIR", savedTemporary);
 
     const QStringList copies = result.value(QStringLiteral("copies")).toStringList();
+    const QStringList notes = result.value(QStringLiteral("notes")).toStringList();
     const QStringList failures = result.value(QStringLiteral("failures")).toStringList();
     QVERIFY(console()->openDatabases().isEmpty());
     QCOMPARE(fileRadius(copy), 5.0);
-    QCOMPARE(copies.size(), folderWritable ? 2 : 0);
-    QCOMPARE(failures.size(), folderWritable ? 0 : 2);
-    if (folderWritable) {
-        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    const bool written = folderWritable || temporaryWritable;
+    QCOMPARE(copies.size(), written ? 2 : 0);
+    QCOMPARE(notes.size(), written && !folderWritable ? 2 : 0);
+    QCOMPARE(failures.size(), written ? 0 : 2);
+    if (written) {
+        const QString place = folderWritable ? folder : temporary;
+        QCOMPARE(QDir(place).entryList(QDir::Files).size(), 2);
+        QCOMPARE(QFileInfo(copies.at(0)).path(), place);
         QVERIFY2(QFileInfo(copies.at(0)).fileName().startsWith(QStringLiteral("copy-")), qPrintable(copies.at(0)));
         QVERIFY2(QFileInfo(copies.at(1)).fileName().startsWith(QStringLiteral("Drawing")), qPrintable(copies.at(1)));
         QCOMPARE(fileRadius(copies.at(0)), 7.5);
         for (const QString &path : copies)
             QVERIFY2(output().contains(path), qPrintable(output()));
+        for (const QString &note : notes)
+            QVERIFY2(output().contains(note), qPrintable(output()));
     } else {
         QVERIFY2(failures.first().startsWith(QStringLiteral("No recovery copy of \"copy.dxf\"")), qPrintable(failures.first()));
         QVERIFY2(output().contains(failures.first()), qPrintable(output()));

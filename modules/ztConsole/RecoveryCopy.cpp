@@ -1,0 +1,72 @@
+#include "RecoveryCopy.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+
+QByteArray recoveryStamp(std::time_t when)
+{
+    std::tm local = {};
+    char text[32] = {};
+    if (!::localtime_r(&when, &local) || std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local) == 0)
+        return QByteArray("00000000-000000");
+    return QByteArray(text);
+}
+
+QByteArray recoveryFileName(const QString &title, const QByteArray &stamp, int number)
+{
+    QByteArray tail = '-' + stamp;
+    if (number > 1)
+        tail += '-' + QByteArray::number(number);
+    tail += ".dxf";
+    const int dot = title.lastIndexOf(QLatin1Char('.'));
+    QByteArray base = (dot > 0 ? title.left(dot) : title).toUtf8();
+    const int room = qMax(0, kMaxFileNameBytes - tail.size());
+    if (base.size() > room) {
+        // Cut before the character that would not fit whole: never inside
+        // one (continuation bytes are 10xxxxxx).
+        int cut = room;
+        while (cut > 0 && (uchar(base.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        base.truncate(cut);
+    }
+    return base + tail;
+}
+
+int makeRecoveryFolder(const QByteArray &path)
+{
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    // The parents first, each as far as it is missing.
+    for (int slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray parent = path.left(slash);
+        if (::mkdir(parent.constData(), 0700) != 0 && errno != EEXIST)
+            return errno;
+    }
+    if (::mkdir(path.constData(), 0700) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return errno;
+    // Made meanwhile by another instance, or a name that is no folder (a
+    // dangling link, say).
+    if (::stat(path.constData(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+QByteArray temporaryFolder()
+{
+    const char *folder = std::getenv("TMPDIR");
+    return folder && *folder ? QByteArray(folder) : QByteArray("/tmp");
+}
+
+PrivateFileMask::PrivateFileMask()
+    : m_saved(::umask(077))
+{
+}
+
+PrivateFileMask::~PrivateFileMask()
+{
+    ::umask(m_saved);
+}

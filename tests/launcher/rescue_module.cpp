@@ -1,0 +1,185 @@
+// A start-up module for the rescue tests: it changes drawings and raises
+// signals at the moments the tests need, from inside the running program.
+// It appends "key=value" lines to the file QD_RESCUE_RECORD and gives:
+// - the command `tstradius <r>`: the first circle of the current drawing gets
+//   the radius r, as the palette would set it; records "edited=<r>";
+// - the command `tstbusy`: records "busy=1" and asks for input; once that is
+//   cancelled ("cancelled=1") it keeps running until the file QD_RESCUE_RELEASE
+//   exists, then sets the radius QD_RESCUE_LATE_RADIUS and ends ("released=1");
+// - with QD_RESCUE_TERM_AT_SHOW=1, when the main window is shown at the end
+//   of start-up (the signal handlers are in place, the event loop not yet
+//   running): opens the drawing QD_RESCUE_OPEN, if set, with the radius
+//   QD_RESCUE_RADIUS ("edited=<r>"), and raises SIGTERM ("raised=<1 when a
+//   handler takes it>", "loop=<the event loop's level then>");
+// - with QD_RESCUE_DIALOG_EXIT=1: a modal dialog (a file dialog, say) is
+//   rejected once it shows ("dialog=1"); once no command runs any more, the
+//   program is ended with exit(1) from the event loop, as Qt ends it when the
+//   display goes away.
+#include "IqApplication.h"
+#include "IqConsole.h"
+#include "PollingModule.h"
+
+#include <DbDatabase.h>
+#include <DbDxfTags.h>
+#include <EdCommand.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMainWindow>
+#include <QThread>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const OdChar kGroup[] = L"tstRescue";
+
+void record(const QString &key, const QString &value)
+{
+    QFile file(qEnvironmentVariable("QD_RESCUE_RECORD"));
+    if (file.open(QIODevice::Append | QIODevice::Text))
+        file.write((key + QLatin1Char('=') + value + QLatin1Char('\n')).toUtf8());
+}
+
+// Sets the radius of the first circle of the current drawing; false without one.
+bool setRadius(const QString &radius)
+{
+    IqConsole *console = getIqConsole();
+    OdDbDatabasePtr database = OdDbDatabase::cast(console ? console->currentDatabase() : nullptr);
+    if (database.isNull())
+        return false;
+    for (int i = 0; i < database->numEntities(); ++i) {
+        OdDbEntityPtr entity = database->entityAt(i);
+        if (OdDbCircle::cast(entity.get()).isNull())
+            continue;
+        OdDxfTagList tags = entity->tags();
+        tags[size_t(odDxfFind(tags, 40))].value = radius.toStdString();
+        entity->setTags(tags);
+        return true;
+    }
+    return false;
+}
+
+class RescueCommand : public OdEdCommand
+{
+public:
+    using Body = void (*)(OdEdCommandContext *);
+    RescueCommand(const OdChar *name, Body body) : m_name(name), m_body(body) {}
+    const OdString groupName() const override { return OdString(kGroup); }
+    const OdString globalName() const override { return m_name; }
+    void execute(OdEdCommandContext *context) override { m_body(context); }
+
+private:
+    OdString m_name;
+    Body m_body;
+};
+
+void radiusCommand(OdEdCommandContext *context)
+{
+    const QString radius = QString::fromStdWString(context->userIO()->getString(OdString(L"Radius: ")).str());
+    record(QStringLiteral("edited"), setRadius(radius) ? radius : QStringLiteral("no circle"));
+}
+
+void busyCommand(OdEdCommandContext *context)
+{
+    record(QStringLiteral("busy"), QStringLiteral("1"));
+    try {
+        context->userIO()->getString(OdString(L"Busy: "));
+    } catch (const OdEdCancel &) {
+        record(QStringLiteral("cancelled"), QStringLiteral("1"));
+    }
+    const QString release = qEnvironmentVariable("QD_RESCUE_RELEASE");
+    while (!QFile::exists(release))
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    // What arrived before the release (a second signal) is handled while the command still runs.
+    QCoreApplication::processEvents();
+    setRadius(qEnvironmentVariable("QD_RESCUE_LATE_RADIUS"));
+    record(QStringLiteral("released"), QStringLiteral("1"));
+}
+
+class RescueModule : public PollingModule
+{
+public:
+    void initApp() override
+    {
+        OdEdCommandStack *stack = odedRegCmds();
+        stack->addCommand(OdRxObjectImpl<RescueCommand>::createObject(L"tstradius", radiusCommand));
+        stack->addCommand(OdRxObjectImpl<RescueCommand>::createObject(L"tstbusy", busyCommand));
+        if (qEnvironmentVariableIntValue("QD_RESCUE_TERM_AT_SHOW") == 1)
+            m_showWatcher.reset(new ShowWatcher);
+        if (qEnvironmentVariableIntValue("QD_RESCUE_DIALOG_EXIT") == 1)
+            startPolling();
+    }
+    void uninitApp() override
+    {
+        m_showWatcher.reset();
+        odedRegCmds()->removeGroup(OdString(kGroup));
+        PollingModule::uninitApp();
+    }
+
+private:
+    // Acts when the main window is shown.
+    class ShowWatcher : public QObject
+    {
+    public:
+        ShowWatcher() { qApp->installEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<QMainWindow *>(watched) && !m_done) {
+                m_done = true;
+                const QString drawing = qEnvironmentVariable("QD_RESCUE_OPEN");
+                IqConsole *console = getIqConsole();
+                if (console && !drawing.isEmpty()) {
+                    console->executeCommand(QStringLiteral("open \"%1\"").arg(drawing), true);
+                    const QString radius = qEnvironmentVariable("QD_RESCUE_RADIUS");
+                    record(QStringLiteral("edited"), setRadius(radius) ? radius : QStringLiteral("no circle"));
+                }
+                struct sigaction current = {};
+                ::sigaction(SIGTERM, nullptr, &current);
+                const bool handled = current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+                record(QStringLiteral("raised"), handled ? QStringLiteral("1") : QStringLiteral("0"));
+                record(QStringLiteral("loop"), QString::number(QThread::currentThread()->loopLevel()));
+                if (handled)
+                    ::raise(SIGTERM);
+            }
+            return false;
+        }
+
+    private:
+        bool m_done = false;
+    };
+
+    void poll() override
+    {
+        if (QThread::currentThread()->loopLevel() == 0)
+            return;
+        if (!m_dialogDone) {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            // Shown and filled for a few polls, as a person would look at it.
+            if (++m_dialogPolls < 4)
+                return;
+            m_dialogDone = true;
+            record(QStringLiteral("dialog"), QStringLiteral("1"));
+            dialog->reject();
+            return;
+        }
+        IqConsole *console = getIqConsole();
+        if (console && !console->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("busy")}}).toBool())
+            std::exit(1);
+    }
+
+    std::unique_ptr<ShowWatcher> m_showWatcher;
+    bool m_dialogDone = false;
+    int m_dialogPolls = 0;
+};
+
+} // namespace
+
+OD_IMPLEMENT_MODULE(RescueModule)

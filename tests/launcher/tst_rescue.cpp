@@ -1,0 +1,457 @@
+// The program ended from outside (signals, a lost display) or by a run that
+// nobody can answer: every changed drawing ends up in exactly one recovery
+// copy that only its user can read, in the recovery folder or, where that
+// cannot take it, in the temporary folder, and the program always ends. The
+// test's start-up module (rescue_module.cpp) changes drawings and raises
+// signals from inside the running program.
+#include "ProgramFolder.h"
+#include "SampleDrawing.h"
+
+#include <DbDatabase.h>
+#include <DbDxfWriter.h>
+#include <DbHostAppServices.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char kRecoveryFolder[] = "Mereton/Quadrel/recovery";
+
+OdString od(const QString &text)
+{
+    return OdString(text.toStdWString());
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// The permission bits of `path` (links followed); -1 when it does not exist.
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The paths the program names on standard error as recovery copies written.
+QStringList reportedCopies(const QString &errors)
+{
+    const QLatin1String prefix("Recovery copy written: ");
+    QStringList paths;
+    for (const QString &line : errors.split(QLatin1Char('\n')))
+        if (line.startsWith(prefix))
+            paths << line.mid(prefix.size());
+    return paths;
+}
+
+// Whether the drawing writer of this build publishes a copy written with
+// kCreateNew only under a name no file has (it fails on a name taken).
+bool writerKeepsTakenNames(const QString &folder)
+{
+    const QString taken = folder + QStringLiteral("/taken.dxf");
+    if (!writeFile(taken, "taken"))
+        return false;
+    OdStaticRxObject<OdDbHostAppServices> services;
+    try {
+        OdDbDatabasePtr database = services.readFile(od(samplePath()));
+        OdDbDxfWriter::createObject()->write(database.get(), od(taken), OdDbDxfWriter::kCreateNew);
+    } catch (const OdError &) {
+    }
+    return contentOf(taken) == "taken";
+}
+
+} // namespace
+
+class RescueTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void concurrentRescuesKeepEveryDrawing();
+    void recoveryCopyPlaces_data();
+    void recoveryCopyPlaces();
+    void signalAtTheEndOfStartup_data();
+    void signalAtTheEndOfStartup();
+    void lostDisplayAfterAFileDialog();
+    void runWithoutAPerson_data();
+    void runWithoutAPerson();
+    void signalsWhileACommandOutlivesTheCancel();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        QString errors; // standard error
+    };
+    // A new empty folder `name` for one run: the program's working folder,
+    // with its record, its script, "data" (XDG_DATA_HOME) and "tmp" (TMPDIR).
+    QString freshWork(const QString &name);
+    // Starts the program in `work` on `script`; `env` ("NAME=value") is added.
+    void start(QProcess &process, const QString &work, const QString &script, const QStringList &env = {});
+    // Waits for the program to end (killing it when it does not).
+    static Run finish(QProcess &process);
+    // Starts, runs to the end by itself and finishes.
+    Run run(const QString &work, const QString &script, const QStringList &env = {});
+    static QMap<QString, QString> record(const QString &work);
+    // Waits until the program has recorded `key`; false when it ended first.
+    static bool waitForRecord(QProcess &process, const QString &work, const QString &key);
+
+    QTemporaryDir m_temp;
+    QString m_folder;
+};
+
+void RescueTest::initTestCase()
+{
+    const QString bin = qEnvironmentVariable("QD_BIN_DIR");
+    QVERIFY2(QFile::exists(bin + "/quadrel"), qPrintable(bin));
+    QVERIFY(m_temp.isValid());
+    m_folder = m_temp.filePath(QStringLiteral("program"));
+    QVERIFY(fillProgramFolder(bin, m_folder, {QStringLiteral("quadrel.ini")}));
+    QVERIFY(addStartupModule(m_folder, QStringLiteral(RESCUE_DIR "/tstRescue.dll")));
+}
+
+QString RescueTest::freshWork(const QString &name)
+{
+    const QString work = m_temp.filePath(name);
+    QDir(work).removeRecursively();
+    if (!QDir().mkpath(work + QStringLiteral("/tmp")))
+        return QString();
+    return work;
+}
+
+void RescueTest::start(QProcess &process, const QString &work, const QString &script, const QStringList &env)
+{
+    writeFile(work + QStringLiteral("/session.scr"), script.toUtf8());
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    e.remove("QD_MESSAGE_LOG");
+    e.remove("QD_NONINTERACTIVE");
+    e.insert("XDG_DATA_HOME", work + "/data");
+    e.insert("TMPDIR", work + "/tmp");
+    e.insert("QD_RESCUE_RECORD", work + "/record.txt");
+    for (const QString &pair : env)
+        e.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    // The leak checker's thread tracer can crash reading the thread storage of
+    // threads that end while the program exits; it then checks without it.
+    if (e.contains("LSAN_OPTIONS"))
+        e.insert("LSAN_OPTIONS", e.value("LSAN_OPTIONS") + ":use_tls=0");
+    process.setProcessEnvironment(e);
+    process.setWorkingDirectory(work);
+    process.start(m_folder + "/quadrel", {"/b", work + "/session.scr"});
+    process.waitForStarted(30000);
+}
+
+RescueTest::Run RescueTest::finish(QProcess &process)
+{
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    Run result;
+    result.exitCode = process.exitCode();
+    result.status = process.exitStatus();
+    // The program names files by their bytes, which are UTF-8.
+    result.errors = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+RescueTest::Run RescueTest::run(const QString &work, const QString &script, const QStringList &env)
+{
+    QProcess process;
+    start(process, work, script, env);
+    return finish(process);
+}
+
+QMap<QString, QString> RescueTest::record(const QString &work)
+{
+    QMap<QString, QString> values;
+    const QString text = QString::fromUtf8(contentOf(work + QStringLiteral("/record.txt")));
+    for (const QString &line : text.split('\n', Qt::SkipEmptyParts))
+        values.insert(line.section('=', 0, 0), line.section('=', 1));
+    return values;
+}
+
+bool RescueTest::waitForRecord(QProcess &process, const QString &work, const QString &key)
+{
+    while (process.state() == QProcess::Running && !record(work).contains(key))
+        process.waitForFinished(50);
+    return record(work).contains(key);
+}
+
+// Instances on one home, each with its own change of a drawing of the same
+// name, end together (as at log-out): each change is in exactly one copy, and
+// each instance names the copy that holds its own change.
+void RescueTest::concurrentRescuesKeepEveryDrawing()
+{
+    if (!writerKeepsTakenNames(m_temp.path()))
+        QSKIP("The drawing writer of this build replaces a name taken under kCreateNew.");
+    const int instances = 6;
+    const QString data = m_temp.filePath(QStringLiteral("shared-data"));
+    QDir(data).removeRecursively();
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QStringList works;
+    for (int i = 0; i < instances; ++i) {
+        works << freshWork(QStringLiteral("instance%1").arg(i));
+        processes.emplace_back(new QProcess);
+        start(*processes.back(), works.last(), QStringLiteral("open \"%1\"\ntstradius %2\n").arg(samplePath()).arg(20 + i),
+              {"XDG_DATA_HOME=" + data});
+    }
+    for (int i = 0; i < instances; ++i)
+        QVERIFY2(waitForRecord(*processes[size_t(i)], works[i], "edited"), qPrintable(works[i]));
+    for (const auto &process : processes)
+        ::kill(pid_t(process->processId()), SIGTERM);
+    std::vector<Run> runs;
+    for (const auto &process : processes)
+        runs.push_back(finish(*process));
+
+    const QDir recovery(data + QLatin1Char('/') + kRecoveryFolder);
+    const QStringList copies = recovery.entryList({"sample-*.dxf"}, QDir::Files);
+    QMap<double, int> changes;
+    for (const QString &copy : copies)
+        changes[fileRadius(recovery.filePath(copy))] += 1;
+    QCOMPARE(copies.size(), instances);
+    for (int i = 0; i < instances; ++i) {
+        const Run &r = runs[size_t(i)];
+        QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+        QCOMPARE(changes.value(20.0 + i), 1);
+        const QStringList reported = reportedCopies(r.errors);
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(fileRadius(reported.first()), 20.0 + i);
+    }
+}
+
+void RescueTest::recoveryCopyPlaces_data()
+{
+    // What is at the recovery folder's place before the rescue; the drawing's
+    // file name; whether the copy goes to the temporary folder; the recovery
+    // folder's mode afterwards (-1: not checked).
+    QTest::addColumn<QString>("occupant");
+    QTest::addColumn<QString>("drawing");
+    QTest::addColumn<bool>("temporary");
+    QTest::addColumn<int>("folderMode");
+    QTest::newRow("nothing: made private") << "" << "plan.dxf" << false << 0700;
+    QTest::newRow("a folder of ours: left as it is") << "folder 0750" << "plan.dxf" << false << 0750;
+    QTest::newRow("a file") << "file" << "plan.dxf" << true << -1;
+    QTest::newRow("a dangling link") << "dangling link" << "plan.dxf" << true << -1;
+    QTest::newRow("a link to /dev/null") << "link to /dev/null" << "plan.dxf" << true << -1;
+    QTest::newRow("a read-only folder") << "folder 0500" << "plan.dxf" << true << 0500;
+    // File names of 244 and 255 bytes of two- and three-byte characters: the
+    // stamp would make them too long.
+    QTest::newRow("a name of 244 bytes") << "" << QString(120, QChar(0x0436)) + ".dxf" << false << 0700;
+    QTest::newRow("a name of 255 bytes") << "" << QString(83, QChar(0x20AC)) + "ab.dxf" << false << 0700;
+}
+
+// SIGTERM with a changed drawing: the copy is the user's alone (0600) and is
+// named on standard error; where the recovery folder cannot take it, it goes
+// to the temporary folder, and names too long for the stamp are shortened.
+void RescueTest::recoveryCopyPlaces()
+{
+    QFETCH(QString, occupant);
+    QFETCH(QString, drawing);
+    QFETCH(bool, temporary);
+    QFETCH(int, folderMode);
+    if (occupant == "folder 0500" && ::geteuid() == 0)
+        QSKIP("Run as root: a folder's mode does not stop root from writing into it.");
+    const QString work = freshWork(QStringLiteral("places"));
+    const QString folder = work + QStringLiteral("/data/") + kRecoveryFolder;
+    QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+    if (occupant == "file")
+        QVERIFY(writeFile(folder, "x"));
+    else if (occupant == "dangling link")
+        QVERIFY(QFile::link(work + "/nowhere/recovery", folder));
+    else if (occupant == "link to /dev/null")
+        QVERIFY(QFile::link("/dev/null", folder));
+    else if (occupant.startsWith("folder "))
+        QVERIFY(QDir().mkdir(folder) && ::chmod(QFile::encodeName(folder).constData(), mode_t(occupant.mid(7).toInt(nullptr, 8))) == 0);
+    const QString path = work + QLatin1Char('/') + drawing;
+    QVERIFY(QFile::copy(samplePath(), path));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const mode_t mask = ::umask(022);
+
+    QProcess process;
+    start(process, work, QStringLiteral("open \"%1\"\ntstradius 31\n").arg(path));
+    ::umask(mask);
+    QVERIFY(waitForRecord(process, work, "edited"));
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const Run r = finish(process);
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+
+    const QStringList reported = reportedCopies(r.errors);
+    QCOMPARE(reported.size(), 1);
+    const QFileInfo copy(reported.first());
+    QCOMPARE(copy.path(), temporary ? work + "/tmp" : folder);
+    QCOMPARE(fileRadius(copy.filePath()), 31.0);
+    QCOMPARE(modeOf(copy.filePath()), 0600);
+    QCOMPARE(fileRadius(path), 5.0);
+    // The drawing's name, shortened on a character boundary to fit the stamp
+    // into 255 bytes.
+    const QByteArray name = copy.fileName().toUtf8();
+    QVERIFY2(name.size() <= 255, name.constData());
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^(.+)-\\d{8}-\\d{6}\\.dxf$")).match(copy.fileName());
+    QVERIFY2(match.hasMatch(), name.constData());
+    const QString base = drawing.chopped(4);
+    QVERIFY2(base.startsWith(match.captured(1)), name.constData());
+    if (base.toUtf8().size() + int(sizeof "-20250101-120000.dxf") - 1 <= 255)
+        QCOMPARE(match.captured(1), base);
+    else
+        QVERIFY2(name.size() > 255 - 3, name.constData()); // no more than a character short of 255
+    if (folderMode >= 0)
+        QCOMPARE(modeOf(folder), folderMode);
+    // Whatever was in the recovery folder's place is left there as it was.
+    if (occupant == "file")
+        QCOMPARE(contentOf(folder), QByteArray("x"));
+    if (occupant.endsWith("link"))
+        QVERIFY(QFileInfo(folder).isSymLink() && !QFileInfo::exists(work + "/nowhere"));
+}
+
+void RescueTest::signalAtTheEndOfStartup_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("a changed drawing") << true;
+    QTest::newRow("no drawing") << false;
+}
+
+// SIGTERM while start-up finishes (the splash screen runs events before the
+// event loop): the program still ends, with the changed drawing in a copy.
+void RescueTest::signalAtTheEndOfStartup()
+{
+    QFETCH(bool, changed);
+    const QString work = freshWork(QStringLiteral("startup"));
+    const QString path = work + QStringLiteral("/early.dxf");
+    QVERIFY(QFile::copy(samplePath(), path));
+    QStringList env{"QD_RESCUE_TERM_AT_SHOW=1", "QD_RESCUE_RADIUS=17"};
+    if (changed)
+        env << "QD_RESCUE_OPEN=" + path;
+    const Run r = run(work, QString(), env);
+    QCOMPARE(record(work).value("raised"), QStringLiteral("1"));
+    QCOMPARE(record(work).value("loop"), QStringLiteral("0"));
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    const QStringList reported = reportedCopies(r.errors);
+    QCOMPARE(reported.size(), changed ? 1 : 0);
+    if (changed)
+        QCOMPARE(fileRadius(reported.first()), 17.0);
+    QCOMPARE(fileRadius(path), 5.0);
+}
+
+// A file dialog was shown and closed; then the display goes away (Qt ends the
+// program with exit() from the event loop): the copy still has its time stamp.
+void RescueTest::lostDisplayAfterAFileDialog()
+{
+    const QString work = freshWork(QStringLiteral("lost"));
+    const QString path = work + QStringLiteral("/plan.dxf");
+    QVERIFY(QFile::copy(samplePath(), path));
+    const Run r = run(work, QStringLiteral("open \"%1\"\ntstradius 13\nsaveas\n").arg(path), {"QD_RESCUE_DIALOG_EXIT=1"});
+    QCOMPARE(record(work).value("dialog"), QStringLiteral("1"));
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 1, qPrintable(r.errors));
+    const QStringList reported = reportedCopies(r.errors);
+    QCOMPARE(reported.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^plan-\\d{8}-\\d{6}\\.dxf$")).match(QFileInfo(reported.first()).fileName()).hasMatch(),
+             qPrintable(reported.first()));
+    QCOMPARE(QFileInfo(reported.first()).path(), work + "/data/" + kRecoveryFolder);
+    QCOMPARE(fileRadius(reported.first()), 13.0);
+}
+
+void RescueTest::runWithoutAPerson_data()
+{
+    // `script` (<drawing>: the drawing, <work>: the run's folder) runs with
+    // nobody to answer, made so by `env`; the program ends by itself with
+    // `exitCode`, standard error says `says`, the recovery copy holds
+    // `rescued` (0: no copy), the drawing's file `saved`.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("env");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<double>("rescued");
+    QTest::addColumn<double>("saved");
+    const QString change = QStringLiteral("open \"<drawing>\"\ntstradius %1\n");
+    QTest::newRow("qsave of a new drawing, no name to save under")
+        << change.arg(41) + "new\nqsave\nquit\n" << "QD_NONINTERACTIVE=1" << 1
+        << "the script \"<work>/session.scr\" stopped at the cancelled command \"qsave\"" << 41.0 << 5.0;
+    QTest::newRow("quit with a changed drawing")
+        << change.arg(42) + "quit\nqsave\n" << "QD_MESSAGE_LOG=<work>/messages.log" << 1
+        << "Nobody can answer in this run: \"plan.dxf\" was not closed" << 42.0 << 5.0;
+    QTest::newRow("close with a changed drawing")
+        << change.arg(44) + "close\nqsave\n" << "QD_NONINTERACTIVE=1" << 1
+        << "Nobody can answer in this run: \"plan.dxf\" was not closed" << 44.0 << 5.0;
+    // A refusal that is the command's answer is no cancel: the script goes on.
+    QTest::newRow("plot onto an existing PDF refused")
+        << change.arg(43) + "plot \"<work>/sheet\"\nplot \"<work>/sheet\"\nqsave\nquit\n" << "QD_NONINTERACTIVE=1" << 0
+        << "" << 0.0 << 43.0;
+}
+
+// A batch run never waits for a person: a script stopped on a cancelled
+// command, or a close refused for want of an answer, ends the program as
+// SIGTERM does, with exit code 1.
+void RescueTest::runWithoutAPerson()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, env);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    QFETCH(double, rescued);
+    QFETCH(double, saved);
+    const QString work = freshWork(QStringLiteral("batch"));
+    const QString path = work + QStringLiteral("/plan.dxf");
+    QVERIFY(QFile::copy(samplePath(), path));
+    auto fill = [&](QString text) { return text.replace("<drawing>", path).replace("<work>", work); };
+    const Run r = run(work, fill(script), {fill(env)});
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == exitCode, qPrintable(r.errors));
+    QVERIFY2(r.errors.contains(fill(says)), qPrintable(r.errors));
+    const QStringList reported = reportedCopies(r.errors);
+    QCOMPARE(reported.size(), rescued > 0 ? 1 : 0);
+    if (rescued > 0)
+        QCOMPARE(fileRadius(reported.first()), rescued);
+    QCOMPARE(fileRadius(path), saved);
+}
+
+// SIGTERM while a command keeps running after it was cancelled: the rescue
+// waits for the command to end and then writes one copy of what it left; a
+// second signal meanwhile changes nothing.
+void RescueTest::signalsWhileACommandOutlivesTheCancel()
+{
+    const QString work = freshWork(QStringLiteral("busy"));
+    const QString path = work + QStringLiteral("/plan.dxf");
+    QVERIFY(QFile::copy(samplePath(), path));
+    QProcess process;
+    start(process, work, QStringLiteral("open \"%1\"\ntstradius 51\ntstbusy\n").arg(path),
+          {"QD_RESCUE_RELEASE=" + work + "/release", "QD_RESCUE_LATE_RADIUS=52"});
+    QVERIFY(waitForRecord(process, work, "busy"));
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(waitForRecord(process, work, "cancelled"));
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(writeFile(work + "/release", "go"));
+    const Run r = finish(process);
+    QCOMPARE(record(work).value("released"), QStringLiteral("1"));
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    const QStringList reported = reportedCopies(r.errors);
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(fileRadius(reported.first()), 52.0);
+    QCOMPARE(QDir(work + "/data/" + kRecoveryFolder).entryList(QDir::Files).size(), 1);
+    QCOMPARE(fileRadius(path), 5.0);
+}
+
+QTEST_GUILESS_MAIN(RescueTest)
+#include "tst_rescue.moc"
