@@ -28,6 +28,8 @@ void OdDbDatabase::clear()
     m_linetypes.clear();
     m_entities.clear();
     m_modified = false;
+    m_lineForm = OdDxfLineForm();
+    m_codePage = OdDxfCodePage();
     if (!m_undo.isNull())
         m_undo->clearRecords();
 }
@@ -113,8 +115,10 @@ void OdDbDatabase::writeFile(OdStreamBuf *stream)
     std::string block;
     const size_t blockBytes = size_t(1) << 20;
     block.reserve(blockBytes + 2 * kMaxValueBytes);
+    if (m_lineForm.byteOrderMark)
+        block += "\xEF\xBB\xBF";
     for (const OdDbObjectPtr &record : m_records) {
-        odDxfWriteTags(record->tags(), block);
+        odDxfWriteTags(record->tags(), block, m_lineForm);
         if (block.size() >= blockBytes) {
             stream->putBytes(block.data(), OdUInt32(block.size()));
             block.clear();
@@ -157,7 +161,7 @@ int OdDbDatabase::insUnits() const
 OdString OdDbDatabase::currentLayer() const
 {
     const OdDxfTagList value = headerVariable(OdString(L"$CLAYER"));
-    return value.empty() ? OdString(L"0") : odDxfToString(value.front().value);
+    return value.empty() ? OdString(L"0") : odDxfToString(value.front().value, m_codePage);
 }
 
 bool OdDbDatabase::extents(OdGePoint3d &minPoint, OdGePoint3d &maxPoint) const

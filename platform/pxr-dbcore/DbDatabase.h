@@ -8,7 +8,9 @@
 // BLOCK_RECORD tables, the entities LINE, CIRCLE, ARC, TEXT and LWPOLYLINE
 // and the objects LAYOUT and PLOTSETTINGS (DbLayout.h); any other record is
 // kept as a plain group list. Lines end in LF or CR LF; a UTF-8 byte-order
-// mark is skipped; anything after 0/EOF is ignored.
+// mark is skipped; anything after 0/EOF is ignored. The drawing is written
+// back in the line form it was read in (line ends, group code padding, the
+// byte-order mark), so a change alters only its own lines.
 #pragma once
 
 #include "DbObject.h"
@@ -48,8 +50,17 @@ public:
     // description names the line ("Line 12: group code expected"); the
     // database is then left empty.
     void readFile(OdStreamBuf *stream);
-    // Writes every record as DXF lines through the stream and clears the modified mark.
+    // Writes every record as DXF lines in lineForm() through the stream and clears the modified mark.
     void writeFile(OdStreamBuf *stream);
+
+    // The form of the lines the drawing was read in (the default form for a
+    // database that read none).
+    const OdDxfLineForm &lineForm() const { return m_lineForm; }
+    // The encoding of the drawing's value texts, from its $ACADVER and
+    // $DWGCODEPAGE as read (DbDxfCodePage.h). Reading a drawing whose code
+    // page has no table reads it as Latin-1 and says so through the services'
+    // warning, once.
+    const OdDxfCodePage &codePage() const { return m_codePage; }
 
     OdString getFilename() const { return m_fileName; }
     void setFilename(const OdString &fileName) { m_fileName = fileName; }
@@ -136,6 +147,8 @@ private:
 
     OdString m_fileName;
     bool m_modified = false;
+    OdDxfLineForm m_lineForm;
+    OdDxfCodePage m_codePage;
     OdDbHostAppServices *m_services = nullptr;
     OdDbUndoControllerPtr m_undo;
     std::vector<OdDbObjectPtr> m_records;

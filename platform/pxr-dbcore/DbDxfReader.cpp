@@ -35,8 +35,11 @@ public:
         static const char binarySentinel[] = "AutoCAD Binary DXF";
         if (m_data.compare(0, sizeof binarySentinel - 1, binarySentinel) == 0)
             fail(1, "binary DXF is not read; save the drawing as ASCII DXF");
-        if (m_data.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        if (m_data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
             m_pos = 3;
+            m_db->m_lineForm.byteOrderMark = true;
+        }
+        m_db->m_lineForm.crLf = firstLineEndsInCrLf();
         if (m_pos >= m_data.size())
             fail(1, "the drawing is empty");
 
@@ -49,6 +52,7 @@ public:
             }
             const int line = m_line;
             const int code = groupCode(codeLine);
+            notePadding(codeLine, code);
             if (!nextLine(value))
                 fail(m_line + 1, "value expected after group code " + std::to_string(code)
                                      + ", found the end of the file");
@@ -67,6 +71,7 @@ public:
         }
         finishRecord();
         if (m_sawEof) {
+            takeCodePage();
             meter.advanceTo(m_data.size(), m_data.size());
             return;
         }
@@ -179,6 +184,41 @@ private:
                 throw OdError(eInvalidInput, OdString(tooLarge.c_str()));
             m_data += char(stream->getByte());
         }
+    }
+
+    // Whether the drawing's first line ends in CR LF (else LF; a drawing of
+    // one line without its end counts as LF).
+    bool firstLineEndsInCrLf() const
+    {
+        const size_t end = m_data.find('\n', m_pos);
+        return end != std::string::npos && end > m_pos && m_data[end - 1] == '\r';
+    }
+
+    // The first code shorter than three digits tells whether the drawing pads
+    // its codes to three columns.
+    void notePadding(std::string_view codeLine, int code)
+    {
+        if (m_paddingSeen || code < 0 || code > 99)
+            return;
+        m_paddingSeen = true;
+        m_db->m_lineForm.paddedCodes = !codeLine.empty() && codeLine.front() == ' ';
+    }
+
+    // The encoding of the texts, from the header just read; a code page
+    // without a table is said once, through the services' warning.
+    void takeCodePage()
+    {
+        const auto first = [this](const wchar_t *name) {
+            const OdDxfTagList value = m_db->headerVariable(OdString(name));
+            return value.empty() ? std::string() : value.front().value;
+        };
+        const std::string codePage = first(L"$DWGCODEPAGE");
+        bool known = true;
+        m_db->m_codePage = OdDxfCodePage::forDrawing(first(L"$ACADVER"), codePage, &known);
+        if (!known && m_db->appServices())
+            m_db->appServices()->warning(nullptr, OdString(("The drawing's code page " + quoted(codePage)
+                                                            + " is not known; its texts are read as Latin-1 (ISO 8859-1).")
+                                                               .c_str()));
     }
 
     bool nextLine(std::string_view &line)
@@ -356,6 +396,7 @@ private:
     Pending m_pending = Pending::None;
     bool m_inSection = false;
     bool m_sawEof = false;
+    bool m_paddingSeen = false;
     std::string m_section;
     std::string m_table;
 };

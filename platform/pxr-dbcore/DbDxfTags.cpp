@@ -2,19 +2,20 @@
 
 #include <charconv>
 
-void odDxfWriteTags(const OdDxfTagList &tags, std::string &out)
+void odDxfWriteTags(const OdDxfTagList &tags, std::string &out, const OdDxfLineForm &form)
 {
+    const char *const lineEnd = form.crLf ? "\r\n" : "\n";
     char code[16];
     for (const OdDxfTag &tag : tags) {
-        // The code right-aligned in three columns, as std::snprintf("%3d") would.
+        // A padded code is right-aligned in three columns, as std::snprintf("%3d") would.
         const auto r = std::to_chars(code, code + sizeof code, tag.code);
         const size_t digits = size_t(r.ptr - code);
-        if (digits < 3)
+        if (form.paddedCodes && digits < 3)
             out.append(3 - digits, ' ');
         out.append(code, digits);
-        out += "\r\n";
+        out += lineEnd;
         out += tag.value;
-        out += "\r\n";
+        out += lineEnd;
     }
 }
 
@@ -55,9 +56,9 @@ int odDxfToInt(std::string_view value, int fallback)
     return result;
 }
 
-OdString odDxfToString(std::string_view value)
+OdString odDxfToString(std::string_view value, const OdDxfCodePage &codePage)
 {
-    return OdString(std::string(value).c_str());
+    return codePage.decode(value);
 }
 
 std::string odDxfFromDouble(double value)

@@ -3,6 +3,7 @@
 // list written back gives the same lines.
 #pragma once
 
+#include "DbDxfCodePage.h"
 #include "GePoint3d.h"
 #include "OdString.h"
 
@@ -24,16 +25,34 @@ typedef std::vector<OdDxfTag> OdDxfTagList;
 constexpr int kOdDxfMinGroupCode = -5;
 constexpr int kOdDxfMaxGroupCode = 1071;
 
-// Appends the tags as DXF lines: the code right-aligned in three columns, the
-// value as it stands, each line ended by CR LF.
-ODSDK_EXPORT void odDxfWriteTags(const OdDxfTagList &tags, std::string &out);
+// The form of a drawing's lines: how each line ends, whether the group codes
+// are right-aligned in three columns ("  0", " 10") or stand alone ("0",
+// "10"), and whether the file starts with a UTF-8 byte-order mark. The
+// default is the form this program writes new drawings in.
+struct OdDxfLineForm
+{
+    bool crLf = true;
+    bool paddedCodes = true;
+    bool byteOrderMark = false;
+
+    bool operator==(const OdDxfLineForm &o) const
+    {
+        return crLf == o.crLf && paddedCodes == o.paddedCodes && byteOrderMark == o.byteOrderMark;
+    }
+};
+
+// Appends the tags as DXF lines in `form` (its byte-order mark is the
+// caller's): the code, then the value as it stands.
+ODSDK_EXPORT void odDxfWriteTags(const OdDxfTagList &tags, std::string &out,
+                                 const OdDxfLineForm &form = OdDxfLineForm());
 
 // Typed reading of the value texts. Numbers use the C conventions whatever
 // the locale; a value that is no number gives the fallback.
 ODSDK_EXPORT double odDxfToDouble(std::string_view value, double fallback = 0.0);
 ODSDK_EXPORT int odDxfToInt(std::string_view value, int fallback = 0);
-// The value decoded as UTF-8 (an invalid byte becomes U+FFFD).
-ODSDK_EXPORT OdString odDxfToString(std::string_view value);
+// The value as text in the drawing's code page (UTF-8 by default: an invalid
+// byte becomes U+FFFD), its "\U+XXXX" escapes replaced (DbDxfCodePage.h).
+ODSDK_EXPORT OdString odDxfToString(std::string_view value, const OdDxfCodePage &codePage = OdDxfCodePage());
 // Shortest text that reads back as the same double.
 ODSDK_EXPORT std::string odDxfFromDouble(double value);
 

@@ -25,11 +25,6 @@ const int kDefaultFlags = OdDbPlotSettings::kPlotCentered | OdDbPlotSettings::kU
 // does: centred, fitted, with the lineweights.
 const int kMadeUpModelFlags = kDefaultFlags | OdDbPlotSettings::kPrintLineweights | OdDbPlotSettings::kModelType;
 
-std::string utf8(const OdString &text)
-{
-    return text.toUtf8();
-}
-
 bool sameName(const OdString &a, const OdChar *b)
 {
     return a.iCompare(b) == 0;
@@ -89,7 +84,7 @@ int OdDbPlotSettings::findIn(const char *subclass, int code) const
 OdString OdDbPlotSettings::stringIn(const char *subclass, int code, const OdString &fallback) const
 {
     const int i = findIn(subclass, code);
-    return i < 0 ? fallback : odDxfToString(m_tags[size_t(i)].value);
+    return i < 0 ? fallback : odDxfToString(m_tags[size_t(i)].value, codePage());
 }
 
 int OdDbPlotSettings::intIn(const char *subclass, int code, int fallback) const
@@ -145,7 +140,7 @@ OdString OdDbPlotSettings::getPlotSettingsName() const
 
 void OdDbPlotSettings::setPlotSettingsName(const OdString &name)
 {
-    setIn(kPlotSettingsPart, 1, utf8(name));
+    setIn(kPlotSettingsPart, 1, codePage().encode(name));
 }
 
 OdString OdDbPlotSettings::getPlotCfgName() const
@@ -156,7 +151,7 @@ OdString OdDbPlotSettings::getPlotCfgName() const
 
 void OdDbPlotSettings::setPlotCfgName(const OdString &device)
 {
-    setIn(kPlotSettingsPart, 2, device.isEmpty() ? std::string(kDefaultDevice) : utf8(device));
+    setIn(kPlotSettingsPart, 2, device.isEmpty() ? std::string(kDefaultDevice) : codePage().encode(device));
 }
 
 OdString OdDbPlotSettings::getCanonicalMediaName() const
@@ -166,7 +161,7 @@ OdString OdDbPlotSettings::getCanonicalMediaName() const
 
 void OdDbPlotSettings::setCanonicalMediaName(const OdString &paper)
 {
-    setIn(kPlotSettingsPart, 4, utf8(paper));
+    setIn(kPlotSettingsPart, 4, codePage().encode(paper));
 }
 
 void OdDbPlotSettings::getPlotPaperSize(double &width, double &height) const
@@ -274,7 +269,7 @@ OdString OdDbPlotSettings::getCurrentStyleSheet() const
 
 void OdDbPlotSettings::setCurrentStyleSheet(const OdString &fileName)
 {
-    setIn(kPlotSettingsPart, 7, utf8(fileName));
+    setIn(kPlotSettingsPart, 7, codePage().encode(fileName));
 }
 
 bool OdDbPlotSettings::modelType() const
@@ -312,7 +307,7 @@ void OdDbLayout::setLayoutName(const OdString &name)
                 throw OdError(eInvalidInput, OdString(L"The drawing has a layout of that name already."));
         }
     }
-    setIn(kLayoutPart, 1, utf8(name));
+    setIn(kLayoutPart, 1, codePage().encode(name));
 }
 
 int OdDbLayout::getTabOrder() const

@@ -49,10 +49,15 @@ void OdDbObject::erase(bool erasing)
         m_database->setModified(true);
 }
 
+OdDxfCodePage OdDbObject::codePage() const
+{
+    return m_database ? m_database->codePage() : OdDxfCodePage();
+}
+
 OdString OdDbObject::stringValue(int code, const OdString &fallback) const
 {
     const int i = odDxfFind(m_tags, code);
-    return i < 0 ? fallback : odDxfToString(m_tags[size_t(i)].value);
+    return i < 0 ? fallback : odDxfToString(m_tags[size_t(i)].value, codePage());
 }
 
 double OdDbObject::doubleValue(int code, double fallback) const

@@ -35,7 +35,10 @@ public:
     // kind), else OdError eInvalidInput is raised and nothing changes.
     void setTags(const OdDxfTagList &tags);
 
-    // The first value of `code`, or the fallback when the record has none.
+    // The encoding of the record's value texts: its database's (UTF-8 without one).
+    OdDxfCodePage codePage() const;
+    // The first value of `code` (as text in the record's code page), or the
+    // fallback when the record has none.
     OdString stringValue(int code, const OdString &fallback = OdString()) const;
     double doubleValue(int code, double fallback = 0.0) const;
     int intValue(int code, int fallback = 0) const;

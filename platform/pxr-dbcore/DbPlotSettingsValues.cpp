@@ -58,7 +58,7 @@ OdString OdDbPlotSettings::getPlotViewName() const
 
 void OdDbPlotSettings::setPlotViewName(const OdString &viewName)
 {
-    setIn(kPart, 6, viewName.toUtf8());
+    setIn(kPart, 6, codePage().encode(viewName));
 }
 
 OdDbPlotSettings::ShadePlotType OdDbPlotSettings::shadePlot() const

@@ -94,7 +94,7 @@ OdInt64 toInt64(const std::string &text)
 
 // The group made from the tag at `i` (and, for a point, the coordinates that
 // follow it); `i` moves to the last tag used.
-OdResBufPtr groupOf(const OdDxfTagList &tags, size_t &i, OdDbDatabase *database)
+OdResBufPtr groupOf(const OdDxfTagList &tags, size_t &i, OdDbDatabase *database, const OdDxfCodePage &codePage)
 {
     const OdDxfTag &tag = tags[i];
     OdResBufPtr group = OdResBuf::newRb(tag.code);
@@ -125,7 +125,7 @@ OdResBufPtr groupOf(const OdDxfTagList &tags, size_t &i, OdDbDatabase *database)
         group->setObjectId(OdDbObjectId(database, OdDbHandle(odDxfToString(tag.value)).ascii()));
         break;
     default:
-        group->setString(odDxfToString(tag.value));
+        group->setString(odDxfToString(tag.value, codePage));
         break;
     }
     return group;
@@ -222,6 +222,7 @@ OdResBufPtr oddbEntGet(const OdDbObject *object, const OdString &appName)
     if (!object)
         return OdResBufPtr();
     OdDbDatabase *database = object->database();
+    const OdDxfCodePage codePage = object->codePage();
     OdResBufPtr head = OdResBuf::newRb(-1);
     head->setObjectId(object->objectId());
     OdResBuf *tail = head.get();
@@ -232,13 +233,13 @@ OdResBufPtr oddbEntGet(const OdDbObject *object, const OdString &appName)
     for (size_t i = 0; i < tags.size(); ++i) {
         if (tags[i].code == 1001) {
             inExtendedData = true;
-            const OdString name = odDxfToString(tags[i].value);
+            const OdString name = odDxfToString(tags[i].value, codePage);
             takeApplication = !appName.isEmpty() && (appName == OdString(L"*") || name.iCompare(appName.c_str()) == 0);
         }
         if (inExtendedData && !takeApplication)
             continue;
         const size_t first = i;
-        OdResBufPtr group = groupOf(tags, i, database);
+        OdResBufPtr group = groupOf(tags, i, database, codePage);
         // Keep the texts the group was read from, so an unchanged group writes back unchanged.
         group->m_raw.clear();
         for (size_t j = first; j <= i; ++j)
@@ -254,6 +255,7 @@ OdResult oddbEntMod(OdDbObject *object, const OdResBuf *list)
     if (!object || !list)
         return eNullObjectPointer;
     OdDxfTagList tags;
+    const OdDxfCodePage codePage = object->codePage();
     bool listHasExtendedData = false;
     for (OdResBufPtr group(list); !group.isNull(); group = group->next()) {
         const int code = group->restype();
@@ -297,7 +299,7 @@ OdResult oddbEntMod(OdDbObject *object, const OdResBuf *list)
             tags.push_back({code, text(0, group->getHandle().ascii().toUtf8())});
             break;
         default:
-            tags.push_back({code, text(0, group->getString().toUtf8())});
+            tags.push_back({code, text(0, codePage.encode(group->getString()))});
             break;
         }
         if (hasLineBreak(tags.back().value) || tags.back().value.size() > size_t(OdDbDatabase::kMaxValueBytes))

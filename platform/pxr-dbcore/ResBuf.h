@@ -113,13 +113,16 @@ private:
 };
 
 // The data list of `object`: the entity name (-1, the object's own id), then
-// its groups in order, each point's coordinates joined into one point group.
+// its groups in order, each point's coordinates joined into one point group;
+// texts are decoded in the object's code page (OdDbObject::codePage).
 // Extended data (from the first 1001 group on) is left out unless `appName`
 // is given, in which case the extended data of that application (all of it
 // for "*") follows. Null for a null object.
 ODSDK_EXPORT OdResBufPtr oddbEntGet(const OdDbObject *object, const OdString &appName = OdString());
 // Writes the groups of `list` (without the list-only codes below 0) into
 // `object` through OdDbObject::setTags, so that the change is recorded for undo.
+// A group left unchanged writes the value text it was read from; a changed
+// text is encoded in the object's code page.
 // The list must keep the object's kind (group 0) and handle; a string with a
 // line break, a value longer than the file allows, or a group of unknown type
 // is refused (eInvalidInput) and nothing changes. Extended data the object has

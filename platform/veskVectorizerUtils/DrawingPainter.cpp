@@ -353,12 +353,41 @@ void addPolylineBounds(const OdDbPolyline &polyline, Bounds &bounds)
     }
 }
 
+// A text as it is shown: its special codes %%d, %%c, %%p and %%% (any case)
+// as the degree sign, the diameter sign, plus-minus and the percent sign;
+// any other "%%" stays as it stands.
+QString shownText(const OdDbText &text)
+{
+    const QString stored = QString::fromStdWString(text.textString().str());
+    if (!stored.contains(QLatin1String("%%")))
+        return stored;
+    QString shown;
+    shown.reserve(stored.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        if (stored[i] == QLatin1Char('%') && i + 2 < stored.size() && stored[i + 1] == QLatin1Char('%')) {
+            const QChar code = stored[i + 2].toLower();
+            const QChar symbol = code == QLatin1Char('d')   ? QChar(0x00B0)
+                                 : code == QLatin1Char('c') ? QChar(0x2300)
+                                 : code == QLatin1Char('p') ? QChar(0x00B1)
+                                 : code == QLatin1Char('%') ? QChar(QLatin1Char('%'))
+                                                            : QChar();
+            if (!symbol.isNull()) {
+                shown += symbol;
+                i += 2;
+                continue;
+            }
+        }
+        shown += stored[i];
+    }
+    return shown;
+}
+
 // The corners of a text's box, from its height and an estimated width.
 void addTextBounds(const OdDbText &text, Bounds &bounds)
 {
     const OdGePoint3d p = text.position();
     const double height = text.height();
-    const double width = text.textString().getLength() * height * kCharWidthFactor;
+    const double width = shownText(text).size() * height * kCharWidthFactor;
     const double angle = text.rotation() * kPi / 180.0;
     const double c = std::cos(angle), s = std::sin(angle);
     bounds.add(p.x, p.y);
@@ -506,7 +535,7 @@ void drawText(QPainter &painter, const OdDbText &text, const QTransform &worldTo
     const QPointF along = worldToDevice.map(QPointF(p.x + std::cos(angle), p.y + std::sin(angle))) - origin;
     const QPointF up = worldToDevice.map(QPointF(p.x - std::sin(angle), p.y + std::cos(angle))) - origin;
     const double deviceHeight = text.height() * std::hypot(up.x(), up.y());
-    const QString string = QString::fromStdWString(text.textString().str());
+    const QString string = shownText(text);
     // Texts under a device unit high cannot be read: they are left out.
     if (string.isEmpty() || !(deviceHeight >= 1.0) || !std::isfinite(deviceHeight))
         return;

@@ -6,7 +6,9 @@
 // - with QD_DRIVE_RADIUS set, when the `properties` palette shows: the radius
 //   of the first circle as the palette shows it ("before="), then the value is
 //   typed into that cell's editor and confirmed with Enter, the palette is
-//   closed and the drawing's radius is written down ("edited=");
+//   closed and the drawing's radius is written down ("edited="); with
+//   QD_DRIVE_SHOW set to row names ("Contents,Layer"), the values of every
+//   row of each name are written down first ("shown-Contents=a|b");
 // - with QD_DRIVE_WAIT_FOR set, "prompted=1" once the command line shows that
 //   text (or, for "<modal>", once a modal dialog shows); with QD_DRIVE_CLOSE=1
 //   the main window is then closed as its close button would;
@@ -141,6 +143,7 @@ private:
         }
         const QModelIndex value = rows.first().sibling(rows.first().row(), 1);
         record(QStringLiteral("before"), model->data(value).toString());
+        recordShownRows(model, palette->rootIndex());
         for (QModelIndex parent = value.parent(); parent.isValid(); parent = parent.parent())
             palette->expand(parent);
         palette->scrollTo(value);
@@ -163,6 +166,18 @@ private:
         QCoreApplication::processEvents();
         dialog->reject();
         record(QStringLiteral("edited"), QString::number(currentRadius()));
+    }
+
+    // The values of the rows QD_DRIVE_SHOW names, as the palette shows them.
+    static void recordShownRows(QAbstractItemModel *model, const QModelIndex &root)
+    {
+        for (const QString &name : qEnvironmentVariable("QD_DRIVE_SHOW").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            QStringList values;
+            for (const QModelIndex &row : model->match(model->index(0, 0, root), Qt::DisplayRole, name, -1,
+                                                       Qt::MatchExactly | Qt::MatchRecursive))
+                values << model->data(row.sibling(row.row(), 1)).toString();
+            record(QStringLiteral("shown-") + name, values.join(QLatin1Char('|')));
+        }
     }
 
     bool m_hotKeysDone = false;

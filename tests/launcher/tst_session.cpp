@@ -3,6 +3,7 @@
 // when the program is ended, and the program ends cleanly whatever command
 // waits for input when it is closed. The test's own start-up module
 // (driver_module.cpp) edits the palette and closes the window as a person would.
+#include "CodePageDrawing.h"
 #include "ProgramFolder.h"
 #include "SampleDrawing.h"
 
@@ -23,6 +24,8 @@ class SessionTest : public QObject
 private slots:
     void initTestCase();
     void editSaveDiscardAndRescue();
+    void outsideDrawingKeepsItsLines_data();
+    void outsideDrawingKeepsItsLines();
     void rescueThatCannotBeWritten();
     void everyEndingSignalRescues_data();
     void everyEndingSignalRescues();
@@ -198,6 +201,45 @@ void SessionTest::editSaveDiscardAndRescue()
     QCOMPARE(copies.size(), 1);
     QCOMPARE(fileRadius(recovery.filePath(copies.first())), 11.0);
     QVERIFY2(rescued.errors.contains(recovery.filePath(copies.first())), qPrintable(rescued.errors));
+}
+
+void SessionTest::outsideDrawingKeepsItsLines_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<bool>("padded");
+    QTest::newRow("LF, codes not padded") << QByteArray("\n") << false;
+    QTest::newRow("CR LF, codes padded") << QByteArray("\r\n") << true;
+}
+
+// Another program's R2000 drawing in its code page: the palette shows its
+// text and layer name decoded; a radius changed there and saved with qsave
+// changes that value's line and no other, the text lines stay byte for byte.
+void SessionTest::outsideDrawingKeepsItsLines()
+{
+    QFETCH(QByteArray, lineEnd);
+    QFETCH(bool, padded);
+    const QString path = m_temp.filePath("outside.dxf");
+    const QByteArray original = codepagedrawing::drawing(lineEnd, padded);
+    writeFile(path, original);
+    Run saved = run(QStringLiteral("open \"%1\"\nproperties\nqsave\nquit\n").arg(path),
+                    {"QD_DRIVE_RADIUS=7.5", "QD_DRIVE_SHOW=Contents,Layer"});
+    QVERIFY2(saved.status == QProcess::NormalExit && saved.exitCode == 0, qPrintable(saved.errors));
+    QCOMPARE(saved.record.value("edited"), QStringLiteral("7.5"));
+    QCOMPARE(saved.record.value("shown-Contents"), codepagedrawing::decodedText());
+    QVERIFY2(saved.record.value("shown-Layer").split('|').contains(codepagedrawing::decodedLayer()),
+             qPrintable(saved.record.value("shown-Layer")));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> before = original.split('\n');
+    const QList<QByteArray> after = file.readAll().split('\n');
+    QCOMPARE(after.size(), before.size());
+    const QByteArray cr = lineEnd.chopped(1);
+    const int radius = before.indexOf("5.0" + cr); // the circle's; the text's height comes later
+    QVERIFY(radius > 0 && before[radius - 1].trimmed() == "40");
+    for (int i = 0; i < before.size(); ++i)
+        QCOMPARE(after[i], i == radius ? "7.5" + cr : before[i]);
+    QVERIFY(after.contains(codepagedrawing::storedText() + cr));
 }
 
 // Log-out, Ctrl+C and a closed terminal end the program as SIGTERM does: a

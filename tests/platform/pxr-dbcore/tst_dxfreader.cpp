@@ -301,6 +301,10 @@ void DxfReaderTest::roundTrip_data()
     QTest::newRow("sample") << sampleBytes();
     QTest::newRow("LF line ends, codes not padded")
         << QByteArray("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nA\n10\n1.5\n0\nENDSEC\n0\nEOF\n");
+    QTest::newRow("LF line ends, codes padded")
+        << QByteArray("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\nA\n 10\n1.5\n1071\n7\n  0\nENDSEC\n  0\nEOF\n");
+    QTest::newRow("CR LF line ends, codes not padded")
+        << QByteArray("999\r\nmade by hand\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
     QTest::newRow("values kept as written")
         << QByteArray("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nTEXT\r\n  1\r\n  blanks around  \r\n"
                       " 40\r\n2.50000\r\n  1\r\n\r\n 62\r\n  -3\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
@@ -324,15 +328,9 @@ void DxfReaderTest::roundTrip()
     QCOMPARE(second->numEntities(), first->numEntities());
     QCOMPARE(second->numLayers(), first->numLayers());
     QCOMPARE(writeBytes(second), written);
-    // The value lines of the written file are those of the input.
-    QStringList valuesIn, valuesOut;
-    const QList<QByteArray> in = drawing.startsWith("\xEF\xBB\xBF") ? drawing.mid(3).split('\n') : drawing.split('\n');
-    const QList<QByteArray> out = written.split('\n');
-    for (int i = 1; i < in.size(); i += 2)
-        valuesIn << QString::fromUtf8(in[i].endsWith('\r') ? in[i].chopped(1) : in[i]);
-    for (int i = 1; i < out.size(); i += 2)
-        valuesOut << QString::fromUtf8(out[i].chopped(1));
-    QCOMPARE(valuesOut, valuesIn);
+    // Written back in the form it was read in (line ends, code padding, byte-order
+    // mark): the same bytes, the last line given its end.
+    QCOMPARE(written, drawing.endsWith('\n') ? drawing : drawing + '\n');
 }
 
 void DxfReaderTest::malformed_data()

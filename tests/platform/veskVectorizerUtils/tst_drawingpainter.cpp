@@ -1,6 +1,7 @@
 // The drawing painter: zoom-to-extents transforms, the world box of a drawing,
 // the colour table, pixels of drawings rendered into an image, and the dashes
 // of lines drawn with paper pens.
+#include "CodePageDrawing.h"
 #include "DxfFixture.h"
 #include "LineMeasures.h"
 
@@ -38,6 +39,21 @@ QImage render(OdDbDatabase *db, const QSize &size, const QTransform &worldToDevi
     return image;
 }
 
+// The code page drawing with `text` as its text's value: as the file has it,
+// or (`utf8`) as an R2007 drawing holding the text in UTF-8.
+QImage renderText(const QByteArray &text, bool utf8)
+{
+    QByteArray bytes = codepagedrawing::drawing();
+    bytes.replace("\r\n" + codepagedrawing::storedText() + "\r\n", "\r\n" + text + "\r\n");
+    if (utf8)
+        bytes.replace("AC1015", "AC1021");
+    OdStreamBufPtr stream = OdRxObjectImpl<OdMemoryStream>::createObject(bytes.toStdString());
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    db->readFile(stream.get());
+    // The text starts at device (160, 200), 20 units high.
+    return render(db.get(), QSize(900, 260), QTransform(4, 0, 0, -4, 0, 300), Qt::white);
+}
+
 QString samplePath()
 {
     return qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf");
@@ -60,6 +76,8 @@ private slots:
     void colourSevenContrasts();
     void textFollowsRotation_data();
     void textFollowsRotation();
+    void codePageTextsShown_data();
+    void codePageTextsShown();
     void sampleDrawing();
     void nothingToDrawFillsBackground();
     void clipKeepsPaintingToPart();
@@ -251,6 +269,33 @@ void DrawingPainterTest::textFollowsRotation()
                 ++(box.contains(x, y) ? inside : outside);
     QVERIFY2(inside > 50, qPrintable(QString::number(inside)));
     QCOMPARE(outside, 0);
+}
+
+void DrawingPainterTest::codePageTextsShown_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // in the ANSI_1252 drawing
+    QTest::addColumn<QString>("shown");     // the characters the view shows
+    QTest::newRow("Latin-1 bytes") << QByteArray("Caf\xE9 90\xB0") << "Café 90°";
+    QTest::newRow("escapes") << QByteArray("\\U+041F\\U+0440\\U+0438") << "При";
+    QTest::newRow("special codes") << QByteArray("90%%d %%C12 %%p0.1 100%%%") << "90° ⌀12 ±0.1 100%";
+    QTest::newRow("other percent signs kept") << QByteArray("%%u 5% %%") << "%%u 5% %%";
+    QTest::newRow("the drawing's text") << codepagedrawing::storedText() << codepagedrawing::shownText();
+}
+
+// The view paints the characters a text stands for: the image of the stored
+// value is that of the same characters written plainly, and holds ink where
+// the text is.
+void DrawingPainterTest::codePageTextsShown()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    const QImage image = renderText(stored, false);
+    QVERIFY(image == renderText(shown.toUtf8(), true));
+    int ink = 0;
+    for (int y = 175; y < 205; ++y)
+        for (int x = 155; x < image.width(); ++x)
+            ink += image.pixelColor(x, y) != QColor(Qt::white);
+    QVERIFY2(ink > 100, qPrintable(QString::number(ink)));
 }
 
 void DrawingPainterTest::sampleDrawing()

@@ -1,0 +1,255 @@
+#include "DbDxfCodePage.h"
+#include "DbHandle.h"
+
+#include <QString>
+#include <QTextCodec>
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The code pages a $DWGCODEPAGE can name, with the names a text codec knows
+// them by (the first one found is used).
+struct CodePageTable
+{
+    const char *drawingName;
+    const char *codecNames;
+};
+
+const CodePageTable kTables[] = {
+    {"ANSI_1250", "windows-1250"},
+    {"ANSI_1251", "windows-1251"},
+    {"ANSI_1252", "windows-1252"},
+    {"ANSI_1253", "windows-1253"},
+    {"ANSI_1254", "windows-1254"},
+    {"ANSI_1255", "windows-1255"},
+    {"ANSI_1256", "windows-1256"},
+    {"ANSI_1257", "windows-1257"},
+    {"ANSI_1258", "windows-1258"},
+    {"ANSI_932", "Shift_JIS"},
+    {"ANSI_936", "GBK"},
+    {"ANSI_949", "cp949|windows-949|EUC-KR"},
+    {"ANSI_950", "Big5"},
+    {"DOS932", "Shift_JIS"},
+    {"DOS936", "GBK"},
+    {"DOS949", "cp949|windows-949|EUC-KR"},
+    {"DOS950", "Big5"},
+    // Not a name of the header: what a code page without a table is read as.
+    {"", "ISO-8859-1"},
+};
+constexpr int kTableCount = int(sizeof kTables / sizeof kTables[0]);
+constexpr int kLatin1 = kTableCount - 1;
+
+// The codec of each table, looked up once; null when the system has none
+// (Latin-1 is always there).
+QTextCodec *codecOf(int table)
+{
+    static const std::vector<QTextCodec *> codecs = [] {
+        std::vector<QTextCodec *> found(size_t(kTableCount), nullptr);
+        for (int i = 0; i < kTableCount; ++i) {
+            for (const QByteArray &name : QByteArray(kTables[i].codecNames).split('|')) {
+                if ((found[size_t(i)] = QTextCodec::codecForName(name)))
+                    break;
+            }
+        }
+        return found;
+    }();
+    return table >= 0 && table < kTableCount ? codecs[size_t(table)] : nullptr;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The release number of an $ACADVER ("AC1021" gives 1021); 0 when it is none.
+int releaseOf(std::string_view version)
+{
+    version = trimmed(version);
+    if (version.size() < 3 || std::toupper(static_cast<unsigned char>(version[0])) != 'A'
+        || std::toupper(static_cast<unsigned char>(version[1])) != 'C')
+        return 0;
+    int release = 0;
+    const auto r = std::from_chars(version.data() + 2, version.data() + version.size(), release);
+    return r.ec == std::errc() ? release : 0;
+}
+
+// The first release whose drawings hold their texts in UTF-8.
+constexpr int kUtf8Release = 1021;
+
+// The number of the four hex digits at `at`; false when there are none.
+bool hexAt(const std::wstring &text, size_t at, unsigned &number)
+{
+    OdDbHandle value;
+    if (at + 4 > text.size() || !OdDbHandle::fromText(OdString(text.substr(at, 4)), value))
+        return false;
+    number = unsigned(OdUInt64(value));
+    return true;
+}
+
+// The code unit of a "\U+XXXX" escape at `at`; false when there is none.
+bool escapeAt(const std::wstring &text, size_t at, unsigned &unit)
+{
+    return at + 7 <= text.size() && text.compare(at, 3, L"\\U+") == 0 && hexAt(text, at + 3, unit);
+}
+
+// The character of a "\M+nXXXX" escape at `at`: the double-byte character
+// XXXX of the code page n stands for (1 Japanese, 2 traditional Chinese,
+// 3 Korean, 4 Johab, 5 simplified Chinese); false when there is none.
+bool multiByteEscapeAt(const std::wstring &text, size_t at, wchar_t &character)
+{
+    static const char *const kPages[] = {"ANSI_932", "ANSI_950", "ANSI_949", "ANSI_1361", "ANSI_936"};
+    unsigned code = 0;
+    if (at + 8 > text.size() || text.compare(at, 3, L"\\M+") != 0 || text[at + 3] < L'1' || text[at + 3] > L'5'
+        || !hexAt(text, at + 4, code))
+        return false;
+    int table = 0;
+    while (table < kLatin1 && std::strcmp(kTables[table].drawingName, kPages[text[at + 3] - L'1']) != 0)
+        ++table;
+    QTextCodec *codec = table < kLatin1 ? codecOf(table) : nullptr;
+    if (!codec)
+        return false;
+    const char bytes[] = {char(code >> 8), char(code & 0xFF)};
+    QTextCodec::ConverterState state;
+    const QString decoded = codec->toUnicode(bytes, 2, &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0 || decoded.size() != 1 || decoded[0].unicode() < 0x80
+        || decoded[0] == QChar::ReplacementCharacter)
+        return false;
+    character = wchar_t(decoded[0].unicode());
+    return true;
+}
+
+bool isHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The text with its "\U+XXXX" and "\M+nXXXX" escapes replaced by their characters.
+std::wstring unescaped(std::wstring text)
+{
+    if (text.find(L"\\U+") == std::wstring::npos && text.find(L"\\M+") == std::wstring::npos)
+        return text;
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        unsigned unit = 0;
+        unsigned low = 0;
+        wchar_t character = 0;
+        if (multiByteEscapeAt(text, i, character)) {
+            out += character;
+            i += 8;
+            continue;
+        }
+        if (escapeAt(text, i, unit)) {
+            if (isHighSurrogate(unit) && escapeAt(text, i + 7, low) && isLowSurrogate(low)) {
+                out += wchar_t(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                i += 14;
+                continue;
+            }
+            if (unit != 0 && !isHighSurrogate(unit) && !isLowSurrogate(unit)) {
+                out += wchar_t(unit);
+                i += 7;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+void appendEscape(unsigned unit, std::string &out)
+{
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\U+%04X", unit & 0xFFFF);
+    out += escape;
+}
+
+// Appends the bytes of `c` in `codec`; false when the code page cannot hold it.
+bool appendEncoded(QTextCodec *codec, wchar_t c, std::string &out)
+{
+    if (unsigned(c) > 0xFFFF || isHighSurrogate(unsigned(c)) || isLowSurrogate(unsigned(c)))
+        return false;
+    const QChar ch{ushort(c)};
+    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull | QTextCodec::IgnoreHeader);
+    const QByteArray bytes = codec->fromUnicode(&ch, 1, &state);
+    // A code page may put a stand-in for what it lacks: only a character that
+    // reads back as itself is taken.
+    if (state.invalidChars != 0 || bytes.isEmpty() || bytes.contains('\0') || codec->toUnicode(bytes) != QString(ch))
+        return false;
+    out.append(bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
+} // namespace
+
+OdDxfCodePage OdDxfCodePage::forDrawing(std::string_view acadVersion, std::string_view codePage, bool *known)
+{
+    if (known)
+        *known = true;
+    codePage = trimmed(codePage);
+    if (releaseOf(acadVersion) >= kUtf8Release || codePage.empty())
+        return OdDxfCodePage();
+    for (int i = 0; i < kLatin1; ++i)
+        if (sameName(codePage, kTables[i].drawingName) && codecOf(i))
+            return OdDxfCodePage(i);
+    if (known)
+        *known = false;
+    return OdDxfCodePage(kLatin1);
+}
+
+std::string OdDxfCodePage::name() const
+{
+    if (isUtf8())
+        return "UTF-8";
+    return codecOf(m_table)->name().toStdString();
+}
+
+OdString OdDxfCodePage::decode(std::string_view value) const
+{
+    if (isUtf8())
+        return OdString(unescaped(OdString(std::string(value).c_str()).str()));
+    const QString text = codecOf(m_table)->toUnicode(value.data(), int(value.size()));
+    return OdString(unescaped(text.toStdWString()));
+}
+
+std::string OdDxfCodePage::encode(const OdString &text) const
+{
+    if (isUtf8())
+        return text.toUtf8();
+    QTextCodec *codec = codecOf(m_table);
+    std::string out;
+    out.reserve(size_t(text.getLength()));
+    for (const wchar_t c : text.str()) {
+        // Every code page of the tables holds ASCII as it is.
+        if (unsigned(c) < 0x80) {
+            out += char(c);
+            continue;
+        }
+        if (appendEncoded(codec, c, out))
+            continue;
+        if (unsigned(c) > 0xFFFF) {
+            const unsigned offset = unsigned(c) - 0x10000;
+            appendEscape(0xD800 + (offset >> 10), out);
+            appendEscape(0xDC00 + (offset & 0x3FF), out);
+        } else {
+            appendEscape(unsigned(c), out);
+        }
+    }
+    return out;
+}

@@ -1,0 +1,43 @@
+// The encoding of a drawing's value texts. Drawings of R2007 on ($ACADVER
+// AC1021 and later) hold UTF-8; older ones hold the code page their
+// $DWGCODEPAGE names ("ANSI_1252"), with "\U+XXXX" for a character outside
+// it. Drawings that name no code page are read as UTF-8, as this program
+// writes them.
+#pragma once
+
+#include "OdString.h"
+
+#include <string>
+#include <string_view>
+
+class ODSDK_EXPORT OdDxfCodePage
+{
+public:
+    // UTF-8.
+    OdDxfCodePage() = default;
+
+    // The encoding of a drawing of `acadVersion` ($ACADVER) whose header names
+    // `codePage` ($DWGCODEPAGE; empty when it has none), both as the file
+    // holds them. A code page this platform has no table for is read as
+    // Latin-1 (ISO 8859-1) and `known` is set false.
+    static OdDxfCodePage forDrawing(std::string_view acadVersion, std::string_view codePage, bool *known = nullptr);
+
+    bool isUtf8() const { return m_table < 0; }
+    // "UTF-8", or the name of the table in use ("windows-1252", "ISO-8859-1").
+    std::string name() const;
+
+    // The text of a value: its bytes decoded, then each "\U+XXXX" (four hex
+    // digits; a pair of surrogate escapes makes one character) and each
+    // "\M+nXXXX" (the double-byte character XXXX of an East Asian code page,
+    // n from 1 to 5) replaced by its character. An escape that names no
+    // character is kept as it stands.
+    OdString decode(std::string_view value) const;
+    // The value of a text: UTF-8, or the bytes of the code page with
+    // "\U+XXXX" for each character it cannot hold (two escapes, a surrogate
+    // pair, beyond U+FFFF).
+    std::string encode(const OdString &text) const;
+
+private:
+    explicit OdDxfCodePage(int table) : m_table(table) {}
+    int m_table = -1; // index into the code page tables; -1 for UTF-8
+};

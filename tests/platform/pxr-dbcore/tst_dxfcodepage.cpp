@@ -1,0 +1,206 @@
+// The texts of drawings in their code pages: values decoded by the drawing's
+// $ACADVER and $DWGCODEPAGE with their "\U+XXXX" escapes, texts encoded back
+// the same way, and a drawing in the ANSI_1252 form read, shown and changed.
+#include "CodePageDrawing.h"
+#include "DbTestDrawings.h"
+
+#include <DbHostAppServices.h>
+#include <ResBuf.h>
+
+#include <QtTest>
+
+namespace {
+
+// Host services that keep the warnings they are given.
+class WarningServices : public OdDbHostAppServices
+{
+public:
+    void warning(const char *, const OdString &text) override { warnings << qs(text); }
+    QStringList warnings;
+};
+
+OdDbDatabasePtr readWith(OdDbHostAppServices &services, const QByteArray &bytes)
+{
+    OdStreamBufPtr stream = OdRxObjectImpl<OdMemoryStream>::createObject(bytes.toStdString());
+    return services.readFile(stream.get());
+}
+
+OdResBufPtr groupAt(const OdResBufPtr &list, int code)
+{
+    for (OdResBufPtr g = list; !g.isNull(); g = g->next())
+        if (g->restype() == code)
+            return g;
+    return OdResBufPtr();
+}
+
+} // namespace
+
+class DxfCodePageTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void decode_data();
+    void decode();
+    void encode_data();
+    void encode();
+    void drawingTextsDecoded();
+    void changedTextEncodedInTheCodePage();
+    void unknownCodePageSaidOnce();
+};
+
+void DxfCodePageTest::decode_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("known");
+    const QByteArray r2000("AC1015");
+    const QByteArray ansi("ANSI_1252");
+    QTest::newRow("1252 Latin-1 bytes") << r2000 << ansi << QByteArray("Caf\xE9 90\xB0 \x80") << "Café 90° €" << true;
+    QTest::newRow("1252 escapes") << r2000 << ansi << QByteArray("Quadrel \\U+041F\\U+0440\\U+0438\\U+0432\\U+0435\\U+0442")
+                                  << "Quadrel Привет" << true;
+    QTest::newRow("lower-case hex digits") << r2000 << ansi << QByteArray("\\U+00e9\\U+00E9") << "éé" << true;
+    QTest::newRow("escapes side by side with text") << r2000 << ansi << QByteArray("a\\U+0416b\\U+0416") << "aЖbЖ" << true;
+    QTest::newRow("surrogate pair of escapes") << r2000 << ansi << QByteArray("\\U+D83D\\U+DE00!") << "\U0001F600!" << true;
+    QTest::newRow("special codes kept") << r2000 << ansi << QByteArray("%%d%%c%%p%%%") << "%%d%%c%%p%%%" << true;
+    QTest::newRow("name without case") << r2000 << QByteArray(" ansi_1252 ") << QByteArray("\xE9") << "é" << true;
+    QTest::newRow("1250") << r2000 << QByteArray("ANSI_1250") << QByteArray("\x8A\xE8") << "Šč" << true;
+    QTest::newRow("1251") << r2000 << QByteArray("ANSI_1251") << QByteArray("\xCF\xF0\xE8 \\U+00E9") << "При é" << true;
+    QTest::newRow("1253") << r2000 << QByteArray("ANSI_1253") << QByteArray("\xE1\xE2") << "αβ" << true;
+    QTest::newRow("932 Shift_JIS") << r2000 << QByteArray("ANSI_932") << QByteArray("\x93\xFA\x96\x7B") << "日本" << true;
+    // The second byte of 表 is the backslash's: no escape starts there.
+    QTest::newRow("932 trail byte 0x5C") << r2000 << QByteArray("ANSI_932") << QByteArray("\x95\x5CU+0041") << "表U+0041"
+                                         << true;
+    QTest::newRow("DOS932") << r2000 << QByteArray("DOS932") << QByteArray("\x93\xFA") << "日" << true;
+    QTest::newRow("936 GBK") << r2000 << QByteArray("ANSI_936") << QByteArray("\xD6\xD0\xCE\xC4") << "中文" << true;
+    QTest::newRow("949") << r2000 << QByteArray("ANSI_949") << QByteArray("\xC7\xD1") << "한" << true;
+    QTest::newRow("950 Big5") << r2000 << QByteArray("ANSI_950") << QByteArray("\xA4\xA4") << "中" << true;
+    QTest::newRow("R2007 is UTF-8") << QByteArray("AC1021") << ansi << QByteArray("Caf\xC3\xA9 \\U+0416") << "Café Ж"
+                                    << true;
+    QTest::newRow("R2018 is UTF-8") << QByteArray("AC1032") << ansi << QByteArray("\xD0\x96") << "Ж" << true;
+    QTest::newRow("no code page is UTF-8") << r2000 << QByteArray() << QByteArray("\xD0\x96 \\U+00E9") << "Ж é" << true;
+    QTest::newRow("no version, a code page") << QByteArray() << ansi << QByteArray("\xE9") << "é" << true;
+    QTest::newRow("unknown code page: Latin-1") << r2000 << QByteArray("ANSI_9999") << QByteArray("\xE9\x80 \\U+0416")
+                                                << QString::fromUtf8("é\u0080 Ж") << false;
+    QTest::newRow("multi-byte escapes") << r2000 << ansi << QByteArray("\\M+193FA\\M+2A4A4\\M+3C7D1\\M+5D6D0")
+                                        << "日中한中" << true;
+    QTest::newRow("invalid: multi-byte, no such page") << r2000 << ansi << QByteArray("\\M+6A4A4\\M+0A4A4")
+                                                       << "\\M+6A4A4\\M+0A4A4" << true;
+    QTest::newRow("invalid: multi-byte, single-byte code") << r2000 << ansi << QByteArray("\\M+10041")
+                                                           << "\\M+10041" << true;
+    QTest::newRow("invalid: three digits") << r2000 << ansi << QByteArray("\\U+041 x") << "\\U+041 x" << true;
+    QTest::newRow("invalid: at the end") << r2000 << ansi << QByteArray("x\\U+04") << "x\\U+04" << true;
+    QTest::newRow("invalid: no hex digit") << r2000 << ansi << QByteArray("\\U+ZZZZ") << "\\U+ZZZZ" << true;
+    QTest::newRow("invalid: no plus") << r2000 << ansi << QByteArray("\\U0416") << "\\U0416" << true;
+    QTest::newRow("invalid: lower-case u") << r2000 << ansi << QByteArray("\\u+0416") << "\\u+0416" << true;
+    QTest::newRow("invalid: zero") << r2000 << ansi << QByteArray("\\U+0000") << "\\U+0000" << true;
+    QTest::newRow("invalid: lone surrogate") << r2000 << ansi << QByteArray("\\U+D83Dx") << "\\U+D83Dx" << true;
+    QTest::newRow("invalid: low surrogate first") << r2000 << ansi << QByteArray("\\U+DE00\\U+D83D")
+                                                  << "\\U+DE00\\U+D83D" << true;
+}
+
+void DxfCodePageTest::decode()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, text);
+    QFETCH(bool, known);
+    bool isKnown = !known;
+    const OdDxfCodePage page = OdDxfCodePage::forDrawing(version.toStdString(), codePage.toStdString(), &isKnown);
+    QCOMPARE(isKnown, known);
+    QCOMPARE(qs(odDxfToString(value.toStdString(), page)), text);
+}
+
+void DxfCodePageTest::encode_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("value");
+    const QByteArray r2000("AC1015");
+    const QByteArray ansi("ANSI_1252");
+    QTest::newRow("1252 Latin-1") << r2000 << ansi << "Café 90° € %%d" << QByteArray("Caf\xE9 90\xB0 \x80 %%d");
+    QTest::newRow("1252 outside") << r2000 << ansi << "Quadrel Привет"
+                                  << QByteArray("Quadrel \\U+041F\\U+0440\\U+0438\\U+0432\\U+0435\\U+0442");
+    QTest::newRow("1252 beyond U+FFFF") << r2000 << ansi << "a\U0001F600" << QByteArray("a\\U+D83D\\U+DE00");
+    QTest::newRow("1251") << r2000 << QByteArray("ANSI_1251") << "При é" << QByteArray("\xCF\xF0\xE8 \\U+00E9");
+    QTest::newRow("932") << r2000 << QByteArray("ANSI_932") << "日本 é" << QByteArray("\x93\xFA\x96\x7B \\U+00E9");
+    QTest::newRow("936") << r2000 << QByteArray("ANSI_936") << "中文" << QByteArray("\xD6\xD0\xCE\xC4");
+    QTest::newRow("unknown: Latin-1") << r2000 << QByteArray("X") << "é Ж" << QByteArray("\xE9 \\U+0416");
+    QTest::newRow("R2007 UTF-8") << QByteArray("AC1021") << ansi << "é Ж" << QByteArray("\xC3\xA9 \xD0\x96");
+    QTest::newRow("no code page UTF-8") << r2000 << QByteArray() << "é Ж" << QByteArray("\xC3\xA9 \xD0\x96");
+}
+
+void DxfCodePageTest::encode()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(QByteArray, codePage);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, value);
+    const OdDxfCodePage page = OdDxfCodePage::forDrawing(version.toStdString(), codePage.toStdString());
+    const std::string bytes = page.encode(od(text));
+    QCOMPARE(QByteArray::fromStdString(bytes), value);
+    QCOMPARE(qs(page.decode(bytes)), text);
+}
+
+// What the platform shows of the drawing: texts and layer names decoded, the
+// layer found by its decoded name; the data list the palette edits holds the
+// decoded text with its special codes.
+void DxfCodePageTest::drawingTextsDecoded()
+{
+    OdDbDatabasePtr db = readBytes(codepagedrawing::drawing());
+    QCOMPARE(QString::fromStdString(db->codePage().name()), QStringLiteral("windows-1252"));
+    OdSmartPtr<OdDbText> text = OdDbText::cast(db->entityAt(1).get());
+    QVERIFY(!text.isNull());
+    QCOMPARE(qs(text->textString()), codepagedrawing::decodedText());
+    QCOMPARE(qs(text->layer()), codepagedrawing::decodedLayer());
+    QCOMPARE(qs(db->layerAt(1)->getName()), codepagedrawing::decodedLayer());
+    QVERIFY(!db->findLayer(od(codepagedrawing::decodedLayer())).isNull());
+    const OdResBufPtr list = oddbEntGet(text.get());
+    QCOMPARE(qs(groupAt(list, 1)->getString()), codepagedrawing::decodedText());
+    QCOMPARE(qs(groupAt(list, 8)->getString()), codepagedrawing::decodedLayer());
+}
+
+// A text changed through its data list goes back in the code page, escapes
+// for the rest; the other lines of the drawing stay as they were.
+void DxfCodePageTest::changedTextEncodedInTheCodePage()
+{
+    const QByteArray original = codepagedrawing::drawing("\n", false);
+    OdDbDatabasePtr db = readBytes(original);
+    OdDbEntityPtr text = db->entityAt(1);
+    const OdResBufPtr list = oddbEntGet(text.get());
+    groupAt(list, 1)->setString(OdString(L"Ø 12 %%c – Привет"));
+    QCOMPARE(int(oddbEntMod(text.get(), list.get())), int(eOk));
+    const QList<QByteArray> before = original.split('\n');
+    const QList<QByteArray> after = writeBytes(db.get()).split('\n');
+    QCOMPARE(after.size(), before.size());
+    const int at = before.indexOf(codepagedrawing::storedText());
+    QVERIFY(at > 0);
+    for (int i = 0; i < before.size(); ++i)
+        if (i != at)
+            QCOMPARE(after[i], before[i]);
+    QCOMPARE(after[at], QByteArray("\xD8 12 %%c \x96 \\U+041F\\U+0440\\U+0438\\U+0432\\U+0435\\U+0442"));
+    QCOMPARE(qs(OdDbText::cast(text.get())->textString()), QString::fromUtf8("Ø 12 %%c – Привет"));
+}
+
+// A code page without a table: the drawing is read as Latin-1 and the
+// services' warning says so once, naming the code page.
+void DxfCodePageTest::unknownCodePageSaidOnce()
+{
+    OdStaticRxObject<WarningServices> services;
+    QByteArray drawing = codepagedrawing::drawing();
+    drawing.replace("ANSI_1252", "ANSI_4711");
+    OdDbDatabasePtr db = readWith(services, drawing);
+    QCOMPARE(services.warnings.size(), 1);
+    QVERIFY2(services.warnings.first().contains(QStringLiteral("\"ANSI_4711\"")), qPrintable(services.warnings.first()));
+    QVERIFY2(services.warnings.first().contains(QStringLiteral("Latin-1")), qPrintable(services.warnings.first()));
+    QCOMPARE(qs(OdDbText::cast(db->entityAt(1).get())->textString()), codepagedrawing::decodedText());
+    // A drawing of a known code page says nothing.
+    readWith(services, codepagedrawing::drawing());
+    QCOMPARE(services.warnings.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(DxfCodePageTest)
+#include "tst_dxfcodepage.moc"
