@@ -102,7 +102,8 @@ OdqPropertyPageDialog::OdqPropertyPageDialog(QWidget *parent, Qt::WindowFlags fl
     m_pageBox = new QGroupBox(m_scrollArea);
     m_scrollArea->setWidget(m_pageBox);
     m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A page wider than its pane (a file chooser on a small dialog) scrolls instead of being cut.
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *frame = new QFrame(this);
     frame->setFrameStyle(QFrame::StyledPanel);
     frame->setLayout(pane);
@@ -433,13 +434,15 @@ QLabel *OdqPropertyPageDialog::createPageLabel(const QModelIndex &index)
     case kPropTypeBool:
     case kPropTypeBoolPictured:
     case kPropTypeBoolNamed:
+    case kPropTypeRadio:
+        // These controls carry the name themselves.
         return nullptr;
     case kPropTypeImage:
         return createItemLabel(m_model, index);
     default:
         break;
     }
-    // Radio buttons get a label as well; an empty name still takes its place in the row.
+    // An empty name still takes its place in the row.
     auto *label = new QLabel(index.data().toString(), m_pageBox);
     label->setEnabled(isEditableCell(index.sibling(index.row(), 1)));
     return label;

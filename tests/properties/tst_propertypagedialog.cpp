@@ -340,15 +340,17 @@ void PropertyPageDialogTest::categoryTreeAndFirstPage()
     QCOMPARE(pageControls(dialog, true), QStringList({"Top/General/Advanced/Depth"}));
 }
 
+// A radio button carries its name: the row has no label beside it saying it again.
 void PropertyPageDialogTest::radioRow()
 {
     Source source;
     auto model = makeModel({"Top|Type=\"category\"", "Top/Mode|Type=\"category\"",
-                            "Top/Mode/Fast|Type=\"radio\" Value=\"true\""},
+                            "Top/Mode/Fast|Type=\"radio\" Value=\"true\"",
+                            "Top/Mode/Slow|Type=\"radio\" Value=\"false\"", "Top/Mode/Note|Value=\"x\""},
                            &source);
     OdqPropertyPageDialog dialog;
     dialog.setPageWidget(model.get());
-    QCOMPARE(pageLabels(dialog), QStringList({"Fast"}));
+    QCOMPARE(pageLabels(dialog), QStringList({"Note"}));
     auto *radio = dialog.pageBox()->findChild<QRadioButton *>("Top/Mode/Fast");
     QVERIFY(radio);
     QCOMPARE(radio->text(), QStringLiteral("Fast"));
