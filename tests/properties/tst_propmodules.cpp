@@ -837,23 +837,31 @@ void PropModulesTest::layerGrid()
 void PropModulesTest::drawingPage_data()
 {
     QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("subfolder"); // where the file chooser is when "plan2" is typed
     QTest::addColumn<QString>("expected");
-    QTest::newRow("check box: FILLMODE") << "FILLMODE" << "$FILLMODE 0";
-    QTest::newRow("radio button: MEASUREMENT") << "Metric" << "$MEASUREMENT 1";
-    QTest::newRow("folder chooser: plot styles") << "PlotStyleFolder" << "Vars/ddplotstylepaths %1/styles";
-    QTest::newRow("colour button: model background") << "ModelBackground"
-                                                     << "Options/Display/ModelBackground 0x563412";
+    QTest::addColumn<QString>("status");
+    QTest::newRow("check box: FILLMODE") << "FILLMODE" << "" << "$FILLMODE 0" << "";
+    QTest::newRow("radio button: MEASUREMENT") << "Metric" << "" << "$MEASUREMENT 1" << "";
+    QTest::newRow("folder chooser: plot styles") << "PlotStyleFolder" << "" << "Vars/ddplotstylepaths %1/styles" << "";
+    QTest::newRow("colour button: model background") << "ModelBackground" << ""
+                                                     << "Options/Display/ModelBackground 0x563412" << "";
     // The drawing keeps its name: the console's saveas renames it once it has written the file.
-    QTest::newRow("file chooser: saveas") << "SaveAs" << "posted saveas \"%1/plan2.dxf\"";
+    QTest::newRow("file chooser: saveas") << "SaveAs" << "" << "posted saveas \"%1/plan2.dxf\"" << "";
+    QTest::newRow("file chooser: a name saveas cannot take")
+        << "SaveAs" << "q\"s" << "posted "
+        << "saveas cannot take the name \"%1/q\"s/plan2.dxf\": it holds a double quote or a line break.";
 }
 
 void PropModulesTest::drawingPage()
 {
     QFETCH(QString, setting);
+    QFETCH(QString, subfolder);
     QFETCH(QString, expected);
+    QFETCH(QString, status);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     expected = expected.arg(folder.path());
+    status = status.arg(folder.path());
     MemoryAppProps props;
     props.values[QStringLiteral("Vars/ddplotstylepaths")] = QStringLiteral("PlotStyles");
     props.values[QStringLiteral("Options/Display/ModelBackground")] = QStringLiteral("0xffffff");
@@ -867,7 +875,7 @@ void PropModulesTest::drawingPage()
             return vesk_qt_ui_core::ModalAnswer::chosenColour(QColor(0x12, 0x34, 0x56));
         return vesk_qt_ui_core::ModalAnswer::cancelled();
     };
-    QString shownSaveAs, shownAfter;
+    QString shownSaveAs, shownAfter, shownStatus;
     const QString name = QStringLiteral("Entities/Drawing/") + setting;
     OdDbDatabasePtr drawing = runWithPages(kTablesDrawing, [&](QDialog *dialog) {
         QVERIFY(openCategory(dialog, QStringLiteral("Drawing")));
@@ -875,7 +883,8 @@ void PropModulesTest::drawingPage()
         QVERIFY2(control && control->isVisible(), qPrintable(name));
         if (auto *chooser = qobject_cast<QFileDialog *>(control)) {
             shownSaveAs = chooser->selectedFiles().value(0);
-            chooser->setDirectory(folder.path());
+            QVERIFY(QDir(folder.path()).mkpath(subfolder.isEmpty() ? QStringLiteral(".") : subfolder));
+            chooser->setDirectory(folder.path() + QLatin1Char('/') + subfolder);
             auto *field = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(field);
             field->setFocus();
@@ -889,6 +898,7 @@ void PropModulesTest::drawingPage()
         }
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        shownStatus = statusLine(dialog)->isVisible() ? statusLine(dialog)->text() : QString();
         // Another page and back: the page is built again from the drawing's values.
         if (qobject_cast<QFileDialog *>(control) && openCategory(dialog, QStringLiteral("Layers"))
             && openCategory(dialog, QStringLiteral("Drawing")))
@@ -920,7 +930,8 @@ void PropModulesTest::drawingPage()
                                   {"posted", ""}};
     before[key] = now.value(key);
     QCOMPARE(now, before);
-    if (setting == QLatin1String("SaveAs")) {
+    QCOMPARE(shownStatus, status);
+    if (setting == QLatin1String("SaveAs") && status.isEmpty()) {
         QCOMPARE(shownSaveAs, QDir::homePath() + QStringLiteral("/Drawing.dxf"));
         // Until saveas has run, the page shows the file it will write.
         QCOMPARE(shownAfter, folder.path() + QStringLiteral("/plan2.dxf"));
