@@ -177,8 +177,8 @@ OdString DrawingPages::saveAsFileName(const OdDbDatabase *drawing)
 
 OdString DrawingPages::shownSaveAsFile() const
 {
-    // The name posted to saveas until that command has run (and renamed the drawing), or while
-    // it has not; then the drawing's own name, which the console keeps.
+    // The file handed to saveas while the drawing still has the name it had then (saveas runs
+    // after the dialog); otherwise the name the console keeps for the drawing.
     if (!m_postedSaveAs.isEmpty() && m_drawing->getFilename() == m_nameWhenPosted)
         return m_postedSaveAs;
     return saveAsFileName(m_drawing);
