@@ -1,7 +1,8 @@
 #include "OdqPropControlChoosers.h"
 
+#include "OdqValueTexts.h"
+
 #include <QLineEdit>
-#include <QPainter>
 #include <QResizeEvent>
 
 #include <QVeskModal.h>
@@ -106,7 +107,14 @@ void OdqPropControlColorref::setValue(const QVariant &value)
 void OdqPropControlColorref::setColor(const QColor &color)
 {
     m_color = color;
-    update();
+    // Shown as the colour controls show a colour: its swatch and its name ("255,255,255").
+    if (color.isValid()) {
+        setIcon(colorSwatchIcon(color));
+        setText(colorToText(OdCmEntityColor(OdUInt8(color.red()), OdUInt8(color.green()), OdUInt8(color.blue()))));
+    } else {
+        setIcon(QIcon());
+        setText(QString());
+    }
 }
 
 void OdqPropControlColorref::connectEditSignal()
@@ -131,8 +139,3 @@ void OdqPropControlColorref::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
 }
 
-void OdqPropControlColorref::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QBrush(m_color, Qt::SolidPattern));
-}

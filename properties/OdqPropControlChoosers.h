@@ -60,7 +60,6 @@ protected slots:
     void pickColor();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:

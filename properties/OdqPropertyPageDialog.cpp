@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTreeView>
@@ -102,7 +103,8 @@ OdqPropertyPageDialog::OdqPropertyPageDialog(QWidget *parent, Qt::WindowFlags fl
     m_pageBox = new QGroupBox(m_scrollArea);
     m_scrollArea->setWidget(m_pageBox);
     m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A page wider than its pane (a file chooser on a small dialog) scrolls instead of being cut.
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *frame = new QFrame(this);
     frame->setFrameStyle(QFrame::StyledPanel);
     frame->setLayout(pane);
@@ -380,12 +382,45 @@ void OdqPropertyPageDialog::showCategoryPage(const QModelIndex &index)
         auto *layout = new QVBoxLayout(m_pageBox);
         buildPage(index, layout);
         m_pageBox->show();
+        if (isVisible())
+            makeRoomForPage();
         m_currentCategory = index;
         m_currentPath = indexPath(m_model, index);
         m_hasCurrentPath = index.isValid();
     }
     if (m_refillPending && !m_busy)
         refillWhenIdle();
+}
+
+void OdqPropertyPageDialog::makeRoomForPage()
+{
+    if (!m_splitter || !m_tree || !m_scrollArea || !m_pageBox || m_splitter->orientation() != Qt::Horizontal)
+        return;
+    const int treeIndex = m_splitter->indexOf(m_tree);
+    const int paneIndex = m_splitter->indexOf(m_scrollArea->parentWidget());
+    if (treeIndex < 0 || paneIndex < 0)
+        return;
+    const int missing = m_pageBox->minimumSizeHint().width() - m_scrollArea->viewport()->width();
+    if (missing <= 0)
+        return;
+    QList<int> sizes = m_splitter->sizes();
+    // The tree keeps the width of its widest item shown.
+    const QAbstractItemView *tree = m_tree.data();
+    const int treeNeeds = tree->sizeHintForColumn(0) + 2 * m_tree->frameWidth()
+                          + m_tree->verticalScrollBar()->sizeHint().width();
+    const int taken = qMin(missing, sizes.at(treeIndex) - treeNeeds);
+    if (taken <= 0)
+        return;
+    sizes[treeIndex] -= taken;
+    sizes[paneIndex] += taken;
+    m_splitter->setSizes(sizes);
+}
+
+void OdqPropertyPageDialog::showEvent(QShowEvent *event)
+{
+    OdqPropertyDialog::showEvent(event);
+    // Once the first page has its laid-out width.
+    QMetaObject::invokeMethod(this, [this]() { makeRoomForPage(); }, Qt::QueuedConnection);
 }
 
 void OdqPropertyPageDialog::buildPage(const QModelIndex &index, QBoxLayout *layout)
@@ -433,13 +468,15 @@ QLabel *OdqPropertyPageDialog::createPageLabel(const QModelIndex &index)
     case kPropTypeBool:
     case kPropTypeBoolPictured:
     case kPropTypeBoolNamed:
+    case kPropTypeRadio:
+        // These controls carry the name themselves.
         return nullptr;
     case kPropTypeImage:
         return createItemLabel(m_model, index);
     default:
         break;
     }
-    // Radio buttons get a label as well; an empty name still takes its place in the row.
+    // An empty name still takes its place in the row.
     auto *label = new QLabel(index.data().toString(), m_pageBox);
     label->setEnabled(isEditableCell(index.sibling(index.row(), 1)));
     return label;

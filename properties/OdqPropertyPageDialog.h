@@ -61,6 +61,9 @@ public slots:
     void expand(const QModelIndex &index);
     void collapse(const QModelIndex &index);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void emitExpanded(QTreeWidgetItem *pItem);
     void emitCollapsed(QTreeWidgetItem *pItem);
@@ -86,6 +89,9 @@ private:
     void refillWhenIdle();
     void letModelGo();
     QString itemPath(const QTreeWidgetItem *item) const;
+    // Moves the splitter so that the page pane is as wide as its page, taking the width from the
+    // tree as far as its items stay whole; what is still missing is scrolled.
+    void makeRoomForPage();
 
     QPointer<QTreeWidget> m_tree;
     QPointer<OdqPropertyModel> m_model;

@@ -1,6 +1,7 @@
 #include "DrawingPages.h"
 
 #include <IqAppProps.h>
+#include <IqConsole.h>
 
 #include <CmColor.h>
 #include <DbDatabase.h>
@@ -174,6 +175,15 @@ OdString DrawingPages::saveAsFileName(const OdDbDatabase *drawing)
     return od(info.dir().filePath(info.completeBaseName() + QStringLiteral(".dxf")));
 }
 
+OdString DrawingPages::shownSaveAsFile() const
+{
+    // The file handed to saveas while the drawing still has the name it had then (saveas runs
+    // after the dialog); otherwise the name the console keeps for the drawing.
+    if (!m_postedSaveAs.isEmpty() && m_drawing->getFilename() == m_nameWhenPosted)
+        return m_postedSaveAs;
+    return saveAsFileName(m_drawing);
+}
+
 OdString DrawingPages::xml() const
 {
     const QString base = qs(m_basePath);
@@ -215,7 +225,7 @@ OdString DrawingPages::xml() const
         out += property(page, QStringLiteral("PlotStyleFolder"), QStringLiteral("Plot style folder"),
                         QStringLiteral("folder"), qs(props->toString(OdString(kPlotStyleFolder))));
     out += property(page, QStringLiteral("SaveAs"), QStringLiteral("File written by saveas"), QStringLiteral("filedialog"),
-                    qs(saveAsFileName(m_drawing)),
+                    qs(shownSaveAsFile()),
                     QStringLiteral(" filters=\"DXF (*.dxf)|*.dxf||\" acceptname=\"Choose\" save=\"true\""));
     out += property(page, QStringLiteral("FILLMODE"), QStringLiteral("Fill solids and wide lines (FILLMODE)"),
                     QStringLiteral("bool"), boolText(headerInt(m_drawing, L"$FILLMODE", 1) != 0));
@@ -338,18 +348,8 @@ bool DrawingPages::setDrawingValue(const OdString &name, const OdString &value, 
             error = OdString(L"The drawing has no header section to keep the setting in.");
         return written;
     }
-    if (setting == QLatin1String("SaveAs")) {
-        const QString file = qs(value).trimmed();
-        if (file.isEmpty()) {
-            error = OdString(L"Error : Invalid input.");
-            return false;
-        }
-        // `saveas` writes the drawing's name with ".dxf": the chosen file, with that suffix,
-        // becomes the drawing's name.
-        const QFileInfo info(file);
-        m_drawing->setFilename(od(QDir::cleanPath(info.absoluteDir().filePath(info.completeBaseName() + ".dxf"))));
-        return true;
-    }
+    if (setting == QLatin1String("SaveAs"))
+        return postSaveAs(qs(value).trimmed(), error);
     if (setting == QLatin1String("PlotStyleFolder") && props) {
         return props->set(OdString(kPlotStyleFolder), OdVariant(value));
     }
@@ -366,6 +366,35 @@ bool DrawingPages::setDrawingValue(const OdString &name, const OdString &value, 
     }
     error = OdString(L"OdPropServices::setValueXmlProps error : path to set value was not found.");
     return false;
+}
+
+bool DrawingPages::postSaveAs(const QString &chosen, OdString &error)
+{
+    if (chosen.isEmpty()) {
+        error = OdString(L"Error : Invalid input.");
+        return false;
+    }
+    // saveas gives a name without a suffix ".dxf"; the page shows the file it writes.
+    QString file = chosen;
+    if (QFileInfo(file).suffix().isEmpty() && !file.endsWith(QLatin1Char('.')))
+        file += QStringLiteral(".dxf");
+    // A command line takes no double quote inside a quoted name, and a line break ends the command.
+    if (file.contains(QLatin1Char('"')) || file.contains(QLatin1Char('\n')) || file.contains(QLatin1Char('\r'))) {
+        error = od(QStringLiteral("saveas cannot take the name \"%1\": it holds a double quote or a line break.")
+                       .arg(file));
+        return false;
+    }
+    IqConsole *console = getIqConsole();
+    if (!console) {
+        error = OdString(L"The drawing cannot be saved from here: there is no console to run saveas.");
+        return false;
+    }
+    // The console's saveas checks the name, writes the file and renames the drawing and its tab;
+    // it runs once the command showing this page is over.
+    console->postCommand(QStringLiteral("saveas \"%1\"").arg(file), true, m_drawing);
+    m_postedSaveAs = od(file);
+    m_nameWhenPosted = m_drawing->getFilename();
+    return true;
 }
 
 bool DrawingPages::choices(const OdString &path, OdStringArray &values) const

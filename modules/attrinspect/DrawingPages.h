@@ -1,12 +1,14 @@
 // The drawing's own pages of the `propertypages` dialog, shown after its entities: the layer
 // table as a grid (one row per layer) and a "Drawing" page of settings, one per kind of
 // control. Each value is written back where it lives: the layer records, the drawing's
-// header variables, the application variables and the drawing's file name.
+// header variables and the application variables; the file chosen to save as goes to the
+// console's saveas.
 #pragma once
 
 #include <OdPropServices.h>
 
 class OdDbDatabase;
+class QString;
 
 class DrawingPages
 {
@@ -30,8 +32,15 @@ public:
 private:
     bool setLayerValue(int layer, const OdString &column, const OdString &value, OdString &error);
     bool setDrawingValue(const OdString &name, const OdString &value, OdString &error);
+    // Hands the chosen file to the console's saveas, which runs after the dialog.
+    bool postSaveAs(const QString &file, OdString &error);
+    // What "File written by saveas" shows.
+    OdString shownSaveAsFile() const;
 
     OdPropServices *m_services;
     OdDbDatabase *m_drawing;
     OdString m_basePath;
+    // The last file handed to saveas, and the drawing's name at that time.
+    OdString m_postedSaveAs;
+    OdString m_nameWhenPosted;
 };

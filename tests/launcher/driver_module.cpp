@@ -13,9 +13,19 @@
 //   text (or, for "<modal>", once a modal dialog shows); with QD_DRIVE_CLOSE=1
 //   the main window is then closed as its close button would;
 // - with QD_DRIVE_EXIT=1, once the radius is edited, the program is ended with
-//   exit(1) from the event loop, as Qt ends it when the display goes away.
+//   exit(1) from the event loop, as Qt ends it when the display goes away;
+// - with QD_DRIVE_PAGE set, the page dialog of `propertypages` opens the
+//   category of that name once it shows (and is left open);
+// - with QD_DRIVE_SAVEAS set, in the page dialog's "Drawing" page: the file
+//   the chooser shows ("pagefile="), the name typed into the chooser's field
+//   and confirmed with Return, what the field then shows ("field="), and the
+//   dialog closed; once the console has answered the save, the drawing's tab
+//   ("tab=") and the console's answer ("said="); then `propertypages` again:
+//   the file shown ("field2="), FILLMODE switched off, the dialog closed, and
+//   `qsave` and `quit` typed.
 #include "IqApplication.h"
 #include "IqConsole.h"
+#include "PageCategory.h"
 #include "PollingModule.h"
 
 #include <DbDatabase.h>
@@ -26,8 +36,14 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QCheckBox>
+#include <QFileDialog>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTest>
 #include <QThread>
 #include <QTreeView>
@@ -57,6 +73,46 @@ QTreeView *visiblePalette(QDialog **dialogOut)
         }
     }
     return nullptr;
+}
+
+// The page dialog of `propertypages` now shown; null when there is none.
+QDialog *visiblePageDialog()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->inherits("OdqPropertyPageDialog"))
+            return qobject_cast<QDialog *>(top);
+    return nullptr;
+}
+
+// The file chooser of "File written by saveas".
+QFileDialog *saveAsChooser(QDialog *dialog)
+{
+    return dialog->findChild<QFileDialog *>(QStringLiteral("Entities/Drawing/SaveAs"));
+}
+
+// Closes the page dialog with its Close button.
+void closePageDialog(QDialog *dialog)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String("Close") && button->isVisible()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    dialog->reject();
+}
+
+// The text of the current drawing's tab in the main window.
+QString currentTabText()
+{
+    IqApplication *app = getIqApplication();
+    QMainWindow *window = app ? app->activeMainWindow() : nullptr;
+    auto *area = window ? window->findChild<QMdiArea *>() : nullptr;
+    if (!area)
+        return QString();
+    if (auto *tabs = area->findChild<QTabBar *>(); tabs && tabs->currentIndex() >= 0)
+        return tabs->tabText(tabs->currentIndex());
+    return area->activeSubWindow() ? area->activeSubWindow()->windowTitle() : QString();
 }
 
 double currentRadius()
@@ -90,6 +146,11 @@ private:
             if (m_editDone && qEnvironmentVariableIntValue("QD_DRIVE_EXIT") == 1)
                 std::exit(1);
         }
+        if (!m_pageDone && !qEnvironmentVariableIsEmpty("QD_DRIVE_PAGE"))
+            if (QDialog *dialog = visiblePageDialog())
+                m_pageDone = clickPageCategory(dialog, qEnvironmentVariable("QD_DRIVE_PAGE"));
+        if (!qEnvironmentVariableIsEmpty("QD_DRIVE_SAVEAS"))
+            driveSaveAs();
         const QString waitFor = qEnvironmentVariable("QD_DRIVE_WAIT_FOR");
         if (!m_waitDone && !waitFor.isEmpty()) {
             const bool seen = waitFor == QLatin1String("<modal>") ? QApplication::activeModalWidget() != nullptr
@@ -180,6 +241,74 @@ private:
         }
     }
 
+    // The steps of QD_DRIVE_SAVEAS, one a poll as each becomes possible.
+    void driveSaveAs()
+    {
+        IqConsole *console = getIqConsole();
+        if (!console)
+            return;
+        switch (m_saveAsStep) {
+        case 0: {
+            QDialog *dialog = visiblePageDialog();
+            if (!dialog || !clickPageCategory(dialog, QStringLiteral("Drawing")))
+                return;
+            m_saveAsStep = 1;
+            QFileDialog *chooser = saveAsChooser(dialog);
+            auto *field = chooser ? chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!field) {
+                record(QStringLiteral("field"), QStringLiteral("no file chooser"));
+                closePageDialog(dialog);
+                return;
+            }
+            record(QStringLiteral("pagefile"), chooser->selectedFiles().value(0));
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, qEnvironmentVariable("QD_DRIVE_SAVEAS"));
+            QTest::keyClick(field, Qt::Key_Return);
+            // The chooser reports its file through a queued call; the page is then refreshed.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            chooser = saveAsChooser(dialog);
+            record(QStringLiteral("field"), chooser ? chooser->selectedFiles().value(0) : QString());
+            closePageDialog(dialog);
+            return;
+        }
+        case 1: {
+            // The posted saveas has run once the console said how the save went.
+            const QString history = consoleHistoryText();
+            const int at = qMax(history.lastIndexOf(QLatin1String("Saved \"")),
+                                history.lastIndexOf(QLatin1String("Cannot save")));
+            if (at < 0 || console->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("busy")}})
+                              .toBool())
+                return;
+            m_saveAsStep = 2;
+            record(QStringLiteral("said"), history.mid(at).section(QLatin1Char('\n'), 0, 0));
+            record(QStringLiteral("tab"), currentTabText());
+            console->postCommand(QStringLiteral("propertypages"));
+            return;
+        }
+        case 2: {
+            QDialog *dialog = visiblePageDialog();
+            if (!dialog || !clickPageCategory(dialog, QStringLiteral("Drawing")))
+                return;
+            m_saveAsStep = 3;
+            QFileDialog *chooser = saveAsChooser(dialog);
+            record(QStringLiteral("field2"), chooser ? chooser->selectedFiles().value(0) : QString());
+            if (auto *fill = dialog->findChild<QCheckBox *>(QStringLiteral("Entities/Drawing/FILLMODE")))
+                QTest::mouseClick(fill, Qt::LeftButton, {}, QPoint(8, fill->height() / 2));
+            QCoreApplication::processEvents();
+            closePageDialog(dialog);
+            console->postCommand(QStringLiteral("qsave"));
+            console->postCommand(QStringLiteral("quit"));
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
+    bool m_pageDone = false;
+    int m_saveAsStep = 0;
     bool m_hotKeysDone = false;
     bool m_editDone = false;
     bool m_waitDone = false;

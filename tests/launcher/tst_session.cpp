@@ -18,6 +18,30 @@
 #include <signal.h>
 #include <unistd.h>
 
+namespace {
+
+// The first value of a header variable of a drawing file ("$FILLMODE"); empty when the file
+// cannot be read or has no such variable.
+QString fileHeaderValue(const QString &path, const wchar_t *variable)
+{
+    OdStaticRxObject<OdDbHostAppServices> services;
+    try {
+        OdDbDatabasePtr database = services.readFile(OdString(path.toStdWString()));
+        const OdDxfTagList value = database->headerVariable(OdString(variable));
+        return value.empty() ? QString() : QString::fromStdString(value.front().value);
+    } catch (const OdError &) {
+        return QString();
+    }
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 class SessionTest : public QObject
 {
     Q_OBJECT
@@ -26,6 +50,8 @@ private slots:
     void editSaveDiscardAndRescue();
     void outsideDrawingKeepsItsLines_data();
     void outsideDrawingKeepsItsLines();
+    void saveAsFromTheDrawingPage_data();
+    void saveAsFromTheDrawingPage();
     void rescueThatCannotBeWritten();
     void everyEndingSignalRescues_data();
     void everyEndingSignalRescues();
@@ -240,6 +266,46 @@ void SessionTest::outsideDrawingKeepsItsLines()
     for (int i = 0; i < before.size(); ++i)
         QCOMPARE(after[i], i == radius ? "7.5" + cr : before[i]);
     QVERIFY(after.contains(codepagedrawing::storedText() + cr));
+}
+
+// "File written by saveas" on the Drawing page of `propertypages`: the name typed into its file
+// chooser goes to the console's saveas once the dialog is closed, which writes the file (or
+// refuses the name) and renames the drawing's tab; the page then shows the console's name, and
+// a later qsave writes to it.
+void SessionTest::saveAsFromTheDrawingPage_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written"); // the drawing's file after the save, in the drawing's folder
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a DXF name") << "other.dxf" << "other.dxf" << "Saved \"";
+    QTest::newRow("another suffix refused") << "other.txt" << "plan.dxf" << "drawings are saved as DXF (*.dxf) only";
+}
+
+void SessionTest::saveAsFromTheDrawingPage()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QString, said);
+    const QDir folder(m_temp.filePath(QStringLiteral("saveas-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+    QVERIFY(folder.mkpath("."));
+    const QString plan = folder.filePath("plan.dxf");
+    QFile::remove(plan);
+    QVERIFY(QFile::copy(samplePath(), plan));
+    QVERIFY(QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray original = fileBytes(plan);
+
+    const Run r = run(QStringLiteral("open \"%1\"\npropertypages\n").arg(plan), {"QD_DRIVE_SAVEAS=" + typed});
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    QCOMPARE(r.record.value("pagefile"), plan);
+    QCOMPARE(r.record.value("field"), folder.filePath(typed));
+    QVERIFY2(r.record.value("said").contains(said), qPrintable(r.record.value("said")));
+    QCOMPARE(r.record.value("tab"), written);
+    QCOMPARE(r.record.value("field2"), folder.filePath(written));
+    // The qsave after FILLMODE was switched off wrote the drawing's file of the moment.
+    QCOMPARE(fileHeaderValue(folder.filePath(written), L"$FILLMODE"), QStringLiteral("0"));
+    if (written != QLatin1String("plan.dxf"))
+        QCOMPARE(fileBytes(plan), original);
+    QVERIFY(!QFileInfo::exists(folder.filePath("other.txt")));
 }
 
 // Log-out, Ctrl+C and a closed terminal end the program as SIGTERM does: a

@@ -436,6 +436,7 @@ void TestPropControlOdColor::keysEndTheChooser_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("tabToByLayer");
     QTest::addColumn<int>("key");
     QTest::addColumn<quint32>("word");
     QTest::addColumn<int>("result");
@@ -443,13 +444,19 @@ void TestPropControlOdColor::keysEndTheChooser_data()
     const int accepted = QDialog::Accepted;
     const int rejected = QDialog::Rejected;
     // The cell in row 4, column 6 of the body well holds colour 70.
-    QTest::newRow("index cell, Return") << 0 << "cell" << int(Qt::Key_Return) << 0xC3000046u << accepted;
-    QTest::newRow("index cell, keypad Enter") << 0 << "cell" << int(Qt::Key_Enter) << 0xC3000046u << accepted;
-    QTest::newRow("index cell, Escape") << 0 << "cell" << int(Qt::Key_Escape) << 0xC8000000u << rejected;
-    QTest::newRow("typed index, Return") << 0 << "35" << int(Qt::Key_Return) << 0xC3000023u << accepted;
-    QTest::newRow("typed index, Escape") << 0 << "35" << int(Qt::Key_Escape) << 0xC8000000u << rejected;
-    QTest::newRow("true colour, Return") << 1 << "" << int(Qt::Key_Return) << 0xC2FF0000u << accepted;
-    QTest::newRow("true colour, Escape") << 1 << "" << int(Qt::Key_Escape) << 0xC8000000u << rejected;
+    QTest::newRow("index cell, Return") << 0 << "cell" << false << int(Qt::Key_Return) << 0xC3000046u << accepted;
+    QTest::newRow("index cell, keypad Enter") << 0 << "cell" << false << int(Qt::Key_Enter) << 0xC3000046u
+                                              << accepted;
+    QTest::newRow("index cell, Escape") << 0 << "cell" << false << int(Qt::Key_Escape) << 0xC8000000u << rejected;
+    QTest::newRow("typed index, Return") << 0 << "35" << false << int(Qt::Key_Return) << 0xC3000023u << accepted;
+    QTest::newRow("typed index, Escape") << 0 << "35" << false << int(Qt::Key_Escape) << 0xC8000000u << rejected;
+    QTest::newRow("true colour, Return") << 1 << "" << false << int(Qt::Key_Return) << 0xC2FF0000u << accepted;
+    QTest::newRow("true colour, Escape") << 1 << "" << false << int(Qt::Key_Escape) << 0xC8000000u << rejected;
+    // Return on a By button that has the focus still ends the chooser with what was picked before.
+    QTest::newRow("index cell, Tab to ByLayer, Return") << 0 << "cell" << true << int(Qt::Key_Return) << 0xC3000046u
+                                                        << accepted;
+    QTest::newRow("typed index, Tab to ByLayer, Return") << 0 << "35" << true << int(Qt::Key_Return) << 0xC3000023u
+                                                         << accepted;
 }
 
 // Return and Enter on either tab reach the chooser's OK, Escape cancels the chooser, and the
@@ -458,11 +465,13 @@ void TestPropControlOdColor::keysEndTheChooser()
 {
     QFETCH(int, tab);
     QFETCH(QString, action);
+    QFETCH(bool, tabToByLayer);
     QFETCH(int, key);
     QFETCH(quint32, word);
     QFETCH(int, result);
 
     bool shown = false;
+    bool onByLayer = false;
     bool ended = false;
     bool pageKept = false;
     bool byDefault = true;
@@ -480,6 +489,11 @@ void TestPropControlOdColor::keysEndTheChooser()
         } else if (!action.isEmpty()) {
             typeInto(page->colorLineEdit(), action);
         }
+        if (tabToByLayer) {
+            for (int i = 0; i < 20 && QApplication::focusWidget() != page->byLayerButton(); ++i)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Tab);
+            onByLayer = QApplication::focusWidget() == page->byLayerButton();
+        }
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : dialog, Qt::Key(key),
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
@@ -495,6 +509,7 @@ void TestPropControlOdColor::keysEndTheChooser()
     OdCmEntityColor chosen;
     selectColorDialog(chosen, colorOf(0xC3000001), nullptr, true, true);
     QVERIFY(shown);
+    QCOMPARE(onByLayer, tabToByLayer);
     QVERIFY(ended);
     QCOMPARE(endedWith, result);
     QVERIFY(pageKept);

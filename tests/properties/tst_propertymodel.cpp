@@ -996,7 +996,8 @@ void PropertyModelTest::gridRebuildsOncePerRefill()
     QCOMPARE(gridRowsOf(grid), rows);
 }
 
-// Outside a refill: a row made or removed rebuilds at once; one changed value tells its one cell.
+// Outside a refill: a row made or removed rebuilds at once; one changed value tells its one cell,
+// a renamed leaf renames its column.
 void PropertyModelTest::gridFollowsSingleChanges()
 {
     OdqPropertyModel model;
@@ -1022,6 +1023,18 @@ void PropertyModelTest::gridFollowsSingleChanges()
 
     QVERIFY(model.removeItem(model.itemOfIndex(model.indexOfPath("G/R1"))));
     QCOMPARE(reset.count(), 1);
+    QCOMPARE(gridRowsOf(grid), (QStringList{"2A new 2C"}));
+
+    // A leaf renamed on its own is no single cell any more: its column takes the new name.
+    OdqPropertyItem *a = model.itemOfIndex(model.indexOfPath("G/R2/A"));
+    QVERIFY(a);
+    texts = a->columnTexts();
+    texts[0] = QStringLiteral("Z");
+    a->setColumnTexts(texts);
+    const QModelIndex aName = model.indexOfPath("G/R2/A");
+    emit model.dataChanged(aName, aName.sibling(aName.row(), model.columnCount() - 1));
+    QCOMPARE(grid.columnNames(), (QStringList{"Z", "B", "C"}));
+    QCOMPARE(grid.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Z"));
     QCOMPARE(gridRowsOf(grid), (QStringList{"2A new 2C"}));
 }
 

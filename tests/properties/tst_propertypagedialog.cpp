@@ -144,6 +144,7 @@ private slots:
 
     void categoryTreeAndFirstPage();
     void radioRow();
+    void widePageTakesWidthFromTheTree();
     void gridCategory();
     void sameNamedSiblings();
     void expandedStatesReachModel();
@@ -340,19 +341,45 @@ void PropertyPageDialogTest::categoryTreeAndFirstPage()
     QCOMPARE(pageControls(dialog, true), QStringList({"Top/General/Advanced/Depth"}));
 }
 
+// A radio button carries its name: the row has no label beside it saying it again.
 void PropertyPageDialogTest::radioRow()
 {
     Source source;
     auto model = makeModel({"Top|Type=\"category\"", "Top/Mode|Type=\"category\"",
-                            "Top/Mode/Fast|Type=\"radio\" Value=\"true\""},
+                            "Top/Mode/Fast|Type=\"radio\" Value=\"true\"",
+                            "Top/Mode/Slow|Type=\"radio\" Value=\"false\"", "Top/Mode/Note|Value=\"x\""},
                            &source);
     OdqPropertyPageDialog dialog;
     dialog.setPageWidget(model.get());
-    QCOMPARE(pageLabels(dialog), QStringList({"Fast"}));
+    QCOMPARE(pageLabels(dialog), QStringList({"Note"}));
     auto *radio = dialog.pageBox()->findChild<QRadioButton *>("Top/Mode/Fast");
     QVERIFY(radio);
     QCOMPARE(radio->text(), QStringLiteral("Fast"));
     QVERIFY(radio->isChecked());
+}
+
+// A page wider than its pane takes the width it lacks from the tree, which keeps its items whole.
+void PropertyPageDialogTest::widePageTakesWidthFromTheTree()
+{
+    Source source;
+    const QString name(25, QLatin1Char('W'));
+    auto model = makeModel({"Top|Type=\"category\"", "Top/Wide|Type=\"category\"",
+                            "Top/Wide/" + name + "|Value=\"x\""},
+                           &source);
+    OdqPropertyPageDialog dialog;
+    dialog.resize(640, 480);
+    dialog.setPageWidget(model.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    const int pageWidth = dialog.pageBox()->minimumSizeHint().width();
+    // Wider than the two thirds of the dialog the page pane has at first.
+    QVERIFY2(pageWidth > 2 * dialog.width() / 3, qPrintable(QString::number(pageWidth)));
+    QTreeWidget *tree = dialog.categoryTree();
+    QVERIFY(tree->width() < dialog.width() / 3);
+    QVERIFY(tree->viewport()->width() >= static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0));
+    QVERIFY2(dialog.scrollArea()->viewport()->width() >= pageWidth,
+             qPrintable(QStringLiteral("%1 < %2").arg(dialog.scrollArea()->viewport()->width()).arg(pageWidth)));
 }
 
 void PropertyPageDialogTest::gridCategory()

@@ -1,6 +1,8 @@
 #include "DialogKeys.h"
+#include "FakeConsole.h"
 #include "FakePropViews.h"
 #include "FakeViewSystem.h"
+#include "PageCategory.h"
 #include "TestApplication.h"
 
 #include <IqAppProps.h>
@@ -27,6 +29,8 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -150,15 +154,7 @@ bool openCategory(QDialog *dialog, const QString &name)
         if (!QTest::qWaitForWindowExposed(dialog))
             return false;
     }
-    auto *tree = dialog->findChild<QTreeWidget *>();
-    const QList<QTreeWidgetItem *> items =
-        tree ? tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive) : QList<QTreeWidgetItem *>();
-    if (items.isEmpty())
-        return false;
-    tree->scrollToItem(items.first());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(items.first()).center());
-    QCoreApplication::processEvents();
-    return tree->currentItem() == items.first();
+    return clickPageCategory(dialog, name);
 }
 
 // The status line of a page dialog.
@@ -213,6 +209,8 @@ private slots:
     void layerGrid();
     void drawingPage_data();
     void drawingPage();
+    void drawingPageFits_data();
+    void drawingPageFits();
     void cleanupTestCase();
 
 private:
@@ -839,26 +837,37 @@ void PropModulesTest::layerGrid()
 void PropModulesTest::drawingPage_data()
 {
     QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("subfolder"); // where the file chooser is when "plan2" is typed
     QTest::addColumn<QString>("expected");
-    QTest::newRow("check box: FILLMODE") << "FILLMODE" << "$FILLMODE 0";
-    QTest::newRow("radio button: MEASUREMENT") << "Metric" << "$MEASUREMENT 1";
-    QTest::newRow("folder chooser: plot styles") << "PlotStyleFolder" << "Vars/ddplotstylepaths %1/styles";
-    QTest::newRow("colour button: model background") << "ModelBackground"
-                                                     << "Options/Display/ModelBackground 0x563412";
-    QTest::newRow("file chooser: saveas") << "SaveAs" << "file %1/plan2.dxf";
+    QTest::addColumn<QString>("status");
+    QTest::newRow("check box: FILLMODE") << "FILLMODE" << "" << "$FILLMODE 0" << "";
+    QTest::newRow("radio button: MEASUREMENT") << "Metric" << "" << "$MEASUREMENT 1" << "";
+    QTest::newRow("folder chooser: plot styles") << "PlotStyleFolder" << "" << "Vars/ddplotstylepaths %1/styles" << "";
+    QTest::newRow("colour button: model background") << "ModelBackground" << ""
+                                                     << "Options/Display/ModelBackground 0x563412" << "";
+    // The drawing keeps its name: the console's saveas renames it once it has written the file.
+    QTest::newRow("file chooser: saveas") << "SaveAs" << "" << "posted saveas \"%1/plan2.dxf\"" << "";
+    QTest::newRow("file chooser: a name saveas cannot take")
+        << "SaveAs" << "q\"s" << "posted "
+        << "saveas cannot take the name \"%1/q\"s/plan2.dxf\": it holds a double quote or a line break.";
 }
 
 void PropModulesTest::drawingPage()
 {
     QFETCH(QString, setting);
+    QFETCH(QString, subfolder);
     QFETCH(QString, expected);
+    QFETCH(QString, status);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     expected = expected.arg(folder.path());
+    status = status.arg(folder.path());
     MemoryAppProps props;
     props.values[QStringLiteral("Vars/ddplotstylepaths")] = QStringLiteral("PlotStyles");
     props.values[QStringLiteral("Options/Display/ModelBackground")] = QStringLiteral("0xffffff");
     app()->registerObject(QStringLiteral(IqAppProps_iid), &props);
+    FakeConsole console;
+    app()->registerObject(QStringLiteral(IqConsole_iid), &console);
     m_choosers = [&](const vesk_qt_ui_core::ModalRequest &request) {
         if (request.kind == vesk_qt_ui_core::ModalKind::ChooseFolder)
             return vesk_qt_ui_core::ModalAnswer::accepted(folder.path() + QStringLiteral("/styles"));
@@ -866,7 +875,7 @@ void PropModulesTest::drawingPage()
             return vesk_qt_ui_core::ModalAnswer::chosenColour(QColor(0x12, 0x34, 0x56));
         return vesk_qt_ui_core::ModalAnswer::cancelled();
     };
-    QString shownSaveAs;
+    QString shownSaveAs, shownAfter, shownStatus;
     const QString name = QStringLiteral("Entities/Drawing/") + setting;
     OdDbDatabasePtr drawing = runWithPages(kTablesDrawing, [&](QDialog *dialog) {
         QVERIFY(openCategory(dialog, QStringLiteral("Drawing")));
@@ -874,7 +883,8 @@ void PropModulesTest::drawingPage()
         QVERIFY2(control && control->isVisible(), qPrintable(name));
         if (auto *chooser = qobject_cast<QFileDialog *>(control)) {
             shownSaveAs = chooser->selectedFiles().value(0);
-            chooser->setDirectory(folder.path());
+            QVERIFY(QDir(folder.path()).mkpath(subfolder.isEmpty() ? QStringLiteral(".") : subfolder));
+            chooser->setDirectory(folder.path() + QLatin1Char('/') + subfolder);
             auto *field = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(field);
             field->setFocus();
@@ -888,8 +898,15 @@ void PropModulesTest::drawingPage()
         }
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        shownStatus = statusLine(dialog)->isVisible() ? statusLine(dialog)->text() : QString();
+        // Another page and back: the page is built again from the drawing's values.
+        if (qobject_cast<QFileDialog *>(control) && openCategory(dialog, QStringLiteral("Layers"))
+            && openCategory(dialog, QStringLiteral("Drawing")))
+            if (auto *chooser = dialog->findChild<QFileDialog *>(name))
+                shownAfter = chooser->selectedFiles().value(0);
     });
     m_choosers = nullptr;
+    app()->unregisterObject(QStringLiteral(IqConsole_iid), &console);
     app()->unregisterObject(QStringLiteral(IqAppProps_iid), &props);
     const auto header = [&](const wchar_t *variable) {
         const OdDxfTagList value = drawing->headerVariable(OdString(variable));
@@ -901,6 +918,7 @@ void PropModulesTest::drawingPage()
     for (auto it = props.values.cbegin(); it != props.values.cend(); ++it)
         now[it.key()] = it.value();
     now[QStringLiteral("file")] = QString::fromStdWString(drawing->getFilename().str());
+    now[QStringLiteral("posted")] = console.posted.join(QLatin1Char('|'));
     const QString key = expected.section(QLatin1Char(' '), 0, 0);
     QCOMPARE(now.value(key), expected.section(QLatin1Char(' '), 1));
     // Nothing else changed.
@@ -908,11 +926,99 @@ void PropModulesTest::drawingPage()
                                   {"$MEASUREMENT", "0"},
                                   {"Vars/ddplotstylepaths", "PlotStyles"},
                                   {"Options/Display/ModelBackground", "0xffffff"},
-                                  {"file", ""}};
+                                  {"file", ""},
+                                  {"posted", ""}};
     before[key] = now.value(key);
     QCOMPARE(now, before);
-    if (setting == QLatin1String("SaveAs"))
+    QCOMPARE(shownStatus, status);
+    if (setting == QLatin1String("SaveAs") && status.isEmpty()) {
         QCOMPARE(shownSaveAs, QDir::homePath() + QStringLiteral("/Drawing.dxf"));
+        // Until saveas has run, the page shows the file it will write.
+        QCOMPARE(shownAfter, folder.path() + QStringLiteral("/plan2.dxf"));
+    }
+}
+
+// The "Drawing" page as a person sees it in a dialog made for a main window of the program's
+// first size and for one filling a 1024 x 768 screen: every control whole, on the page or
+// reached by scrolling; each row's name said once; the model background showing its colour
+// and its name.
+void PropModulesTest::drawingPageFits_data()
+{
+    QTest::addColumn<QSize>("mainWindow");
+    QTest::newRow("default size") << QSize(800, 600);
+    QTest::newRow("1024x768") << QSize(1024, 768);
+}
+
+void PropModulesTest::drawingPageFits()
+{
+    QFETCH(QSize, mainWindow);
+    QMainWindow window;
+    window.resize(mainWindow);
+    app()->mainWindow = &window;
+    app()->placements.clear();
+    MemoryAppProps props;
+    props.values[QStringLiteral("Vars/ddplotstylepaths")] = QStringLiteral("PlotStyles");
+    props.values[QStringLiteral("Options/Display/ModelBackground")] = QStringLiteral("0x563412");
+    app()->registerObject(QStringLiteral(IqAppProps_iid), &props);
+    QStringList broken;
+    QMap<QString, int> said;
+    QString colourName;
+    bool colourPainted = false;
+    const QStringList names{"Plot style folder",         "File written by saveas",
+                            "Fill solids and wide lines (FILLMODE)", "Imperial (MEASUREMENT 0)",
+                            "Metric (MEASUREMENT 1)",    "Model background"};
+    runWithPages(kTablesDrawing, [&](QDialog *dialog) {
+        QVERIFY(openCategory(dialog, QStringLiteral("Drawing")));
+        auto *pages = qobject_cast<OdqPropertyPageDialog *>(dialog);
+        QVERIFY(pages);
+        QScrollArea *area = pages->scrollArea();
+        QWidget *box = pages->pageBox();
+        const QSize viewport = area->viewport()->size();
+        const int reachRight = viewport.width()
+                               + (area->horizontalScrollBar()->isVisible() ? area->horizontalScrollBar()->maximum() : 0);
+        const int reachBottom = viewport.height()
+                                + (area->verticalScrollBar()->isVisible() ? area->verticalScrollBar()->maximum() : 0);
+        // The editor controls, and the buttons inside them (the file chooser's "Choose", the folder's "...").
+        QList<QWidget *> controls;
+        for (QWidget *widget : box->findChildren<QWidget *>())
+            if (widget->isVisibleTo(box)
+                && (getIqPropControl(widget)
+                    || (qobject_cast<QPushButton *>(widget) && getIqPropControl(widget->parentWidget()))))
+                controls << widget;
+        QVERIFY(controls.size() >= names.size());
+        for (QWidget *control : controls) {
+            const QRect rect(control->mapTo(box, QPoint(0, 0)), control->size());
+            // A control given less than it needs is squeezed; the buttons inside are placed by their control.
+            const QSize least = getIqPropControl(control) ? control->minimumSizeHint() : QSize();
+            const bool whole = box->rect().contains(rect) && rect.right() < reachRight && rect.bottom() < reachBottom
+                               && control->width() >= least.width() && control->height() >= least.height();
+            if (!whole)
+                broken << QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 (page reaches %7x%8)")
+                              .arg(control->metaObject()->className(), control->objectName())
+                              .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())
+                              .arg(reachRight).arg(reachBottom);
+        }
+        for (QLabel *label : box->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+            if (label->isVisibleTo(box))
+                ++said[label->text()];
+        for (QAbstractButton *button : box->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+            if (button->isVisibleTo(box))
+                ++said[button->text()];
+        auto *colour = box->findChild<QPushButton *>(QStringLiteral("Entities/Drawing/ModelBackground"));
+        QVERIFY(colour);
+        colourName = colour->text();
+        const QImage picture = colour->grab().toImage();
+        for (int y = 0; y < picture.height() && !colourPainted; ++y)
+            for (int x = 0; x < picture.width() && !colourPainted; ++x)
+                colourPainted = picture.pixel(x, y) == qRgb(0x12, 0x34, 0x56);
+    });
+    app()->unregisterObject(QStringLiteral(IqAppProps_iid), &props);
+    app()->mainWindow = nullptr;
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n'))));
+    for (const QString &name : names)
+        QVERIFY2(said.value(name) == 1, qPrintable(QStringLiteral("%1: %2").arg(name).arg(said.value(name))));
+    QVERIFY(colourPainted);
+    QCOMPARE(colourName, QStringLiteral("18,52,86"));
 }
 
 void PropModulesTest::cleanupTestCase()
