@@ -107,7 +107,18 @@ public:
     explicit PreviousFile(const QString &file) : m_file(file), m_copy(file + QStringLiteral(".keep"))
     {
         const QByteArray copy = QFile::encodeName(m_copy);
-        ::unlink(copy.constData()); // left by a run that ended in the middle of a write
+        struct stat left;
+        if (::lstat(copy.constData(), &left) == 0) {
+            // A run ended in the middle of a write: what it kept may be all that is left of the
+            // file as it was, so it is set aside, never removed.
+            QString error;
+            const QString keptAs = kvMoveAside(m_copy, &error);
+            if (keptAs.isEmpty())
+                qWarning("%s", qPrintable(error));
+            else
+                qWarning("Settings file %s: an earlier run ended while writing it; the file as it was then is kept as %s",
+                         qPrintable(m_file), qPrintable(keptAs));
+        }
         if (::lstat(QFile::encodeName(m_file).constData(), &m_before) != 0) {
             m_state = errno == ENOENT ? NoFile : NotKept;
             m_error = qt_error_string(errno);

@@ -34,5 +34,7 @@ QD_EXPORT void checkSettingsFiles(const QStringList &files);
 // file as it was is kept aside first; after the sync the file is read back and compared with
 // the values in memory, and on a difference (a full disk cuts the file short, and Qt still puts
 // it in place) the file as it was is put back and the user is told (status journal, command
-// line, standard error). Answers whether the file now holds the values.
+// line, standard error). Answers whether the file now holds the values. The file as it was is
+// kept as "<file>.keep" while the write runs; one left by a run that ended meanwhile is set
+// aside to "<file>.keep.bad" and named, never removed.
 QD_EXPORT bool syncSettings(QSettings &settings);

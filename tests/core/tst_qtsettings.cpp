@@ -44,6 +44,7 @@ private slots:
     void fullDiskPutsTheFileBack_data();
     void fullDiskPutsTheFileBack();
     void readOnlyFolderKeepsTheFile();
+    void copyLeftByAnEndedRunIsKept();
 
 private:
     // The settings file of the case (placed as `place`, with `content` unless New) and, for a
@@ -210,6 +211,24 @@ void QtSettingsTest::readOnlyFolderKeepsTheFile()
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!synced);
     QCOMPARE(kvfixtures::contents(path), manyKeys(3));
+}
+
+// A run that ended between keeping the file as it was and checking the write left its copy:
+// the next write sets that copy aside, and names it, rather than removing it.
+void QtSettingsTest::copyLeftByAnEndedRunIsKept()
+{
+    QString target;
+    const QString path = placeFile(File, manyKeys(3), &target);
+    QVERIFY(kvfixtures::putFile(path + ".keep", manyKeys(300)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Settings file %1: an earlier run ended while "
+                                                                         "writing it; the file as it was then is kept as %2$")
+                                                              .arg(QRegularExpression::escape(path),
+                                                                   QRegularExpression::escape(path + ".keep.bad"))));
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Palette/width"), 90);
+    QVERIFY(syncSettings(settings));
+    QCOMPARE(kvfixtures::contents(path + ".keep.bad"), manyKeys(300));
+    QVERIFY(!QFileInfo::exists(path + ".keep"));
 }
 
 QTEST_GUILESS_MAIN(QtSettingsTest)
