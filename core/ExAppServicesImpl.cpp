@@ -3,6 +3,7 @@
 #include "IqConsole.h"
 #include "OdqServices.h"
 #include "OdqServicesText.h"
+#include "SettingsFiles.h"
 
 #include <OdError.h>
 
@@ -204,7 +205,9 @@ void ExAppServicesImpl::writeSavedValue(const OdString &key, int type, const voi
     default:
         return;
     }
-    QSettings().setValue(settingsKey(key), text);
+    QSettings settings;
+    settings.setValue(settingsKey(key), text);
+    syncSettings(settings);
 }
 
 bool ExAppServicesImpl::isManagedModule(OdString &moduleName, OdString *text)

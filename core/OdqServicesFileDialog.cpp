@@ -9,6 +9,7 @@
 #include "OdqServices.h"
 #include "OdqServicesFileDialog.h"
 #include "OdqServicesText.h"
+#include "SettingsFiles.h"
 
 #include "interfaces/IqApplication.h"
 
@@ -249,6 +250,7 @@ OdString OdqServices::fileDialog(int flags, const OdString &caption, const OdStr
     if (!sameFolder(chosenFolder, lastFolder))
         settings.setValue(prefix + QStringLiteral("lastpath"), chosenFolder);
     settings.setValue(prefix + QStringLiteral("lastFile"), chosen.absoluteFilePath());
+    syncSettings(settings);
 
     QString answer = QDir::toNativeSeparators(canonical.isEmpty() ? chosen.absoluteFilePath() : canonical);
     if (filterAskedFor) {

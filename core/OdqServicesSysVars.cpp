@@ -11,6 +11,9 @@
 
 #include <QCoreApplication>
 
+#include <limits>
+#include <type_traits>
+
 namespace {
 
 // Texts compare by their characters, numbers by value.
@@ -25,6 +28,20 @@ bool sameValue(const T &a, const T &b)
     return a == b;
 }
 
+// The integer type whose range a variable's values have: its own, or for an
+// enumeration the type under it.
+template <class T, bool isEnum = std::is_enum<T>::value>
+struct IntegerOf
+{
+    using type = T;
+};
+
+template <class T>
+struct IntegerOf<T, true>
+{
+    using type = typename std::underlying_type<T>::type;
+};
+
 // Reads and writes one variable through the profile. Integer types (bools and
 // enumerations included) go through the 64-bit integer form of their code.
 template <class T, bool direct = std::is_same<T, OdString>::value || std::is_floating_point<T>::value>
@@ -35,7 +52,17 @@ struct SysVarTraits
         long long stored = 0;
         if (!getRegSysVar(registry, name, code, stored))
             return false;
-        value = code == 290 ? T(stored != 0) : T(stored);
+        if (code == 290) {
+            value = T(stored != 0);
+            return true;
+        }
+        // A number the variable's own type cannot hold (40000 for a signed 16-bit
+        // variable) is no setting: narrowed it would turn into another number.
+        using Limits = std::numeric_limits<typename IntegerOf<T>::type>;
+        static_assert(sizeof(T) < sizeof(long long), "the range must fit the stored form");
+        if (stored < (long long)Limits::min() || stored > (long long)Limits::max())
+            return false;
+        value = T(stored);
         return true;
     }
     static void write(IParam *registry, const OdString &name, int code, const T &value)

@@ -5,6 +5,7 @@
 #include "OdqApplication.h"
 #include "OdqServices.h"
 #include "OdqStartup.h"
+#include "SettingsFiles.h"
 
 #include <CXString.h>
 #include <KVSupport.h>
@@ -70,6 +71,9 @@ void initApplication(OdqApplication *app)
     QCoreApplication::setApplicationName(QStringLiteral("Quadrel"));
     QCoreApplication::setOrganizationName(QStringLiteral("Mereton"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.7182.4217"));
+    // Before anything reads them: a pipe or a device in their place would hold or flood the
+    // first QSettings.
+    checkSettingsFiles(userSettingsFiles());
 
     QString basePath = QCoreApplication::applicationFilePath();
     if (!QFileInfo(basePath).suffix().isEmpty())

@@ -31,7 +31,11 @@ void writeStatusToJournal(const QString &text)
 void reportFileFailure(const QString &text)
 {
     writeStatusToJournal(text);
-    if (IqConsole *console = getIqConsole())
+    IqConsole *console = getIqConsole();
+    if (console)
         console->printMessage(text);
-    qWarning("%s", qPrintable(text));
+    // A run without a person (QD_NONINTERACTIVE=1) has the console's lines on standard output
+    // already: the message is not repeated on standard error.
+    if (!console || qEnvironmentVariableIntValue("QD_NONINTERACTIVE") != 1)
+        qWarning("%s", qPrintable(text));
 }

@@ -12,5 +12,6 @@ QD_EXPORT void writeStatusToJournal(const QString &text);
 
 // Tells the user that a file the program keeps could not be written, wherever a message can
 // still reach them (at shut-down the console is often gone): the journal, the console when
-// there is one, and standard error.
+// there is one, and standard error (unless the console mirrors its lines to standard output,
+// in a run without a person: each failure reaches the terminal once).
 QD_EXPORT void reportFileFailure(const QString &text);

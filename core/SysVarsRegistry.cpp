@@ -110,10 +110,10 @@ bool getRegSysVar(IParam *registry, const OdString &name, int code, long long &v
     if ((code == 280 && !fits(8)) || (code == 5003 && !fits(16)) || (code == 5010 && !fits(32)))
         return false;
     switch (code) {
-    case 280: value = whole & 0xFF; return true;
+    case 280:
+    case 5003:
+    case 5010: value = whole; return true;
     case 290: value = whole == 1 ? 1 : 0; return true;
-    case 5003: value = whole & 0xFFFF; return true;
-    case 5010: value = whole & 0xFFFFFFFFll; return true;
     default: return false;
     }
 }

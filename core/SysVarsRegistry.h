@@ -57,6 +57,8 @@ void collectSysVarSections(IParam *node, SysVarSectionMap &sections, const std::
 // into `value`; false when it is absent, of a kind the code cannot read, out
 // of the code's range (an integer wider than its width, signed or unsigned; a
 // double that is not finite), or the code is unknown (`value` is then untouched).
+// An integer comes as the number stored, unnarrowed: the caller checks it against the
+// range of the variable's own type.
 bool getRegSysVar(IParam *registry, const OdString &name, int code, long long &value);
 bool getRegSysVar(IParam *registry, const OdString &name, int code, double &value);
 bool getRegSysVar(IParam *registry, const OdString &name, int code, OdString &value);

@@ -3,6 +3,8 @@
 #include "OdqApplication.h"
 #include "OdqPlotDialog.h"
 #include "OdPropServicesImpl.h"
+#include "SettingsFiles.h"
+#include "StatusJournal.h"
 
 #include "IqConsole.h"
 #include "IqViewSystem.h"
@@ -339,9 +341,16 @@ void OdqMainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    QSettings().setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
-    if (Qtitan::DockPanelManager *docks = veskGetDockPanelManager(); docks && !m_dockingStateFile.isEmpty())
-        docks->saveStateToFile(m_dockingStateFile, true);
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
+        syncSettings(settings);
+    }
+    if (Qtitan::DockPanelManager *docks = veskGetDockPanelManager(); docks && !m_dockingStateFile.isEmpty()) {
+        QString error;
+        if (!docks->saveStateToFile(m_dockingStateFile, true, &error))
+            reportFileFailure(tr("The panel layout is not saved to \"%1\": %2").arg(m_dockingStateFile, error));
+    }
 
     OdRxDynamicLinker *linker = odrxDynamicLinker();
     OdRxModulePtr held[] = {linker->getModule(OdString(kConsoleModule)), linker->getModule(OdString(L"TD_DgnDb.tx")),
@@ -506,6 +515,7 @@ void OdqMainWindow::saveWidgetPlacement(QWidget *widget, const QString &key) con
         settings.setValue(prefix + QLatin1String("pos"), widget->pos());
         settings.setValue(prefix + QLatin1String("size"), widget->size());
     }
+    syncSettings(settings);
 }
 
 void OdqMainWindow::restoreWidgetPlacement(QWidget *widget, const QString &key, int defaultWidth,

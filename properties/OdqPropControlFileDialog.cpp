@@ -1,6 +1,7 @@
 #include "OdqPropControlFileDialog.h"
 
 #include "IqApplication.h"
+#include "SettingsFiles.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -131,6 +132,7 @@ OdqPropControlFileDialog::~OdqPropControlFileDialog()
     settings->setValue(QStringLiteral("filter"), selectedNameFilter());
     settings->setValue(pathKey(selectedNameFilter()), folder);
     settings->setValue(QStringLiteral("lastpath"), folder);
+    syncSettings(*settings);
 }
 
 QVariant OdqPropControlFileDialog::value() const

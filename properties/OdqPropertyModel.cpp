@@ -2,6 +2,7 @@
 
 #include "OdqValueTexts.h"
 #include "OdqXmlUtils.h"
+#include <SettingsFiles.h>
 
 #include <IqAppProps.h>
 #include <IqConsole.h>
@@ -1050,4 +1051,5 @@ void savePaletteColumnWidth(QTreeView *view)
         return;
     QSettings settings(QStringLiteral("Odq"), settingsApplicationName());
     settings.setValue(key, view->columnWidth(0));
+    syncSettings(settings);
 }

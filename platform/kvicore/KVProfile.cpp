@@ -302,7 +302,7 @@ bool KVProfileStore::save()
         QString error;
         const QString keptAs = kvMoveAside(m_path, &error);
         if (keptAs.isEmpty()) {
-            qWarning("kvicore: the profile is not written: %s", qPrintable(error));
+            reportFailure(QStringLiteral("kvicore: the profile is not written: %1").arg(error));
             return false;
         }
         qWarning("kvicore: the unusable profile %s is kept as %s", qPrintable(m_path), qPrintable(keptAs));
@@ -311,12 +311,21 @@ bool KVProfileStore::save()
     QString error;
     if (!kvWriteFileAtomically(m_path, kvProfileText(*m_root), &error)) {
         // The previous profile stays as it was; the values of this run are lost, and the user is told.
-        qWarning("kvicore: cannot write the profile %s: %s; the previous profile is kept", qPrintable(m_path),
-                 qPrintable(error));
+        reportFailure(QStringLiteral("kvicore: cannot write the profile %1: %2; the previous profile is kept")
+                          .arg(m_path, error));
         return false;
     }
     m_dirty = false;
+    m_reportedFailure.clear();
     return true;
+}
+
+void KVProfileStore::reportFailure(const QString &message)
+{
+    if (message == m_reportedFailure)
+        return;
+    m_reportedFailure = message;
+    qWarning("%s", qPrintable(message));
 }
 
 IParam *KVProfileObject::section(const char *name, int create)

@@ -37,18 +37,23 @@ public:
     void markDirty() { m_dirty = true; }
     bool isDirty() const { return m_dirty; }
     // Writes the values that the user set, atomically; true on success or when nothing changed.
+    // A failure is reported with qWarning, once: the same failure again (the write at exit
+    // after a failed flush) is not repeated.
     bool save();
     QString filePath() const { return m_path; }
     QString loadError() const { return m_loadError; }
 
 private:
     void load();
+    // Reports `message` unless it is the failure reported last.
+    void reportFailure(const QString &message);
 
     QString m_path;
     std::shared_ptr<KVNode> m_root;
     bool m_dirty = false;
     bool m_keepBrokenFile = false; // the file on disk could not be used: move it aside before writing
     QString m_loadError;
+    QString m_reportedFailure; // the last failed write's message, until a write succeeds
 };
 
 class KVProfileObject final : public CKVUnknownImpl<IProfile>

@@ -24,7 +24,7 @@
 // other elements or attributes are allowed. <value> has a "name" and an optional "type":
 // "text" (the default; the element's text, nothing trimmed), "int", "long" or "double"
 // (the trimmed text as a number in the C locale). Names are case-sensitive and unique
-// among their siblings; node names contain no backslash, because lookups take
+// among their siblings; node and section names contain no backslash, because lookups take
 // backslash-separated paths. Folders (the interior folder and every part of a <dir> list)
 // may use ${CONFIG} (the per-user folder <generic config folder>/Mereton/Quadrel) and
 // ${HOME}; a relative folder is taken relative to the world file's own folder; an empty
@@ -207,6 +207,8 @@ void parseProfile(KVNode &root, const QDomElement &e)
             fail(c, QStringLiteral("unexpected <%1> inside <profile>").arg(c.tagName()));
         checkAttributes(c, {"name"});
         const QString name = requiredName(c);
+        if (name.contains(QLatin1Char('\\')))
+            fail(c, QStringLiteral("section name \"%1\" holds a backslash").arg(name));
         if (root.findChild(kvtext::toUtf8(name)))
             fail(c, QStringLiteral("section \"%1\" given twice").arg(name));
         KVNode &section = *root.addChild(kvtext::toUtf8(name));

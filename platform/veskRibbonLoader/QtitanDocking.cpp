@@ -9,8 +9,10 @@
 // <MainWindow> under the root, no attributes but "version" and "checksum" on the root, no
 // other elements, no document type declaration; blanks around the base64 text are allowed.
 // Anything else (a file without the checksum or whose state does not match it, and a file
-// that is not a regular file or is larger than 4 MiB) is refused as a whole. The window
-// geometry is kept by the window itself, not here.
+// that is not a regular file or is larger than 4 MiB) is refused as a whole, and so is a state
+// the window does not take. A refused layout is moved aside to "<file>.bad" (or "<file>.bad.N"),
+// named on standard error, so that the layout saved at the end of the run does not silently
+// take its place. The window geometry is kept by the window itself, not here.
 //
 // Qt's own restore is not safe on every state that passes these checks. While it runs, a
 // marker file "<file>.restoring" stands beside the layout file; a start that finds the marker
@@ -49,15 +51,17 @@ QString restoringMarker(const QString &path)
     return path + QStringLiteral(".restoring");
 }
 
-// The whole of a regular file of bounded size, or false. The platform's reader never opens
-// what is no regular file and never waits on a pipe put there meanwhile.
-bool readRegularFile(const QString &path, QByteArray *bytes)
+// Moves the layout file at `path` aside, so that it is neither used nor written over, and says
+// so on standard error: the layout `why`.
+void setAside(const QString &path, const char *why)
 {
-    const KVFileRead read = kvReadRegularFile(path);
-    if (read.status != KVFileRead::Read || read.bytes.size() > maxFileSize)
-        return false;
-    *bytes = read.bytes;
-    return true;
+    QString error;
+    const QString keptAs = kvMoveAside(path, &error);
+    if (keptAs.isEmpty())
+        qWarning("The panel layout %s %s and is not used: %s", qPrintable(path), why, qPrintable(error));
+    else
+        qWarning("The panel layout %s %s; it is kept as %s and the default layout is used", qPrintable(path), why,
+                 qPrintable(keptAs));
 }
 
 // The window state held by a layout file's text, or false when the text is not such a file.
@@ -127,21 +131,27 @@ bool DockPanelManager::loadStateFromFile(const QString &path)
     const QString marker = restoringMarker(path);
     if (QFileInfo::exists(marker)) {
         // The last restore of this file never returned: the layout is set aside, not tried again.
-        QString error;
-        const QString keptAs = kvMoveAside(path, &error);
-        if (keptAs.isEmpty())
-            qWarning("The panel layout %s stopped the last start and is not used: %s", qPrintable(path),
-                     qPrintable(error));
-        else
-            qWarning("The panel layout %s stopped the last start; it is kept as %s and the default layout is used",
-                     qPrintable(path), qPrintable(keptAs));
+        setAside(path, "stopped the last start");
         QFile::remove(marker);
         return false;
     }
-    QByteArray text;
-    QByteArray state;
-    if (!m_window || !readRegularFile(path, &text) || !parseLayout(text, &state))
+    if (!m_window)
         return false;
+    // The platform's reader never opens what is no regular file and never waits on a pipe.
+    const KVFileRead read = kvReadRegularFile(path, maxFileSize);
+    if (read.status == KVFileRead::Missing)
+        return false;
+    QByteArray state;
+    if (read.status != KVFileRead::Read) {
+        setAside(path, read.reason == KVFileRead::NotRegular ? "is not a file"
+                       : read.reason == KVFileRead::TooLarge ? "is larger than 4 MiB"
+                                                             : "cannot be read");
+        return false;
+    }
+    if (!parseLayout(read.bytes, &state)) {
+        setAside(path, "is not a layout of this program (or its checksum does not match)");
+        return false;
+    }
     // Without the marker a crash inside the restore would repeat at every start: no marker, no restore.
     QFile mark(marker);
     if (!mark.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -149,19 +159,30 @@ bool DockPanelManager::loadStateFromFile(const QString &path)
     mark.close();
     const bool restored = m_window->restoreState(state, windowStateVersion);
     QFile::remove(marker);
+    if (!restored)
+        setAside(path, "holds a state this window does not take");
     return restored;
 }
 
-bool DockPanelManager::saveStateToFile(const QString &path, bool overwrite)
+bool DockPanelManager::saveStateToFile(const QString &path, bool overwrite, QString *error)
 {
-    if (!m_window || path.isEmpty())
+    const auto refuse = [path, error](const QString &why) {
+        if (error)
+            *error = why;
+        else
+            qWarning("The panel layout is not saved to %s: %s", qPrintable(path), qPrintable(why));
         return false;
+    };
+    if (!m_window || path.isEmpty())
+        return refuse(QStringLiteral("there is no window or no file name"));
     // This run's restore returned (or never ran): a marker left by an earlier crash does not
     // concern the layout written now.
     QFile::remove(restoringMarker(path));
     const QFileInfo info(path);
-    if (info.exists() && (!overwrite || !info.isFile()))
-        return false;
+    if (info.exists() && !info.isFile())
+        return refuse(QStringLiteral("something other than a file stands there"));
+    if (info.exists() && !overwrite)
+        return refuse(QStringLiteral("the file exists"));
 
     QByteArray text;
     QXmlStreamWriter writer(&text);
@@ -175,11 +196,9 @@ bool DockPanelManager::saveStateToFile(const QString &path, bool overwrite)
     writer.writeEndElement();
     writer.writeEndDocument();
 
-    QString error;
-    if (!kvWriteFileAtomically(path, text, &error)) {
-        qWarning("The panel layout is not saved to %s: %s", qPrintable(path), qPrintable(error));
-        return false;
-    }
+    QString reason;
+    if (!kvWriteFileAtomically(path, text, &reason))
+        return refuse(reason);
     return true;
 }
 

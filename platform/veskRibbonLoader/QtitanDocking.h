@@ -24,13 +24,15 @@ public:
 
     // Restores the layout kept in `path`. A missing, unreadable, malformed or foreign file,
     // one whose state does not match its checksum, or a state the window refuses, answers
-    // false and leaves the window as it was. A file whose last restore never returned (a crash
-    // inside it) is moved aside to "<path>.bad" and reported on standard error.
+    // false and leaves the window as it was. Such a file, and one whose last restore never
+    // returned (a crash inside it), is moved aside to "<path>.bad" and reported on standard
+    // error; for a missing file the answer is simply false.
     bool loadStateFromFile(const QString &path);
     // Writes the layout to `path` through a temporary file renamed over it, so a failed
     // write leaves the old file whole. With `overwrite` false an existing file is kept and
-    // the answer is false. Answers whether the file was written.
-    bool saveStateToFile(const QString &path, bool overwrite);
+    // the answer is false. Answers whether the file was written; when not, *error says why,
+    // or, without `error`, standard error does.
+    bool saveStateToFile(const QString &path, bool overwrite, QString *error = nullptr);
 
 private:
     QPointer<QMainWindow> m_window;

@@ -291,6 +291,14 @@ void SysVarsTest::outOfRangeTakesDefault_data()
     QTest::newRow("LWDISPSCALE, not a number") << "LWDISPSCALE" << "sysvars" << int(KVT_R8) << QVariant(nan) << 0.55;
     QTest::newRow("DGNIMPORTMAX, infinite") << "DGNIMPORTMAX" << "sysvars" << int(KVT_R8) << QVariant(inf) << 0.0;
     QTest::newRow("HPGAPTOL, minus infinite") << "HPGAPTOL" << "sysvars" << int(KVT_R8) << QVariant(-inf) << 0.0;
+    // Values that fit the width unsigned but not the variable's signed type.
+    QTest::newRow("PICKBOX, above signed 16 bits") << "PICKBOX" << "sysvars" << int(KVT_I4) << QVariant(40000) << 3.0;
+    QTest::newRow("APERTURE, largest unsigned 16-bit") << "APERTURE" << "sysvars" << int(KVT_I4) << QVariant(65535)
+                                                       << 10.0;
+    QTest::newRow("OLEHIDE, above signed 8 bits") << "OLEHIDE" << "sysvars" << int(KVT_I4) << QVariant(200) << 0.0;
+    QTest::newRow("LWDEFAULT, largest unsigned 32-bit") << "LWDEFAULT" << "sysvars" << int(KVT_LONG)
+                                                        << QVariant(qlonglong(4294967295u)) << 25.0;
+    QTest::newRow("OLEHIDE, lowest 8-bit") << "OLEHIDE" << "sysvars" << int(KVT_I4) << QVariant(-128) << -128.0;
     QTest::newRow("SILHWIDTH, lowest 16-bit") << "SILHWIDTH" << "sysvars" << int(KVT_I4) << QVariant(-32768) << -32768.0;
     QTest::newRow("MAXHATCHDENSITY, largest u4") << "MAXHATCHDENSITY" << "sysvars" << int(KVT_UI4)
                                                  << QVariant(4294967295u) << 4294967295.0;
@@ -312,10 +320,14 @@ void SysVarsTest::outOfRangeTakesDefault()
         std::function<double(OdqServices &)> get;
     };
 #define ACCESS(var) \
-    { #var, Access{[](OdqServices &s) { s.set##var(7); }, [](OdqServices &s) { return double(s.get##var()); }} }
+    { \
+        #var, Access{[](OdqServices &s) { s.set##var(decltype(s.get##var())(7)); }, \
+                     [](OdqServices &s) { return double(s.get##var()); }} \
+    }
     const QMap<QString, Access> variables{ACCESS(PICKBOX),         ACCESS(APERTURE),    ACCESS(GRIPSIZE),
                                           ACCESS(SILHWIDTH),       ACCESS(OLEQUALITY),  ACCESS(MAXHATCHDENSITY),
-                                          ACCESS(LWDISPSCALE),     ACCESS(DGNIMPORTMAX), ACCESS(HPGAPTOL)};
+                                          ACCESS(LWDISPSCALE),     ACCESS(DGNIMPORTMAX), ACCESS(HPGAPTOL),
+                                          ACCESS(OLEHIDE),         ACCESS(LWDEFAULT)};
 #undef ACCESS
     QVERIFY(variables.contains(name));
     const Access access = variables.value(name);

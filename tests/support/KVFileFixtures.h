@@ -16,6 +16,21 @@ namespace kvfixtures {
 
 enum Occupant { Malformed, Unreadable, Folder, Pipe, LinkToZero, Oversized };
 
+// The bytes of the file at `path`, or "<unreadable>".
+inline QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Writes `bytes` as the whole file at `path`, its folder made first. False when that fails.
+inline bool putFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
 inline bool putOccupant(const QString &path, Occupant occupant)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -362,6 +362,9 @@ void KVWorldTest::malformedWorldIsRefused_data()
                                     << QStringLiteral("needs a non-empty \"name\"") << 1;
     QTest::newRow("backslash in a name") << QByteArray("<world version=\"1\"><config><param name=\"a\\b\"/></config></world>")
                                          << QStringLiteral("holds a backslash") << 1;
+    QTest::newRow("backslash in a section name")
+        << QByteArray("<world version=\"1\"><profile><section name=\"a\\b\"/></profile></world>")
+        << QStringLiteral("section name \"a\\\\b\" holds a backslash") << 1; // the message escapes it
     QTest::newRow("unknown variable") << QByteArray("<world version=\"1\"><dirs><dir name=\"SHX\">${FONTS}</dir></dirs></world>")
                                       << QStringLiteral("unknown variable ${FONTS}") << 1;
     QTest::newRow("bad mode") << QByteArray("<world version=\"1\"><interior mode=\"yes\"/></world>")

@@ -1,8 +1,9 @@
 // The dock layout file: a layout moved, saved and loaded into a new window; files that are not
-// layouts leave the window alone; a failed save leaves the old file whole.
+// layouts leave the window alone and are set aside; a failed save leaves the old file whole.
 
 #include "PxQtRibbonMainWindow.h"
 #include "FileSizeLimit.h"
+#include "KVFileFixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -85,8 +86,10 @@ private slots:
     void layoutRoundTrip();
     void interruptedRestoreSetsLayoutAside();
     void fileIsOurOwnXml();
-    void foreignFilesAreIgnored_data();
-    void foreignFilesAreIgnored();
+    void foreignFilesAreSetAside_data();
+    void foreignFilesAreSetAside();
+    void occupantsAreSetAside_data();
+    void occupantsAreSetAside();
     void overwriteFalseKeepsAnExistingFile();
     void failedSaveLeavesOldFileWhole_data();
     void failedSaveLeavesOldFileWhole();
@@ -167,7 +170,16 @@ void DockPanelManagerTest::fileIsOurOwnXml()
     QVERIFY(text.contains("<MainWindow>"));
 }
 
-void DockPanelManagerTest::foreignFilesAreIgnored_data()
+// Expects the warning that names the layout at `path` set aside to "<path>.bad".
+void expectSetAside(const QString &path)
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The panel layout ") + QRegularExpression::escape(path)
+                                                          + QStringLiteral(" .*; it is kept as ")
+                                                          + QRegularExpression::escape(path + QStringLiteral(".bad"))
+                                                          + QStringLiteral(" and the default layout is used$")));
+}
+
+void DockPanelManagerTest::foreignFilesAreSetAside_data()
 {
     QTest::addColumn<QByteArray>("content");
     const QByteArray valid = validLayout(m_dir->path());
@@ -211,17 +223,46 @@ void DockPanelManagerTest::foreignFilesAreIgnored_data()
     QTest::newRow("element after the root") << QByteArray(valid + "<MainWindow/>");
 }
 
-void DockPanelManagerTest::foreignFilesAreIgnored()
+// A refused layout is the user's: set aside whole, so that the layout saved at the end of the
+// run does not silently take its place.
+void DockPanelManagerTest::foreignFilesAreSetAside()
 {
     QFETCH(QByteArray, content);
     const QString path = m_dir->filePath(QStringLiteral("panel_state.xml"));
     QVERIFY(writeAll(path, content));
     Window w;
     const QByteArray before = w.window.saveState();
+    expectSetAside(path);
     QVERIFY(!w.manager()->loadStateFromFile(path));
     QCOMPARE(w.window.saveState(), before);
     QCOMPARE(w.window.dockWidgetArea(w.dock), Qt::BottomDockWidgetArea);
-    QCOMPARE(readAll(path), content); // a refused file is left where it is
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(readAll(path + QStringLiteral(".bad")), content);
+}
+
+void DockPanelManagerTest::occupantsAreSetAside_data()
+{
+    QTest::addColumn<int>("occupant");
+    QTest::newRow("folder") << int(kvfixtures::Folder);
+    QTest::newRow("pipe") << int(kvfixtures::Pipe);
+    QTest::newRow("link to a device") << int(kvfixtures::LinkToZero);
+    QTest::newRow("larger than 4 MiB") << int(kvfixtures::Oversized);
+}
+
+// What is no layout file is never opened: it is set aside as it stands (a link as a link).
+void DockPanelManagerTest::occupantsAreSetAside()
+{
+    QFETCH(int, occupant);
+    const QString path = m_dir->filePath(QStringLiteral("panel_state.xml"));
+    QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Occupant(occupant)));
+    const QString before = kvfixtures::fingerprint(path);
+    Window w;
+    expectSetAside(path);
+    QVERIFY(!w.manager()->loadStateFromFile(path));
+    QCOMPARE(kvfixtures::fingerprint(path + QStringLiteral(".bad")), before);
+    QCOMPARE(kvfixtures::fingerprint(path), QStringLiteral("nothing"));
+    QVERIFY(w.manager()->saveStateToFile(path, true));
+    QVERIFY(w.manager()->loadStateFromFile(path));
 }
 
 void DockPanelManagerTest::overwriteFalseKeepsAnExistingFile()
@@ -236,9 +277,11 @@ void DockPanelManagerTest::overwriteFalseKeepsAnExistingFile()
     QVERIFY(w.manager()->loadStateFromFile(path));
 
     // Neither a folder nor a missing file is taken for a layout.
-    QVERIFY(!w.manager()->saveStateToFile(m_dir->path(), true));
-    QVERIFY(!w.manager()->loadStateFromFile(m_dir->path()));
+    QString error;
+    QVERIFY(!w.manager()->saveStateToFile(m_dir->path(), true, &error));
+    QCOMPARE(error, QStringLiteral("something other than a file stands there"));
     QVERIFY(!w.manager()->loadStateFromFile(m_dir->filePath(QStringLiteral("missing.xml"))));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("missing.xml.bad"))));
 }
 
 void DockPanelManagerTest::failedSaveLeavesOldFileWhole_data()
@@ -261,18 +304,20 @@ void DockPanelManagerTest::failedSaveLeavesOldFileWhole()
 
     Window w;
     bool saved = true;
+    QString error;
     if (readOnlyFolder) {
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        saved = w.manager()->saveStateToFile(path, true);
+        saved = w.manager()->saveStateToFile(path, true, &error);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     } else {
         // Writes past 16 bytes fail for everyone, the super-user too.
         FileSizeLimit limited(16);
         QVERIFY(limited.isSet());
-        saved = w.manager()->saveStateToFile(path, true);
+        saved = w.manager()->saveStateToFile(path, true, &error);
     }
     QCOMPARE(readAll(path), old);
     QVERIFY(!saved);
+    QVERIFY2(!error.isEmpty(), "the caller is told why");
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("panel_state.xml")});
 }

@@ -1,0 +1,253 @@
+#include "SettingsFiles.h"
+
+#include "StatusJournal.h"
+
+#include <KVFile.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString configFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return folder.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : folder;
+}
+
+// Keeps the user scope of every QSettings of this run away from the user's files: a private
+// folder that goes when the program ends.
+void useSettingsOfThisRunOnly()
+{
+    static QTemporaryDir privateFolder;
+    if (!privateFolder.isValid())
+        return;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, privateFolder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, privateFolder.path());
+}
+
+// Closes a descriptor on every way out.
+struct Descriptor
+{
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Qt keeps what it read of a settings file by the file's name and reads the file again only
+// when its size or time changed. The file read back is opened here and named to Qt by its
+// descriptor, under a number not used for the last few hundred checks, so that Qt reads it
+// afresh and reads exactly the file checked.
+int readBackNumber()
+{
+    static int next = 0;
+    const int number = 300 + next;
+    next = (next + 1) % 600;
+    return number;
+}
+
+// Two values of one key agree: equal as values, or, where reading back gave another type
+// (numbers and truth values come back as text), equal as text.
+bool sameValue(const QVariant &inMemory, const QVariant &readBack)
+{
+    if (inMemory == readBack)
+        return true;
+    return inMemory.userType() != readBack.userType() && inMemory.toString() == readBack.toString();
+}
+
+// Why the settings file `path` (whose content is `target`, a link followed) does not hold
+// the values that the settings of `path` hold in memory; empty when it holds them.
+QString differenceFromMemory(const QString &path, const QString &target)
+{
+    Descriptor opened{::open(QFile::encodeName(target).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat info;
+    if (opened.fd < 0 || ::fstat(opened.fd, &info) != 0)
+        return QCoreApplication::translate("SettingsFiles", "it cannot be read back: %1").arg(qt_error_string(errno));
+    if (!S_ISREG(info.st_mode) || info.st_size > kMaxSettingsFileSize)
+        return QCoreApplication::translate("SettingsFiles", "what stands there now is not a settings file");
+    Descriptor named{::fcntl(opened.fd, F_DUPFD_CLOEXEC, readBackNumber())};
+    const int number = named.fd >= 0 ? named.fd : opened.fd;
+    QStringList missing;
+    {
+        QSettings readBack(QStringLiteral("/proc/self/fd/%1").arg(number), QSettings::IniFormat);
+        QSettings inMemory(path, QSettings::IniFormat);
+        const QStringList keys = inMemory.allKeys();
+        for (const QString &key : keys)
+            if (!sameValue(inMemory.value(key), readBack.value(key)))
+                missing << key;
+        if (missing.isEmpty() && readBack.allKeys().size() != keys.size())
+            return QCoreApplication::translate("SettingsFiles", "the file read back holds other keys than were written");
+    }
+    if (missing.isEmpty())
+        return QString();
+    return QCoreApplication::translate("SettingsFiles", "the file read back lacks %n of the values written (%1)", "",
+                                       missing.size())
+        .arg(missing.first());
+}
+
+// The settings file as it was before a write: a second name for the very file (Qt's writer
+// puts a new file in place and leaves the old one alone), which takes no room on a full disk;
+// where the file system has no second names, a copy written through the checked writer.
+class PreviousFile
+{
+public:
+    explicit PreviousFile(const QString &file) : m_file(file), m_copy(file + QStringLiteral(".keep"))
+    {
+        const QByteArray copy = QFile::encodeName(m_copy);
+        struct stat left;
+        if (::lstat(copy.constData(), &left) == 0) {
+            // A run ended in the middle of a write: what it kept may be all that is left of the
+            // file as it was, so it is set aside, never removed.
+            QString error;
+            const QString keptAs = kvMoveAside(m_copy, &error);
+            if (keptAs.isEmpty())
+                qWarning("%s", qPrintable(error));
+            else
+                qWarning("Settings file %s: an earlier run ended while writing it; the file as it was then is kept as %s",
+                         qPrintable(m_file), qPrintable(keptAs));
+        }
+        if (::lstat(QFile::encodeName(m_file).constData(), &m_before) != 0) {
+            m_state = errno == ENOENT ? NoFile : NotKept;
+            m_error = qt_error_string(errno);
+            return;
+        }
+        if (::link(QFile::encodeName(m_file).constData(), copy.constData()) == 0) {
+            m_state = Kept;
+            return;
+        }
+        const KVFileRead read = kvReadRegularFile(m_file, kMaxSettingsFileSize);
+        if (read.status != KVFileRead::Read)
+            m_error = read.error;
+        else if (kvWriteFileAtomically(m_copy, read.bytes, &m_error))
+            m_state = Kept;
+    }
+    ~PreviousFile() { ::unlink(QFile::encodeName(m_copy).constData()); }
+    PreviousFile(const PreviousFile &) = delete;
+    PreviousFile &operator=(const PreviousFile &) = delete;
+
+    // Puts the file as it was back in place (no file, when there was none); false with
+    // *error set when that cannot be done.
+    bool putBack(QString *error)
+    {
+        const QByteArray file = QFile::encodeName(m_file);
+        if (m_state != NoFile && stillInPlace())
+            return true; // the writer failed before it put anything in place
+        switch (m_state) {
+        case Kept:
+            if (::rename(QFile::encodeName(m_copy).constData(), file.constData()) == 0)
+                return true;
+            *error = qt_error_string(errno);
+            return false;
+        case NoFile:
+            if (::unlink(file.constData()) == 0 || errno == ENOENT)
+                return true;
+            *error = qt_error_string(errno);
+            return false;
+        case NotKept:
+            break;
+        }
+        *error = QCoreApplication::translate("SettingsFiles", "no copy of it could be kept (%1)").arg(m_error);
+        return false;
+    }
+
+    bool hadFile() const { return m_state != NoFile; }
+
+private:
+    // The very file there was, unchanged, still stands at the name.
+    bool stillInPlace() const
+    {
+        struct stat now;
+        return ::lstat(QFile::encodeName(m_file).constData(), &now) == 0 && now.st_dev == m_before.st_dev
+               && now.st_ino == m_before.st_ino && now.st_size == m_before.st_size
+               && now.st_mtim.tv_sec == m_before.st_mtim.tv_sec && now.st_mtim.tv_nsec == m_before.st_mtim.tv_nsec;
+    }
+
+    enum State { Kept, NoFile, NotKept };
+    QString m_file;
+    QString m_copy;
+    State m_state = NotKept;
+    QString m_error;
+    struct stat m_before = {};
+};
+
+} // namespace
+
+QStringList userSettingsFiles()
+{
+    const QString folder = configFolder();
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
+    QStringList files{folder + QStringLiteral("/Mereton/Quadrel.conf"), folder + QStringLiteral("/Mereton/") + program
+                          + QStringLiteral(".conf"),
+                      folder + QStringLiteral("/Odq/") + program + QStringLiteral(".conf"),
+                      folder + QStringLiteral("/Mereton.conf"), folder + QStringLiteral("/Odq.conf"),
+                      folder + QStringLiteral("/QtProject.conf")};
+    files.removeDuplicates();
+    return files;
+}
+
+void checkSettingsFiles(const QStringList &files)
+{
+    for (const QString &file : files) {
+        const KVFileRead read = kvReadRegularFile(file, kMaxSettingsFileSize);
+        if (read.status != KVFileRead::Refused)
+            continue;
+        // What stands there is the user's: set aside whole, never opened nor written over.
+        QString error;
+        const QString keptAs = kvMoveAside(file, &error);
+        if (!keptAs.isEmpty()) {
+            qWarning("Settings file %s; it is kept as %s and its settings are not used", qPrintable(read.error),
+                     qPrintable(keptAs));
+            continue;
+        }
+        qWarning("Settings file %s; %s: the settings files are neither read nor written in this run",
+                 qPrintable(read.error), qPrintable(error));
+        useSettingsOfThisRunOnly();
+        return;
+    }
+}
+
+bool syncSettings(QSettings &settings)
+{
+    const QString path = settings.fileName();
+    // Qt's writer replaces the file that a link names (a settings file kept elsewhere), so
+    // that file is the one kept and checked.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString target = canonical.isEmpty() ? path : canonical;
+    QString problem;
+    {
+        PreviousFile previous(target);
+        // The status stays at the first error it took (a settings object without an
+        // organisation name starts with one): only one that the sync brought counts.
+        const bool failedBefore = settings.status() == QSettings::AccessError;
+        settings.sync();
+        if (!failedBefore && settings.status() == QSettings::AccessError)
+            problem = QCoreApplication::translate("SettingsFiles", "the file cannot be written");
+        else
+            problem = differenceFromMemory(path, target);
+        if (problem.isEmpty())
+            return true;
+        QString error;
+        if (!previous.putBack(&error))
+            problem += QCoreApplication::translate("SettingsFiles", "; the file as it was cannot be put back: %1").arg(error);
+        else if (previous.hadFile())
+            problem += QCoreApplication::translate("SettingsFiles", "; the file as it was is kept");
+        else
+            problem += QCoreApplication::translate("SettingsFiles", "; no file is left in its place");
+    }
+    reportFileFailure(
+        QCoreApplication::translate("SettingsFiles", "The settings are not saved to \"%1\": %2.").arg(path, problem));
+    return false;
+}

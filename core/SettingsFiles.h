@@ -1,0 +1,40 @@
+// The Qt settings files the program keeps or reads (window and dialog placements, palette
+// column widths, the file dialogs' remembered folders): checked before the first QSettings
+// reads them, and written through one sync that is checked against what it was to write.
+#pragma once
+
+#include "qd_global.h"
+
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+
+// The largest settings file read (4 MiB, as for the dock layout): these files hold a few
+// hundred short values, and Qt reads a larger one slowly and into much more memory.
+constexpr qint64 kMaxSettingsFileSize = 4 * 1024 * 1024;
+
+// The user's settings files of this program, worked out without a QSettings (whose
+// constructor reads them), in the user's configuration folder (XDG_CONFIG_HOME, else
+// ~/.config): Mereton/Quadrel.conf, Mereton/<program>.conf (the file dialogs),
+// Odq/<program>.conf (palettes and editor controls), the organisation-wide Mereton.conf and
+// Odq.conf that Qt reads beside them, and QtProject.conf, where Qt's own file dialog keeps its
+// state. <program> is the base name of the running executable.
+QD_EXPORT QStringList userSettingsFiles();
+
+// Checks each of `files` by the platform reader's rules: a regular file, or a link to one, of
+// at most kMaxSettingsFileSize bytes. Anything else (a pipe, a device, a folder, a file too
+// large or unreadable) is moved aside to "<file>.bad" and named on standard error, so that no
+// QSettings ever opens it. When it cannot be moved, the settings of this run are kept in a
+// private folder instead, neither read from nor written to the user's files, and that is said
+// too. Start-up runs it on userSettingsFiles() before anything makes a QSettings.
+QD_EXPORT void checkSettingsFiles(const QStringList &files);
+
+// Writes the changes made through `settings` to its file with Qt's own writer, checked: the
+// file as it was is kept aside first; after the sync the file is read back and compared with
+// the values in memory, and on a difference (a full disk cuts the file short, and Qt still puts
+// it in place) the file as it was is put back and the user is told (status journal, command
+// line, standard error). Answers whether the file now holds the values. The file as it was is
+// kept as "<file>.keep" while the write runs; one left by a run that ended meanwhile is set
+// aside to "<file>.keep.bad" and named, never removed.
+QD_EXPORT bool syncSettings(QSettings &settings);

@@ -1,0 +1,235 @@
+// The Qt settings files: the check before the first QSettings leaves files and links to files
+// alone and keeps QSettings away from anything else; the checked sync writes through links and
+// puts the file as it was back when Qt's writer could not write it whole.
+#include "SettingsFiles.h"
+
+#include "FileSizeLimit.h"
+#include "KVFileFixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+// A settings file's text of `count` keys in one group.
+QByteArray manyKeys(int count)
+{
+    QByteArray text = "[Recent]\n";
+    for (int i = 0; i < count; ++i)
+        text += "key" + QByteArray::number(i) + "=value " + QByteArray::number(i) + " of an earlier run\n";
+    return text;
+}
+
+// Where the settings file of the test stands: a file, a link to a file kept elsewhere, or nothing yet.
+enum Place { File, Link, New };
+
+} // namespace
+
+class QtSettingsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void userFilesAreWorkedOut();
+    void filesAndLinksToFilesStay();
+    void whatCannotBeSetAsideIsNotUsed();
+    void syncWritesWhereTheFileIs_data();
+    void syncWritesWhereTheFileIs();
+    void fullDiskPutsTheFileBack_data();
+    void fullDiskPutsTheFileBack();
+    void readOnlyFolderKeepsTheFile();
+    void copyLeftByAnEndedRunIsKept();
+
+private:
+    // The settings file of the case (placed as `place`, with `content` unless New) and, for a
+    // link, the file it names.
+    QString placeFile(Place place, const QByteArray &content, QString *target);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_case = 0;
+};
+
+void QtSettingsTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    ++m_case;
+}
+
+QString QtSettingsTest::placeFile(Place place, const QByteArray &content, QString *target)
+{
+    // A name of its own per case: Qt keeps what it read of a file by its name.
+    const QString path = m_dir->filePath(QStringLiteral("config/case%1.conf").arg(m_case));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    *target = path;
+    if (place == File)
+        kvfixtures::putFile(path, content);
+    if (place == Link) {
+        *target = m_dir->filePath(QStringLiteral("dotfiles/case%1.conf").arg(m_case));
+        kvfixtures::putFile(*target, content);
+        QFile::link(*target, path);
+    }
+    return path;
+}
+
+void QtSettingsTest::userFilesAreWorkedOut()
+{
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QVERIFY(!config.isEmpty());
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
+    QCOMPARE(userSettingsFiles(), (QStringList{config + "/Mereton/Quadrel.conf", config + "/Mereton/" + program + ".conf",
+                                               config + "/Odq/" + program + ".conf", config + "/Mereton.conf",
+                                               config + "/Odq.conf", config + "/QtProject.conf"}));
+    // The very files Qt reads for these names.
+    QCOMPARE(QSettings(QStringLiteral("Mereton"), QStringLiteral("Quadrel")).fileName(), userSettingsFiles().at(0));
+    QCOMPARE(QSettings(QStringLiteral("Odq"), program).fileName(), userSettingsFiles().at(2));
+}
+
+void QtSettingsTest::filesAndLinksToFilesStay()
+{
+    QString target;
+    const QString file = placeFile(File, manyKeys(3), &target);
+    const QString link = m_dir->filePath(QStringLiteral("config/link.conf"));
+    QVERIFY(QFile::link(file, link));
+    const QString missing = m_dir->filePath(QStringLiteral("config/missing.conf"));
+    const QString before = kvfixtures::fingerprint(file) + kvfixtures::fingerprint(link);
+    checkSettingsFiles({file, link, missing});
+    QCOMPARE(kvfixtures::fingerprint(file) + kvfixtures::fingerprint(link), before);
+    QCOMPARE(kvfixtures::fingerprint(missing), QStringLiteral("nothing"));
+}
+
+// A pipe whose ".bad" names are all taken stays where it is; then no QSettings of the run may
+// open the user's files, and the user is told.
+void QtSettingsTest::whatCannotBeSetAsideIsNotUsed()
+{
+    const QString pipe = m_dir->filePath(QStringLiteral("config/Mereton/Quadrel.conf"));
+    QVERIFY(kvfixtures::putOccupant(pipe, kvfixtures::Pipe));
+    QVERIFY(kvfixtures::putFile(pipe + ".bad", "taken"));
+    for (int i = 2; i <= 100; ++i)
+        QVERIFY(kvfixtures::putFile(pipe + QStringLiteral(".bad.%1").arg(i), "taken"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Settings file %1: is a pipe, not a file; .*: "
+                                                                         "the settings files are neither read nor "
+                                                                         "written in this run$")
+                                                              .arg(QRegularExpression::escape(pipe))));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->filePath(QStringLiteral("config")));
+    checkSettingsFiles({pipe});
+    QCOMPARE(kvfixtures::fingerprint(pipe), QStringLiteral("pipe"));
+    QSettings settings(QStringLiteral("Mereton"), QStringLiteral("Quadrel"));
+    QVERIFY2(!settings.fileName().startsWith(m_dir->path()), qPrintable(settings.fileName()));
+    settings.setValue(QStringLiteral("MainWindow/geometry"), QByteArray("abc"));
+    QVERIFY(syncSettings(settings));
+    QCOMPARE(kvfixtures::fingerprint(pipe), QStringLiteral("pipe"));
+}
+
+void QtSettingsTest::syncWritesWhereTheFileIs_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::newRow("file") << int(File);
+    QTest::newRow("link to a file kept elsewhere") << int(Link);
+    QTest::newRow("new file") << int(New);
+}
+
+// The values of every type the program keeps are written and compare equal when read back.
+void QtSettingsTest::syncWritesWhereTheFileIs()
+{
+    QFETCH(int, place);
+    QString target;
+    const QString path = placeFile(Place(place), manyKeys(3), &target);
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MainWindow/geometry"), QByteArray("\x01\x00\xff", 3));
+        settings.setValue(QStringLiteral("Dialog/pos"), QPoint(10, -20));
+        settings.setValue(QStringLiteral("Dialog/size"), QSize(640, 480));
+        settings.setValue(QStringLiteral("Dialog/maximized"), false);
+        settings.setValue(QStringLiteral("Palette/width"), 120);
+        settings.setValue(QStringLiteral("24.8/recent/lastpath"), QStringLiteral("/home/user/Чертежи, 2"));
+        QVERIFY(syncSettings(settings));
+    }
+    QCOMPARE(QFileInfo(path).isSymLink(), place == Link);
+    QVERIFY(!QFileInfo::exists(target + ".keep"));
+    QSettings read(target, QSettings::IniFormat);
+    QCOMPARE(read.value(QStringLiteral("Dialog/pos")).toPoint(), QPoint(10, -20));
+    QCOMPARE(read.value(QStringLiteral("24.8/recent/lastpath")).toString(), QStringLiteral("/home/user/Чертежи, 2"));
+    QCOMPARE(read.value(QStringLiteral("Recent/key2")).toString(), place == New ? QString()
+                                                                                : QStringLiteral("value 2 of an earlier run"));
+}
+
+void QtSettingsTest::fullDiskPutsTheFileBack_data()
+{
+    syncWritesWhereTheFileIs_data();
+}
+
+// Qt's writer cuts the file short at the limit and still puts it in place: the file as it was
+// comes back (no file, when there was none), the link stays a link, and the user is told.
+void QtSettingsTest::fullDiskPutsTheFileBack()
+{
+    QFETCH(int, place);
+    const QByteArray old = manyKeys(300);
+    QString target;
+    const QString path = placeFile(Place(place), old, &target);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The settings are not saved to \"%1\": .*; %2\\.$")
+                                                              .arg(QRegularExpression::escape(path),
+                                                                   place == New ? "no file is left in its place" : "the file as it was is kept")));
+    QSettings settings(path, QSettings::IniFormat);
+    for (int i = 0; i < 400; ++i)
+        settings.setValue(QStringLiteral("More/key%1").arg(i), QStringLiteral("a value of this run"));
+    bool synced = true;
+    {
+        FileSizeLimit limited(4096);
+        QVERIFY(limited.isSet());
+        synced = syncSettings(settings);
+    }
+    QVERIFY(!synced);
+    if (place == New)
+        QCOMPARE(kvfixtures::fingerprint(path), QStringLiteral("nothing"));
+    else
+        QCOMPARE(kvfixtures::contents(path), old);
+    QCOMPARE(QFileInfo(path).isSymLink(), place == Link);
+    QVERIFY(!QFileInfo::exists(target + ".keep"));
+}
+
+void QtSettingsTest::readOnlyFolderKeepsTheFile()
+{
+    if (::geteuid() == 0)
+        QSKIP("the super-user writes into read-only folders");
+    QString target;
+    const QString path = placeFile(File, manyKeys(3), &target);
+    const QString folder = QFileInfo(path).absolutePath();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The settings are not saved to \"%1\": the file "
+                                                                         "cannot be written; the file as it was is kept\\.$")
+                                                              .arg(QRegularExpression::escape(path))));
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Palette/width"), 90);
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const bool synced = syncSettings(settings);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!synced);
+    QCOMPARE(kvfixtures::contents(path), manyKeys(3));
+}
+
+// A run that ended between keeping the file as it was and checking the write left its copy:
+// the next write sets that copy aside, and names it, rather than removing it.
+void QtSettingsTest::copyLeftByAnEndedRunIsKept()
+{
+    QString target;
+    const QString path = placeFile(File, manyKeys(3), &target);
+    QVERIFY(kvfixtures::putFile(path + ".keep", manyKeys(300)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Settings file %1: an earlier run ended while "
+                                                                         "writing it; the file as it was then is kept as %2$")
+                                                              .arg(QRegularExpression::escape(path),
+                                                                   QRegularExpression::escape(path + ".keep.bad"))));
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Palette/width"), 90);
+    QVERIFY(syncSettings(settings));
+    QCOMPARE(kvfixtures::contents(path + ".keep.bad"), manyKeys(300));
+    QVERIFY(!QFileInfo::exists(path + ".keep"));
+}
+
+QTEST_GUILESS_MAIN(QtSettingsTest)
+#include "tst_qtsettings.moc"

@@ -1,0 +1,261 @@
+// The Qt settings files as a person meets them: whatever stands in their place, the program
+// starts and quits by itself and says what it set aside; a full disk leaves the file as it
+// was; a file written before is read and kept as it is.
+#include "FileSizeLimit.h"
+#include "KVFileFixtures.h"
+#include "ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// What stands in a settings file's place; DeviceLink is a link to a device node of the test's
+// own (the numbers of /dev/zero), so that a program that wrote through it could not harm the
+// system's node.
+enum Occupant { Pipe, DeviceLink, Folder, Oversized };
+
+QString configFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+bool isDevice(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+} // namespace
+
+class SettingsFilesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void occupantIsSetAside_data();
+    void occupantIsSetAside();
+    void fullDiskKeepsTheFile();
+    void earlierFileIsReadUnchanged();
+    void everyFailedWriteIsReportedOnce();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        QString output;
+    };
+    // Starts the program offscreen with a script that quits, and waits until it ends by itself;
+    // `env` adds NAME=value pairs.
+    Run startAndQuit(const QStringList &env = {});
+
+    QString m_bin;
+    QTemporaryDir m_temp;
+    QString m_folder;
+};
+
+void SettingsFilesTest::initTestCase()
+{
+    m_bin = qEnvironmentVariable("QD_BIN_DIR");
+    QVERIFY2(QFile::exists(m_bin + "/quadrel"), qPrintable(m_bin));
+    QVERIFY(m_temp.isValid());
+    m_folder = m_temp.filePath("program");
+    QVERIFY(fillProgramFolder(m_bin, m_folder));
+    QVERIFY(kvfixtures::putFile(m_folder + "/quit.scr", "quit\n"));
+}
+
+void SettingsFilesTest::init()
+{
+    // Each case starts from an empty configuration folder.
+    QVERIFY(QDir(configFolder()).removeRecursively());
+    QVERIFY(QDir().mkpath(configFolder()));
+}
+
+SettingsFilesTest::Run SettingsFilesTest::startAndQuit(const QStringList &env)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QD_MESSAGE_LOG", m_folder + "/messages.log");
+    for (const QString &pair : env)
+        environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(m_folder);
+    process.start(m_folder + "/quadrel", {"/b", m_folder + "/quit.scr"});
+    Run run;
+    if (!process.waitForStarted(-1))
+        return run;
+    process.waitForFinished(-1);
+    run.exitCode = process.exitCode();
+    run.status = process.exitStatus();
+    run.output = QString::fromLocal8Bit(process.readAll());
+    return run;
+}
+
+void SettingsFilesTest::occupantIsSetAside_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("occupant");
+    const QStringList files{"Mereton/Quadrel.conf", "Mereton/quadrel.conf", "Odq/quadrel.conf", "Mereton.conf",
+                            "Odq.conf", "QtProject.conf"};
+    const struct
+    {
+        const char *name;
+        Occupant occupant;
+    } occupants[] = {{"pipe", Pipe}, {"link to a device", DeviceLink}, {"folder", Folder}, {"over 4 MiB", Oversized}};
+    for (const QString &file : files)
+        for (const auto &each : occupants)
+            QTest::addRow("%s, %s", qPrintable(file), each.name) << file << int(each.occupant);
+}
+
+// The program never opens what stands there: it moves it aside whole (a link as a link), names
+// it, and starts and quits as without it.
+void SettingsFilesTest::occupantIsSetAside()
+{
+    QFETCH(QString, file);
+    QFETCH(int, occupant);
+    const QString path = configFolder() + "/" + file;
+    const QString node = m_temp.filePath("zero-node");
+    switch (Occupant(occupant)) {
+    case Pipe:
+        QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Pipe));
+        break;
+    case DeviceLink:
+        if (::geteuid() != 0)
+            QSKIP("only the super-user makes device nodes");
+        QFile::remove(node);
+        if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+            QSKIP("this system makes no device nodes here");
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::link(node, path));
+        break;
+    case Folder:
+        QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Folder));
+        break;
+    case Oversized:
+        QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Oversized));
+        break;
+    }
+    const QString before = kvfixtures::fingerprint(path);
+
+    const Run run = startAndQuit();
+    QVERIFY2(run.status == QProcess::NormalExit && run.exitCode == 0, qPrintable(run.output));
+    QVERIFY2(run.output.contains(QStringLiteral("Settings file %1: ").arg(path))
+                 && run.output.contains(QStringLiteral("; it is kept as %1.bad").arg(path)),
+             qPrintable(run.output));
+    QCOMPARE(kvfixtures::fingerprint(path + ".bad"), before);
+    if (Occupant(occupant) == DeviceLink)
+        QVERIFY(isDevice(node));
+}
+
+// Qt's writer puts a file cut short by a full disk in place; the program puts the file as it
+// was back and says so, once.
+void SettingsFilesTest::fullDiskKeepsTheFile()
+{
+    const QString path = configFolder() + "/Mereton/Quadrel.conf";
+    QByteArray text = "[Recent]\n";
+    for (int i = 0; i < 300; ++i)
+        text += "key" + QByteArray::number(i) + "=a value that the user's last runs left here " + QByteArray::number(i)
+                + "\n";
+    QVERIFY(kvfixtures::putFile(path, text));
+
+    Run run;
+    {
+        // Every file of the program stops at 4 KiB; this one is larger to begin with.
+        FileSizeLimit limited(4096);
+        QVERIFY(limited.isSet());
+        run = startAndQuit();
+    }
+    QVERIFY2(run.status == QProcess::NormalExit, qPrintable(run.output));
+    QCOMPARE(kvfixtures::contents(path), text);
+    const QString told = QStringLiteral("The settings are not saved to \"%1\": ").arg(path);
+    QVERIFY2(run.output.count(told) == 1, qPrintable(run.output));
+    QVERIFY2(run.output.contains("; the file as it was is kept."), qPrintable(run.output));
+    QVERIFY(!QFileInfo::exists(path + ".keep"));
+}
+
+// A settings file that Qt wrote before: nothing of it is set aside or lost, its values come back
+// as they were, each line as it stood, and the window's placement is added to it.
+void SettingsFilesTest::earlierFileIsReadUnchanged()
+{
+    const QString path = configFolder() + "/Mereton/Quadrel.conf";
+    const QByteArray text = "[General]\n"
+                            "plain=text\n"
+                            "spaced=\" leading and trailing \"\n"
+                            "list=one, two, three\n"
+                            "%U041F%U0440%U0438%U0432%U0435%U0442=\\x43f\\x440\\x438\\x432\\x435\\x442\n"
+                            "\n"
+                            "[Links]\n"
+                            "mereton=https://www.example.com/quadrel\n"
+                            "\n"
+                            "[OdqPlotDialogMainWindow]\n"
+                            "maximized=false\n"
+                            "pos=@Point(40 60)\n"
+                            "size=@Size(640 480)\n"
+                            "\n"
+                            "[Vars]\n"
+                            "count=12\n"
+                            "ratio=0.125\n"
+                            "blob=@ByteArray(\\0\\x1\\x2z)\n";
+    QVERIFY(kvfixtures::putFile(path, text));
+    QSettings before(path, QSettings::IniFormat);
+    QMap<QString, QVariant> values;
+    for (const QString &key : before.allKeys())
+        values.insert(key, before.value(key));
+    QCOMPARE(values.size(), 11);
+
+    const Run run = startAndQuit();
+    QVERIFY2(run.status == QProcess::NormalExit && run.exitCode == 0, qPrintable(run.output));
+    QVERIFY2(!run.output.contains("Settings file") && !run.output.contains("The settings are not saved"),
+             qPrintable(run.output));
+    QVERIFY(!QFileInfo::exists(path + ".bad"));
+
+    const QByteArray after = kvfixtures::contents(path);
+    for (const QByteArray &line : text.split('\n'))
+        QVERIFY2(after.contains(line + "\n"), line.constData());
+    QVERIFY(kvfixtures::putFile(m_temp.filePath("copy.conf"), after));
+    QSettings written(m_temp.filePath("copy.conf"), QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        QCOMPARE(written.value(it.key()), it.value());
+    QVERIFY(written.contains("MainWindow/geometry"));
+}
+
+// No file the program keeps can be written at the close (a disk without room): each failure
+// reaches the user once, the panel layout's on the command line (which a run without a person
+// mirrors to standard output) like the others.
+void SettingsFilesTest::everyFailedWriteIsReportedOnce()
+{
+    QVERIFY(QDir().mkpath(QDir::homePath() + "/Odq/prop")); // the category order is kept there
+    Run run;
+    {
+        FileSizeLimit limited(64);
+        QVERIFY(limited.isSet());
+        run = startAndQuit({"QD_NONINTERACTIVE=1"});
+    }
+    QVERIFY2(run.status == QProcess::NormalExit, qPrintable(run.output));
+    const QString config = configFolder();
+    const QStringList failures{
+        QStringLiteral("The panel layout is not saved to \"%1/Mereton/Quadrel/panel_state.xml\": ").arg(config),
+        QStringLiteral("The settings are not saved to \"%1/Mereton/Quadrel.conf\": ").arg(config),
+        QStringLiteral("The category order is not saved to \"%1/Odq/prop/prop_categories.txt\": ").arg(QDir::homePath()),
+        QStringLiteral("kvicore: cannot write the profile %1/Mereton/Quadrel-profile.ini: ").arg(config),
+        QStringLiteral("The system variables could not be saved to the profile; the previous profile is kept."),
+    };
+    for (const QString &failure : failures)
+        QVERIFY2(run.output.count(failure) == 1, qPrintable(failure + "\n" + run.output));
+}
+
+QTEST_GUILESS_MAIN(SettingsFilesTest)
+#include "tst_settingsfiles.moc"
