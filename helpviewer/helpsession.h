@@ -6,6 +6,14 @@
 
 class QVeskHelpWidget;
 
+// Sets aside what stands at the viewer's settings files (its own and the organisation-wide
+// one Qt reads beside it) when it is no regular file, or a link to one, of at most 4 MiB: a
+// pipe there would hold the viewer in its first read (and every 100 ms poll), a device would
+// be read without end. It is renamed to "<file>.bad" (".bad.2", ... when taken) and named on
+// standard error; what cannot be renamed leaves the viewer's settings in a private folder for
+// this run. Runs before anything reads the settings.
+void setAsideUnusableSettings();
+
 // A later start's request for the running viewer: its bookmark, or else "show".
 void postInstanceRequest(const HelpOptions &options);
 // Acts on a request left in the settings (run every 100 ms): opens the bookmark

@@ -87,6 +87,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
+    setAsideUnusableSettings();
 
     HelpInstanceGuard guard(instanceBaseName());
     const HelpOptions options = parseHelpOptions(argc, argv);

@@ -84,6 +84,8 @@ private slots:
     void viewerShowsWhenGuardCannotBeSetUp();
     void unopenableManualIsReported_data();
     void unopenableManualIsReported();
+    void unusableSettingsAreSetAside_data();
+    void unusableSettingsAreSetAside();
 
 private:
     User *newUser(const QString &tag);
@@ -310,6 +312,52 @@ void HelpHandoverTest::unopenableManualIsReported()
     QVERIFY2(viewer->waitForFinished(startTimeout), "the viewer did not end when asked to");
     QCOMPARE(viewer->exitStatus(), QProcess::NormalExit);
     QCOMPARE(viewer->exitCode(), 0);
+}
+
+void HelpHandoverTest::unusableSettingsAreSetAside_data()
+{
+    QTest::addColumn<QString>("file"); // under the user's configuration folder
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("own file a pipe") << "Mereton/Quadrel Help.conf" << "fifo" << "it is a pipe, not a file";
+    QTest::newRow("organisation file a pipe") << "Mereton.conf" << "fifo" << "it is a pipe, not a file";
+    QTest::newRow("own file too large") << "Mereton/Quadrel Help.conf" << "large" << "it is larger than 4 MiB";
+}
+
+// A pipe or an outsize file in place of a settings file would hold the viewer in Qt's
+// read of its settings before any window shows: it is moved aside, named, and the viewer
+// shows, serves and ends as usual.
+void HelpHandoverTest::unusableSettingsAreSetAside()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    const User *user = newUser(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    const QString path = user->home.filePath(QStringLiteral("config/") + file);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(5 * 1024 * 1024));
+    }
+
+    QProcess *viewer = start(*user, {"-f", manualFile});
+    QTRY_VERIFY_WITH_TIMEOUT(output(viewer).contains("loaded"), startTimeout);
+    const QString said = QStringLiteral("The settings file \"%1\" is not used: %2. It was moved to \"%1.bad\".")
+                             .arg(path, reason);
+    QVERIFY2(output(viewer).contains(said), qPrintable(output(viewer)));
+    struct stat aside;
+    QCOMPARE(::lstat(QFile::encodeName(path + ".bad").constData(), &aside), 0);
+    QCOMPARE(S_ISFIFO(aside.st_mode), kind == QLatin1String("fifo"));
+
+    viewer->terminate();
+    QVERIFY2(viewer->waitForFinished(startTimeout), "the viewer did not end when asked to");
+    QCOMPARE(viewer->exitCode(), 0);
+    // The placement went to a new settings file of its own.
+    QVERIFY(QFileInfo(path).isFile() || file == QLatin1String("Mereton.conf"));
 }
 
 QTEST_GUILESS_MAIN(HelpHandoverTest)
