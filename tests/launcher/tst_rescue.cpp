@@ -272,8 +272,6 @@ void RescueTest::recoveryCopyPlaces()
     QFETCH(QString, drawing);
     QFETCH(bool, temporary);
     QFETCH(int, folderMode);
-    if (occupant == "folder 0500" && ::geteuid() == 0)
-        QSKIP("Run as root: a folder's mode does not stop root from writing into it.");
     const QString work = freshWork(QStringLiteral("places"));
     const QString folder = work + QStringLiteral("/data/") + kRecoveryFolder;
     QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
@@ -285,6 +283,22 @@ void RescueTest::recoveryCopyPlaces()
         QVERIFY(QFile::link("/dev/null", folder));
     else if (occupant.startsWith("folder "))
         QVERIFY(QDir().mkdir(folder) && ::chmod(QFile::encodeName(folder).constData(), mode_t(occupant.mid(7).toInt(nullptr, 8))) == 0);
+    // A folder's mode does not stop root from writing into it; an immutable folder does.
+    struct Immutable
+    {
+        QString folder;
+        bool set = false;
+        ~Immutable()
+        {
+            if (set)
+                QProcess::execute("chattr", {"-i", folder});
+        }
+    } immutable{folder};
+    if (occupant == "folder 0500" && ::geteuid() == 0) {
+        immutable.set = QProcess::execute("chattr", {"+i", folder}) == 0;
+        if (!immutable.set)
+            QSKIP("Run as root on a file system without immutable folders: nothing keeps root from writing.");
+    }
     const QString path = work + QLatin1Char('/') + drawing;
     QVERIFY(QFile::copy(samplePath(), path));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
