@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -196,8 +197,6 @@ void QtSettingsTest::fullDiskPutsTheFileBack()
 
 void QtSettingsTest::readOnlyFolderKeepsTheFile()
 {
-    if (::geteuid() == 0)
-        QSKIP("the super-user writes into read-only folders");
     QString target;
     const QString path = placeFile(File, manyKeys(3), &target);
     const QString folder = QFileInfo(path).absolutePath();
@@ -206,9 +205,17 @@ void QtSettingsTest::readOnlyFolderKeepsTheFile()
                                                               .arg(QRegularExpression::escape(path))));
     QSettings settings(path, QSettings::IniFormat);
     settings.setValue(QStringLiteral("Palette/width"), 90);
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    // A folder's mode does not stop the super-user from writing into it; an immutable folder does.
+    const bool root = ::geteuid() == 0;
+    if (root && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
+        QSKIP("Run as root on a file system without immutable folders: nothing keeps root from writing.");
+    if (!root)
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     const bool synced = syncSettings(settings);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (root)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+    else
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!synced);
     QCOMPARE(kvfixtures::contents(path), manyKeys(3));
 }
