@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -101,6 +102,10 @@ QString differenceFromMemory(const QString &path, const QString &target)
 // The settings file as it was before a write: a second name for the very file (Qt's writer
 // puts a new file in place and leaves the old one alone), which takes no room on a full disk;
 // where the file system has no second names, a copy written through the checked writer.
+// How long a write waits for another instance's write of the same file (a few milliseconds,
+// unless that instance hangs); its lock counts as left over when its process is gone.
+constexpr int kSettingsLockWait = 5000;
+
 class PreviousFile
 {
 public:
@@ -228,6 +233,12 @@ bool syncSettings(QSettings &settings)
     const QString target = canonical.isEmpty() ? path : canonical;
     QString problem;
     {
+        // Other instances of the program write the same file (each at its close): one keeping,
+        // writing and checking at a time, so that none takes another's kept copy for one left by
+        // an ended run, or another's values for a write that failed. Qt's own lock covers only
+        // its write. Without the lock (a folder that takes no file) the write goes on alone.
+        QLockFile lock(target + QStringLiteral(".keep.lock"));
+        lock.tryLock(kSettingsLockWait);
         PreviousFile previous(target);
         // The status stays at the first error it took (a settings object without an
         // organisation name starts with one): only one that the sync brought counts.

@@ -36,5 +36,6 @@ QD_EXPORT void checkSettingsFiles(const QStringList &files);
 // it in place) the file as it was is put back and the user is told (status journal, command
 // line, standard error). Answers whether the file now holds the values. The file as it was is
 // kept as "<file>.keep" while the write runs; one left by a run that ended meanwhile is set
-// aside to "<file>.keep.bad" and named, never removed.
+// aside to "<file>.keep.bad" and named, never removed. Instances of the program that write one
+// file at the same moment take turns ("<file>.keep.lock" while a turn lasts).
 QD_EXPORT bool syncSettings(QSettings &settings);

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 #include <unistd.h>
 
 namespace {
@@ -25,6 +28,23 @@ QByteArray manyKeys(int count)
     for (int i = 0; i < count; ++i)
         text += "key" + QByteArray::number(i) + "=value " + QByteArray::number(i) + " of an earlier run\n";
     return text;
+}
+
+// The test program run as one more instance of the application: writes its own key and a key
+// every instance writes (as the main window's placement is) `rounds` times through the checked
+// sync, and answers how many of those syncs failed.
+int writeAsAnotherInstance(const QString &path, int rounds)
+{
+    const QString me = QString::number(QCoreApplication::applicationPid());
+    int failed = 0;
+    for (int i = 0; i < rounds; ++i) {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MainWindow/geometry"), me + QLatin1Char('-') + QString::number(i));
+        settings.setValue(QStringLiteral("Instance%1/round").arg(me), i);
+        if (!syncSettings(settings))
+            ++failed;
+    }
+    return failed;
 }
 
 // Where the settings file of the test stands: a file, a link to a file kept elsewhere, or nothing yet.
@@ -46,6 +66,7 @@ private slots:
     void fullDiskPutsTheFileBack();
     void readOnlyFolderKeepsTheFile();
     void copyLeftByAnEndedRunIsKept();
+    void instancesWritingAtOnce();
 
 private:
     // The settings file of the case (placed as `place`, with `content` unless New) and, for a
@@ -238,5 +259,52 @@ void QtSettingsTest::copyLeftByAnEndedRunIsKept()
     QVERIFY(!QFileInfo::exists(path + ".keep"));
 }
 
-QTEST_GUILESS_MAIN(QtSettingsTest)
+// Several instances of the program write one settings file at the same moment (each at its
+// close, or a dialog's placement): every write is whole, none takes another's values for a
+// failed write or another's kept copy for one left by an ended run, and no copy is left over.
+void QtSettingsTest::instancesWritingAtOnce()
+{
+    QString target;
+    const QString path = placeFile(File, manyKeys(3), &target);
+    const int instances = 4;
+    const int rounds = 30;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int i = 0; i < instances; ++i) {
+        writers.push_back(std::make_unique<QProcess>());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QD_TEST_SETTINGS_WRITER"), path);
+        env.insert(QStringLiteral("QD_TEST_SETTINGS_ROUNDS"), QString::number(rounds));
+        writers.back()->setProcessEnvironment(env);
+        writers.back()->setProcessChannelMode(QProcess::MergedChannels);
+        writers.back()->start(QCoreApplication::applicationFilePath(), QStringList());
+    }
+    QStringList pids;
+    for (auto &writer : writers) {
+        QVERIFY(writer->waitForFinished(-1));
+        const QString output = QString::fromLocal8Bit(writer->readAll());
+        QVERIFY2(writer->exitStatus() == QProcess::NormalExit && writer->exitCode() == 0, qPrintable(output));
+        pids << QString::number(writer->processId());
+    }
+    QSettings written(path, QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("Recent/key2")).toString(), QStringLiteral("value 2 of an earlier run"));
+    const QStringList groups = written.childGroups();
+    QCOMPARE(groups.filter(QStringLiteral("Instance")).size(), instances);
+    for (const QString &group : groups.filter(QStringLiteral("Instance")))
+        QCOMPARE(written.value(group + QStringLiteral("/round")).toInt(), rounds - 1);
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QFileInfo(path).fileName()});
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet("QD_TEST_SETTINGS_WRITER")) {
+        QCoreApplication app(argc, argv);
+        return writeAsAnotherInstance(qEnvironmentVariable("QD_TEST_SETTINGS_WRITER"),
+                                      qEnvironmentVariableIntValue("QD_TEST_SETTINGS_ROUNDS"));
+    }
+    QCoreApplication app(argc, argv);
+    QtSettingsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_qtsettings.moc"
