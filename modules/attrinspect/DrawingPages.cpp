@@ -306,7 +306,8 @@ bool DrawingPages::setLayerValue(int index, const OdString &column, const OdStri
             error = od(QStringLiteral("The drawing has no linetype \"%1\" a layer can take.").arg(qs(value)));
             return false;
         }
-        setGroup(tags, 6, found.toUtf8());
+        // Written in the drawing's own encoding, as its linetype table holds the name.
+        setGroup(tags, 6, m_drawing->codePage().encode(found));
     } else if (name == QLatin1String("Lineweight")) {
         int lineweight = 0;
         bool known = m_services->lineweightFromText(m_drawing, value, lineweight);

@@ -77,9 +77,11 @@ const char kCircleDrawing[] = "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n5\n2B\n100\nA
                               "100\nAcDbCircle\n10\n0\n20\n0\n30\n0\n40\n5\n0\nENDSEC\n0\nEOF\n";
 
 // Two layers and a line on layer 0, in a drawing whose header holds FILLMODE and MEASUREMENT.
+// An R2000 drawing in its code page: the dashed linetype's name is "DÉCALÉ" in windows-1252.
 const char kTablesDrawing[] =
-    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$FILLMODE\n70\n1\n9\n$MEASUREMENT\n70\n0\n0\nENDSEC\n"
-    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n0\nLTYPE\n2\nCONTINUOUS\n0\nLTYPE\n2\nDASHED\n0\nENDTAB\n"
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1252\n"
+    "9\n$FILLMODE\n70\n1\n9\n$MEASUREMENT\n70\n0\n0\nENDSEC\n"
+    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n0\nLTYPE\n2\nCONTINUOUS\n0\nLTYPE\n2\nD\xC9" "CAL\xC9\n0\nENDTAB\n"
     "0\nTABLE\n2\nLAYER\n0\nLAYER\n2\n0\n70\n0\n62\n7\n6\nCONTINUOUS\n"
     "0\nLAYER\n2\nWalls\n70\n0\n62\n5\n6\nCONTINUOUS\n370\n25\n0\nENDTAB\n0\nENDSEC\n"
     "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n"
@@ -772,7 +774,7 @@ void PropModulesTest::layerGrid_data()
     QTest::newRow("colour") << "Color" << "r" << 1 << 0 << "CONTINUOUS" << 25 << "";
     QTest::newRow("colour by layer refused") << "Color" << "ByL" << 5 << 0 << "CONTINUOUS" << 25
                                              << "A layer takes an index colour from 1 to 255.";
-    QTest::newRow("linetype") << "Linetype" << "D" << 5 << 0 << "DASHED" << 25 << "";
+    QTest::newRow("linetype") << "Linetype" << "D" << 5 << 0 << "DÉCALÉ" << 25 << "";
     QTest::newRow("lineweight") << "Lineweight" << "D" << 5 << 0 << "CONTINUOUS" << -3 << "";
     QTest::newRow("name read only") << "Name" << "X" << 5 << 0 << "CONTINUOUS" << 25 << "";
 }
@@ -826,6 +828,10 @@ void PropModulesTest::layerGrid()
     QCOMPARE(walls->intValue(62), color);
     QCOMPARE(walls->intValue(70) & 1, frozen);
     QCOMPARE(QString::fromStdWString(walls->linetype().str()), linetype);
+    // The layer names its linetype in the bytes of the drawing's code page, as the linetype table does.
+    const OdDxfTagList wallTags = walls->tags();
+    QCOMPARE(QByteArray::fromStdString(wallTags[size_t(odDxfFind(wallTags, 6))].value),
+             linetype == QLatin1String("CONTINUOUS") ? QByteArray("CONTINUOUS") : QByteArray("D\xC9" "CAL\xC9"));
     QCOMPARE(walls->lineWeight(), lineweight);
     QCOMPARE(QString::fromStdWString(walls->getName().str()), QStringLiteral("Walls"));
     const bool changed = status.isEmpty() && column != QLatin1String("Name");
