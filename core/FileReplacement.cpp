@@ -6,17 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string folderOf(const std::string &path)
+std::string FileReplacement::folderOf(const std::string &path)
 {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-} // namespace
 
 FileReplacement::~FileReplacement()
 {

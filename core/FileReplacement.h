@@ -22,6 +22,8 @@ public:
     // The file a name leads to: symbolic links followed, a dangling one to the
     // name it points at. The name itself when it is no link.
     static std::string resolveLinks(const std::string &path);
+    // The folder part of `path` ("." for a bare name, "/" for a name in the root).
+    static std::string folderOf(const std::string &path);
 
     // Starts a new file for `target`, at which nothing stands: it gets mode 0666
     // less the umask, and the name at the commit only if no file has it by then.

@@ -81,6 +81,22 @@ int clearNonBlocking(int fd)
     return 0;
 }
 
+// Checks a file opened without blocking before a stream uses it: a regular
+// file, read and written in the blocking way from now on, and its share marks
+// taken. Fills `st`; answers 0, or the error after closing `fd`.
+int takeOpenedFile(int fd, const FileSharingRequest &sharing, struct stat *st)
+{
+    if (::fstat(fd, st) != 0)
+        return -closeWithError(fd, errno);
+    if (const int refused = refusedKind(*st))
+        return -closeWithError(fd, refused);
+    if (const int error = clearNonBlocking(fd))
+        return -closeWithError(fd, error);
+    if (const int error = acquireFileSharing(fd, sharing))
+        return -closeWithError(fd, error);
+    return 0;
+}
+
 // The refusal of a file that is not regular, taken from what stands at the name when the open
 // itself failed for a pipe without a reader.
 int openFailure(const std::string &path, int error)
@@ -167,15 +183,9 @@ int OdBaseFileBuf::openInPlace(const std::string &path, int flags, bool emptyIt,
     if (fd < 0)
         return -openFailure(path, errno);
     struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return closeWithError(fd, errno);
-    if (const int refused = refusedKind(st))
-        return closeWithError(fd, refused);
-    if (const int error = clearNonBlocking(fd))
-        return closeWithError(fd, error);
     // The share check comes first: a file someone else holds is not emptied.
-    if (const int error = acquireFileSharing(fd, sharing))
-        return closeWithError(fd, error);
+    if (const int error = takeOpenedFile(fd, sharing, &st))
+        return -error;
     if (emptyIt && S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0)
         return closeWithError(fd, errno);
     return fd;
@@ -207,14 +217,8 @@ int OdBaseFileBuf::openForRewrite(const OdString &fileName, const std::string &p
         return openNew(target);
     }
     struct stat st;
-    if (::fstat(original, &st) != 0)
-        return closeWithError(original, errno);
-    if (const int refused = refusedKind(st))
-        return closeWithError(original, refused);
-    if (const int error = clearNonBlocking(original))
-        return closeWithError(original, error);
-    if (const int error = acquireFileSharing(original, sharing))
-        return closeWithError(original, error);
+    if (const int error = takeOpenedFile(original, sharing, &st))
+        return -error;
     const int fd = m_replacement.start(target, original, st.st_uid, st.st_gid, st.st_mode);
     if (fd >= 0)
         return fd;
@@ -222,9 +226,7 @@ int OdBaseFileBuf::openForRewrite(const OdString &fileName, const std::string &p
     // rewriting the file in place would lose it to a full disk or a kill.
     const int error = errno;
     ::close(original);
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const OdString reason = OdString(L"cannot write in the folder \"") + OdString(folder.c_str()) + L"\" ("
+    const OdString reason = OdString(L"cannot write in the folder \"") + OdString(FileReplacement::folderOf(target).c_str()) + L"\" ("
                             + systemErrorText(error) + L"); the file is left as it was: save it elsewhere with saveas";
     throw OdError_FileException(eCantOpenFile, fileName, reason);
 }
