@@ -2,6 +2,9 @@
 # Builds and runs Quadrel, or builds and runs its tests.
 #   ./build.sh run    install what is missing, build optimised, start the application
 #   ./build.sh test   install what is missing, build with sanitizers, run every test
+#   ./build.sh fuzz [seconds]
+#                     fuzz each libFuzzer target at random for that long (default 300 s),
+#                     minimizing each crash into the target's regressions folder
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -41,8 +44,43 @@ case "${1:-}" in
     cd build/test
     ctest --output-on-failure -j "$jobs"
     ;;
+  fuzz)
+    install_missing
+    seconds=${2:-300}
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQD_SANITIZE=ON
+    targets=()
+    for f in build/test/fuzz-targets/*; do targets+=("$(basename "$f")_build"); done
+    cmake --build build/test -j "$jobs" --target "${targets[@]}"
+    failed=0
+    for f in build/test/fuzz-targets/*; do
+      name=$(basename "$f")
+      { read -r binary; read -r seeds; read -r regressions; read -r work; } < "$f"
+      mkdir -p "$work/corpus" "$work/crashes"
+      inputs=("$work/corpus" "$seeds")
+      [ -d "$regressions" ] && inputs+=("$regressions")
+      echo "== $name: fuzzing for $seconds s"
+      rm -f "$work/crashes/"*
+      if "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+           -artifact_prefix="$work/crashes/" "${inputs[@]}" > "$work/fuzz.log" 2>&1; then
+        echo "   no crash"
+        continue
+      fi
+      failed=1
+      mkdir -p "$regressions"
+      for crash in "$work/crashes/"*; do
+        [ -f "$crash" ] || continue
+        out="$regressions/$(basename "$crash")"
+        if ! "$binary" -minimize_crash=1 -max_total_time=60 -runs=100000 \
+               -exact_artifact_path="$out" "$crash" > "$work/minimize.log" 2>&1 || [ ! -s "$out" ]; then
+          cp "$crash" "$out"
+        fi
+        echo "   crash kept as $out (log: $work/fuzz.log)"
+      done
+    done
+    exit "$failed"
+    ;;
   *)
-    echo "usage: $0 run [arguments] | test" >&2
+    echo "usage: $0 run [arguments] | test | fuzz [seconds]" >&2
     exit 2
     ;;
 esac

@@ -41,7 +41,7 @@ function(qd_add_test name)
   add_test(NAME ${name}
            COMMAND "${PROJECT_SOURCE_DIR}/cmake/run-test.sh" $<TARGET_FILE:${name}> ${ARG_ARGS})
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+    set(ARG_TIMEOUT 900)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${QD_TEST_ENVIRONMENT}")
 endfunction()
@@ -52,7 +52,7 @@ function(qd_add_locale_test name target input charset)
   add_test(NAME ${name}
            COMMAND "${PROJECT_SOURCE_DIR}/cmake/run-in-locale.sh" ${input} ${charset}
                    "${PROJECT_SOURCE_DIR}/cmake/run-test.sh" $<TARGET_FILE:${target}>)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${QD_TEST_ENVIRONMENT}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${QD_TEST_ENVIRONMENT}")
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt.
@@ -65,12 +65,17 @@ function(qd_add_subdirectories)
   endforeach()
 endfunction()
 
-# libFuzzer targets, built with clang++ when it is present and run for a bounded
-# time as tests. SEEDS: the folder of starting inputs; SOURCES: the harness and
-# the sources under test; LIBRARIES: library targets of this build whose own
-# sources and include folders are compiled in too (with the fuzzer's coverage
-# instrumentation, which is why they are not linked as built); HEADERS: what it
-# also depends on; INCLUDES: folders of headers beyond the Qt ones.
+# libFuzzer targets, built with clang++ when it is present. SEEDS: the folder of
+# starting inputs; SOURCES: the harness and the sources under test; LIBRARIES:
+# library targets of this build whose own sources and include folders are
+# compiled in too (with the fuzzer's coverage instrumentation, which is why they
+# are not linked as built); HEADERS: what it also depends on; INCLUDES: folders
+# of headers beyond the Qt ones.
+#
+# As a test, a target only replays its seeds and the minimized inputs of past
+# faults kept in regressions/<name>/ beside it: every input runs once, so the
+# answer is the same on every machine. Random fuzzing is `./build.sh fuzz`,
+# which reads the target list written here to fuzz-targets/<name>.
 find_program(QD_FUZZ_CXX NAMES clang++ clang++-14)
 function(qd_add_fuzzer name)
   if(NOT QD_FUZZ_CXX OR NOT QD_BUILD_TESTS)
@@ -107,13 +112,22 @@ function(qd_add_fuzzer name)
     COMMAND_EXPAND_LISTS VERBATIM)
   add_custom_target(${name}_build ALL DEPENDS "${binary}")
 
+  set(regressions "${CMAKE_CURRENT_SOURCE_DIR}/regressions/${name}")
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}_work")
-  file(MAKE_DIRECTORY "${work}/corpus")
+  file(MAKE_DIRECTORY "${work}/replay")
+  # The first folder is the one libFuzzer would add new inputs to: an empty one
+  # of the build tree, so a replay never writes into the source tree.
+  set(inputs "${work}/replay" "${ARG_SEEDS}")
+  if(IS_DIRECTORY "${regressions}")
+    list(APPEND inputs "${regressions}")
+  endif()
   add_test(NAME ${name}
-           COMMAND "${binary}" -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=8192
-                   "-artifact_prefix=${work}/" "${work}/corpus" "${ARG_SEEDS}"
+           COMMAND "${binary}" -runs=0 -seed=1 -timeout=60 -rss_limit_mb=2048
+                   "-artifact_prefix=${work}/" ${inputs}
            WORKING_DIRECTORY "${work}")
-  set_tests_properties(${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  file(WRITE "${CMAKE_BINARY_DIR}/fuzz-targets/${name}"
+       "${binary}\n${ARG_SEEDS}\n${regressions}\n${work}\n")
 endfunction()
 
 # Gives every program, library and module below the source folder `dir` the

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QtTest>
+#include "EventWait.h"
 
 // Records the refresh events it receives; optionally raises another one from inside the slot.
 class Listener : public QObject
@@ -431,7 +432,7 @@ void ApplicationTest::printHookReachesConsole()
     QVERIFY(worker->wait(10000));
     delete worker;
     QCOMPARE(printedByWorker, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(console.printed.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(console.printed.size(), 2, kEventWait);
     QCOMPARE(console.printed.last(), QStringLiteral("from worker"));
     QVERIFY(!console.printedFromOtherThread);
     app()->unregisterObject(QStringLiteral(IqConsole_iid), &console);

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "EventWait.h"
 
 namespace {
 
@@ -279,8 +280,8 @@ void FileStreamsTest::sharingWithAnotherProcess()
     writeFile(path("f"), "old");
     QProcess holder;
     holder.start(QCoreApplication::applicationFilePath(), {"--hold", path("f")});
-    QVERIFY(holder.waitForStarted(10000));
-    QVERIFY(holder.waitForReadyRead(10000));
+    QVERIFY(holder.waitForStarted(kEventWait));
+    QVERIFY(holder.waitForReadyRead(kEventWait));
     QCOMPARE(holder.readAllStandardOutput(), QByteArray("held\n"));
     QCOMPARE(codeOf([&] { open("f", kRead, 0x40, 3); }), int(eSharingViolation));
     QCOMPARE(codeOf([&] { open("f", kWrite, 0x40, 2); }), int(eSharingViolation));
@@ -289,7 +290,7 @@ void FileStreamsTest::sharingWithAnotherProcess()
              qPrintable(descriptionOf([&] { open("f", kRead, 0x40, 3); })));
     QCOMPARE(readFile(path("f")), QByteArray("old"));
     holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY(holder.waitForFinished(kEventWait));
     QCOMPARE(holder.exitCode(), 0);
     QCOMPARE(codeOf([&] { open("f", kRead, 0x40, 3); }), 0);
 }

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <cstdarg>
+#include "EventWait.h"
 
 using namespace vesk_qt_ui_core;
 
@@ -269,7 +270,7 @@ void PasswordFontsTest::passwordByKeys()
         if (request.kind != ModalKind::Dialog || !dialog)
             return ModalAnswer::cancelled();
         dialog->show();
-        active = QTest::qWaitForWindowActive(dialog);
+        active = QTest::qWaitForWindowActive(dialog, kEventWait);
         focused = QApplication::focusWidget() == dialog->passwordEdit();
         QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
         QTest::keyClicks(focus, typed);
@@ -308,7 +309,7 @@ void PasswordFontsTest::drawingPathFitsTheScreen()
     QFETCH(bool, shortened);
     OdqPasswordDialog dialog(nullptr, path);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWait));
     const QString heading = QStringLiteral("Enter password to open drawing:\n  ");
     QLabel *prompt = nullptr;
     for (QLabel *label : dialog.findChildren<QLabel *>())

@@ -16,12 +16,13 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include "EventWait.h"
 
 namespace {
 
 const QString program = QStringLiteral(QDHELP_PROGRAM);
 const QString manualFile = QStringLiteral(QDHELP_MANUAL);
-constexpr int startTimeout = 30000; // generous: the program runs under the sanitizers
+constexpr int startTimeout = kEventWait;
 
 // One user of the machine: own name, home and settings folder.
 struct User
@@ -114,7 +115,7 @@ void HelpHandoverTest::cleanup()
         if (process->state() == QProcess::NotRunning)
             continue;
         process->terminate();
-        if (!process->waitForFinished(10000)) {
+        if (!process->waitForFinished(kEventWait)) {
             process->kill();
             process->waitForFinished(5000);
         }

@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "EventWait.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void runDeferredWork()
 {
     bool done = false;
     QTimer::singleShot(0, [&done] { done = true; });
-    QTRY_VERIFY(done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, kEventWait);
 }
 
 QStringList ancestorsNotExpanded(const QTreeView *tree, const QModelIndex &index)
@@ -395,7 +396,7 @@ void HelpWindowTest::zoomInputs()
 
     Viewer v(manualFile);
     QApplication::setActiveWindow(v.window.get());
-    QVERIFY(QTest::qWaitForWindowActive(v.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(v.window.get(), kEventWait));
     v.chooseZoomItem(QStringLiteral("100%"));
     QScrollBar *bar = v.view->verticalScrollBar();
     const int scrolled = bar->value();
@@ -651,7 +652,7 @@ void HelpWindowTest::foundBookmarkClearsReport()
 void HelpWindowTest::bookmarkPaneToggle()
 {
     Viewer v(manualFile);
-    QVERIFY(QTest::qWaitForWindowExposed(v.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(v.window.get(), kEventWait));
     QSplitter *splitter = v.window->splitter();
     splitter->setSizes({200, 600});
     const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
@@ -689,7 +690,7 @@ void dragHandle(QSplitter *splitter, int x)
 void HelpWindowTest::bookmarkButtonFollowsDrag()
 {
     Viewer v(manualFile);
-    QVERIFY(QTest::qWaitForWindowExposed(v.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(v.window.get(), kEventWait));
     QSplitter *splitter = v.window->splitter();
     splitter->setSizes({200, 600});
 
@@ -726,7 +727,7 @@ void HelpWindowTest::pollRequests()
     other.show();
     v.window->showMinimized();
     QApplication::setActiveWindow(&other);
-    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(QTest::qWaitForWindowActive(&other, kEventWait));
     {
         QSettings settings;
         for (auto it = requests.cbegin(); it != requests.cend(); ++it)
@@ -742,7 +743,7 @@ void HelpWindowTest::pollRequests()
     QCOMPARE(settings.contains(QStringLiteral("position")), requests.contains(QStringLiteral("position")));
     if (forward) {
         QVERIFY(!(v.window->windowState() & Qt::WindowMinimized));
-        QTRY_VERIFY(v.window->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(v.window->isActiveWindow(), kEventWait);
     } else {
         QVERIFY(v.window->windowState() & Qt::WindowMinimized);
         QVERIFY(other.isActiveWindow());
@@ -768,7 +769,7 @@ void HelpWindowTest::placementRoundTrip()
     {
         Viewer v(manualFile);
         v.window->setGeometry(40, 50, 700, 500);
-        QVERIFY(QTest::qWaitForWindowExposed(v.window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(v.window.get(), kEventWait));
         v.bookmarkAction->trigger();
         QCOMPARE(v.window->splitter()->sizes().at(0), 0);
         geometry = v.window->geometry();
@@ -779,7 +780,7 @@ void HelpWindowTest::placementRoundTrip()
     QVeskHelpWidget window;
     restoreWindowPlacement(&window);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWait));
     QCOMPARE(window.geometry(), geometry);
     QCOMPARE(window.splitter()->sizes(), sizes);
     auto *action = window.findChild<QAction *>(QStringLiteral("bookmarkAction"));
@@ -811,12 +812,12 @@ void HelpWindowTest::splitterSizesKept()
         QVeskHelpWidget window;
         restoreWindowPlacement(&window);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWait));
         if (dragTo > 0)
             dragHandle(window.splitter(), dragTo);
         if (resizeTo.isValid()) {
             window.resize(resizeTo);
-            QTRY_COMPARE(window.splitter()->width(), resizeTo.width());
+            QTRY_COMPARE_WITH_TIMEOUT(window.splitter()->width(), resizeTo.width(), kEventWait);
         }
         shown = window.splitter()->sizes();
         QVERIFY(shown.at(0) > 0);
@@ -827,8 +828,8 @@ void HelpWindowTest::splitterSizesKept()
     QVeskHelpWidget window;
     restoreWindowPlacement(&window);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(window.splitter()->sizes(), shown);
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWait));
+    QTRY_COMPARE_WITH_TIMEOUT(window.splitter()->sizes(), shown, kEventWait);
 }
 
 void HelpWindowTest::unusablePlacement()
@@ -935,7 +936,7 @@ void HelpWindowTest::zoomBoxFitsLongestItem()
     }
 
     Viewer v(manualFile);
-    QVERIFY(QTest::qWaitForWindowExposed(v.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(v.window.get(), kEventWait));
     QLineEdit *field = v.zoom->lineEdit();
     QString longest;
     for (int i = 0; i < v.zoom->count(); ++i) {

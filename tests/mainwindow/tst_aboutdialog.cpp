@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "EventWait.h"
 
 using namespace vesk_qt_ui_core;
 
@@ -207,7 +208,7 @@ void AboutDialogTest::doubleClickSelectsValue()
 {
     AboutDialog dialog(productXml("Quadrel", "", "12.345"), nullptr);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWait));
     auto *value = dialog.findChild<QLabel *>("versionValueLabel");
     QVERIFY(value);
     QVERIFY(!value->hasSelectedText());
@@ -374,7 +375,7 @@ void AboutDialogTest::fitsTheScreen()
     QVERIFY2(available.width() < 890, "the test needs a screen narrower than the box");
     dialog.move(available.topLeft());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWait));
     QVERIFY(dialog.frameGeometry().width() <= available.width());
     QVERIFY(dialog.frameGeometry().height() <= available.height());
     auto *scroll = dialog.findChild<QScrollArea *>(QStringLiteral("aboutScrollArea"));
@@ -441,7 +442,7 @@ void AboutDialogTest::openedDialogsKeepTheirColours()
             shown.reset(new QMessageBox(request.icon, request.title, request.text, QMessageBox::Ok, request.parent));
         if (int(request.kind) == kind) {
             shown->show();
-            if (QTest::qWaitForWindowExposed(shown.get()))
+            if (QTest::qWaitForWindowExposed(shown.get(), kEventWait))
                 opened = shown->grab().toImage().pixelColor(3, 3);
         }
         if (request.kind == ModalKind::SaveFile)
@@ -450,7 +451,7 @@ void AboutDialogTest::openedDialogsKeepTheirColours()
     });
     AboutDialog dialog(productXml("Quadrel", "", "1.0"), nullptr);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWait));
     QCOMPARE(dialog.grab().toImage().pixelColor(3, 3), dark);
     QTest::mouseClick(dialog.findChild<QPushButton *>("saveButton"), Qt::LeftButton);
     QCOMPARE(m_requests.size(), 2);

@@ -20,6 +20,7 @@
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "EventWait.h"
 
 #ifndef QD_REFUSE_GEOMETRY
 #define QD_REFUSE_GEOMETRY 0
@@ -243,7 +244,7 @@ void MainWindowInputTest::hotKeys()
         m_console.current = other.get();
         m_console.otherOpen << other.get();
     }
-    QTRY_COMPARE(m_console.executed, runs ? QStringList{command} : QStringList{});
+    QTRY_COMPARE_WITH_TIMEOUT(m_console.executed, runs ? QStringList{command} : QStringList{}, kEventWait);
     if (runs) {
         const bool fromPress = switched && command != QLatin1String("first");
         QCOMPARE(m_console.executedDatabases.first(), fromPress ? atPress : m_console.current);

@@ -36,6 +36,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include "EventWait.h"
 
 using namespace vesk_qt_ui_core;
 
@@ -402,7 +403,7 @@ void PlotDialogTest::showActive()
 {
     m_dialog->show();
     QApplication::setActiveWindow(m_dialog.data());
-    QVERIFY(QTest::qWaitForWindowActive(m_dialog.data()));
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.data(), kEventWait));
 }
 
 void PlotDialogTest::type(QLineEdit *edit, const QString &text)

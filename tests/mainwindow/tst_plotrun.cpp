@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include "EventWait.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ QString runProgram(const QString &folder, const QString &drawing, const QString 
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(folder);
     process.start(folder + "/quadrel", {drawing, "/b", script});
-    if (!process.waitForStarted(30000))
+    if (!process.waitForStarted(kEventWait))
         return QStringLiteral("the program did not start");
-    if (!process.waitForFinished(180000)) {
+    if (!process.waitForFinished(kEventWait)) {
         process.kill();
         process.waitForFinished();
         return "the program did not end: " + QString::fromLocal8Bit(process.readAll());

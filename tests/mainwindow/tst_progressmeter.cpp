@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include "EventWait.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void ProgressMeterTest::init()
     m_window.reset(new OdqMainWindow);
     m_window->resize(800, 600);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.data(), kEventWait));
 }
 
 void ProgressMeterTest::cleanup()
@@ -228,7 +229,7 @@ void ProgressMeterTest::delayedHideSparesNewMeter()
     QVERIFY(meterWindow()->isVisible());
     // Its own delayed hide does hide it.
     m_window->stopMeter(30);
-    QTRY_VERIFY(meterWindow()->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(meterWindow()->isHidden(), kEventWait);
 }
 
 void ProgressMeterTest::secondLimitCompletesShownMeter()
@@ -300,7 +301,7 @@ void ProgressMeterTest::workerThreadEchoesOnGuiThread()
     delete worker;
     QCOMPARE(m_props.readsOffThread.load(), 0);
     QVERIFY(!meterWindow() || meterWindow()->isHidden());
-    QTRY_COMPARE(m_console.printed.size(), 2 + 50 + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_console.printed.size(), 2 + 50 + 1, kEventWait);
     QVERIFY(!m_console.printedFromOtherThread);
     QCOMPARE(m_console.printed.first(), QString("\n------- Started Worker"));
     QCOMPARE(m_console.printed.last(), QString("\n------- Stopped"));
@@ -324,7 +325,7 @@ void ProgressMeterTest::resizeKeepsBottomCentre()
     };
     QCOMPARE(meter->pos(), expected());
     m_window->resize(1000, 700);
-    QTRY_COMPARE(m_window->size(), QSize(1000, 700));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(1000, 700), kEventWait);
     QCOMPARE(meter->pos(), expected());
     m_window->stopMeter(0);
 }
@@ -406,7 +407,7 @@ void ProgressMeterTest::readingPaintsTheMeter()
     QCOMPARE(m_console.printed.last(), QString("\n------- Stopped"));
     // The window goes after the services' delay of 500 ms.
     QVERIFY(meterWindow()->isVisible());
-    QTRY_VERIFY(meterWindow()->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(meterWindow()->isHidden(), kEventWait);
     QCOMPARE(ranAfter, 2);
 }
 

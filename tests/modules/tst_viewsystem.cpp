@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include "EventWait.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ void ViewSystemTest::initTestCase()
     m_window->setCentralWidget(area);
     m_window->resize(800, 600);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, kEventWait));
     m_app->mainWindow = m_window;
     m_app->services = &m_services;
 

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <functional>
+#include "EventWait.h"
 
 using namespace vesk_qt_ui_core;
 
@@ -478,7 +479,7 @@ void TestPropControlOdColor::keysEndTheChooser()
     int endedWith = -1;
     ChooserScope chooser([&](QDialog *dialog) {
         dialog->show();
-        shown = QTest::qWaitForWindowActive(dialog);
+        shown = QTest::qWaitForWindowActive(dialog, kEventWait);
         QTabWidget *tabs = tabsOf(dialog);
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(tab).center());
         OdqColorIndexDialog *page = indexPageOf(dialog);

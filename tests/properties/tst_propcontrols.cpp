@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "EventWait.h"
 
 using namespace vesk_qt_ui_core;
 
@@ -277,7 +278,7 @@ void TestPropControls::focusOutWritesOnlyAUserChange()
     QSignalSpy edited(control, SIGNAL(propEdited(QWidget *)));
     window.show();
     QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, kEventWait));
 
     QWidget *input = control;
     if (kind == Folder)

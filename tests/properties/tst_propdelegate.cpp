@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <memory>
+#include "EventWait.h"
 
 using namespace vesk_qt_ui_core;
 
@@ -111,7 +112,7 @@ public:
     {
         view->resize(480, 320);
         view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.get(), kEventWait));
     }
 
     std::unique_ptr<OdqGridProxyModel> grid;

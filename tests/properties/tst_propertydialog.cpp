@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "EventWait.h"
 
 namespace {
 
@@ -581,7 +582,7 @@ void PropertyDialogTest::endingDeliversEdits()
                                        "P/Count|Type=\"int\" Value=\"3\""})));
     model->showPage(QStringLiteral("P"), true);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get(), kEventWait));
     QWidget *edited = owner->findChild<QWidget *>(control);
     QVERIFY(edited && edited->isVisible());
 
@@ -610,7 +611,7 @@ void PropertyDialogTest::treeFillReportsNoCurrentItem()
     QCOMPARE(page.log.writes, QStringList());
 
     page.owner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page.owner));
+    QVERIFY(QTest::qWaitForWindowExposed(&page.owner, kEventWait));
     const QRect first = tree->visualItemRect(tree->topLevelItem(0));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
     QCoreApplication::processEvents();

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include "EventWait.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ void PropertyPageDialogTest::pageStyles()
     QSplitter *splitter = dialog.splitter();
     QCOMPARE(int(splitter->orientation()), orientation);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWait));
     if (!placed) {
         QCOMPARE(splitter->count(), 0);
         QVERIFY(!dialog.categoryTree()->isVisible());
@@ -259,7 +260,7 @@ void PropertyPageDialogTest::buttonRows()
         return;
 
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWait));
     QPushButton *last = dialog.findChildren<QPushButton *>().last();
     QVERIFY(dialog.statusLabel()->geometry().right() < last->geometry().left());
     QTest::mouseClick(last, Qt::LeftButton);
@@ -271,7 +272,7 @@ void PropertyPageDialogTest::statusLine()
 {
     OdqPropertyPageDialog dialog(nullptr, Qt::WindowFlags(), 1, QDialogButtonBox::Close);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWait));
     dialog.valueRejected(QModelIndex(), QStringLiteral("Out of range"));
     QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Out of range"));
     QVERIFY(dialog.statusLabel()->isVisible());
@@ -370,7 +371,7 @@ void PropertyPageDialogTest::widePageTakesWidthFromTheTree()
     dialog.resize(640, 480);
     dialog.setPageWidget(model.get());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWait));
     QCoreApplication::processEvents();
     const int pageWidth = dialog.pageBox()->minimumSizeHint().width();
     // Wider than the two thirds of the dialog the page pane has at first.
@@ -392,7 +393,7 @@ void PropertyPageDialogTest::gridCategory()
     OdqPropertyPageDialog dialog;
     dialog.setPageWidget(model.get());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWait));
     // The grid's rows are no categories.
     QCOMPARE(treeLines(dialog), QStringList({"Top ''", "  Top/General 'General'", "  Top/G 'G'"}));
 
@@ -525,7 +526,7 @@ void PropertyPageDialogTest::editThatAttachesAnotherModel()
     QVERIFY(name);
     name->setText(QStringLiteral("xyz"));
     emit name->editingFinished();
-    QTRY_COMPARE(sourceA.writes, QStringList({"Top/General/Name=xyz"}));
+    QTRY_COMPARE_WITH_TIMEOUT(sourceA.writes, QStringList({"Top/General/Name=xyz"}), kEventWait);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!name);
     QCOMPARE(dialog.pageWidget(), b.get());
@@ -651,7 +652,7 @@ void PropertyPageDialogTest::noEventsRunInsideBuild()
     };
     dialog.setPageWidget(model.get());
     QVERIFY(refreshes >= 1);
-    QTRY_VERIFY(timerRan);
+    QTRY_VERIFY_WITH_TIMEOUT(timerRan, kEventWait);
     QCoreApplication::processEvents();
     QVERIFY(!timerRanInside);
     QCOMPARE(deepest, 1);
@@ -714,7 +715,7 @@ void PropertyPageDialogTest::endingDeliversEdits()
     auto dialog = std::make_unique<OdqPropertyPageDialog>();
     dialog->setPageWidget(model.get());
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get(), kEventWait));
     QWidget *edited = dialog->pageBox()->findChild<QWidget *>(control);
     QVERIFY(edited && edited->isVisible());
     QPushButton *close = nullptr;

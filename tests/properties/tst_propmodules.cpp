@@ -37,6 +37,7 @@
 #include <QtTest>
 
 #include <functional>
+#include "EventWait.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ bool openCategory(QDialog *dialog, const QString &name)
 {
     if (!dialog->isVisible()) {
         dialog->show();
-        if (!QTest::qWaitForWindowExposed(dialog))
+        if (!QTest::qWaitForWindowExposed(dialog, kEventWait))
             return false;
     }
     return clickPageCategory(dialog, name);
@@ -495,7 +496,7 @@ void PropModulesTest::pageDialogTypedAndEnded()
     QString found;
     OdDbDatabasePtr drawing = runWithPages(kCircleDrawing, [&](QDialog *dialog) {
         dialog->show();
-        if (!QTest::qWaitForWindowActive(dialog))
+        if (!QTest::qWaitForWindowActive(dialog, kEventWait))
             return;
         auto *tree = dialog->findChild<QTreeWidget *>();
         const QList<QTreeWidgetItem *> geometry =
@@ -547,7 +548,7 @@ void PropModulesTest::paletteKeyedRadius()
     QString shownAfter;
     OdDbDatabasePtr drawing = runWithPalette(kCircleDrawing, [&](QTreeView *palette) {
         palette->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(palette->window()));
+        QVERIFY(QTest::qWaitForWindowExposed(palette->window(), kEventWait));
         const QModelIndex value = paletteValue(palette, QStringLiteral("Radius"));
         palette->scrollTo(value);
         const QPoint centre = palette->visualRect(value).center();
@@ -691,7 +692,7 @@ void PropModulesTest::pageDialogOpensOnEntityPage()
     int besideTree = -1;
     runWithPages(dxf, [&](QDialog *dialog) {
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventWait));
         auto *tree = dialog->findChild<QTreeWidget *>();
         opened = tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
         for (int i = 0; tree && i < tree->topLevelItem(0)->childCount(); ++i)

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "EventWait.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ struct Palette
         view->resize(size);
         if (show) {
             view->show();
-            exposed = QTest::qWaitForWindowExposed(view.get());
+            exposed = QTest::qWaitForWindowExposed(view.get(), kEventWait);
         }
         model->restoreExpandedState();
     }
@@ -678,10 +679,10 @@ void PropPalettesTest::columnWidthBoundOnShow()
                     QSize(200, 300));
     QCOMPARE(palette.view->columnWidth(0), 300);
     palette.view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(palette.view.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(palette.view.get(), kEventWait));
     QCOMPARE(palette.view->columnWidth(0), palette.viewport()->width() - OdqPropPaletteView::minValueRoom);
     palette.view->resize(600, 300);
-    QTRY_COMPARE(palette.view->columnWidth(0), 300);
+    QTRY_COMPARE_WITH_TIMEOUT(palette.view->columnWidth(0), 300, kEventWait);
     OdqPropPaletteView::saveColumnWidth(palette.view.get());
     QSettings settings(QStringLiteral("Odq"), QFileInfo(QCoreApplication::applicationFilePath()).baseName());
     QCOMPARE(settings.value(QStringLiteral("24.8/palette/wide/column0")).toInt(), 300);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "EventWait.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void HelpServiceTest::viewerIsStarted()
     QCOMPARE(service->ShowHelp(bookmark.isNull() ? nullptr : wide.c_str()), 1);
 
     QFile args(dir.filePath(QStringLiteral("args.txt")));
-    QTRY_VERIFY_WITH_TIMEOUT(args.exists(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(args.exists(), kEventWait);
     QVERIFY(args.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), arguments);
 }
