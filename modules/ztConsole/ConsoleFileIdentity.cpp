@@ -5,13 +5,42 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <linux/capability.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 // Links followed before a chain is taken for a loop (the system's own limit).
 constexpr int kMaxLinkHops = 40;
+
+bool sameTime(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether this process may replace and remove other users' files in sticky
+// folders (CAP_FOWNER in its effective set, as root has it).
+bool overridesStickyFolders()
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return ::geteuid() == 0;
+    return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+QString userName(uid_t uid)
+{
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
 
 } // namespace
 
@@ -24,12 +53,21 @@ FileIdentity fileIdentity(const QString &path)
     identity.exists = true;
     identity.device = status.st_dev;
     identity.inode = status.st_ino;
+    identity.size = status.st_size;
+    identity.modified = status.st_mtim;
+    identity.changed = status.st_ctim;
     return identity;
 }
 
 bool sameFile(const FileIdentity &a, const FileIdentity &b)
 {
     return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+bool unchangedFile(const FileIdentity &recorded, const FileIdentity &now)
+{
+    return sameFile(recorded, now) && recorded.size == now.size && sameTime(recorded.modified, now.modified)
+           && sameTime(recorded.changed, now.changed);
 }
 
 bool nameIsTaken(const QString &path)
@@ -58,4 +96,24 @@ QString resolvedPath(const QString &path)
         current = QDir::cleanPath(QDir(QFileInfo(current).path()).absoluteFilePath(QFile::decodeName(target)));
     }
     return current;
+}
+
+bool othersFileInStickyFolder(const QString &path, QString *folder, QString *owner)
+{
+    // The file a save replaces is the one the links lead to, in its own folder.
+    const QString target = resolvedPath(path);
+    const QString parent = QFileInfo(target).path();
+    struct stat file;
+    struct stat directory;
+    if (target.isEmpty() || ::lstat(QFile::encodeName(target).constData(), &file) != 0
+        || ::stat(QFile::encodeName(parent).constData(), &directory) != 0)
+        return false;
+    const uid_t self = ::geteuid();
+    if (!(directory.st_mode & S_ISVTX) || file.st_uid == self || directory.st_uid == self || overridesStickyFolders())
+        return false;
+    if (folder)
+        *folder = parent;
+    if (owner)
+        *owner = userName(file.st_uid);
+    return true;
 }

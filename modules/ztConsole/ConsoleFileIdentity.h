@@ -1,9 +1,11 @@
 // Tells files apart as the system does: by device and inode, whatever name,
-// link or spelling reaches them, not by the text of their names.
+// link or spelling reaches them, not by the text of their names; and tells
+// whether a file is still as it was when the console last read or wrote it.
 #pragma once
 
 #include <QString>
 
+#include <ctime>
 #include <sys/types.h>
 
 struct FileIdentity
@@ -11,6 +13,11 @@ struct FileIdentity
     bool exists = false; // false: no file was reached (nothing at the name, a dangling link)
     dev_t device = 0;
     ino_t inode = 0;
+    // What changes when the file is written or its inode changed, also in
+    // place: a rewrite by another program, or a new file that got a freed inode number.
+    off_t size = 0;
+    timespec modified = {};
+    timespec changed = {};
 };
 
 // The identity of the file `path` reaches, links followed.
@@ -18,6 +25,10 @@ FileIdentity fileIdentity(const QString &path);
 
 // True when both name an existing file and it is the same one.
 bool sameFile(const FileIdentity &a, const FileIdentity &b);
+
+// True when `now` is the file `recorded` was taken of and it is as it was
+// then: the same size, modification and change time to the nanosecond.
+bool unchangedFile(const FileIdentity &recorded, const FileIdentity &now);
 
 // True when something is at the name `path` itself: a file, a folder, or a
 // link (also one that leads nowhere).
@@ -27,3 +38,9 @@ bool nameIsTaken(const QString &path);
 // are followed, the last one also when it leads to a name that does not exist
 // (so that a dangling link to a drawing's file, once deleted, is known as that file).
 QString resolvedPath(const QString &path);
+
+// Whether the file at `path` (links followed) is another user's in a sticky
+// folder that is not ours either, so that the system refuses to replace or
+// remove it (and this process lacks the right to override that). Gives the
+// folder and the file's owner (a user name, else the number).
+bool othersFileInStickyFolder(const QString &path, QString *folder, QString *owner);

@@ -812,6 +812,11 @@ QString OdqConsole::dxfFileName(int index, const QString &name, QString *typed)
 {
     QString fileName = name.trimmed();
     const QFileInfo info(fileName);
+    // "sub/" would become the hidden "sub/.dxf".
+    if (info.fileName().isEmpty()) {
+        printLine(tr("Cannot save as \"%1\": the name has no file name, only a folder.").arg(name));
+        return QString();
+    }
     if (info.suffix().isEmpty() && !fileName.endsWith(QLatin1Char('.')))
         fileName += QStringLiteral(".dxf");
     else if (info.suffix().compare(QLatin1String("dxf"), Qt::CaseInsensitive) != 0) {
@@ -838,9 +843,10 @@ int OdqConsole::drawingOfFile(const QString &fileName, int except) const
         const Drawing &drawing = m_drawings[i];
         if (i == except || drawing.fileName.isEmpty())
             continue;
-        // The file the drawing came from, and the one its name leads to now
-        // (which its next qsave would replace).
-        if (resolvedPath(drawing.fileName) == path || sameFile(identity, drawing.file)
+        // The file the drawing came from, while it is as it was (not a new
+        // file that got its freed inode number), and the one its name leads
+        // to now (which its next qsave would replace).
+        if (resolvedPath(drawing.fileName) == path || unchangedFile(drawing.file, identity)
             || sameFile(identity, fileIdentity(drawing.fileName)))
             return i;
     }
@@ -849,8 +855,9 @@ int OdqConsole::drawingOfFile(const QString &fileName, int except) const
 
 bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &shown, bool newName)
 {
-    // A name that leads nowhere is written anew; the drawing's own file is its own to replace.
-    if (!nameIsTaken(fileName) || sameFile(fileIdentity(fileName), m_drawings[index].file))
+    // A name that leads nowhere is written anew; the drawing's own file is its
+    // own to replace while nobody else has written it (or its inode) since.
+    if (!nameIsTaken(fileName) || unchangedFile(m_drawings[index].file, fileIdentity(fileName)))
         return true;
     vesk_qt_ui_core::MessageBoxRequest request;
     request.icon = QMessageBox::Question;
@@ -953,6 +960,15 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
         if (fileName.isEmpty())
             return false;
     }
+    QString stickyFolder;
+    QString owner;
+    if (othersFileInStickyFolder(fileName, &stickyFolder, &owner)) {
+        // The system would refuse to replace it only after the whole drawing was written.
+        printLine(tr("Cannot save \"%1\": the folder \"%2\" is sticky and the file is another user's (%3), so only "
+                     "its owner may replace it; the file is left as it was: save it elsewhere with saveas")
+                      .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(stickyFolder), owner));
+        return false;
+    }
     if (fileName != chosen) {
         const bool replace = mayReplace(index, fileName, shown, newName);
         // The question runs events: the drawing may have gone meanwhile.
@@ -1016,7 +1032,9 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
         for (int i = 0; i < m_drawings.size(); ++i) {
             if (!m_drawings[i].database->isModified())
                 continue;
-            const QString title = m_drawings[i].title;
+            // Drawings of one name from several folders are told apart by their paths.
+            const QString &file = m_drawings[i].fileName;
+            const QString title = file.isEmpty() ? m_drawings[i].title : absolutePath(file);
             QString reason = folderFault;
             QString path = reason.isEmpty() ? writeRecoveryCopy(i, recovery, stamp, &reason) : QString();
             if (path.isEmpty()) {

@@ -119,7 +119,7 @@ private:
         OdDbDatabasePtr database;
         QString fileName; // empty for a drawing never saved
         QString title;    // the name shown: the file's name, or "Drawing1.dxf"
-        FileIdentity file; // the file's device and inode when it was opened or last saved
+        FileIdentity file; // the file as it was when it was opened or last saved
     };
     RunResult runLine(const QString &line, bool echo);
     int drawingIndex(const OdRxObject *database) const;
@@ -148,10 +148,11 @@ private:
     // a dangling link to its name; -1 for none.
     int drawingOfFile(const QString &fileName, int except) const;
     // Whether the drawing at `index` may be written to `fileName` (`shown` as
-    // the person knows it): a file there that is not the drawing's own (by
-    // device and inode) is replaced only when the person answers Yes to the
-    // question; else prints why not. `newName`: saved under another name
-    // (else the drawing's own name now leads to another file).
+    // the person knows it): a file there that is not the drawing's own as it
+    // was opened or last saved (by device, inode, size and times) is replaced
+    // only when the person answers Yes to the question; else prints why not.
+    // `newName`: saved under another name (else the drawing's own name now
+    // leads to another file, or its file was written by someone else).
     bool mayReplace(int index, const QString &fileName, const QString &shown, bool newName);
     // Asks for the file to save the drawing at `index` under in the file dialog;
     // raises OdEdCancel when none is chosen.

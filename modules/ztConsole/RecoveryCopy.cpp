@@ -1,8 +1,10 @@
 #include "RecoveryCopy.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QByteArray recoveryStamp(std::time_t when)
 {
@@ -53,6 +55,14 @@ int makeRecoveryFolder(const QByteArray &path)
     if (::stat(path.constData(), &st) != 0)
         return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+QString absolutePath(const QString &path)
+{
+    char folder[PATH_MAX];
+    if (path.startsWith(QLatin1Char('/')) || !::getcwd(folder, sizeof folder))
+        return path;
+    return QString::fromLocal8Bit(folder) + QLatin1Char('/') + path;
 }
 
 QByteArray temporaryFolder()

@@ -25,6 +25,9 @@ QByteArray recoveryFileName(const QString &title, const QByteArray &stamp, int n
 // as it is). 0 when `path` is a folder, else the error number.
 int makeRecoveryFolder(const QByteArray &path);
 
+// `path` as an absolute path: a relative one is taken from the working folder.
+QString absolutePath(const QString &path);
+
 // The temporary folder: $TMPDIR, else "/tmp".
 QByteArray temporaryFolder();
 

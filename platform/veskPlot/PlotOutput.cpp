@@ -142,6 +142,21 @@ private:
     int m_errno = 0;
 };
 
+// The file a plot to `path` writes: symbolic links followed to the name they
+// lead to, as a drawing is saved through them; that name also when nothing is
+// there yet. `path` itself when it is no link (or after the system's limit of links).
+QString linkTarget(const QString &path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo link(current);
+        if (!link.isSymLink())
+            break;
+        current = link.symLinkTarget();
+    }
+    return current;
+}
+
 bool sameFile(const QString &a, const QString &b)
 {
     struct stat first;
@@ -316,7 +331,7 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
             return fail(QStringLiteral("A sheet without a drawing cannot be plotted."));
     if (fileName.isEmpty())
         return fail(QStringLiteral("No file name was given for the plot."));
-    const QFileInfo target(fileName);
+    const QFileInfo target(linkTarget(fileName));
     if (target.isDir())
         return fail(QStringLiteral("%1 is a folder.").arg(nativePath(fileName)));
     if (!target.dir().exists())
@@ -334,7 +349,7 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
     {
         ProgressReport progress(sheets.size());
         QPdfWriter pdf(&file);
-        pdf.setTitle(target.completeBaseName());
+        pdf.setTitle(QFileInfo(fileName).completeBaseName());
         pdf.setCreator(QStringLiteral("Quadrel"));
         pdf.setPageLayout(pageLayoutOf(*sheets.front()));
         QPainter painter;
@@ -368,6 +383,9 @@ QString plotFileName(const QString &typed, OdDbDatabase *drawing, QString *error
     QString name = QDir::fromNativeSeparators(typed.trimmed());
     if (name.isEmpty())
         return refuse(QStringLiteral("No file name was given for the plot."));
+    // "sub/" would become the hidden "sub/.pdf".
+    if (QFileInfo(name).fileName().isEmpty())
+        return refuse(QStringLiteral("%1 names a folder, not a file; nothing was plotted.").arg(nativePath(name)));
     const QString suffix = QFileInfo(name).suffix();
     if (suffix.isEmpty() && !name.endsWith(QLatin1Char('.')))
         name += QStringLiteral(".pdf");

@@ -97,6 +97,7 @@ private slots:
     void runWithoutAPerson_data();
     void runWithoutAPerson();
     void signalsWhileACommandOutlivesTheCancel();
+    void qsaveKeepsAnotherInstancesSave();
 
 private:
     struct Run
@@ -104,6 +105,7 @@ private:
         int exitCode = -1;
         QProcess::ExitStatus status = QProcess::CrashExit;
         QString errors; // standard error
+        QString output; // standard output: the command line in a run without a person
     };
     // A new empty folder `name` for one run: the program's working folder,
     // with its record, its script, "data" (XDG_DATA_HOME) and "tmp" (TMPDIR).
@@ -174,6 +176,7 @@ RescueTest::Run RescueTest::finish(QProcess &process)
     result.status = process.exitStatus();
     // The program names files by their bytes, which are UTF-8.
     result.errors = QString::fromUtf8(process.readAllStandardError());
+    result.output = QString::fromUtf8(process.readAllStandardOutput());
     return result;
 }
 
@@ -465,6 +468,43 @@ void RescueTest::signalsWhileACommandOutlivesTheCancel()
     QCOMPARE(fileRadius(reported.first()), 52.0);
     QCOMPARE(QDir(work + "/data/" + kRecoveryFolder).entryList(QDir::Files).size(), 1);
     QCOMPARE(fileRadius(path), 5.0);
+}
+
+// Two instances have a.dxf open. One is held in a command while the other
+// saves a.dxf twice (on ext4 the second save may get the inode number the file
+// had when both opened it). The held one's qsave then finds another's work in
+// the file: with nobody to ask it is refused and that work stays; its own
+// change ends in a recovery copy when the run ends unanswered.
+void RescueTest::qsaveKeepsAnotherInstancesSave()
+{
+    const QString shared = freshWork(QStringLiteral("shared"));
+    const QString path = shared + QStringLiteral("/a.dxf");
+    QVERIFY(QFile::copy(samplePath(), path));
+    const QString heldWork = freshWork(QStringLiteral("held"));
+    QProcess held;
+    start(held, heldWork, QStringLiteral("open \"%1\"\ntstbusy\nqsave\nquit\n").arg(path),
+          {"QD_NONINTERACTIVE=1", "QD_RESCUE_RELEASE=" + heldWork + "/release", "QD_RESCUE_LATE_RADIUS=9"});
+    QVERIFY(waitForRecord(held, heldWork, "busy"));
+
+    const Run saver = run(freshWork(QStringLiteral("saver")),
+                          QStringLiteral("open \"%1\"\ntstradius 6\nqsave\ntstradius 7\nqsave\nquit\n").arg(path),
+                          {"QD_NONINTERACTIVE=1"});
+    QVERIFY2(saver.status == QProcess::NormalExit && saver.exitCode == 0, qPrintable(saver.errors));
+    QCOMPARE(fileRadius(path), 7.0);
+    QVERIFY(writeFile(heldWork + "/release", "go"));
+    const Run r = finish(held);
+
+    QCOMPARE(record(heldWork).value("released"), QStringLiteral("1"));
+    const QString refusal = QStringLiteral("Cannot save \"%1\": \"a.dxf\" was changed by another program since it was "
+                                           "opened or last saved, and nobody can answer whether to replace it.")
+                                .arg(path);
+    QVERIFY2(r.output.contains(refusal), qPrintable(r.output));
+    QVERIFY2(!r.output.contains("Saved"), qPrintable(r.output));
+    QCOMPARE(fileRadius(path), 7.0);
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 1, qPrintable(r.errors));
+    const QStringList reported = reportedCopies(r.errors);
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(fileRadius(reported.first()), 9.0);
 }
 
 QTEST_GUILESS_MAIN(RescueTest)

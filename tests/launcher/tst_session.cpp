@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +59,8 @@ private slots:
     void everyEndingSignalRescues();
     void displayLostWithAChangedDrawing();
     void qsaveInAFolderThatTakesNoFile();
+    void qsaveInAStickyFolder_data();
+    void qsaveInAStickyFolder();
     void batchRunShowsItsHistory();
     void batchSaveAsKeepsAnExistingFile();
     void closingWhileACommandWaits_data();
@@ -73,9 +77,10 @@ private:
     };
     // A folder that looks like the installed program and loads the driver module.
     QString makeProgramFolder();
-    void start(QProcess &process, const QString &script, const QStringList &env);
+    // `runAs`: setpriv's options to start the program as another user.
+    void start(QProcess &process, const QString &script, const QStringList &env, const QStringList &runAs = {});
     // Runs the script to its end (the program quits by itself).
-    Run run(const QString &script, const QStringList &env = {});
+    Run run(const QString &script, const QStringList &env = {}, const QStringList &runAs = {});
     // Starts the script, waits until the driver has recorded `key`, then ends
     // the program with `signal`.
     Run terminateAfter(const QString &script, const QString &key, const QStringList &env = {}, int signal = SIGTERM);
@@ -113,7 +118,7 @@ void SessionTest::writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), qint64(content.size()));
 }
 
-void SessionTest::start(QProcess &process, const QString &script, const QStringList &env)
+void SessionTest::start(QProcess &process, const QString &script, const QStringList &env, const QStringList &runAs)
 {
     QFile::remove(m_temp.filePath("record.txt"));
     writeFile(m_temp.filePath("session.scr"), script.toUtf8());
@@ -132,7 +137,11 @@ void SessionTest::start(QProcess &process, const QString &script, const QStringL
         e.insert("LSAN_OPTIONS", e.value("LSAN_OPTIONS") + ":use_tls=0");
     process.setProcessEnvironment(e);
     process.setWorkingDirectory(m_temp.path());
-    process.start(m_folder + "/quadrel", {"/b", m_temp.filePath("session.scr")});
+    const QStringList arguments{"/b", m_temp.filePath("session.scr")};
+    if (runAs.isEmpty())
+        process.start(m_folder + "/quadrel", arguments);
+    else
+        process.start("setpriv", runAs + QStringList{m_folder + "/quadrel"} + arguments);
     process.waitForStarted(30000);
 }
 
@@ -158,11 +167,11 @@ void SessionTest::finish(QProcess &process, Run &result)
     result.errors = QString::fromLocal8Bit(process.readAllStandardError());
 }
 
-SessionTest::Run SessionTest::run(const QString &script, const QStringList &env)
+SessionTest::Run SessionTest::run(const QString &script, const QStringList &env, const QStringList &runAs)
 {
     Run result;
     QProcess process;
-    start(process, script, env);
+    start(process, script, env, runAs);
     finish(process, result);
     result.record = readRecord();
     return result;
@@ -349,7 +358,7 @@ void SessionTest::rescueThatCannotBeWritten()
     QCOMPARE(r.record.value("edited"), QStringLiteral("12"));
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.errors.contains("No recovery copy of \"stuck.dxf\""), qPrintable(r.errors));
+    QVERIFY2(r.errors.contains(QStringLiteral("No recovery copy of \"%1\"").arg(plan)), qPrintable(r.errors));
     QCOMPARE(fileRadius(plan), 5.0);
 }
 
@@ -418,6 +427,77 @@ void SessionTest::qsaveInAFolderThatTakesNoFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"plan.dxf"});
+}
+
+void SessionTest::qsaveInAStickyFolder_data()
+{
+    // A folder anyone may write to and only owners may remove from (sticky, as
+    // /tmp), of `folderOwner`, holds plan.dxf of `fileOwner`; the user
+    // "nobody" opens it and runs qsave, which the system lets replace the
+    // file (`saved`) only for the file's or the folder's owner.
+    QTest::addColumn<QString>("folderOwner");
+    QTest::addColumn<QString>("fileOwner");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("another user's file") << "root" << "root" << false;
+    QTest::newRow("the user's own file") << "root" << "nobody" << true;
+    QTest::newRow("another user's file in the user's folder") << "nobody" << "root" << true;
+}
+
+// Another user's file in a sticky folder cannot be replaced: qsave says so,
+// and that saveas can save it elsewhere, before it writes anything, and the
+// file keeps every byte. The run drops to the user "nobody".
+void SessionTest::qsaveInAStickyFolder()
+{
+    QFETCH(QString, folderOwner);
+    QFETCH(QString, fileOwner);
+    QFETCH(bool, saved);
+    if (::geteuid() != 0)
+        QSKIP("Another user's file and a run as another user need root.");
+    const struct passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    const auto uidOf = [nobody](const QString &user) { return user == QLatin1String("root") ? uid_t(0) : nobody->pw_uid; };
+    const QString folder = m_temp.filePath("sticky");
+    const QString home = folder + "/home";
+    const QString plan = folder + "/plan.dxf";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(home));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), uidOf(folderOwner), 0), 0);
+    QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0700), 0);
+    QCOMPARE(::chown(QFile::encodeName(home).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    QVERIFY(QFile::copy(samplePath(), plan));
+    QCOMPARE(::chmod(QFile::encodeName(plan).constData(), 0666), 0);
+    QCOMPARE(::chown(QFile::encodeName(plan).constData(), uidOf(fileOwner), 0), 0);
+    const QByteArray before = fileBytes(plan);
+    // The test's folder is private: "nobody" needs its way to the program and the script.
+    struct Opened
+    {
+        QByteArray folder;
+        ~Opened() { ::chmod(folder.constData(), 0700); }
+    } opened{QFile::encodeName(m_temp.path())};
+    QCOMPARE(::chmod(opened.folder.constData(), 0755), 0);
+
+    const Run r = run(QStringLiteral("open \"%1\"\nqsave\nquit\n").arg(plan),
+                      {"QD_NONINTERACTIVE=1", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                       "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache", "XDG_RUNTIME_DIR=" + home},
+                      {QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                       "--clear-groups"});
+
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.output + r.errors));
+    if (saved) {
+        QVERIFY2(r.output.contains(QStringLiteral("Saved \"%1\".").arg(plan)), qPrintable(r.output));
+    } else {
+        const QString refusal = QStringLiteral("Cannot save \"%1\": the folder \"%2\" is sticky and the file is another "
+                                               "user's (root), so only its owner may replace it; the file is left as "
+                                               "it was: save it elsewhere with saveas")
+                                    .arg(plan, folder);
+        QVERIFY2(r.output.contains(refusal), qPrintable(r.output));
+        QVERIFY(!r.output.contains("Saved"));
+        QCOMPARE(fileBytes(plan), before);
+    }
+    // No hidden copy of a write is left beside it.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"home", "plan.dxf"}));
 }
 
 // QD_NONINTERACTIVE=1: the command line's history reaches standard output,

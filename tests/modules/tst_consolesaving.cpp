@@ -55,6 +55,13 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The sample with the first circle's radius 12.25 (and two bytes longer): a
+// drawing another program wrote.
+QByteArray otherDrawing()
+{
+    return readAll(samplePath()).replace("\r\n 40\r\n5.0\r\n", "\r\n 40\r\n12.25\r\n");
+}
+
 // Puts a file of other bytes in the place of `path`, as another program
 // that saves through a temporary file does: a new inode under the old name.
 bool replaceByAnotherFile(const QString &path, const QByteArray &bytes)
@@ -85,6 +92,8 @@ private slots:
     void init();
     void openOrSaveAsThroughAnotherName_data();
     void openOrSaveAsThroughAnotherName();
+    void openAFileThatWasTheOpenDrawingsOnce_data();
+    void openAFileThatWasTheOpenDrawingsOnce();
     void saveAsOntoAnExistingFile_data();
     void saveAsOntoAnExistingFile();
     void qsaveAfterTheFileChanged_data();
@@ -100,7 +109,8 @@ private:
     QString output() const;
     void markOutput() { m_mark = history()->toPlainText().size(); }
     QPlainTextEdit *history() const { return m_window->findChild<QPlainTextEdit *>(QStringLiteral("ztConsoleHistory")); }
-    // Opens copies of the sample named `names` in the test's folder, in order.
+    // Opens copies of the sample named `names` in the test's folder, in order
+    // (a file there already is opened as it is).
     void openCopies(const QStringList &names);
     // Answers the questions of the modal seam with `button`, or, for
     // NoButton, as a run without a person does; notes each question's text.
@@ -127,7 +137,7 @@ void ConsoleSavingTest::openCopies(const QStringList &names)
 {
     m_app->services = &m_services;
     for (const QString &name : names) {
-        QVERIFY(QFile::copy(samplePath(), m_dir.filePath(name)));
+        QVERIFY(QFile::exists(m_dir.filePath(name)) || QFile::copy(samplePath(), m_dir.filePath(name)));
         console()->executeCommand(QStringLiteral("open \"%1\"").arg(m_dir.filePath(name)), false);
     }
     QCOMPARE(console()->openDatabases().size(), names.size());
@@ -248,6 +258,42 @@ void ConsoleSavingTest::openOrSaveAsThroughAnotherName()
     }
 }
 
+void ConsoleSavingTest::openAFileThatWasTheOpenDrawingsOnce_data()
+{
+    // "a.dxf" is open; then `change` makes "b.dxf" a file of another drawing
+    // that has the device and inode number a.dxf's file had when it was opened.
+    QTest::addColumn<QString>("change");
+    // Another program rewrote a.dxf in place and renamed it.
+    QTest::newRow("rewritten in place and renamed") << "renamed";
+    // a.dxf deleted and b.dxf made; ext4 hands the freed inode number to the new file.
+    QTest::newRow("deleted, and a new file made") << "new";
+}
+
+// A file is "open already" only while it is the drawing's file as it was
+// read, or the file the drawing's name leads to now: the inode number alone
+// is no proof.
+void ConsoleSavingTest::openAFileThatWasTheOpenDrawingsOnce()
+{
+    QFETCH(QString, change);
+    openCopies({"a.dxf"});
+    const QString a = m_dir.filePath("a.dxf");
+    const QString b = m_dir.filePath("b.dxf");
+    if (change == QLatin1String("renamed")) {
+        QVERIFY(writeAll(a, otherDrawing()));
+        QCOMPARE(::rename(QFile::encodeName(a), QFile::encodeName(b)), 0);
+    } else {
+        QVERIFY(QFile::remove(a));
+        QVERIFY(writeAll(b, otherDrawing()));
+    }
+    markOutput();
+
+    console()->executeCommand(QStringLiteral("open \"%1\"").arg(b), true);
+
+    QVERIFY2(output().contains(QStringLiteral("Opened \"b.dxf\"")), qPrintable(output()));
+    QCOMPARE(console()->openDatabases().size(), 2);
+    QCOMPARE(drawingRadius(console()->currentDatabase()), 12.25);
+}
+
 void ConsoleSavingTest::saveAsOntoAnExistingFile_data()
 {
     // A changed copy of the sample, "copy.dxf", is saved with `command` (the
@@ -301,9 +347,11 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile()
     QFETCH(QString, file);
     QFETCH(bool, replaced);
     QFETCH(QString, shown);
+    // The hard link is made first: a new link changes the file's inode (its change time).
+    QVERIFY(QFile::copy(samplePath(), m_dir.filePath("copy.dxf")));
+    QCOMPARE(::link(QFile::encodeName(m_dir.filePath("copy.dxf")), QFile::encodeName(m_dir.filePath("hard.dxf"))), 0);
     openCopies({"copy.dxf"});
     QVERIFY(writeAll(m_dir.filePath("other.dxf"), kPrecious));
-    QCOMPARE(::link(QFile::encodeName(m_dir.filePath("copy.dxf")), QFile::encodeName(m_dir.filePath("hard.dxf"))), 0);
     const QByteArray before = readAll(m_dir.filePath(file));
     OdRxObject *drawing = console()->currentDatabase();
     setRadius(drawing, 7.5);
@@ -328,10 +376,12 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile()
 void ConsoleSavingTest::qsaveAfterTheFileChanged_data()
 {
     // After "plan.dxf" was opened and changed, `change` happens to its file:
-    // "replaced" by another program's file, "link" (a link to victim.dxf in
-    // its place) or "deleted". Then qsave, with `answer` for the question
-    // (NoButton: nobody can answer); the drawing's file holds the drawing or
-    // its other bytes (`saved`).
+    // "replaced" by another program's file (saved through a temporary file),
+    // "rewritten" in place (the same inode), "re-created" (deleted and written
+    // anew, as git checkout does), "link" (a link to victim.dxf in its place)
+    // or "deleted". Then qsave, with `answer` for the question (NoButton:
+    // nobody can answer); the drawing's file holds the drawing or its other
+    // bytes (`saved`).
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("asked");
@@ -345,6 +395,14 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged_data()
     QTest::newRow("replaced, answered No") << "replaced" << int(QMessageBox::No) << true << false
                                            << "\"plan.dxf\" was kept; the drawing was not saved.";
     QTest::newRow("replaced, nobody to answer") << "replaced" << int(QMessageBox::NoButton) << true << false << nobody;
+    QTest::newRow("rewritten in place, answered Yes") << "rewritten" << int(QMessageBox::Yes) << true << true
+                                                     << "Saved \"<dir>/plan.dxf\".";
+    QTest::newRow("rewritten in place, nobody to answer") << "rewritten" << int(QMessageBox::NoButton) << true << false
+                                                          << nobody;
+    QTest::newRow("re-created, answered Yes") << "re-created" << int(QMessageBox::Yes) << true << true
+                                              << "Saved \"<dir>/plan.dxf\".";
+    QTest::newRow("re-created, nobody to answer") << "re-created" << int(QMessageBox::NoButton) << true << false
+                                                  << nobody;
     QTest::newRow("link swapped in, nobody to answer") << "link" << int(QMessageBox::NoButton) << true << false
                                                        << nobody;
     QTest::newRow("deleted: written anew") << "deleted" << int(QMessageBox::NoButton) << false << true
@@ -366,13 +424,28 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged()
     OdRxObject *drawing = console()->currentDatabase();
     QVERIFY(drawing);
     setRadius(drawing, 7.5);
+    // The old file stays open, so that no file made later gets its inode
+    // number (ext4 hands a freed one back) and only a record of the right
+    // file can pass; a re-created file is to be told apart even with that number.
+    QFile old(plan);
+    QVERIFY(old.open(QIODevice::ReadOnly));
     const QString victim = m_dir.filePath("victim.dxf");
     QVERIFY(writeAll(victim, kPrecious));
     if (change == QLatin1String("replaced"))
         QVERIFY(replaceByAnotherFile(plan, "other program\n"));
-    QVERIFY(change == QLatin1String("replaced") || QFile::remove(plan));
+    else if (change == QLatin1String("rewritten"))
+        QVERIFY(writeAll(plan, "other program\n"));
+    else
+        QVERIFY(QFile::remove(plan));
+    if (change == QLatin1String("re-created")) {
+        old.close();
+        QVERIFY(writeAll(plan, "other program\n"));
+    }
     if (change == QLatin1String("link"))
         QVERIFY(QFile::link(victim, plan));
+    // What is at the name now stays too: the save's new file gets a number of its own.
+    QFile current(plan);
+    QVERIFY(!QFile::exists(plan) || current.open(QIODevice::ReadOnly));
     const QByteArray before = readAll(plan);
     answerQuestions(QMessageBox::StandardButton(answer));
     markOutput();

@@ -992,6 +992,9 @@ void ZtConsoleTest::saving_data()
     QTest::newRow("saveas, dialog cancelled") << "saveas" << "" << "" << "*Cancel*";
     QTest::newRow("saveas another kind") << "saveas <dir>/plan.dwg" << "-" << ""
                                          << "Cannot save as \"<dir>/plan.dwg\": drawings are saved as DXF (*.dxf) only.";
+    // It would be the hidden file "<dir>/.dxf".
+    QTest::newRow("saveas a folder's name") << "saveas \"<dir>/\"" << "-" << ""
+                                            << "Cannot save as \"<dir>/\": the name has no file name, only a folder.";
     QTest::newRow("saveas over another open drawing")
         << "saveas <sample>" << "-" << ""
         << "Cannot save as \"<sample>\": the drawing \"sample.dxf\" is open from that file.";
@@ -1274,12 +1277,17 @@ void ZtConsoleTest::recoveryCopies()
         QVERIFY2(QFileInfo(copies.at(0)).fileName().startsWith(QStringLiteral("copy-")), qPrintable(copies.at(0)));
         QVERIFY2(QFileInfo(copies.at(1)).fileName().startsWith(QStringLiteral("Drawing")), qPrintable(copies.at(1)));
         QCOMPARE(fileRadius(copies.at(0)), 7.5);
-        for (const QString &path : copies)
-            QVERIFY2(output().contains(path), qPrintable(output()));
+        // The drawing is named by its path: drawings of one name from two folders are told apart.
+        QVERIFY2(output().contains(QStringLiteral("Recovery copy of \"%1\": %2\n").arg(copy, copies.at(0))),
+                 qPrintable(output()));
+        QVERIFY2(output().contains(QStringLiteral("Recovery copy of \"Drawing")), qPrintable(output()));
+        if (!folderWritable)
+            QVERIFY2(notes.first().startsWith(QStringLiteral("The recovery folder cannot take the copy of \"%1\"").arg(copy)),
+                     qPrintable(notes.first()));
         for (const QString &note : notes)
             QVERIFY2(output().contains(note), qPrintable(output()));
     } else {
-        QVERIFY2(failures.first().startsWith(QStringLiteral("No recovery copy of \"copy.dxf\"")), qPrintable(failures.first()));
+        QVERIFY2(failures.first().startsWith(QStringLiteral("No recovery copy of \"%1\"").arg(copy)), qPrintable(failures.first()));
         QVERIFY2(output().contains(failures.first()), qPrintable(output()));
     }
 }

@@ -397,6 +397,7 @@ void VeskPlotTest::plotFileNames_data()
     QTest::newRow("link to the drawing") << "link.pdf" << "" << "drawing's own file";
     QTest::newRow("folder") << "folder.pdf" << "" << "no regular file";
     QTest::newRow("empty") << " " << "" << "No file name";
+    QTest::newRow("a folder's name, no file name") << "folder.pdf/" << "" << "names a folder, not a file";
 }
 
 void VeskPlotTest::plotFileNames()
@@ -428,12 +429,17 @@ void VeskPlotTest::existingFileIsAskedFor_data()
     QTest::addColumn<int>("answer"); // QMessageBox::Yes or No; 0: nobody to ask
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<QString>("said");
-    QTest::newRow("plot, yes") << false << int(QMessageBox::Yes) << true << "Plotted to";
-    QTest::newRow("plot, no") << false << int(QMessageBox::No) << false << "exists and was kept";
-    QTest::newRow("plot, nobody to ask") << false << 0 << false << "without a person";
-    QTest::newRow("publish, yes") << true << int(QMessageBox::Yes) << true << "Published";
-    QTest::newRow("publish, no") << true << int(QMessageBox::No) << false << "exists and was kept";
-    QTest::newRow("publish, nobody to ask") << true << 0 << false << "without a person";
+    QTest::addColumn<bool>("link"); // the name is a symbolic link to the file in another folder
+    QTest::newRow("plot, yes") << false << int(QMessageBox::Yes) << true << "Plotted to" << false;
+    QTest::newRow("plot, no") << false << int(QMessageBox::No) << false << "exists and was kept" << false;
+    QTest::newRow("plot, nobody to ask") << false << 0 << false << "without a person" << false;
+    QTest::newRow("publish, yes") << true << int(QMessageBox::Yes) << true << "Published" << false;
+    QTest::newRow("publish, no") << true << int(QMessageBox::No) << false << "exists and was kept" << false;
+    QTest::newRow("publish, nobody to ask") << true << 0 << false << "without a person" << false;
+    // Written through the link, as a drawing is saved: the link stays.
+    QTest::newRow("plot through a link, yes") << false << int(QMessageBox::Yes) << true << "Plotted to" << true;
+    QTest::newRow("publish through a link, yes") << true << int(QMessageBox::Yes) << true << "Published" << true;
+    QTest::newRow("plot through a link, no") << false << int(QMessageBox::No) << false << "exists and was kept" << true;
 }
 
 void VeskPlotTest::existingFileIsAskedFor()
@@ -442,10 +448,18 @@ void VeskPlotTest::existingFileIsAskedFor()
     QFETCH(int, answer);
     QFETCH(bool, replaced);
     QFETCH(QString, said);
+    QFETCH(bool, link);
     OdDbDatabasePtr database = drawing();
     vesk_plot::setCurrentDrawingProvider([&] { return database.get(); });
     const QString target = m_folder->filePath(QStringLiteral("plan.pdf"));
-    writeFile(target, "earlier plot");
+    const QString linked = m_folder->filePath(QStringLiteral("sheets/plan.pdf"));
+    if (link) {
+        QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("sheets")));
+        writeFile(linked, "earlier plot");
+        QVERIFY(QFile::link(QStringLiteral("sheets/plan.pdf"), target));
+    } else {
+        writeFile(target, "earlier plot");
+    }
 
     QStringList questions;
     QString status;
@@ -490,6 +504,9 @@ void VeskPlotTest::existingFileIsAskedFor()
     const QString shown = publish && !replaced ? status : io.printed.value(io.printed.size() - 1);
     QVERIFY2(shown.contains(said), qPrintable(shown));
     QVERIFY(QDir(m_folder->path()).entryList({QStringLiteral("*.part")}).isEmpty());
+    QCOMPARE(QFileInfo(target).isSymLink(), link);
+    if (link)
+        QCOMPARE(QDir(m_folder->filePath("sheets")).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.pdf"});
 }
 
 // A plot file is readable as other new files of the user are, not private
