@@ -184,7 +184,17 @@ void QtSettingsTest::syncWritesWhereTheFileIs()
 
 void QtSettingsTest::fullDiskPutsTheFileBack_data()
 {
-    syncWritesWhereTheFileIs_data();
+    QTest::addColumn<int>("place");
+    QTest::addColumn<bool>("small");
+    // A file larger than Qt's write buffer makes Qt notice the failed write itself; of a
+    // small one, Qt writes what the disk takes and puts it in place as if whole: only
+    // the check read back and the put-back of the kept copy save it.
+    for (bool small : {false, true}) {
+        const char *size = small ? ", a small file" : "";
+        QTest::addRow("file%s", size) << int(File) << small;
+        QTest::addRow("link to a file kept elsewhere%s", size) << int(Link) << small;
+        QTest::addRow("new file%s", size) << int(New) << small;
+    }
 }
 
 // Qt's writer cuts the file short at the limit and still puts it in place: the file as it was
@@ -192,18 +202,22 @@ void QtSettingsTest::fullDiskPutsTheFileBack_data()
 void QtSettingsTest::fullDiskPutsTheFileBack()
 {
     QFETCH(int, place);
-    const QByteArray old = manyKeys(300);
+    QFETCH(bool, small);
+    // 60 keys take about 2 KiB; 300 keys about 10 KiB.
+    const QByteArray old = manyKeys(small ? 60 : 300);
     QString target;
     const QString path = placeFile(Place(place), old, &target);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The settings are not saved to \"%1\": .*; %2\\.$")
                                                               .arg(QRegularExpression::escape(path),
                                                                    place == New ? "no file is left in its place" : "the file as it was is kept")));
     QSettings settings(path, QSettings::IniFormat);
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < (small ? 40 : 400); ++i) // past the limit for a new file too
         settings.setValue(QStringLiteral("More/key%1").arg(i), QStringLiteral("a value of this run"));
     bool synced = true;
     {
-        FileSizeLimit limited(4096);
+        // Below the size of the file as it was.
+        QVERIFY(old.size() > (small ? 1024 : 4096));
+        FileSizeLimit limited(small ? 1024 : 4096);
         QVERIFY(limited.isSet());
         synced = syncSettings(settings);
     }
