@@ -99,10 +99,8 @@ bool holdAsPending(int fd)
 // this writer's own names are touched, and only while this process holds their lock.
 void removeLeftHiddenFiles(const std::string &target)
 {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : target.substr(0, slash);
     const std::string prefix = hiddenPrefix(target);
-    DIR *listing = ::opendir(folder.c_str());
+    DIR *listing = ::opendir(folderOf(target).c_str());
     if (!listing)
         return;
     const int folderFd = ::dirfd(listing);
