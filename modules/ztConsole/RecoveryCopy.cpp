@@ -1,5 +1,9 @@
 #include "RecoveryCopy.h"
 
+#include <DbDxfWriter.h>
+
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -31,6 +35,20 @@ QByteArray recoveryFileName(const QString &title, const QByteArray &stamp, int n
         base.truncate(cut);
     }
     return base + tail;
+}
+
+QString oversizedCopyNote(const QString &title, const QByteArray &path)
+{
+    struct stat st;
+    const OdUInt64 limit = odDxfWriteLimit();
+    if (::stat(path.constData(), &st) != 0 || OdUInt64(st.st_size) <= limit)
+        return QString();
+    const OdUInt64 mib = OdUInt64(1) << 20;
+    const QString size = limit % mib == 0 ? QStringLiteral("%1 MiB").arg(limit / mib) : QStringLiteral("%1 bytes").arg(limit);
+    return QCoreApplication::translate("RecoveryCopy",
+                                       "The recovery copy of \"%1\" is larger than %2, which Quadrel does not open: "
+                                       "%3 keeps the drawing, to be cut down with another program.")
+        .arg(title, size, QString::fromUtf8(path));
 }
 
 int makeRecoveryFolder(const QByteArray &path)
