@@ -5,6 +5,7 @@
 #include "KVFileFixtures.h"
 #include "ProgramFolder.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,8 +14,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +52,7 @@ private slots:
     void fullDiskKeepsTheFile();
     void earlierFileIsReadUnchanged();
     void everyFailedWriteIsReportedOnce();
+    void instancesEndingTogether();
 
 private:
     struct Run
@@ -255,6 +260,62 @@ void SettingsFilesTest::everyFailedWriteIsReportedOnce()
     };
     for (const QString &failure : failures)
         QVERIFY2(run.output.count(failure) == 1, qPrintable(failure + "\n" + run.output));
+}
+
+// Instances that end together (SIGTERM to each, as at log-out) write one settings file in
+// turns: none takes another's kept copy of the file for one left by a run that crashed, none
+// sets one aside or says so, and the file keeps what it held.
+void SettingsFilesTest::instancesEndingTogether()
+{
+    const QString path = configFolder() + "/Mereton/Quadrel.conf";
+    QByteArray text = "[Recent]\n";
+    for (int i = 0; i < 20; ++i)
+        text += "key" + QByteArray::number(i) + "=kept " + QByteArray::number(i) + "\n";
+    QVERIFY(kvfixtures::putFile(path, text));
+    // Each instance runs one command that answers on the command line, then waits.
+    QVERIFY(kvfixtures::putFile(m_folder + "/idle.scr", "undo\n"));
+    const int instances = 8;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < instances; ++i) {
+        processes.emplace_back(new QProcess);
+        QProcess &process = *processes.back();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QD_NONINTERACTIVE", "1"); // the command line's lines on standard output
+        environment.remove("QD_MESSAGE_LOG");
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setWorkingDirectory(m_folder);
+        process.start(m_folder + "/quadrel", {"/b", m_folder + "/idle.scr"});
+        QVERIFY(process.waitForStarted(-1));
+    }
+    // Every instance has started and run its script before any is ended.
+    std::vector<QString> outputs(instances);
+    const QDeadlineTimer deadline(600000); // far beyond any start, on a loaded machine too
+    for (int i = 0; i < instances; ++i) {
+        QProcess &process = *processes[size_t(i)];
+        while (!outputs[size_t(i)].contains("No drawing is open.") && process.state() == QProcess::Running
+               && !deadline.hasExpired()) {
+            process.waitForReadyRead(1000);
+            outputs[size_t(i)] += QString::fromLocal8Bit(process.readAll());
+        }
+        QVERIFY2(outputs[size_t(i)].contains("No drawing is open."), qPrintable(outputs[size_t(i)]));
+    }
+    for (const auto &process : processes)
+        ::kill(pid_t(process->processId()), SIGTERM);
+    for (int i = 0; i < instances; ++i) {
+        QProcess &process = *processes[size_t(i)];
+        QVERIFY(process.waitForFinished(-1));
+        const QString output = outputs[size_t(i)] + QString::fromLocal8Bit(process.readAll());
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+        QVERIFY2(!output.contains("an earlier run ended") && !output.contains("The settings are not saved"),
+                 qPrintable(output));
+    }
+    const QStringList left = QDir(QFileInfo(path).path()).entryList({"Quadrel.conf.*"}, QDir::AllEntries | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    const QByteArray after = kvfixtures::contents(path);
+    for (const QByteArray &line : text.split('\n'))
+        QVERIFY2(after.contains(line), line.constData());
 }
 
 QTEST_GUILESS_MAIN(SettingsFilesTest)
