@@ -109,6 +109,7 @@ QString differenceFromMemory(const QString &path, const QString &target)
 // milliseconds each, many instances ending at once at log-out among them). A lock counts as
 // left over only when its process is gone, however old it is.
 constexpr int kSettingsLockWait = 60000;
+int g_turnWait = kSettingsLockWait;
 
 enum class Turn { Taken, NoLock, Busy };
 
@@ -127,7 +128,7 @@ Turn takeTurn(QLockFile &lock)
             return Turn::Taken;
         if (lock.error() != QLockFile::LockFailedError)
             return Turn::NoLock;
-        if (waited.elapsed() >= kSettingsLockWait)
+        if (waited.elapsed() >= g_turnWait)
             return Turn::Busy;
         QThread::msleep(QRandomGenerator::global()->bounded(5u, 60u));
     }
@@ -231,6 +232,11 @@ private:
 
 } // namespace
 
+void setSettingsTurnWaitForTests(int milliseconds)
+{
+    g_turnWait = milliseconds > 0 ? milliseconds : kSettingsLockWait;
+}
+
 QStringList userSettingsFiles()
 {
     const QString folder = configFolder();
@@ -286,7 +292,7 @@ bool syncSettings(QSettings &settings)
                                                           "The settings are not saved to \"%1\": other instances of "
                                                           "the program have been writing it for %2 s.")
                                   .arg(path)
-                                  .arg(kSettingsLockWait / 1000));
+                                  .arg(g_turnWait / 1000));
             return false;
         }
         PreviousFile previous(target, turn == Turn::Taken);

@@ -41,3 +41,6 @@ QD_EXPORT void checkSettingsFiles(const QStringList &files);
 // left over only when its process is gone); one that cannot have its turn within a minute does
 // not write, and says so. Only the holder of the turn takes a kept copy for an ended run's.
 QD_EXPORT bool syncSettings(QSettings &settings);
+
+// Makes syncSettings wait at most `milliseconds` for its turn, for tests; 0 restores the minute.
+QD_EXPORT void setSettingsTurnWaitForTests(int milliseconds);

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -67,6 +68,7 @@ private slots:
     void readOnlyFolderKeepsTheFile();
     void copyLeftByAnEndedRunIsKept();
     void instancesWritingAtOnce();
+    void anotherInstancesTurnIsLeftAlone();
 
 private:
     // The settings file of the case (placed as `place`, with `content` unless New) and, for a
@@ -307,6 +309,33 @@ void QtSettingsTest::instancesWritingAtOnce()
         QCOMPARE(written.value(group + QStringLiteral("/round")).toInt(), rounds - 1);
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList{QFileInfo(path).fileName()});
+}
+
+// Another instance holds the turn to write the file, and its copy of the file as it was stands
+// beside it: an instance that cannot have its turn does not write, leaves that copy alone
+// (never takes it for one left by a run that crashed) and says why.
+void QtSettingsTest::anotherInstancesTurnIsLeftAlone()
+{
+    QString target;
+    const QString path = placeFile(File, manyKeys(3), &target);
+    // This process is alive: its lock is no left-over one, however long it is held.
+    QLockFile holder(path + ".keep.lock");
+    QVERIFY(holder.tryLock(0));
+    QVERIFY(kvfixtures::putFile(path + ".keep", manyKeys(3)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The settings are not saved to \"%1\": other "
+                                                                         "instances of the program have been writing it "
+                                                                         "for 1 s\\.$")
+                                                              .arg(QRegularExpression::escape(path))));
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Palette/width"), 90);
+    setSettingsTurnWaitForTests(1000);
+    const bool synced = syncSettings(settings);
+    setSettingsTurnWaitForTests(0);
+    QVERIFY(!synced);
+    QCOMPARE(kvfixtures::contents(path + ".keep"), manyKeys(3));
+    QCOMPARE(kvfixtures::contents(path), manyKeys(3));
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + ".keep.bad*"}, QDir::AllEntries),
+             QStringList());
 }
 
 int main(int argc, char *argv[])
