@@ -64,20 +64,27 @@ std::string copyExtendedAttributes(int from, int to)
     std::vector<char> names;
     if (!readAttributeBytes(&names, [from](char *buffer, size_t size) { return ::flistxattr(from, buffer, size); }))
         return errno == ENOTSUP ? std::string() : std::string("(their list cannot be read)");
+    names.push_back('\0'); // each name ends with one; the last surely does
     std::string failed;
     std::vector<char> value;
-    for (size_t at = 0; at < names.size();) {
+    std::vector<char> made;
+    for (size_t at = 0; at + 1 < names.size();) {
         const std::string name(names.data() + at);
         at += name.size() + 1;
         if (name.empty())
             continue;
-        const bool copied =
-            readAttributeBytes(&value,
-                               [from, &name](char *buffer, size_t size) {
-                                   return ::fgetxattr(from, name.c_str(), buffer, size);
-                               })
-            && ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) == 0;
-        if (!copied)
+        const auto reader = [&name](int fd) {
+            return [fd, &name](char *buffer, size_t size) { return ::fgetxattr(fd, name.c_str(), buffer, size); };
+        };
+        if (!readAttributeBytes(&value, reader(from))) {
+            failed += (failed.empty() ? "" : ", ") + name;
+            continue;
+        }
+        // One the new file was given as it was made (a security label, say) is not set again:
+        // setting it may need a right that having it does not.
+        if (readAttributeBytes(&made, reader(to)) && made == value)
+            continue;
+        if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
             failed += (failed.empty() ? "" : ", ") + name;
     }
     return failed;
