@@ -1034,7 +1034,7 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
             }
             copies << path;
             printLine(tr("Recovery copy of \"%1\": %2").arg(title, path));
-            const QString oversized = oversizedCopyNote(title, path.toUtf8());
+            const QString oversized = oversizedCopyNote(title, path.toUtf8(), odDxfWriteLimit());
             if (!oversized.isEmpty()) {
                 notes << oversized;
                 printLine(oversized);

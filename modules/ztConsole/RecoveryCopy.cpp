@@ -1,7 +1,5 @@
 #include "RecoveryCopy.h"
 
-#include <DbDxfWriter.h>
-
 #include <QCoreApplication>
 
 #include <cerrno>
@@ -37,13 +35,12 @@ QByteArray recoveryFileName(const QString &title, const QByteArray &stamp, int n
     return base + tail;
 }
 
-QString oversizedCopyNote(const QString &title, const QByteArray &path)
+QString oversizedCopyNote(const QString &title, const QByteArray &path, quint64 limit)
 {
     struct stat st;
-    const OdUInt64 limit = odDxfWriteLimit();
-    if (::stat(path.constData(), &st) != 0 || OdUInt64(st.st_size) <= limit)
+    if (::stat(path.constData(), &st) != 0 || quint64(st.st_size) <= limit)
         return QString();
-    const OdUInt64 mib = OdUInt64(1) << 20;
+    const quint64 mib = quint64(1) << 20;
     const QString size = limit % mib == 0 ? QStringLiteral("%1 MiB").arg(limit / mib) : QStringLiteral("%1 bytes").arg(limit);
     return QCoreApplication::translate("RecoveryCopy",
                                        "The recovery copy of \"%1\" is larger than %2, which Quadrel does not open: "

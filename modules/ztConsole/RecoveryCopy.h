@@ -22,9 +22,9 @@ QByteArray recoveryStamp(std::time_t when);
 QByteArray recoveryFileName(const QString &title, const QByteArray &stamp, int number);
 
 // For a recovery copy at `path` of the drawing named `title` that is larger than
-// the program opens (odDxfWriteLimit): a note that says so; empty otherwise.
-// Recovery copies are written whatever their size, so that no change is lost.
-QString oversizedCopyNote(const QString &title, const QByteArray &path);
+// `limit`, the largest drawing the program opens: a note that says so; empty
+// otherwise. Recovery copies are written whatever their size, so that no change is lost.
+QString oversizedCopyNote(const QString &title, const QByteArray &path, quint64 limit);
 
 // Makes the folder `path` with its parents, 0700 (an existing folder is left
 // as it is). 0 when `path` is a folder, else the error number.
