@@ -25,8 +25,8 @@ namespace {
 
 // What stands in a settings file's place; DeviceLink is a link to a device node of the test's
 // own (the numbers of /dev/zero), so that a program that wrote through it could not harm the
-// system's node.
-enum Occupant { Pipe, DeviceLink, Folder, Oversized };
+// system's node; LinkLoop is a link to itself.
+enum Occupant { Pipe, DeviceLink, Folder, Oversized, LinkLoop };
 
 QString configFolder()
 {
@@ -123,6 +123,7 @@ void SettingsFilesTest::occupantIsSetAside_data()
     for (const QString &file : files)
         for (const auto &each : occupants)
             QTest::addRow("%s, %s", qPrintable(file), each.name) << file << int(each.occupant);
+    QTest::newRow("Mereton/Quadrel.conf, link to itself") << "Mereton/Quadrel.conf" << int(LinkLoop);
 }
 
 // The program never opens what stands there: it moves it aside whole (a link as a link), names
@@ -152,6 +153,10 @@ void SettingsFilesTest::occupantIsSetAside()
     case Oversized:
         QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Oversized));
         break;
+    case LinkLoop:
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::link(QFileInfo(path).fileName(), path));
+        break;
     }
     const QString before = kvfixtures::fingerprint(path);
 
@@ -160,6 +165,14 @@ void SettingsFilesTest::occupantIsSetAside()
     QVERIFY2(run.output.contains(QStringLiteral("Settings file %1: ").arg(path))
                  && run.output.contains(QStringLiteral("; it is kept as %1.bad").arg(path)),
              qPrintable(run.output));
+    if (Occupant(occupant) == LinkLoop) {
+        // Named for what it is, and kept as a loop: not a link to the file written at the name since.
+        QVERIFY2(run.output.contains(QStringLiteral("Settings file %1: is a loop of symbolic links").arg(path)),
+                 qPrintable(run.output));
+        QCOMPARE(QFileInfo(path + ".bad").symLinkTarget(), path + ".bad");
+        QVERIFY(!QFileInfo(path).isSymLink());
+        return;
+    }
     QCOMPARE(kvfixtures::fingerprint(path + ".bad"), before);
     if (Occupant(occupant) == DeviceLink)
         QVERIFY(isDevice(node));
