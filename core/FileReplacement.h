@@ -30,10 +30,16 @@ public:
     // Answers the descriptor of the file (open for reading and writing), or -1 with errno set.
     int startNew(const std::string &target);
     // Starts replacing `target`, a regular file open as `original`: makes the
-    // new file with the target's owner (where allowed) and mode. Takes
-    // `original` over. Answers the descriptor of the new file, or -1 with errno
-    // set, leaving `original` to the caller.
+    // new file with the target's owner (where allowed: only an administrator may
+    // give a file away), its group (where allowed: its owner or a member of it
+    // may set it), its mode and every extended attribute it has (its access
+    // control list among them). Takes `original` over. Answers the descriptor of
+    // the new file, or -1 with errno set, leaving `original` to the caller.
     int start(const std::string &target, int original, uid_t owner, gid_t group, mode_t mode);
+    // What the replacement could not keep of the file it replaces (its owner, its
+    // group, extended attributes), worded for the user; empty when it kept everything.
+    // Set by start, kept after the commit for the caller to tell.
+    const std::string &notKept() const { return m_notKept; }
     bool isActive() const { return m_file.isActive(); }
     // Puts the new file in the target's place, after writing it to disk when
     // `sync`; a new file fails with EEXIST when its name was taken meanwhile.
@@ -48,4 +54,5 @@ private:
 
     OdPendingFile m_file;
     int m_original = -1;
+    std::string m_notKept;
 };

@@ -1,4 +1,5 @@
 #include "OdBaseFileBuf.h"
+#include "StatusJournal.h"
 #include "SystemErrorText.h"
 
 #include <OdError.h>
@@ -243,6 +244,9 @@ void OdBaseFileBuf::close()
             m_replacement.abandon();
         else
             error = m_replacement.commit(sync);
+        // Saved, but as another user's file, say: the user learns what changed.
+        if (!error && !m_replacement.notKept().empty())
+            reportFileFailure(QString::fromStdString(m_replacement.notKept()));
     } else {
         // Devices and pipes cannot be synchronised (EINVAL); that is no failure.
         if (sync) {

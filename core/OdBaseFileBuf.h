@@ -26,7 +26,9 @@ public:
     // existing regular file writes a new file beside it, which replaces the
     // file at a successful close; while the stream is open, and when the
     // writing fails, the file keeps its old content. Through a symbolic link
-    // the link's target is replaced; the file's mode is kept. Where no file can
+    // the link's target is replaced; the file's mode, group, extended attributes
+    // (its access control list) and, where allowed, owner are kept; what could not
+    // be kept is told to the user after the close (reportFileFailure). Where no file can
     // be made beside it (a folder the user may not write to) the open fails
     // with eCantOpenFile naming the folder: the file is never rewritten in place.
     // A writing stream that makes a new file (kCreateNew, and kCreateAlways

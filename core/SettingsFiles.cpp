@@ -6,12 +6,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -102,18 +105,50 @@ QString differenceFromMemory(const QString &path, const QString &target)
 // The settings file as it was before a write: a second name for the very file (Qt's writer
 // puts a new file in place and leaves the old one alone), which takes no room on a full disk;
 // where the file system has no second names, a copy written through the checked writer.
-// How long a write waits for another instance's write of the same file (a few milliseconds,
-// unless that instance hangs); its lock counts as left over when its process is gone.
-constexpr int kSettingsLockWait = 5000;
+// How long a write waits for its turn while other instances write the same file (a few
+// milliseconds each, many instances ending at once at log-out among them). A lock counts as
+// left over only when its process is gone, however old it is.
+constexpr int kSettingsLockWait = 60000;
+int g_turnWait = kSettingsLockWait;
+
+enum class Turn { Taken, NoLock, Busy };
+
+// Waits for this instance's turn to write the settings file that `lock` guards. Each try comes
+// after a pause of its own random length: instances that began to wait together would
+// otherwise try in step, and the same ones would miss their turn each time. NoLock: the lock
+// cannot be made at all (a folder that takes no file); Busy: other instances held it all the
+// time allowed.
+Turn takeTurn(QLockFile &lock)
+{
+    lock.setStaleLockTime(0);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (lock.tryLock(0))
+            return Turn::Taken;
+        if (lock.error() != QLockFile::LockFailedError)
+            return Turn::NoLock;
+        if (waited.elapsed() >= g_turnWait)
+            return Turn::Busy;
+        QThread::msleep(QRandomGenerator::global()->bounded(5u, 60u));
+    }
+}
 
 class PreviousFile
 {
 public:
-    explicit PreviousFile(const QString &file) : m_file(file), m_copy(file + QStringLiteral(".keep"))
+    // `ownTurn`: this instance holds the lock of the file, so that a kept copy found there can
+    // only have been left by a run that ended meanwhile.
+    PreviousFile(const QString &file, bool ownTurn) : m_file(file), m_copy(file + QStringLiteral(".keep"))
     {
         const QByteArray copy = QFile::encodeName(m_copy);
         struct stat left;
         if (::lstat(copy.constData(), &left) == 0) {
+            if (!ownTurn) {
+                // Perhaps another instance's copy, of a write going on now: not touched.
+                m_state = Busy;
+                return;
+            }
             // A run ended in the middle of a write: what it kept may be all that is left of the
             // file as it was, so it is set aside, never removed.
             QString error;
@@ -139,7 +174,11 @@ public:
         else if (kvWriteFileAtomically(m_copy, read.bytes, &m_error))
             m_state = Kept;
     }
-    ~PreviousFile() { ::unlink(QFile::encodeName(m_copy).constData()); }
+    ~PreviousFile()
+    {
+        if (m_state != Busy)
+            ::unlink(QFile::encodeName(m_copy).constData());
+    }
     PreviousFile(const PreviousFile &) = delete;
     PreviousFile &operator=(const PreviousFile &) = delete;
 
@@ -162,6 +201,7 @@ public:
             *error = qt_error_string(errno);
             return false;
         case NotKept:
+        case Busy:
             break;
         }
         *error = QCoreApplication::translate("SettingsFiles", "no copy of it could be kept (%1)").arg(m_error);
@@ -169,6 +209,8 @@ public:
     }
 
     bool hadFile() const { return m_state != NoFile; }
+    // Another write's kept copy stands where this one would keep its own.
+    bool busy() const { return m_state == Busy; }
 
 private:
     // The very file there was, unchanged, still stands at the name.
@@ -180,7 +222,7 @@ private:
                && now.st_mtim.tv_sec == m_before.st_mtim.tv_sec && now.st_mtim.tv_nsec == m_before.st_mtim.tv_nsec;
     }
 
-    enum State { Kept, NoFile, NotKept };
+    enum State { Kept, NoFile, NotKept, Busy };
     QString m_file;
     QString m_copy;
     State m_state = NotKept;
@@ -189,6 +231,11 @@ private:
 };
 
 } // namespace
+
+void setSettingsTurnWaitForTests(int milliseconds)
+{
+    g_turnWait = milliseconds > 0 ? milliseconds : kSettingsLockWait;
+}
 
 QStringList userSettingsFiles()
 {
@@ -236,10 +283,27 @@ bool syncSettings(QSettings &settings)
         // Other instances of the program write the same file (each at its close): one keeping,
         // writing and checking at a time, so that none takes another's kept copy for one left by
         // an ended run, or another's values for a write that failed. Qt's own lock covers only
-        // its write. Without the lock (a folder that takes no file) the write goes on alone.
+        // its write. Without the lock (a folder that takes no file) the write goes on alone; an
+        // instance that cannot have its turn does not write at all.
         QLockFile lock(target + QStringLiteral(".keep.lock"));
-        lock.tryLock(kSettingsLockWait);
-        PreviousFile previous(target);
+        const Turn turn = takeTurn(lock);
+        if (turn == Turn::Busy) {
+            reportFileFailure(QCoreApplication::translate("SettingsFiles",
+                                                          "The settings are not saved to \"%1\": other instances of "
+                                                          "the program have been writing it for %2 s.")
+                                  .arg(path)
+                                  .arg(g_turnWait / 1000));
+            return false;
+        }
+        PreviousFile previous(target, turn == Turn::Taken);
+        if (previous.busy()) {
+            reportFileFailure(QCoreApplication::translate("SettingsFiles",
+                                                          "The settings are not saved to \"%1\": another write of it "
+                                                          "keeps the file as it was in %2, and it cannot be told "
+                                                          "whether that write still runs.")
+                                  .arg(path, target + QStringLiteral(".keep")));
+            return false;
+        }
         // The status stays at the first error it took (a settings object without an
         // organisation name starts with one): only one that the sync brought counts.
         const bool failedBefore = settings.status() == QSettings::AccessError;

@@ -37,5 +37,10 @@ QD_EXPORT void checkSettingsFiles(const QStringList &files);
 // line, standard error). Answers whether the file now holds the values. The file as it was is
 // kept as "<file>.keep" while the write runs; one left by a run that ended meanwhile is set
 // aside to "<file>.keep.bad" and named, never removed. Instances of the program that write one
-// file at the same moment take turns ("<file>.keep.lock" while a turn lasts).
+// file at the same moment take turns ("<file>.keep.lock" while a turn lasts; a lock counts as
+// left over only when its process is gone); one that cannot have its turn within a minute does
+// not write, and says so. Only the holder of the turn takes a kept copy for an ended run's.
 QD_EXPORT bool syncSettings(QSettings &settings);
+
+// Makes syncSettings wait at most `milliseconds` for its turn, for tests; 0 restores the minute.
+QD_EXPORT void setSettingsTurnWaitForTests(int milliseconds);

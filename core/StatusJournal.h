@@ -10,7 +10,8 @@
 // A missing interface on the way ends it quietly.
 QD_EXPORT void writeStatusToJournal(const QString &text);
 
-// Tells the user that a file the program keeps could not be written, wherever a message can
+// Tells the user that a file the program keeps could not be written (or not kept as it was: a
+// saved drawing that could not keep its owner), wherever a message can
 // still reach them (at shut-down the console is often gone): the journal, the console when
 // there is one, and standard error (unless the console mirrors its lines to standard output,
 // in a run without a person: each failure reaches the terminal once).

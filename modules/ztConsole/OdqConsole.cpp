@@ -1052,6 +1052,11 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
             }
             copies << path;
             printLine(tr("Recovery copy of \"%1\": %2").arg(title, path));
+            const QString oversized = oversizedCopyNote(title, path.toUtf8(), odDxfWriteLimit());
+            if (!oversized.isEmpty()) {
+                notes << oversized;
+                printLine(oversized);
+            }
         }
     }
     while (close && !m_drawings.isEmpty())
@@ -1070,7 +1075,8 @@ QString OdqConsole::writeRecoveryCopy(int index, const QByteArray &folder, const
         const QString name = QString::fromUtf8(path);
         // The writer publishes the copy only under a name no file has; when
         // another instance took the name first, the next number is tried.
-        if (writeDrawing(index, name, reason, OdDbDxfWriter::kCreateNew))
+        // Kept whatever its size: a copy larger than the reader opens is said to be so.
+        if (writeDrawing(index, name, reason, OdDbDxfWriter::kCreateNew | OdDbDxfWriter::kBeyondReaderLimit))
             return name;
         struct stat st;
         if (::lstat(path.constData(), &st) != 0)

@@ -1,5 +1,7 @@
 #include "RecoveryCopy.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -33,6 +35,19 @@ QByteArray recoveryFileName(const QString &title, const QByteArray &stamp, int n
         base.truncate(cut);
     }
     return base + tail;
+}
+
+QString oversizedCopyNote(const QString &title, const QByteArray &path, quint64 limit)
+{
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0 || quint64(st.st_size) <= limit)
+        return QString();
+    const quint64 mib = quint64(1) << 20;
+    const QString size = limit % mib == 0 ? QStringLiteral("%1 MiB").arg(limit / mib) : QStringLiteral("%1 bytes").arg(limit);
+    return QCoreApplication::translate("RecoveryCopy",
+                                       "The recovery copy of \"%1\" is larger than %2, which Quadrel does not open: "
+                                       "%3 keeps the drawing, to be cut down with another program.")
+        .arg(title, size, QString::fromUtf8(path));
 }
 
 int makeRecoveryFolder(const QByteArray &path)

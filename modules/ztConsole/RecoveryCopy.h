@@ -21,6 +21,11 @@ QByteArray recoveryStamp(std::time_t when);
 // name fits into kMaxFileNameBytes; the stamp, number and ".dxf" stay.
 QByteArray recoveryFileName(const QString &title, const QByteArray &stamp, int number);
 
+// For a recovery copy at `path` of the drawing named `title` that is larger than
+// `limit`, the largest drawing the program opens: a note that says so; empty
+// otherwise. Recovery copies are written whatever their size, so that no change is lost.
+QString oversizedCopyNote(const QString &title, const QByteArray &path, quint64 limit);
+
 // Makes the folder `path` with its parents, 0700 (an existing folder is left
 // as it is). 0 when `path` is a folder, else the error number.
 int makeRecoveryFolder(const QByteArray &path);

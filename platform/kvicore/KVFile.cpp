@@ -1,6 +1,7 @@
 #include "KVFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -53,13 +54,16 @@ KVFileRead &refuse(KVFileRead &result, const QString &path, KVFileRead::Reason r
         break;
     case KVFileRead::Unreadable:
     case KVFileRead::NoReason:
-        result.error = refusal(path, QStringLiteral("cannot be read: %1").arg(qt_error_string(systemError)));
+        result.error = systemError == ELOOP
+                           ? refusal(path, QStringLiteral("is a loop of symbolic links"))
+                           : refusal(path, QStringLiteral("cannot be read: %1").arg(qt_error_string(systemError)));
         break;
     }
     return result;
 }
 
 std::atomic<int> g_syncFailure{0};
+std::atomic<int> g_renameFailure{0};
 
 // Writes the file's content to the disk; 0 or the errno.
 int syncFile(int fd)
@@ -74,17 +78,55 @@ int syncFile(int fd)
 // writes; this library does not link it.)
 bool renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    const int failure = g_renameFailure.load();
+    if (failure == 0 && ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
+    if (failure)
+        errno = failure;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A file system without the no-replace rename: a second name fails when the
     // name is taken, in one step, where a test and then a rename would leave a
     // moment in which a file made at the name meanwhile is replaced.
-    if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) != 0)
+    if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) == 0) {
+        ::unlink(from.constData());
+        return true;
+    }
+    const int linkError = errno;
+    struct stat info;
+    if (linkError != EPERM || ::lstat(from.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        errno = linkError;
         return false;
-    ::unlink(from.constData());
-    return true;
+    }
+    // A folder has no second name: it is renamed to a name checked free. Nothing but a move
+    // aside like this one makes a folder at such a name, and a rename never puts a folder in
+    // the place of a file or of a folder that holds anything.
+    if (::lstat(to.constData(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// Whether the link `link` leads, along a chain of links, back to the name `name` (both
+// paths as given, relative ones to the current folder).
+bool linkLeadsTo(const QByteArray &link, const QByteArray &name)
+{
+    QByteArray current = link;
+    for (int depth = 0; depth < 40; ++depth) { // the system's own limit of links in a row
+        QByteArray text(4096, '\0');
+        const ssize_t n = ::readlink(current.constData(), text.data(), size_t(text.size()));
+        if (n <= 0 || n >= text.size())
+            return false;
+        text.truncate(int(n));
+        const int slash = current.lastIndexOf('/');
+        current = text.startsWith('/') || slash < 0 ? text : current.left(slash + 1) + text;
+        if (QFileInfo(QFile::decodeName(current)).absoluteFilePath() == QFileInfo(QFile::decodeName(name)).absoluteFilePath())
+            return true;
+    }
+    return false;
 }
 
 // Closes a descriptor on every way out.
@@ -93,6 +135,18 @@ struct Descriptor
     int fd;
     ~Descriptor() { if (fd >= 0) ::close(fd); }
 };
+
+// Makes the link `link` (just moved aside, so no other program writes it) a link to itself:
+// a new link under a hidden name beside it, renamed over it.
+void pointAtItself(const QByteArray &link)
+{
+    const int slash = link.lastIndexOf('/');
+    const QByteArray base = link.mid(slash + 1);
+    const QByteArray fresh = link.left(slash + 1) + '.' + base + ".loop";
+    ::unlink(fresh.constData());
+    if (::symlink(base.constData(), fresh.constData()) == 0 && ::rename(fresh.constData(), link.constData()) != 0)
+        ::unlink(fresh.constData());
+}
 
 } // namespace
 
@@ -181,10 +235,17 @@ QString kvMoveAside(const QString &path, QString *error)
     // Enough names for every broken file a user could collect; past them the file stays put.
     const int maxCandidates = 100;
     const QByteArray from = QFile::encodeName(path);
+    struct stat info;
+    // A link in a loop that passes through its own name would lead, once moved, to the file
+    // made at that name later: it is kept as the loop it was, a link to itself.
+    const bool loop = ::lstat(from.constData(), &info) == 0 && S_ISLNK(info.st_mode) && linkLeadsTo(from, from);
     for (int i = 1; i <= maxCandidates; ++i) {
         const QString candidate = i == 1 ? path + QStringLiteral(".bad") : path + QStringLiteral(".bad.%1").arg(i);
-        if (renameNoReplace(from, QFile::encodeName(candidate)))
+        if (renameNoReplace(from, QFile::encodeName(candidate))) {
+            if (loop)
+                pointAtItself(QFile::encodeName(candidate));
             return candidate;
+        }
         if (errno != EEXIST && errno != ENOTEMPTY) {
             *error = QStringLiteral("%1 cannot be moved to %2: %3").arg(path, candidate, qt_error_string(errno));
             return QString();
@@ -198,4 +259,9 @@ QString kvMoveAside(const QString &path, QString *error)
 void kvSetSyncFailureForTests(int errnoValue)
 {
     g_syncFailure = errnoValue;
+}
+
+void kvSetNoReplaceRenameFailureForTests(int errnoValue)
+{
+    g_renameFailure = errnoValue;
 }

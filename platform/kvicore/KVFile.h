@@ -37,7 +37,14 @@ KVICORE_EXPORT KVFileRead kvReadRegularFile(const QString &path, qint64 maxSize 
 KVICORE_EXPORT bool kvWriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
 // Makes the flush to the disk of kvWriteFileAtomically fail with `errnoValue`, for tests; 0 restores it.
 KVICORE_EXPORT void kvSetSyncFailureForTests(int errnoValue);
+// Makes the rename that never replaces fail with `errnoValue` (EINVAL: a file system without
+// it), for tests; 0 restores it.
+KVICORE_EXPORT void kvSetNoReplaceRenameFailureForTests(int errnoValue);
 
 // Moves whatever is at `path` (a file, a link, a folder) to "<path>.bad", or to the first free
-// "<path>.bad.N" when that name is taken. Answers the new name, or empty with *error set.
+// "<path>.bad.N" when that name is taken, never replacing anything: with one rename that never
+// replaces, or where the file system has none, a second name (a folder, which has none, is
+// renamed to a name checked free). A link in a loop through `path` stays a loop: it is kept as
+// a link to its new name, which the file made at `path` later cannot take over. Answers the
+// new name, or empty with *error set.
 KVICORE_EXPORT QString kvMoveAside(const QString &path, QString *error);

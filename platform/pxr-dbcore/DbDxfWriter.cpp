@@ -19,12 +19,6 @@ namespace {
 
 std::atomic<OdUInt64> g_writeLimit{0};
 
-OdUInt64 writeLimit()
-{
-    const OdUInt64 lowered = g_writeLimit.load();
-    return lowered ? lowered : OdDbDatabase::kMaxFileBytes;
-}
-
 [[noreturn]] void raiseWriteError(const OdString &fileName, int error)
 {
     // A name taken by another file fails as the open of a new file does.
@@ -38,10 +32,11 @@ OdUInt64 writeLimit()
 class SizeLimitedStream : public OdStreamBuf
 {
 public:
-    SizeLimitedStream(OdStreamBuf *target, const OdString &fileName)
+    // `limited` false: every byte passes.
+    SizeLimitedStream(OdStreamBuf *target, const OdString &fileName, bool limited)
         : m_target(target)
         , m_fileName(fileName)
-        , m_limit(writeLimit())
+        , m_limit(limited ? odDxfWriteLimit() : ~OdUInt64(0))
     {
     }
     void putBytes(const void *buffer, OdUInt32 count) override
@@ -71,7 +66,7 @@ private:
 
 // Writes the drawing through a stream of the system services; false when they
 // give none. An exception leaves with the stream, which then does not complete the file.
-bool writeThroughServices(OdDbDatabase &database, const OdString &fileName, bool createNew)
+bool writeThroughServices(OdDbDatabase &database, const OdString &fileName, bool createNew, bool limited)
 {
     OdRxSystemServices *services = odrxSystemServices();
     if (!services)
@@ -80,8 +75,8 @@ bool writeThroughServices(OdDbDatabase &database, const OdString &fileName, bool
                                                  createNew ? OdFile::kCreateNew : OdFile::kCreateAlways);
     if (stream.isNull())
         return false;
-    OdStaticRxObject<SizeLimitedStream> limited(stream.get(), fileName);
-    database.writeFile(&limited);
+    OdStaticRxObject<SizeLimitedStream> sized(stream.get(), fileName, limited);
+    database.writeFile(&sized);
     // Closing completes the file; its failure is the write's failure.
     stream->close();
     return true;
@@ -126,6 +121,12 @@ void replaceFileWith(const OdString &fileName, const std::string &bytes, bool cr
 
 } // namespace
 
+OdUInt64 odDxfWriteLimit()
+{
+    const OdUInt64 lowered = g_writeLimit.load();
+    return lowered ? lowered : OdDbDatabase::kMaxFileBytes;
+}
+
 void odDxfSetWriteLimitForTests(OdUInt64 bytes)
 {
     g_writeLimit = bytes;
@@ -141,10 +142,11 @@ bool OdDbDxfWriter::write(OdRxObject *document, const OdString &fileName, int fl
     const bool wasModified = database->isModified();
     const bool createNew = flags & kCreateNew;
     try {
-        if (!writeThroughServices(*database, fileName, createNew)) {
+        const bool limited = !(flags & kBeyondReaderLimit);
+        if (!writeThroughServices(*database, fileName, createNew, limited)) {
             OdSmartPtr<OdMemoryStream> memory = OdRxObjectImpl<OdMemoryStream>::createObject();
-            OdStaticRxObject<SizeLimitedStream> limited(memory.get(), fileName);
-            database->writeFile(&limited);
+            OdStaticRxObject<SizeLimitedStream> sized(memory.get(), fileName, limited);
+            database->writeFile(&sized);
             replaceFileWith(fileName, memory->bytes(), createNew);
         }
     } catch (...) {

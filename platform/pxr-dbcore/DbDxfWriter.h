@@ -22,7 +22,7 @@ class ODSDK_EXPORT OdDbDxfWriter : public OdDbFileWriter
 {
     OD_RX_DECLARE_MEMBERS(OdDbDxfWriter)
 public:
-    enum WriteFlags { kCreateNew = 1 };
+    enum WriteFlags { kCreateNew = 1, kBeyondReaderLimit = 2 };
 
     // Writes the drawing database `document` (false, with nothing written, for
     // anything else) through a stream of the system services made with
@@ -34,10 +34,15 @@ public:
     // kCreateNew in `flags` the file is made only where no file has the name,
     // never replacing one (OdError_FileException, "File exists", otherwise).
     // A drawing larger than the reader takes (OdDbDatabase::kMaxFileBytes) is
-    // not written. The database's modified mark is cleared only when the file was completed.
+    // not written, unless `flags` hold kBeyondReaderLimit (a recovery copy: the
+    // drawing is kept whatever its size). The database's modified mark is
+    // cleared only when the file was completed.
     bool write(OdRxObject *document, const OdString &fileName, int flags) override;
 };
 typedef OdSmartPtr<OdDbDxfWriter> OdDbDxfWriterPtr;
 
+// The largest file the DXF writer writes without kBeyondReaderLimit: the
+// reader's limit, OdDbDatabase::kMaxFileBytes, unless lowered for tests.
+ODSDK_EXPORT OdUInt64 odDxfWriteLimit();
 // Lowers the largest file the DXF writer writes, for tests; 0 restores the reader's limit.
 ODSDK_EXPORT void odDxfSetWriteLimitForTests(OdUInt64 bytes);

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +18,11 @@ std::atomic<int> g_syncFault{0};
 std::atomic<int> g_temporaryFault{0};
 std::atomic<int> g_unnamedFault{0};
 std::atomic<int> g_renameFault{0};
+std::atomic<int> g_closeFault{0};
+
+constexpr size_t kHiddenBaseBytes = 200;
+constexpr size_t kHiddenRandomLetters = 6;
+const char kHiddenLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string folderOf(const std::string &path)
 {
@@ -24,22 +32,29 @@ std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A hidden name beside `target` that is new with high likelihood:
-// ".<target's name>.XXXXXX", the name cut to 200 bytes (on a character's
-// boundary) to keep within the system's limit of a name.
-std::string hiddenName(const std::string &target)
+// The start of every hidden name beside `target`: ".<target's name>.", the name
+// cut to 200 bytes (on a character's boundary) to keep within the system's limit
+// of a name. Without the folder.
+std::string hiddenPrefix(const std::string &target)
 {
     const size_t slash = target.rfind('/');
-    const std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (base.size() > 200) {
-        size_t cut = 200;
+    if (base.size() > kHiddenBaseBytes) {
+        size_t cut = kHiddenBaseBytes;
         while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xc0) == 0x80)
             --cut;
         base.resize(cut);
     }
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[6];
+    return "." + base + ".";
+}
+
+// A hidden name beside `target` that is new with high likelihood:
+// hiddenPrefix followed by six random letters.
+std::string hiddenName(const std::string &target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    unsigned char random[kHiddenRandomLetters];
     if (::getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
         static std::atomic<unsigned> counter{0};
         unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761u ^ static_cast<unsigned long>(std::time(nullptr))
@@ -50,10 +65,74 @@ std::string hiddenName(const std::string &target)
             byte ^= static_cast<unsigned char>(seed >> 33);
         }
     }
-    std::string name = prefix + "." + base + ".";
+    std::string name = folder + hiddenPrefix(target);
     for (unsigned char byte : random)
-        name += letters[byte % (sizeof letters - 1)];
+        name += kHiddenLetters[byte % (sizeof kHiddenLetters - 1)];
     return name;
+}
+
+// Whether `name` (without its folder) is one of the hidden names of `prefix`.
+bool isHiddenNameOf(const char *name, const std::string &prefix)
+{
+    if (std::strlen(name) != prefix.size() + kHiddenRandomLetters || prefix.compare(0, prefix.size(), name, prefix.size()) != 0)
+        return false;
+    for (const char *letter = name + prefix.size(); *letter; ++letter)
+        if (!std::strchr(kHiddenLetters, *letter))
+            return false;
+    return true;
+}
+
+// The file a pending file holds is locked (flock) while it lives: a hidden file
+// of a target's name that nobody holds was left by a writer that was killed.
+// Takes the lock of the file open as `fd`; false when another holds it.
+bool holdAsPending(int fd)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR)
+            return errno != EWOULDBLOCK && errno != EAGAIN; // a file system without locks: nothing to tell
+    }
+    return true;
+}
+
+// Removes the hidden files of `target`'s name that no living writer holds: each
+// left by a write killed before the file took its name. Only regular files of
+// this writer's own names are touched, and only while this process holds their lock.
+void removeLeftHiddenFiles(const std::string &target)
+{
+    const std::string prefix = hiddenPrefix(target);
+    DIR *listing = ::opendir(folderOf(target).c_str());
+    if (!listing)
+        return;
+    const int folderFd = ::dirfd(listing);
+    while (const struct dirent *entry = ::readdir(listing)) {
+        if (!isHiddenNameOf(entry->d_name, prefix))
+            continue;
+        const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened;
+        struct stat named;
+        // Checked while locked: the very file opened still has the name.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
+            && named.st_ino == opened.st_ino)
+            ::unlinkat(folderFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
+// The check of a close: closing a second descriptor of the file reports what
+// the file system could not write, as closing the last one would, while the
+// file stays open (and held) until it has its name. Answers 0 or the errno.
+int checkClose(int fd)
+{
+    if (const int fault = g_closeFault.load())
+        return fault;
+    const int second = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (second < 0)
+        return errno;
+    return ::close(second) == 0 || errno == EINTR ? 0 : errno;
 }
 
 // Whether an unnamed file can be given a name later: through /proc/self/fd.
@@ -120,6 +199,7 @@ void odSetFileFaultsForTests(const OdFileFaults &faults)
     g_temporaryFault = faults.temporaryFile;
     g_unnamedFault = faults.unnamedFile;
     g_renameFault = faults.noReplaceRename;
+    g_closeFault = faults.close;
 }
 
 OdPendingFile::~OdPendingFile()
@@ -134,11 +214,15 @@ int OdPendingFile::create(const std::string &target, mode_t mode)
         errno = fault;
         return -1;
     }
+    // What a killed write of this name left is removed first.
+    removeLeftHiddenFiles(target);
     if (unnamedFilesCanBeNamed()) {
         const int unnamedFault = g_unnamedFault.load();
         const int fd = unnamedFault ? (errno = unnamedFault, -1)
                                     : ::open(folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         if (fd >= 0) {
+            // Held from the start: it may get a hidden name before it gets the target's.
+            holdAsPending(fd);
             m_fd = fd;
             m_target = target;
             return fd;
@@ -150,14 +234,22 @@ int OdPendingFile::create(const std::string &target, mode_t mode)
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = hiddenName(target);
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
+        if (fd < 0 && errno != EEXIST)
+            return -1;
+        if (fd < 0)
+            continue;
+        // Another writer's clean-up may have taken the new file for a left one
+        // between its making and its lock: then it is made again.
+        struct stat opened;
+        struct stat named;
+        if (holdAsPending(fd) && ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0
+            && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev) {
             m_fd = fd;
             m_target = target;
             m_hidden = std::move(name);
             return fd;
         }
-        if (errno != EEXIST)
-            return -1;
+        ::close(fd);
     }
     errno = EEXIST;
     return -1;
@@ -178,13 +270,14 @@ int OdPendingFile::finish(bool sync, bool replacing)
     if (m_fd < 0)
         return EBADF;
     int error = sync ? odSyncFile(m_fd) : 0;
+    if (!error)
+        error = checkClose(m_fd);
     bool published = false;
-    struct stat own = {};
     if (!error && m_hidden.empty()) {
         // Named only now that it is complete: straight under the target's name
-        // where nothing may be replaced, else under a hidden name for the rename.
+        // where nothing may be replaced, else under a hidden name for the rename,
+        // which follows at once.
         if (!replacing) {
-            ::fstat(m_fd, &own);
             error = linkUnnamed(m_fd, m_target);
             published = error == 0;
         } else {
@@ -198,28 +291,21 @@ int OdPendingFile::finish(bool sync, bool replacing)
             }
         }
     }
-    if (::close(m_fd) != 0 && !error && errno != EINTR)
-        error = errno;
-    m_fd = -1;
-    if (published && error) {
-        // The name was given, but the file did not close well: take it back
-        // while it is still this write's file.
-        struct stat now;
-        if (::lstat(m_target.c_str(), &now) == 0 && now.st_dev == own.st_dev && now.st_ino == own.st_ino)
-            ::unlink(m_target.c_str());
-    }
     if (!error && !published && !m_hidden.empty()) {
         if (replacing)
             error = ::rename(m_hidden.c_str(), m_target.c_str()) == 0 ? 0 : errno;
         else
             error = odPublishNoReplace(m_hidden, m_target);
+        if (!error)
+            m_hidden.clear(); // it is the target now
     }
-    if (error) {
-        if (!m_hidden.empty())
-            ::unlink(m_hidden.c_str());
-    } else if (sync) {
+    if (error && !m_hidden.empty())
+        ::unlink(m_hidden.c_str());
+    // The file was checked as closing would check it; the lock goes with it.
+    ::close(m_fd);
+    m_fd = -1;
+    if (!error && sync)
         syncFolder(folderOf(m_target));
-    }
     clear();
     return error;
 }

@@ -23,13 +23,14 @@ ODSDK_EXPORT int odSyncFile(int fd);
 // of doing its work, 0 for none. `sync`: odSyncFile; `temporaryFile`: every
 // OdPendingFile::create; `unnamedFile`: the unnamed file only (the hidden name
 // is used instead); `noReplaceRename`: the rename that never replaces (the link
-// is used instead).
+// is used instead); `close`: the check of what closing the file reports.
 struct OdFileFaults
 {
     int sync = 0;
     int temporaryFile = 0;
     int unnamedFile = 0;
     int noReplaceRename = 0;
+    int close = 0;
 };
 ODSDK_EXPORT void odSetFileFaultsForTests(const OdFileFaults &faults);
 
@@ -44,16 +45,20 @@ public:
 
     // Makes the file, open for reading and writing, in the folder of `target`
     // (the name it is to get) with `mode` less the umask: unnamed where the file
-    // system allows, else under a hidden name ".<target's name>.XXXXXX". Answers
-    // the descriptor, which stays the object's, or -1 with errno set.
+    // system allows, else under a hidden name ".<target's name>.XXXXXX". The file
+    // is locked (flock) while the object holds it. Hidden files of the target's
+    // name that no living writer holds (left by a write that was killed) are
+    // removed first. Answers the descriptor, which stays the object's, or -1
+    // with errno set.
     int create(const std::string &target, mode_t mode);
     int handle() const { return m_fd; }
     bool isActive() const { return m_fd >= 0; }
     const std::string &target() const { return m_target; }
 
-    // Writes the file to the disk when `sync`, closes it and gives it the
-    // target's name unless something has that name (EEXIST then). Answers 0 or
-    // the errno; on failure the file is gone and the name as it was.
+    // Writes the file to the disk when `sync`, checks what closing it reports,
+    // gives it the target's name unless something has that name (EEXIST then)
+    // and closes it. Answers 0 or the errno; on failure the file is gone and
+    // the name as it was.
     int publish(bool sync);
     // The same, replacing what has the target's name.
     int replace(bool sync);

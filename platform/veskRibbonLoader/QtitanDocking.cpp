@@ -15,20 +15,29 @@
 // take its place. The window geometry is kept by the window itself, not here.
 //
 // Qt's own restore is not safe on every state that passes these checks. While it runs, a
-// marker file "<file>.restoring" stands beside the layout file; a start that finds the marker
-// (the restore it guarded never returned) does not restore, moves the layout file aside to
-// "<file>.bad" and removes the marker, so that one bad layout cannot stop every start.
+// marker file "<file>.restoring.<process id>" of the restoring instance stands beside the
+// layout file. A start that finds the marker of a process that is gone (the restore it guarded
+// never returned) does not restore, moves the layout file aside to "<file>.bad" and removes
+// that marker, so that one bad layout cannot stop every start. Markers of running instances
+// (which restore the same file at the same moment) are theirs alone: never counted nor removed.
 
 #include "QtitanDocking.h"
 
 #include "KVFile.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <cerrno>
+#include <csignal>
+#include <limits>
+#include <sys/types.h>
 
 namespace Qtitan {
 
@@ -46,9 +55,38 @@ QByteArray stateChecksum(const QByteArray &state)
     return QCryptographicHash::hash(state, QCryptographicHash::Sha256).toHex();
 }
 
+// The marker of this instance's restore of `path`.
 QString restoringMarker(const QString &path)
 {
-    return path + QStringLiteral(".restoring");
+    return path + QStringLiteral(".restoring.") + QString::number(QCoreApplication::applicationPid());
+}
+
+// Whether the process `pid` runs (one of another user's counts too).
+bool processRuns(qint64 pid)
+{
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// The markers beside `path` whose restore never returned: their process is gone. A marker
+// without a process id is one of an older version of the program, and counts as gone too.
+QStringList deadMarkers(const QString &path)
+{
+    const QFileInfo layout(path);
+    const QString prefix = layout.fileName() + QStringLiteral(".restoring");
+    QStringList dead;
+    const QStringList names = layout.dir().entryList({prefix + QLatin1Char('*')},
+                                                     QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (name == prefix) {
+            dead << layout.dir().filePath(name);
+            continue;
+        }
+        bool isNumber = false;
+        const qint64 pid = name.mid(prefix.size() + 1).toLongLong(&isNumber);
+        if (name.at(prefix.size()) == QLatin1Char('.') && isNumber && !processRuns(pid))
+            dead << layout.dir().filePath(name);
+    }
+    return dead;
 }
 
 // Moves the layout file at `path` aside, so that it is neither used nor written over, and says
@@ -129,10 +167,12 @@ DockPanelManager::~DockPanelManager() = default;
 bool DockPanelManager::loadStateFromFile(const QString &path)
 {
     const QString marker = restoringMarker(path);
-    if (QFileInfo::exists(marker)) {
-        // The last restore of this file never returned: the layout is set aside, not tried again.
+    const QStringList dead = deadMarkers(path);
+    if (!dead.isEmpty()) {
+        // A restore of this file never returned: the layout is set aside, not tried again.
         setAside(path, "stopped the last start");
-        QFile::remove(marker);
+        for (const QString &left : dead)
+            QFile::remove(left);
         return false;
     }
     if (!m_window)
@@ -175,8 +215,7 @@ bool DockPanelManager::saveStateToFile(const QString &path, bool overwrite, QStr
     };
     if (!m_window || path.isEmpty())
         return refuse(QStringLiteral("there is no window or no file name"));
-    // This run's restore returned (or never ran): a marker left by an earlier crash does not
-    // concern the layout written now.
+    // This run's restore returned (or never ran); other instances' markers are theirs.
     QFile::remove(restoringMarker(path));
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())

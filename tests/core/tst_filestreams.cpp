@@ -16,8 +16,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <grp.h>
+#include <pwd.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include "EventWait.h"
 
@@ -123,6 +126,61 @@ int holdFile(const char *path)
     return 0;
 }
 
+// Run as "<test> --rewrite <file>": writes the file anew ("fresh") through a
+// stream that replaces it, as a save does; what the save tells goes to standard error.
+int rewriteFile(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    OdSmartPtr<OdWrFileBuf> stream = OdRxObjectImpl<OdWrFileBuf>::createObject();
+    try {
+        stream->open(OdString(argv[2]), OdFile::kShareDenyReadWrite, kWrite, OdFile::kCreateAlways);
+        stream->putBytes("fresh", 5);
+        stream->close();
+    } catch (const OdError &error) {
+        std::fprintf(stderr, "failed: %ls\n", error.description().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// Every extended attribute of the file at `path`, by name.
+QMap<QByteArray, QByteArray> extendedAttributes(const QString &path)
+{
+    QMap<QByteArray, QByteArray> attributes;
+    const QByteArray file = QFile::encodeName(path);
+    QByteArray names(65536, '\0');
+    const ssize_t size = ::listxattr(file.constData(), names.data(), size_t(names.size()));
+    for (const QByteArray &name : names.left(int(qMax<ssize_t>(size, 0))).split('\0')) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t length = ::getxattr(file.constData(), name.constData(), value.data(), size_t(value.size()));
+        attributes.insert(name, value.left(int(qMax<ssize_t>(length, 0))));
+    }
+    return attributes;
+}
+
+// The bytes of an access control list as the system keeps it in
+// system.posix_acl_access: the owner rw-, the user `reader` r--, the group rw-,
+// the mask rw-, others r-- (the mode 0664 with one named reader).
+QByteArray aclWithReader(uid_t reader)
+{
+    struct Entry
+    {
+        quint16 tag;
+        quint16 permissions;
+        quint32 id;
+    };
+    const quint32 none = 0xffffffffu;
+    const Entry entries[] = {{0x01, 6, none}, {0x02, 4, quint32(reader)}, {0x04, 6, none}, {0x10, 6, none}, {0x20, 4, none}};
+    QByteArray bytes;
+    const quint32 version = 2;
+    bytes.append(reinterpret_cast<const char *>(&version), sizeof version);
+    for (const Entry &entry : entries)
+        bytes.append(reinterpret_cast<const char *>(&entry), sizeof entry);
+    return bytes;
+}
+
 } // namespace
 
 class FileStreamsTest : public QObject
@@ -155,6 +213,8 @@ private slots:
     void rewrite();
     void exceptionAbandonsTheFile_data();
     void exceptionAbandonsTheFile();
+    void rewriteKeepsWhatTheFileWas_data();
+    void rewriteKeepsWhatTheFileWas();
 
 private:
     OdStreamBufPtr open(const QString &name, OdUInt32 access, int share, int disposition);
@@ -676,10 +736,83 @@ void FileStreamsTest::exceptionAbandonsTheFile()
         QCOMPARE(readFile(path("target")), QByteArray("old"));
 }
 
+// A shared file (another user's, of a group, with an access control list and an
+// attribute of the user's own) rewritten by root and by a member of its group:
+// the group, the mode and every attribute stay; the owner stays where the saver
+// may give files away, and where not, the save says whose the file was.
+void FileStreamsTest::rewriteKeepsWhatTheFileWas_data()
+{
+    QTest::addColumn<QString>("saver"); // "root", or "member": nobody, a member of the file's group
+    QTest::newRow("saved by root") << "root";
+    QTest::newRow("saved by a member of its group") << "member";
+}
+
+void FileStreamsTest::rewriteKeepsWhatTheFileWas()
+{
+    QFETCH(QString, saver);
+    if (::geteuid() != 0)
+        QSKIP("the owners and users of this case need root (as in CI)");
+    // Each look-up answers in the same static record: the numbers are taken at once.
+    const struct passwd *owner = ::getpwnam("daemon");
+    const uid_t ownerId = owner ? owner->pw_uid : 0;
+    const struct passwd *member = ::getpwnam("nobody");
+    const uid_t memberId = member ? member->pw_uid : 0;
+    const gid_t memberGroup = member ? member->pw_gid : 0;
+    const struct group *team = ::getgrnam("users");
+    const gid_t teamId = team ? team->gr_gid : 0;
+    if (!owner || !member || !team)
+        QSKIP("the users daemon and nobody and the group users are needed");
+    const QString file = path("plan.dxf");
+    const QByteArray native = QFile::encodeName(file);
+    writeFile(file, "old");
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0777), 0);
+    QCOMPARE(::chown(native.constData(), ownerId, teamId), 0);
+    QCOMPARE(::chmod(native.constData(), 0664), 0);
+    const QByteArray acl = aclWithReader(ownerId);
+    if (::setxattr(native.constData(), "user.project", "bridge", 6, 0) != 0
+        || ::setxattr(native.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+        QSKIP(qPrintable(QStringLiteral("the test folder's file system takes no extended attribute or access "
+                                        "control list: %1").arg(qt_error_string(errno))));
+    const QMap<QByteArray, QByteArray> before = extendedAttributes(file);
+    QCOMPARE(before.value("user.project"), QByteArray("bridge"));
+
+    QProcess child;
+    QStringList arguments{"--rewrite", file};
+    QString program = QCoreApplication::applicationFilePath();
+    if (saver == "member") {
+        // A member of the group only: nobody, with the group users beside its own.
+        arguments = QStringList{QStringLiteral("--reuid=%1").arg(memberId), QStringLiteral("--regid=%1").arg(memberGroup),
+                                QStringLiteral("--groups=%1").arg(teamId), "--", program} + arguments;
+        program = "setpriv";
+    }
+    child.start(program, arguments);
+    QVERIFY2(child.waitForFinished(300000), qPrintable(child.errorString()));
+    const QString told = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(told));
+
+    QCOMPARE(readFile(file), QByteArray("fresh"));
+    struct stat st;
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    QCOMPARE(st.st_uid, saver == "root" ? ownerId : memberId);
+    QCOMPARE(st.st_gid, teamId);
+    QCOMPARE(st.st_mode & 07777, mode_t(0664));
+    QCOMPARE(extendedAttributes(file), before);
+    if (saver == "root")
+        QVERIFY2(!told.contains("not all it was is kept"), qPrintable(told));
+    else
+        QVERIFY2(told.contains(QStringLiteral("\"%1\" is saved, but not all it was is kept: its owner was daemon, now it "
+                                              "is nobody.").arg(file)),
+                 qPrintable("standard error: " + told));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{"plan.dxf"});
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--hold") == 0)
         return holdFile(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--rewrite") == 0)
+        return rewriteFile(argc, argv);
     QCoreApplication app(argc, argv);
     FileStreamsTest test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -67,6 +68,7 @@ private slots:
     void readOnlyFolderKeepsTheFile();
     void copyLeftByAnEndedRunIsKept();
     void instancesWritingAtOnce();
+    void anotherInstancesTurnIsLeftAlone();
 
 private:
     // The settings file of the case (placed as `place`, with `content` unless New) and, for a
@@ -184,7 +186,17 @@ void QtSettingsTest::syncWritesWhereTheFileIs()
 
 void QtSettingsTest::fullDiskPutsTheFileBack_data()
 {
-    syncWritesWhereTheFileIs_data();
+    QTest::addColumn<int>("place");
+    QTest::addColumn<bool>("small");
+    // A file larger than Qt's write buffer makes Qt notice the failed write itself; of a
+    // small one, Qt writes what the disk takes and puts it in place as if whole: only
+    // the check read back and the put-back of the kept copy save it.
+    for (bool small : {false, true}) {
+        const char *size = small ? ", a small file" : "";
+        QTest::addRow("file%s", size) << int(File) << small;
+        QTest::addRow("link to a file kept elsewhere%s", size) << int(Link) << small;
+        QTest::addRow("new file%s", size) << int(New) << small;
+    }
 }
 
 // Qt's writer cuts the file short at the limit and still puts it in place: the file as it was
@@ -192,18 +204,22 @@ void QtSettingsTest::fullDiskPutsTheFileBack_data()
 void QtSettingsTest::fullDiskPutsTheFileBack()
 {
     QFETCH(int, place);
-    const QByteArray old = manyKeys(300);
+    QFETCH(bool, small);
+    // 60 keys take about 2 KiB; 300 keys about 10 KiB.
+    const QByteArray old = manyKeys(small ? 60 : 300);
     QString target;
     const QString path = placeFile(Place(place), old, &target);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The settings are not saved to \"%1\": .*; %2\\.$")
                                                               .arg(QRegularExpression::escape(path),
                                                                    place == New ? "no file is left in its place" : "the file as it was is kept")));
     QSettings settings(path, QSettings::IniFormat);
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < (small ? 40 : 400); ++i) // past the limit for a new file too
         settings.setValue(QStringLiteral("More/key%1").arg(i), QStringLiteral("a value of this run"));
     bool synced = true;
     {
-        FileSizeLimit limited(4096);
+        // Below the size of the file as it was.
+        QVERIFY(old.size() > (small ? 1024 : 4096));
+        FileSizeLimit limited(small ? 1024 : 4096);
         QVERIFY(limited.isSet());
         synced = syncSettings(settings);
     }
@@ -293,6 +309,33 @@ void QtSettingsTest::instancesWritingAtOnce()
         QCOMPARE(written.value(group + QStringLiteral("/round")).toInt(), rounds - 1);
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList{QFileInfo(path).fileName()});
+}
+
+// Another instance holds the turn to write the file, and its copy of the file as it was stands
+// beside it: an instance that cannot have its turn does not write, leaves that copy alone
+// (never takes it for one left by a run that crashed) and says why.
+void QtSettingsTest::anotherInstancesTurnIsLeftAlone()
+{
+    QString target;
+    const QString path = placeFile(File, manyKeys(3), &target);
+    // This process is alive: its lock is no left-over one, however long it is held.
+    QLockFile holder(path + ".keep.lock");
+    QVERIFY(holder.tryLock(0));
+    QVERIFY(kvfixtures::putFile(path + ".keep", manyKeys(3)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The settings are not saved to \"%1\": other "
+                                                                         "instances of the program have been writing it "
+                                                                         "for 1 s\\.$")
+                                                              .arg(QRegularExpression::escape(path))));
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Palette/width"), 90);
+    setSettingsTurnWaitForTests(1000);
+    const bool synced = syncSettings(settings);
+    setSettingsTurnWaitForTests(0);
+    QVERIFY(!synced);
+    QCOMPARE(kvfixtures::contents(path + ".keep"), manyKeys(3));
+    QCOMPARE(kvfixtures::contents(path), manyKeys(3));
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + ".keep.bad*"}, QDir::AllEntries),
+             QStringList());
 }
 
 int main(int argc, char *argv[])

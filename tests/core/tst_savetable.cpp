@@ -11,10 +11,13 @@
 #include <DbHostAppServices.h>
 #include <OdPendingFile.h>
 
+#include <QProcess>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +71,33 @@ public:
     FileFaults &operator=(const FileFaults &) = delete;
 };
 
+// A folder that takes no new file while this lives: without the write bit, and
+// for root, who writes regardless, also immutable (chattr +i).
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &folder) : m_folder(folder)
+    {
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+        m_set = ::geteuid() != 0 || QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
+        m_immutable = m_set && ::geteuid() == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
+        ::chmod(QFile::encodeName(m_folder).constData(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    QString m_folder;
+    bool m_set = false;
+    bool m_immutable = false;
+};
+
 // The application's system services; `intruder` is written at the name of each
 // file opened for writing right after the open, as another program would.
 class IntrudedSystemServices : public ExSystemServices
@@ -101,6 +131,8 @@ private slots:
     void publishWithoutReplacing();
     void tooLargeToOpenAgain_data();
     void tooLargeToOpenAgain();
+    void syncAsksTheSystem_data();
+    void syncAsksTheSystem();
 
 private:
     // Writes m_drawing to `path` (with `flags`); empty, or the failure's description.
@@ -148,26 +180,31 @@ QString SaveTableTest::save(const QString &path, int flags)
 // Targets: an existing file in a writable folder, one in a folder that takes no
 // new file, a new name, and a name for a recovery copy (create new). Faults: a
 // file-size limit below the drawing, the writer killed mid-write, the flush to
-// the disk failing.
+// the disk failing, closing the file reporting a failure. Each where the file
+// system makes unnamed files and where the file is written under a hidden name.
 void SaveTableTest::saveWhateverHappens_data()
 {
     QTest::addColumn<QString>("target");  // "existing", "read-only folder", "new name", "create new"
-    QTest::addColumn<QString>("fault");   // "none", "size limit", "killed", "fsync"
+    QTest::addColumn<QString>("fault");   // "none", "size limit", "killed", "fsync", "close"
+    QTest::addColumn<bool>("unnamed");    // whether the file system makes unnamed files
     QTest::addColumn<QString>("outcome"); // "old", "new" or "nothing" at the name
     QTest::addColumn<QString>("reason");  // a part of the failure's description
     const QString refused = QStringLiteral("the file is left as it was: save it elsewhere with saveas");
-    for (const QString target : {"existing", "read-only folder", "new name", "create new"}) {
-        const bool existing = target == "existing" || target == "read-only folder";
-        const QString failed = existing ? "old" : "nothing";
-        if (target == "read-only folder") {
-            for (const QString fault : {"none", "size limit", "killed", "fsync"})
-                QTest::addRow("%s, %s", qPrintable(target), qPrintable(fault)) << target << fault << "old" << refused;
-            continue;
+    // A folder that takes no new file refuses before anything is written: the
+    // faults of a write cannot act there. The folder is a real one.
+    QTest::newRow("read-only folder") << "read-only folder" << "none" << true << "old" << refused;
+    for (bool unnamed : {true, false}) {
+        const char *kind = unnamed ? "" : ", hidden name";
+        for (const QString target : {"existing", "new name", "create new"}) {
+            const QString failed = target == "existing" ? "old" : "nothing";
+            const QByteArray nameBytes = target.toUtf8();
+            const char *name = nameBytes.constData();
+            QTest::addRow("%s, none%s", name, kind) << target << "none" << unnamed << "new" << "";
+            QTest::addRow("%s, size limit%s", name, kind) << target << "size limit" << unnamed << failed << "(File too large)";
+            QTest::addRow("%s, killed%s", name, kind) << target << "killed" << unnamed << failed << "";
+            QTest::addRow("%s, fsync%s", name, kind) << target << "fsync" << unnamed << failed << "(Input/output error)";
+            QTest::addRow("%s, close%s", name, kind) << target << "close" << unnamed << failed << "(Input/output error)";
         }
-        QTest::addRow("%s, none", qPrintable(target)) << target << "none" << "new" << "";
-        QTest::addRow("%s, size limit", qPrintable(target)) << target << "size limit" << failed << "(File too large)";
-        QTest::addRow("%s, killed", qPrintable(target)) << target << "killed" << failed << "";
-        QTest::addRow("%s, fsync", qPrintable(target)) << target << "fsync" << failed << "(Input/output error)";
     }
 }
 
@@ -175,6 +212,7 @@ void SaveTableTest::saveWhateverHappens()
 {
     QFETCH(QString, target);
     QFETCH(QString, fault);
+    QFETCH(bool, unnamed);
     QFETCH(QString, outcome);
     QFETCH(QString, reason);
     const QString path = QDir(m_folder).filePath(QStringLiteral("plan.dxf"));
@@ -182,25 +220,39 @@ void SaveTableTest::saveWhateverHappens()
     if (target == "existing" || target == "read-only folder")
         writeFile(path, old);
     const int flags = target == "create new" ? int(OdDbDxfWriter::kCreateNew) : 0;
+    std::unique_ptr<ReadOnlyFolder> readOnly(target == "read-only folder" ? new ReadOnlyFolder(m_folder) : nullptr);
+    if (readOnly && !readOnly->isSet())
+        QSKIP("the folder cannot be made read-only for this user (chattr is missing)");
     OdFileFaults faults;
-    // A folder the user may not write to: no file can be made in it (for root too).
-    if (target == "read-only folder")
-        faults.temporaryFile = EACCES;
+    if (!unnamed)
+        faults.unnamedFile = EOPNOTSUPP;
     if (fault == "fsync")
         faults.sync = EIO;
+    if (fault == "close")
+        faults.close = EIO;
     FileFaults faulty(faults);
     const rlim_t limit = 1024; // below the drawing
 
     QString failure;
     if (fault == "killed") {
-        if (!makesUnnamedFiles(QFile::encodeName(m_folder).constData()))
-            QSKIP("This file system makes no unnamed files: a killed write leaves its hidden file.");
+        if (unnamed && !makesUnnamedFiles(QFile::encodeName(m_folder).constData()))
+            QSKIP("This file system makes no unnamed files.");
         // The writer in a child killed at its first write past the limit.
         const int status = runKilledPastFileSize(limit, [&] { ::_exit(save(path, flags).isEmpty() ? 0 : 1); });
-        if (target == "read-only folder") {
-            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 1); // refused before it wrote
-        } else {
-            QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, qPrintable(QString::number(status)));
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, qPrintable(QString::number(status)));
+        if (!unnamed) {
+            // The killed writer's hidden file stays until the next save of the drawing removes it.
+            QCOMPARE(entries(m_folder).size(), target == "existing" ? 2 : 1);
+            QVERIFY2(entries(m_folder).first().startsWith(".plan.dxf."), qPrintable(entries(m_folder).join(' ')));
+            odSetFileFaultsForTests(OdFileFaults());
+            QVERIFY2(save(QDir(m_folder).filePath("other.dxf"), 0).isEmpty(), "another drawing's save");
+            QCOMPARE(entries(m_folder).size(), target == "existing" ? 3 : 2); // not its to remove
+            QVERIFY(QFile::remove(QDir(m_folder).filePath("other.dxf")));
+            const QString again = save(path, flags);
+            QVERIFY2(again.isEmpty(), qPrintable(again));
+            QCOMPARE(entries(m_folder), QStringList{"plan.dxf"});
+            QCOMPARE(readAll(path), m_newBytes);
+            return;
         }
     } else {
         std::unique_ptr<FileSizeLimit> limited(fault == "size limit" ? new FileSizeLimit(limit) : nullptr);
@@ -211,9 +263,9 @@ void SaveTableTest::saveWhateverHappens()
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(m_drawing->isModified(), !failure.isEmpty());
     }
-    if (target == "read-only folder" && fault != "killed")
-        QVERIFY2(failure.contains(QStringLiteral("cannot write in the folder \"%1\" (Permission denied)").arg(m_folder)),
-                 qPrintable(failure));
+    readOnly.reset();
+    if (target == "read-only folder")
+        QVERIFY2(failure.contains(QStringLiteral("cannot write in the folder \"%1\" (").arg(m_folder)), qPrintable(failure));
 
     if (outcome == "nothing") {
         QCOMPARE(entries(m_folder), QStringList());
@@ -308,40 +360,82 @@ void SaveTableTest::publishWithoutReplacing()
 }
 
 // A drawing larger than the reader opens is not written: the old file stays,
-// a new name stays free, and the reason is told.
+// a new name stays free, and the reason is told. The limit holds for the whole
+// file, however it is written in pieces; a recovery copy is written whatever its size.
 void SaveTableTest::tooLargeToOpenAgain_data()
 {
     QTest::addColumn<bool>("existing");
-    QTest::addColumn<qulonglong>("limit");
-    QTest::addColumn<QString>("size"); // as the reason words it
-    QTest::newRow("over a file") << true << 2048ull << "2048 bytes";
-    QTest::newRow("new name") << false << 2048ull << "2048 bytes";
-    QTest::newRow("the reader's limit") << true << 0ull << "";
+    QTest::addColumn<QString>("limitText"); // bytes, "size" (the drawing's), "size-1", or "" for the reader's
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("written");
+    const int recovery = OdDbDxfWriter::kCreateNew | OdDbDxfWriter::kBeyondReaderLimit;
+    QTest::newRow("over a file") << true << "2048" << 0 << false;
+    QTest::newRow("new name") << false << "2048" << 0 << false;
+    QTest::newRow("one byte over") << true << "size-1" << 0 << false;
+    QTest::newRow("exactly the limit") << true << "size" << 0 << true;
+    QTest::newRow("a recovery copy") << false << "2048" << recovery << true;
+    QTest::newRow("the reader's limit") << true << "" << 0 << true;
 }
 
 void SaveTableTest::tooLargeToOpenAgain()
 {
     QFETCH(bool, existing);
-    QFETCH(qulonglong, limit);
-    QFETCH(QString, size);
+    QFETCH(QString, limitText);
+    QFETCH(int, flags);
+    QFETCH(bool, written);
     const QString path = QDir(m_folder).filePath(QStringLiteral("plan.dxf"));
     if (existing)
         writeFile(path, "old");
-    odDxfSetWriteLimitForTests(limit);
-    const QString failure = save(path, 0);
+    const qlonglong limit = limitText == "size" ? m_newBytes.size()
+                            : limitText == "size-1" ? m_newBytes.size() - 1
+                                                    : limitText.toLongLong();
+    if (limit == 0) {
+        // The writer's limit is the reader's: the reader refuses a drawing one byte larger.
+        QCOMPARE(odDxfWriteLimit(), OdUInt64(OdDbDatabase::kMaxFileBytes));
+        QCOMPARE(odDxfWriteLimit(), OdUInt64(256) << 20);
+    }
+    odDxfSetWriteLimitForTests(OdUInt64(limit));
+    const QString failure = save(path, flags);
     odDxfSetWriteLimitForTests(0);
-    if (size.isEmpty()) {
-        // The drawing is far below 256 MiB: written.
+    if (written) {
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(readAll(path), m_newBytes);
         return;
     }
+    const QString size = QStringLiteral("%1 bytes").arg(limit);
     QVERIFY2(failure.endsWith(QStringLiteral("(the drawing would be larger than %1, which cannot be opened again)").arg(size)),
              qPrintable(failure));
     QVERIFY(m_drawing->isModified());
     QCOMPARE(entries(m_folder), existing ? QStringList{"plan.dxf"} : QStringList());
     if (existing)
         QCOMPARE(readAll(path), QByteArray("old"));
+}
+
+// The flush to the disk is the system's own: what the system answers for a
+// descriptor that cannot be flushed reaches the writer.
+void SaveTableTest::syncAsksTheSystem_data()
+{
+    QTest::addColumn<QString>("descriptor"); // "file", "pipe", "none"
+    QTest::addColumn<int>("error");
+    QTest::newRow("a file") << "file" << 0;
+    QTest::newRow("a pipe") << "pipe" << EINVAL;
+    QTest::newRow("no descriptor") << "none" << EBADF;
+}
+
+void SaveTableTest::syncAsksTheSystem()
+{
+    QFETCH(QString, descriptor);
+    QFETCH(int, error);
+    int fds[2] = {-1, -1};
+    if (descriptor == "file")
+        fds[0] = ::open(QFile::encodeName(QDir(m_folder).filePath("f")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    else if (descriptor == "pipe")
+        QCOMPARE(::pipe2(fds, O_CLOEXEC), 0);
+    QVERIFY(descriptor == "none" || fds[0] >= 0);
+    QCOMPARE(odSyncFile(fds[0]), error);
+    for (int fd : fds)
+        if (fd >= 0)
+            ::close(fd);
 }
 
 QTEST_GUILESS_MAIN(SaveTableTest)

@@ -15,12 +15,15 @@
 //   rejected once it shows ("dialog=1"); once no command runs any more, the
 //   program is ended with exit(1) from the event loop, as Qt ends it when the
 //   display goes away.
+// - with QD_RESCUE_WRITE_LIMIT=<bytes>: the drawing writer takes that for the
+//   largest drawing the reader opens.
 #include "IqApplication.h"
 #include "IqConsole.h"
 #include "PollingModule.h"
 
 #include <DbDatabase.h>
 #include <DbDxfTags.h>
+#include <DbDxfWriter.h>
 #include <EdCommand.h>
 
 #include <QApplication>
@@ -112,6 +115,8 @@ public:
             m_showWatcher.reset(new ShowWatcher);
         if (qEnvironmentVariableIntValue("QD_RESCUE_DIALOG_EXIT") == 1)
             startPolling();
+        if (qEnvironmentVariableIsSet("QD_RESCUE_WRITE_LIMIT"))
+            odDxfSetWriteLimitForTests(qEnvironmentVariable("QD_RESCUE_WRITE_LIMIT").toULongLong());
     }
     void uninitApp() override
     {

@@ -8,8 +8,6 @@
 #include "SampleDrawing.h"
 
 #include <DbDatabase.h>
-#include <DbDxfWriter.h>
-#include <DbHostAppServices.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -29,11 +27,6 @@
 namespace {
 
 const char kRecoveryFolder[] = "Mereton/Quadrel/recovery";
-
-OdString od(const QString &text)
-{
-    return OdString(text.toStdWString());
-}
 
 QByteArray contentOf(const QString &path)
 {
@@ -63,22 +56,6 @@ QStringList reportedCopies(const QString &errors)
         if (line.startsWith(prefix))
             paths << line.mid(prefix.size());
     return paths;
-}
-
-// Whether the drawing writer of this build publishes a copy written with
-// kCreateNew only under a name no file has (it fails on a name taken).
-bool writerKeepsTakenNames(const QString &folder)
-{
-    const QString taken = folder + QStringLiteral("/taken.dxf");
-    if (!writeFile(taken, "taken"))
-        return false;
-    OdStaticRxObject<OdDbHostAppServices> services;
-    try {
-        OdDbDatabasePtr database = services.readFile(od(samplePath()));
-        OdDbDxfWriter::createObject()->write(database.get(), od(taken), OdDbDxfWriter::kCreateNew);
-    } catch (const OdError &) {
-    }
-    return contentOf(taken) == "taken";
 }
 
 } // namespace
@@ -111,7 +88,10 @@ private:
     // with its record, its script, "data" (XDG_DATA_HOME) and "tmp" (TMPDIR).
     QString freshWork(const QString &name);
     // Starts the program in `work` on `script`; `env` ("NAME=value") is added.
-    void start(QProcess &process, const QString &work, const QString &script, const QStringList &env = {});
+    // `smallFolder`, when given, is a file system of one page, filled, mounted
+    // at that folder for the program alone (a private mount namespace).
+    void start(QProcess &process, const QString &work, const QString &script, const QStringList &env = {},
+               const QString &smallFolder = QString());
     // Waits for the program to end (killing it when it does not).
     static Run finish(QProcess &process);
     // Starts, runs to the end by itself and finishes.
@@ -143,7 +123,8 @@ QString RescueTest::freshWork(const QString &name)
     return work;
 }
 
-void RescueTest::start(QProcess &process, const QString &work, const QString &script, const QStringList &env)
+void RescueTest::start(QProcess &process, const QString &work, const QString &script, const QStringList &env,
+                       const QString &smallFolder)
 {
     writeFile(work + QStringLiteral("/session.scr"), script.toUtf8());
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -161,7 +142,16 @@ void RescueTest::start(QProcess &process, const QString &work, const QString &sc
         e.insert("LSAN_OPTIONS", e.value("LSAN_OPTIONS") + ":use_tls=0");
     process.setProcessEnvironment(e);
     process.setWorkingDirectory(work);
-    process.start(m_folder + "/quadrel", {"/b", work + "/session.scr"});
+    if (smallFolder.isEmpty()) {
+        process.start(m_folder + "/quadrel", {"/b", work + "/session.scr"});
+    } else {
+        // The shell and then the program replace unshare in its process: the
+        // program's process id is the one started.
+        const QString mountThenRun = QStringLiteral("mount -t tmpfs -o size=4k,mode=0700 tmpfs \"$0\" || exit 3; "
+                                                    "cat /dev/zero > \"$0/filler\" 2>/dev/null; "
+                                                    "exec \"$1\" /b \"$2\"");
+        process.start("unshare", {"-m", "sh", "-c", mountThenRun, smallFolder, m_folder + "/quadrel", work + "/session.scr"});
+    }
     process.waitForStarted(30000);
 }
 
@@ -208,8 +198,6 @@ bool RescueTest::waitForRecord(QProcess &process, const QString &work, const QSt
 // each instance names the copy that holds its own change.
 void RescueTest::concurrentRescuesKeepEveryDrawing()
 {
-    if (!writerKeepsTakenNames(m_temp.path()))
-        QSKIP("The drawing writer of this build replaces a name taken under kCreateNew.");
     const int instances = 6;
     const QString data = m_temp.filePath(QStringLiteral("shared-data"));
     QDir(data).removeRecursively();
@@ -254,16 +242,27 @@ void RescueTest::recoveryCopyPlaces_data()
     QTest::addColumn<QString>("drawing");
     QTest::addColumn<bool>("temporary");
     QTest::addColumn<int>("folderMode");
-    QTest::newRow("nothing: made private") << "" << "plan.dxf" << false << 0700;
-    QTest::newRow("a folder of ours: left as it is") << "folder 0750" << "plan.dxf" << false << 0750;
-    QTest::newRow("a file") << "file" << "plan.dxf" << true << -1;
-    QTest::newRow("a dangling link") << "dangling link" << "plan.dxf" << true << -1;
-    QTest::newRow("a link to /dev/null") << "link to /dev/null" << "plan.dxf" << true << -1;
-    QTest::newRow("a read-only folder") << "folder 0500" << "plan.dxf" << true << 0500;
+    QTest::addColumn<QString>("says"); // a line standard error holds (<copy>: the copy's path)
+    QTest::addColumn<QString>("env");  // NAME=value for the run, or empty
+    QTest::newRow("nothing: made private") << "" << "plan.dxf" << false << 0700 << "" << "";
+    QTest::newRow("a folder of ours: left as it is") << "folder 0750" << "plan.dxf" << false << 0750 << "" << "";
+    QTest::newRow("a file") << "file" << "plan.dxf" << true << -1 << "" << "";
+    QTest::newRow("a dangling link") << "dangling link" << "plan.dxf" << true << -1 << "" << "";
+    QTest::newRow("a link to /dev/null") << "link to /dev/null" << "plan.dxf" << true << -1 << "" << "";
+    QTest::newRow("a read-only folder") << "folder 0500" << "plan.dxf" << true << 0500 << "" << "";
+    QTest::newRow("a full folder") << "full file system" << "plan.dxf" << true << -1
+                                   << "The recovery folder cannot take the copy of \"plan.dxf\" (" << "";
     // File names of 244 and 255 bytes of two- and three-byte characters: the
     // stamp would make them too long.
-    QTest::newRow("a name of 244 bytes") << "" << QString(120, QChar(0x0436)) + ".dxf" << false << 0700;
-    QTest::newRow("a name of 255 bytes") << "" << QString(83, QChar(0x20AC)) + "ab.dxf" << false << 0700;
+    QTest::newRow("a name of 244 bytes") << "" << QString(120, QChar(0x0436)) + ".dxf" << false << 0700 << "" << "";
+    QTest::newRow("a name of 255 bytes") << "" << QString(83, QChar(0x20AC)) + "ab.dxf" << false << 0700 << "" << "";
+    // The drawing is larger than the program opens (a limit lowered below the
+    // sample's size): its copy is written all the same, and said to be so.
+    QTest::newRow("larger than the program opens")
+        << "" << "plan.dxf" << false << 0700
+        << "The recovery copy of \"plan.dxf\" is larger than 1024 bytes, which Quadrel does not open: <copy> keeps "
+           "the drawing"
+        << "QD_RESCUE_WRITE_LIMIT=1024";
 }
 
 // SIGTERM with a changed drawing: the copy is the user's alone (0600) and is
@@ -275,6 +274,8 @@ void RescueTest::recoveryCopyPlaces()
     QFETCH(QString, drawing);
     QFETCH(bool, temporary);
     QFETCH(int, folderMode);
+    QFETCH(QString, says);
+    QFETCH(QString, env);
     const QString work = freshWork(QStringLiteral("places"));
     const QString folder = work + QStringLiteral("/data/") + kRecoveryFolder;
     QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
@@ -286,6 +287,8 @@ void RescueTest::recoveryCopyPlaces()
         QVERIFY(QFile::link("/dev/null", folder));
     else if (occupant.startsWith("folder "))
         QVERIFY(QDir().mkdir(folder) && ::chmod(QFile::encodeName(folder).constData(), mode_t(occupant.mid(7).toInt(nullptr, 8))) == 0);
+    else if (occupant == "full file system")
+        QVERIFY(QDir().mkdir(folder));
     // A folder's mode does not stop root from writing into it; an immutable folder does.
     struct Immutable
     {
@@ -308,9 +311,14 @@ void RescueTest::recoveryCopyPlaces()
     const mode_t mask = ::umask(022);
 
     QProcess process;
-    start(process, work, QStringLiteral("open \"%1\"\ntstradius 31\n").arg(path));
+    const bool full = occupant == "full file system";
+    start(process, work, QStringLiteral("open \"%1\"\ntstradius 31\n").arg(path), env.isEmpty() ? QStringList() : QStringList{env},
+          full ? folder : QString());
     ::umask(mask);
-    QVERIFY(waitForRecord(process, work, "edited"));
+    const bool edited = waitForRecord(process, work, "edited");
+    if (!edited && full && process.state() == QProcess::NotRunning && record(work).isEmpty())
+        QSKIP("No small file system can be mounted here (that needs root and a mount namespace).");
+    QVERIFY(edited);
     ::kill(pid_t(process.processId()), SIGTERM);
     const Run r = finish(process);
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
@@ -318,6 +326,10 @@ void RescueTest::recoveryCopyPlaces()
     const QStringList reported = reportedCopies(r.errors);
     QCOMPARE(reported.size(), 1);
     const QFileInfo copy(reported.first());
+    if (!says.isEmpty())
+        QVERIFY2(r.errors.contains(QString(says).replace("<copy>", copy.filePath())), qPrintable(r.errors));
+    else
+        QVERIFY2(!r.errors.contains("larger than"), qPrintable(r.errors));
     QCOMPARE(copy.path(), temporary ? work + "/tmp" : folder);
     QCOMPARE(fileRadius(copy.filePath()), 31.0);
     QCOMPARE(modeOf(copy.filePath()), 0600);

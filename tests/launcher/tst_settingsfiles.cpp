@@ -5,6 +5,7 @@
 #include "KVFileFixtures.h"
 #include "ProgramFolder.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,16 +14,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <vector>
 #include <unistd.h>
 
 namespace {
 
 // What stands in a settings file's place; DeviceLink is a link to a device node of the test's
 // own (the numbers of /dev/zero), so that a program that wrote through it could not harm the
-// system's node.
-enum Occupant { Pipe, DeviceLink, Folder, Oversized };
+// system's node; LinkLoop is a link to itself.
+enum Occupant { Pipe, DeviceLink, Folder, Oversized, LinkLoop };
 
 QString configFolder()
 {
@@ -48,6 +52,7 @@ private slots:
     void fullDiskKeepsTheFile();
     void earlierFileIsReadUnchanged();
     void everyFailedWriteIsReportedOnce();
+    void instancesEndingTogether();
 
 private:
     struct Run
@@ -118,6 +123,7 @@ void SettingsFilesTest::occupantIsSetAside_data()
     for (const QString &file : files)
         for (const auto &each : occupants)
             QTest::addRow("%s, %s", qPrintable(file), each.name) << file << int(each.occupant);
+    QTest::newRow("Mereton/Quadrel.conf, link to itself") << "Mereton/Quadrel.conf" << int(LinkLoop);
 }
 
 // The program never opens what stands there: it moves it aside whole (a link as a link), names
@@ -147,6 +153,10 @@ void SettingsFilesTest::occupantIsSetAside()
     case Oversized:
         QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Oversized));
         break;
+    case LinkLoop:
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::link(QFileInfo(path).fileName(), path));
+        break;
     }
     const QString before = kvfixtures::fingerprint(path);
 
@@ -155,6 +165,14 @@ void SettingsFilesTest::occupantIsSetAside()
     QVERIFY2(run.output.contains(QStringLiteral("Settings file %1: ").arg(path))
                  && run.output.contains(QStringLiteral("; it is kept as %1.bad").arg(path)),
              qPrintable(run.output));
+    if (Occupant(occupant) == LinkLoop) {
+        // Named for what it is, and kept as a loop: not a link to the file written at the name since.
+        QVERIFY2(run.output.contains(QStringLiteral("Settings file %1: is a loop of symbolic links").arg(path)),
+                 qPrintable(run.output));
+        QCOMPARE(QFileInfo(path + ".bad").symLinkTarget(), path + ".bad");
+        QVERIFY(!QFileInfo(path).isSymLink());
+        return;
+    }
     QCOMPARE(kvfixtures::fingerprint(path + ".bad"), before);
     if (Occupant(occupant) == DeviceLink)
         QVERIFY(isDevice(node));
@@ -255,6 +273,62 @@ void SettingsFilesTest::everyFailedWriteIsReportedOnce()
     };
     for (const QString &failure : failures)
         QVERIFY2(run.output.count(failure) == 1, qPrintable(failure + "\n" + run.output));
+}
+
+// Instances that end together (SIGTERM to each, as at log-out) write one settings file in
+// turns: none takes another's kept copy of the file for one left by a run that crashed, none
+// sets one aside or says so, and the file keeps what it held.
+void SettingsFilesTest::instancesEndingTogether()
+{
+    const QString path = configFolder() + "/Mereton/Quadrel.conf";
+    QByteArray text = "[Recent]\n";
+    for (int i = 0; i < 20; ++i)
+        text += "key" + QByteArray::number(i) + "=kept " + QByteArray::number(i) + "\n";
+    QVERIFY(kvfixtures::putFile(path, text));
+    // Each instance runs one command that answers on the command line, then waits.
+    QVERIFY(kvfixtures::putFile(m_folder + "/idle.scr", "undo\n"));
+    const int instances = 8;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < instances; ++i) {
+        processes.emplace_back(new QProcess);
+        QProcess &process = *processes.back();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QD_NONINTERACTIVE", "1"); // the command line's lines on standard output
+        environment.remove("QD_MESSAGE_LOG");
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setWorkingDirectory(m_folder);
+        process.start(m_folder + "/quadrel", {"/b", m_folder + "/idle.scr"});
+        QVERIFY(process.waitForStarted(-1));
+    }
+    // Every instance has started and run its script before any is ended.
+    std::vector<QString> outputs(instances);
+    const QDeadlineTimer deadline(600000); // far beyond any start, on a loaded machine too
+    for (int i = 0; i < instances; ++i) {
+        QProcess &process = *processes[size_t(i)];
+        while (!outputs[size_t(i)].contains("No drawing is open.") && process.state() == QProcess::Running
+               && !deadline.hasExpired()) {
+            process.waitForReadyRead(1000);
+            outputs[size_t(i)] += QString::fromLocal8Bit(process.readAll());
+        }
+        QVERIFY2(outputs[size_t(i)].contains("No drawing is open."), qPrintable(outputs[size_t(i)]));
+    }
+    for (const auto &process : processes)
+        ::kill(pid_t(process->processId()), SIGTERM);
+    for (int i = 0; i < instances; ++i) {
+        QProcess &process = *processes[size_t(i)];
+        QVERIFY(process.waitForFinished(-1));
+        const QString output = outputs[size_t(i)] + QString::fromLocal8Bit(process.readAll());
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+        QVERIFY2(!output.contains("an earlier run ended") && !output.contains("The settings are not saved"),
+                 qPrintable(output));
+    }
+    const QStringList left = QDir(QFileInfo(path).path()).entryList({"Quadrel.conf.*"}, QDir::AllEntries | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    const QByteArray after = kvfixtures::contents(path);
+    for (const QByteArray &line : text.split('\n'))
+        QVERIFY2(after.contains(line), line.constData());
 }
 
 QTEST_GUILESS_MAIN(SettingsFilesTest)

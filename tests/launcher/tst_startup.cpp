@@ -480,15 +480,21 @@ void StartupTest::layoutThatStopsTheStartIsSetAside()
                                     .toUtf8();
     writeFile(layout, crashing);
 
+    // The restore's marker is the crashed instance's own: its process id in its name.
+    const auto markers = [&layout] {
+        return QFileInfo(layout).dir().entryList({"panel_state.xml.restoring*"}, QDir::Files | QDir::Hidden);
+    };
     r = run(folder, {"/b", folder + "/quit.scr"});
     QVERIFY2(!(r.status == QProcess::NormalExit && r.exitCode == 0), qPrintable(r.output));
-    QVERIFY(QFileInfo::exists(layout + ".restoring"));
+    QCOMPARE(markers().size(), 1);
+    QVERIFY2(QRegularExpression("^panel_state\\.xml\\.restoring\\.\\d+$").match(markers().first()).hasMatch(),
+             qPrintable(markers().first()));
 
     r = run(folder, {"/b", folder + "/quit.scr"});
     QVERIFY2(r.status == QProcess::NormalExit, qPrintable(r.output));
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.output.contains("kept as " + layout + ".bad"), qPrintable(r.output));
-    QVERIFY(!QFileInfo::exists(layout + ".restoring"));
+    QCOMPARE(markers(), QStringList());
     QFile aside(layout + ".bad");
     QVERIFY(aside.open(QIODevice::ReadOnly));
     QCOMPARE(aside.readAll(), crashing);

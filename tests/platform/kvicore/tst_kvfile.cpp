@@ -18,6 +18,8 @@ private slots:
     void boundedRead();
     void atomicWrite_data();
     void atomicWrite();
+    void moveAside_data();
+    void moveAside();
 };
 
 void KVFileTest::boundedRead_data()
@@ -38,6 +40,8 @@ void KVFileTest::boundedRead_data()
                             << "is a folder, not a file";
     QTest::newRow("nothing there") << "missing" << qint64(10) << int(KVFileRead::Missing)
                                    << int(KVFileRead::NoReason) << "";
+    QTest::newRow("link to itself") << "loop" << qint64(10) << int(KVFileRead::Refused)
+                                    << int(KVFileRead::Unreadable) << "is a loop of symbolic links";
 }
 
 void KVFileTest::boundedRead()
@@ -59,6 +63,8 @@ void KVFileTest::boundedRead()
         QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Pipe));
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Folder));
+    } else if (kind == QLatin1String("loop")) {
+        QVERIFY(QFile::link(QStringLiteral("file"), path));
     }
 
     const KVFileRead read = kvReadRegularFile(path, maxSize);
@@ -119,6 +125,65 @@ void KVFileTest::atomicWrite()
     // No temporary file stays beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              written || existing ? QStringList{"profile.ini"} : QStringList());
+}
+
+void KVFileTest::moveAside_data()
+{
+    QTest::addColumn<QString>("kind");   // what stands at the name
+    QTest::addColumn<bool>("noReplace"); // whether the file system has the rename that never replaces
+    QTest::addColumn<bool>("badTaken");  // whether "<name>.bad" is taken already
+    for (bool noReplace : {true, false}) {
+        for (const char *kind : {"file", "folder", "link to itself", "loop of two links"}) {
+            const char *system = noReplace ? "" : ", no rename that never replaces";
+            QTest::addRow("%s%s", kind, system) << kind << noReplace << false;
+            QTest::addRow("%s, .bad taken%s", kind, system) << kind << noReplace << true;
+        }
+    }
+}
+
+// Whatever stands at a name is moved aside whole and never replaces anything, where the file
+// system has no rename that refuses to replace too (a folder, which cannot have a second name,
+// included); a link in a loop stays one, instead of leading to the file made at the name later.
+void KVFileTest::moveAside()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, noReplace);
+    QFETCH(bool, badTaken);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Quadrel.conf"));
+    if (kind == QLatin1String("file"))
+        QVERIFY(kvfixtures::putFile(path, "the user's file"));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(kvfixtures::putOccupant(path, kvfixtures::Folder));
+    else if (kind == QLatin1String("link to itself"))
+        QVERIFY(QFile::link(QStringLiteral("Quadrel.conf"), path));
+    else if (kind == QLatin1String("loop of two links"))
+        QVERIFY(QFile::link(QStringLiteral("other"), path) && QFile::link(QStringLiteral("Quadrel.conf"), dir.filePath("other")));
+    const bool loop = kind.contains(QLatin1String("link"));
+    const QString before = loop ? QString() : kvfixtures::fingerprint(path);
+    if (badTaken)
+        QVERIFY(kvfixtures::putFile(path + QStringLiteral(".bad"), "set aside before"));
+
+    QString error;
+    kvSetNoReplaceRenameFailureForTests(noReplace ? 0 : EINVAL);
+    const QString keptAs = kvMoveAside(path, &error);
+    kvSetNoReplaceRenameFailureForTests(0);
+    QCOMPARE(keptAs, path + (badTaken ? QStringLiteral(".bad.2") : QStringLiteral(".bad")));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(kvfixtures::fingerprint(path), QStringLiteral("nothing"));
+    if (badTaken)
+        QCOMPARE(kvfixtures::contents(path + QStringLiteral(".bad")), QByteArray("set aside before"));
+    if (!loop) {
+        QCOMPARE(kvfixtures::fingerprint(keptAs), before);
+        return;
+    }
+    // A file written at the name now is not what the link set aside leads to.
+    QVERIFY(kvfixtures::putFile(path, "new settings"));
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(keptAs).constData(), &info), 0);
+    QVERIFY(S_ISLNK(info.st_mode));
+    QCOMPARE(kvReadRegularFile(keptAs).error, keptAs + QStringLiteral(": is a loop of symbolic links"));
 }
 
 QTEST_GUILESS_MAIN(KVFileTest)

@@ -84,6 +84,7 @@ private slots:
     void init();
     void layoutRoundTrip_data();
     void layoutRoundTrip();
+    void interruptedRestoreSetsLayoutAside_data();
     void interruptedRestoreSetsLayoutAside();
     void fileIsOurOwnXml();
     void foreignFilesAreSetAside_data();
@@ -132,34 +133,67 @@ void DockPanelManagerTest::layoutRoundTrip()
     QVERIFY(after.dock->isVisible());
     // The window's own geometry is not part of the layout.
     QCOMPARE(after.window.size(), QSize(640, 480));
-    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".restoring")));
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("panel_state.xml.restoring*")}, QDir::Files | QDir::Hidden),
+             QStringList());
+}
+
+// A number no process has: process ids stay below the system's pid_max.
+qint64 processThatIsGone()
+{
+    QFile limit(QStringLiteral("/proc/sys/kernel/pid_max"));
+    return limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toLongLong() : (qint64(1) << 22);
+}
+
+void DockPanelManagerTest::interruptedRestoreSetsLayoutAside_data()
+{
+    QTest::addColumn<QString>("marker"); // the name after "panel_state.xml"
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("a process that is gone") << QStringLiteral(".restoring.%1").arg(processThatIsGone()) << false;
+    QTest::newRow("an older version's, without a process") << QStringLiteral(".restoring") << false;
+    // Another instance restores the same layout at this moment: its marker is its own.
+    QTest::newRow("a running process") << QStringLiteral(".restoring.%1").arg(::getppid()) << true;
 }
 
 void DockPanelManagerTest::interruptedRestoreSetsLayoutAside()
 {
-    // A marker beside a valid layout: the last restore of that file never returned.
+    QFETCH(QString, marker);
+    QFETCH(bool, restored);
+    // A marker beside a valid layout: the restore of that file by that process never returned.
     const QString path = m_dir->filePath(QStringLiteral("panel_state.xml"));
     const QByteArray layout = validLayout(m_dir->path());
     QVERIFY(writeAll(path, layout));
-    QVERIFY(writeAll(path + QStringLiteral(".restoring"), QByteArray()));
+    QVERIFY(writeAll(path + marker, QByteArray()));
     Window w;
     const QByteArray before = w.window.saveState();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stopped the last start; it is kept as ")
-                                                          + QRegularExpression::escape(path + QStringLiteral(".bad"))));
-    QVERIFY(!w.manager()->loadStateFromFile(path));
+    if (!restored) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("stopped the last start; it is kept as ")
+                                                + QRegularExpression::escape(path + QStringLiteral(".bad"))));
+    }
+    QCOMPARE(w.manager()->loadStateFromFile(path), restored);
+    if (restored) {
+        QCOMPARE(w.window.dockWidgetArea(w.dock), Qt::LeftDockWidgetArea);
+        QCOMPARE(readAll(path), layout);
+        // Saved at the end of this run, the layout leaves the other instance's marker alone.
+        QVERIFY(w.manager()->saveStateToFile(path, true));
+        QVERIFY(QFileInfo::exists(path + marker));
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("panel_state.xml.*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("panel_state.xml") + marker});
+        return;
+    }
     QCOMPARE(w.window.saveState(), before);
     QVERIFY(!QFileInfo::exists(path));
-    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".restoring")));
+    QVERIFY(!QFileInfo::exists(path + marker));
     QCOMPARE(readAll(path + QStringLiteral(".bad")), layout);
 
     // The layout saved at the end of that run is used again at the next.
-    QVERIFY(writeAll(path + QStringLiteral(".restoring"), QByteArray()));
     w.window.addDockWidget(Qt::RightDockWidgetArea, w.dock);
     QVERIFY(w.manager()->saveStateToFile(path, true));
-    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".restoring")));
     Window next;
     QVERIFY(next.manager()->loadStateFromFile(path));
     QCOMPARE(next.window.dockWidgetArea(next.dock), Qt::RightDockWidgetArea);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("panel_state.xml.restoring*")}, QDir::Files | QDir::Hidden),
+             QStringList());
 }
 
 void DockPanelManagerTest::fileIsOurOwnXml()
@@ -182,7 +216,10 @@ void expectSetAside(const QString &path)
 void DockPanelManagerTest::foreignFilesAreSetAside_data()
 {
     QTest::addColumn<QByteArray>("content");
-    const QByteArray valid = validLayout(m_dir->path());
+    // A folder of its own: init() makes the cases' folder only for each case.
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QByteArray valid = validLayout(scratch.path());
     QVERIFY(!valid.isEmpty());
     const int start = valid.indexOf("<MainWindow>") + int(qstrlen("<MainWindow>"));
     const QByteArray state = valid.mid(start, valid.indexOf("</MainWindow>") - start);
