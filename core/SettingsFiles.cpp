@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,6 +133,29 @@ Turn takeTurn(QLockFile &lock)
             return Turn::Busy;
         QThread::msleep(QRandomGenerator::global()->bounded(5u, 60u));
     }
+}
+
+// Qt reads the settings file again before its write only when the file's size or its
+// modification time, in milliseconds, differs from what it saw last. The system stamps files
+// with a clock that moves in ticks of several milliseconds, so another instance's write of the
+// same size within one tick would go unseen, and Qt would write its own stale values over it.
+// Moving the time past the file's own makes every waiting instance read what the last one
+// wrote. A file that cannot be stamped is left as it is.
+void stampForward(const QString &file)
+{
+    const QByteArray name = QFile::encodeName(file);
+    struct stat now;
+    if (::lstat(name.constData(), &now) != 0 || !S_ISREG(now.st_mode))
+        return;
+    struct timespec stamp;
+    ::clock_gettime(CLOCK_REALTIME, &stamp);
+    const long long fileNs = now.st_mtim.tv_sec * 1000000000LL + now.st_mtim.tv_nsec;
+    long long stampNs = stamp.tv_sec * 1000000000LL + stamp.tv_nsec;
+    // A step of a millisecond past the file's own time, the unit Qt compares in.
+    if (stampNs < fileNs + 1000000)
+        stampNs = fileNs + 1000000;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(stampNs / 1000000000), long(stampNs % 1000000000)}};
+    ::utimensat(AT_FDCWD, name.constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 class PreviousFile
@@ -295,6 +319,8 @@ bool syncSettings(QSettings &settings)
                                   .arg(g_turnWait / 1000));
             return false;
         }
+        if (turn == Turn::Taken)
+            stampForward(target);
         PreviousFile previous(target, turn == Turn::Taken);
         if (previous.busy()) {
             reportFileFailure(QCoreApplication::translate("SettingsFiles",

@@ -242,7 +242,7 @@ void RescueTest::recoveryCopyPlaces_data()
     QTest::addColumn<QString>("drawing");
     QTest::addColumn<bool>("temporary");
     QTest::addColumn<int>("folderMode");
-    QTest::addColumn<QString>("says"); // a line standard error holds (<copy>: the copy's path)
+    QTest::addColumn<QString>("says"); // a line standard error holds (<copy>: the copy's path, <drawing>: the drawing's)
     QTest::addColumn<QString>("env");  // NAME=value for the run, or empty
     QTest::newRow("nothing: made private") << "" << "plan.dxf" << false << 0700 << "" << "";
     QTest::newRow("a folder of ours: left as it is") << "folder 0750" << "plan.dxf" << false << 0750 << "" << "";
@@ -251,7 +251,7 @@ void RescueTest::recoveryCopyPlaces_data()
     QTest::newRow("a link to /dev/null") << "link to /dev/null" << "plan.dxf" << true << -1 << "" << "";
     QTest::newRow("a read-only folder") << "folder 0500" << "plan.dxf" << true << 0500 << "" << "";
     QTest::newRow("a full folder") << "full file system" << "plan.dxf" << true << -1
-                                   << "The recovery folder cannot take the copy of \"plan.dxf\" (" << "";
+                                   << "The recovery folder cannot take the copy of \"<drawing>\" (" << "";
     // File names of 244 and 255 bytes of two- and three-byte characters: the
     // stamp would make them too long.
     QTest::newRow("a name of 244 bytes") << "" << QString(120, QChar(0x0436)) + ".dxf" << false << 0700 << "" << "";
@@ -260,7 +260,7 @@ void RescueTest::recoveryCopyPlaces_data()
     // sample's size): its copy is written all the same, and said to be so.
     QTest::newRow("larger than the program opens")
         << "" << "plan.dxf" << false << 0700
-        << "The recovery copy of \"plan.dxf\" is larger than 1024 bytes, which Quadrel does not open: <copy> keeps "
+        << "The recovery copy of \"<drawing>\" is larger than 1024 bytes, which Quadrel does not open: <copy> keeps "
            "the drawing"
         << "QD_RESCUE_WRITE_LIMIT=1024";
 }
@@ -327,7 +327,7 @@ void RescueTest::recoveryCopyPlaces()
     QCOMPARE(reported.size(), 1);
     const QFileInfo copy(reported.first());
     if (!says.isEmpty())
-        QVERIFY2(r.errors.contains(QString(says).replace("<copy>", copy.filePath())), qPrintable(r.errors));
+        QVERIFY2(r.errors.contains(QString(says).replace("<copy>", copy.filePath()).replace("<drawing>", path)), qPrintable(r.errors));
     else
         QVERIFY2(!r.errors.contains("larger than"), qPrintable(r.errors));
     QCOMPARE(copy.path(), temporary ? work + "/tmp" : folder);
