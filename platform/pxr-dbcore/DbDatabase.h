@@ -8,9 +8,10 @@
 // BLOCK_RECORD tables, the entities LINE, CIRCLE, ARC, TEXT and LWPOLYLINE
 // and the objects LAYOUT and PLOTSETTINGS (DbLayout.h); any other record is
 // kept as a plain group list. Lines end in LF or CR LF; a UTF-8 byte-order
-// mark is skipped; anything after 0/EOF is ignored. The drawing is written
-// back in the line form it was read in (line ends, group code padding, the
-// byte-order mark), so a change alters only its own lines.
+// mark is skipped; anything after 0/EOF is kept unread. The drawing is
+// written back in the line form it was read in (each line's end, each group
+// code's padding, the byte-order mark, what followed 0/EOF), so an unchanged
+// drawing gives the bytes it was read from and a change alters only its own lines.
 #pragma once
 
 #include "DbObject.h"

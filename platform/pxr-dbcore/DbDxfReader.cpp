@@ -2,7 +2,15 @@
 // OdDbDatabase::kMaxFileBytes), split into pairs of lines (group code, value)
 // and gathered into records, each starting at a group 0. The section and
 // table records steer which typed record a group 0 makes. Every fault is an
-// OdError naming its line; nothing is read past 0/EOF.
+// OdError naming its line; nothing is read past 0/EOF, and what follows it is
+// kept as it stands.
+//
+// The lines keep their own form so that the drawing is written back byte for
+// byte: the line end most lines have and the padding of the first short code
+// are the drawing's (OdDxfLineForm); a line that differs (an LF line among
+// CR LF ones, a last line without its end, a code line with a tab or other
+// blanks) says so in its tag's layout. In a drawing whose lines end in LF, a
+// CR before the LF belongs to the value.
 //
 // What the records take in memory is estimated as they are made and held to a
 // fixed multiple of the file's size: real drawings stay below it, while a
@@ -18,6 +26,7 @@
 #include <charconv>
 #include <iterator>
 #include <cstring>
+#include <unordered_map>
 
 class OdDbDxfReader
 {
@@ -39,13 +48,16 @@ public:
             m_pos = 3;
             m_db->m_lineForm.byteOrderMark = true;
         }
-        m_db->m_lineForm.crLf = firstLineEndsInCrLf();
+        m_crLf = mostLinesEndInCrLf();
+        m_db->m_lineForm.crLf = m_crLf;
         if (m_pos >= m_data.size())
             fail(1, "the drawing is empty");
 
         std::string_view codeLine;
         std::string_view value;
-        while (!m_sawEof && nextLine(codeLine)) {
+        unsigned codeEnd = kOdDxfCommonEnd;
+        unsigned valueEnd = kOdDxfCommonEnd;
+        while (!m_sawEof && nextLine(codeLine, codeEnd)) {
             if (m_pos >= m_nextStepAt) {
                 meter.advanceTo(m_pos, m_data.size());
                 m_nextStepAt = nextStepAt();
@@ -53,7 +65,7 @@ public:
             const int line = m_line;
             const int code = groupCode(codeLine);
             notePadding(codeLine, code);
-            if (!nextLine(value))
+            if (!nextLine(value, valueEnd))
                 fail(m_line + 1, "value expected after group code " + std::to_string(code)
                                      + ", found the end of the file");
             if (value.size() > size_t(OdDbDatabase::kMaxValueBytes))
@@ -66,11 +78,13 @@ public:
                 spend(line, recordBytes<OdDbObject>());
                 add(OdRxObjectImpl<OdDbObject>::createObject());
             }
-            m_tags.push_back(OdDxfTag{code, std::string(value)});
+            m_tags.emplace_back(code, std::string(value));
+            m_tags.back().layout = codeEnd | valueEnd << 2 | codeLineOf(codeLine, code, line) << 8;
             spend(line, tagBytes(value.size()));
         }
         finishRecord();
         if (m_sawEof) {
+            m_db->m_lineForm.trailer.assign(m_data, m_pos, std::string::npos);
             takeCodePage();
             meter.advanceTo(m_data.size(), m_data.size());
             return;
@@ -186,13 +200,47 @@ private:
         }
     }
 
-    // Whether the drawing's first line ends in CR LF (else LF; a drawing of
+    // Whether most of the drawing's lines end in CR LF (else LF; a drawing of
     // one line without its end counts as LF).
-    bool firstLineEndsInCrLf() const
+    bool mostLinesEndInCrLf() const
     {
-        const size_t end = m_data.find('\n', m_pos);
-        return end != std::string::npos && end > m_pos && m_data[end - 1] == '\r';
+        size_t lines = 0;
+        size_t crLfLines = 0;
+        const char *const begin = m_data.data() + m_pos;
+        const char *const end = m_data.data() + m_data.size();
+        for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))); ++p) {
+            ++lines;
+            crLfLines += p > begin && p[-1] == '\r';
+        }
+        return crLfLines * 2 > lines;
     }
+
+    // 0 for a code line as the drawing's padding writes `code`; else the place
+    // plus one of its text among the line form's own code lines (each text
+    // kept once).
+    OdUInt32 codeLineOf(std::string_view text, int code, int line)
+    {
+        char digits[16];
+        const auto r = std::to_chars(digits, digits + sizeof digits, code);
+        const size_t length = size_t(r.ptr - digits);
+        const size_t padding = m_db->m_lineForm.paddedCodes && length < 3 ? 3 - length : 0;
+        if (text.size() == length + padding && text.compare(padding, length, digits, length) == 0
+            && text.find_first_not_of(' ') >= padding)
+            return 0;
+        const auto known = m_codeLines.find(std::string(text));
+        if (known != m_codeLines.end())
+            return known->second;
+        std::vector<std::pair<int, std::string>> &codeLines = m_db->m_lineForm.codeLines;
+        if (codeLines.size() >= kMaxCodeLines)
+            fail(line, "more than " + std::to_string(kMaxCodeLines) + " differently written group codes");
+        spend(line, 2 * (sizeof(std::pair<int, std::string>) + text.size() + kAllocationOverhead));
+        codeLines.emplace_back(code, std::string(text));
+        const OdUInt32 place = OdUInt32(codeLines.size());
+        m_codeLines.emplace(std::string(text), place);
+        return place;
+    }
+    // The code line places a tag's layout has room for.
+    static constexpr size_t kMaxCodeLines = (size_t(1) << 24) - 1;
 
     // The first code shorter than three digits tells whether the drawing pads
     // its codes to three columns.
@@ -221,7 +269,9 @@ private:
                                                                .c_str()));
     }
 
-    bool nextLine(std::string_view &line)
+    // The next line without its end, and how it ends (kOdDxfCommonEnd when as
+    // most lines do); false at the end of the drawing.
+    bool nextLine(std::string_view &line, unsigned &lineEnd)
     {
         if (m_pos >= m_data.size())
             return false;
@@ -231,8 +281,13 @@ private:
         const auto *end = static_cast<const char *>(std::memchr(start, '\n', left));
         size_t length = end ? size_t(end - start) : left;
         m_pos += length + (end ? 1 : 0);
-        if (length > 0 && start[length - 1] == '\r')
+        lineEnd = kOdDxfCommonEnd;
+        if (!end)
+            lineEnd = kOdDxfNoEnd;
+        else if (m_crLf && length > 0 && start[length - 1] == '\r')
             --length;
+        else if (m_crLf)
+            lineEnd = kOdDxfLf;
         line = std::string_view(start, length);
         if (std::memchr(start, '\0', length))
             fail(m_line, "a zero byte; this is not a text drawing");
@@ -244,7 +299,8 @@ private:
         std::string_view digits = text;
         while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t'))
             digits.remove_prefix(1);
-        while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t'))
+        // A CR of the line's own is a blank here (a CR LF line among LF ones).
+        while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t' || digits.back() == '\r'))
             digits.remove_suffix(1);
         int code = 0;
         const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code);
@@ -291,7 +347,7 @@ private:
     void startRecord(std::string_view kind, int line)
     {
         finishRecord();
-        while (!kind.empty() && kind.back() == ' ')
+        while (!kind.empty() && (kind.back() == ' ' || kind.back() == '\r'))
             kind.remove_suffix(1);
         while (!kind.empty() && kind.front() == ' ')
             kind.remove_prefix(1);
@@ -371,7 +427,9 @@ private:
         const std::string what = pending == Pending::Section ? "section" : "table";
         if (i < 0 || m_current->m_tags[size_t(i)].value.empty())
             fail(m_recordLine, what + " name (group 2) expected after 0/" + (pending == Pending::Section ? "SECTION" : "TABLE"));
-        const std::string &name = m_current->m_tags[size_t(i)].value;
+        std::string name = m_current->m_tags[size_t(i)].value;
+        while (name.size() > 1 && name.back() == '\r')
+            name.pop_back();
         if (pending == Pending::Section) {
             m_inSection = true;
             m_section = name;
@@ -397,6 +455,8 @@ private:
     bool m_inSection = false;
     bool m_sawEof = false;
     bool m_paddingSeen = false;
+    bool m_crLf = false; // whether most lines end in CR LF
+    std::unordered_map<std::string, OdUInt32> m_codeLines; // places among the line form's code lines
     std::string m_section;
     std::string m_table;
 };

@@ -139,6 +139,9 @@ private slots:
     void sampleGeometry();
     void roundTrip_data();
     void roundTrip();
+    void valueEndingInCr_data();
+    void valueEndingInCr();
+    void changeAltersOnlyItsLines();
     void malformed_data();
     void malformed();
     void unsizedStream();
@@ -316,6 +319,26 @@ void DxfReaderTest::roundTrip_data()
                       "0\nBLOCK\n2\nB\n0\nLINE\n8\n0\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n"
                       "5\nC\n102\n{ACAD_REACTORS\n102\n}\n0\nENDSEC\n0\nEOF\n");
     QTest::newRow("no trailing line end") << QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nEOF");
+    QTest::newRow("section name of a CR and LF line ends") << QByteArray("0\nSECTION\n2\n\r\r\n0\nENDSEC\n0\nEOF");
+    QTest::newRow("section name ending in a CR") << QByteArray("0\nSECTION\n2\nX\r\r\n0\nENDSEC\n0\nEOF");
+    QTest::newRow("value ending in a CR among LF lines")
+        << QByteArray("0\nSECTION\n2\nENTITIES\n0\nTEXT\n1\nSample room\r\n0\nENDSEC\n0\nEOF\n");
+    QTest::newRow("comment of a lone CR, CR LF lines")
+        << QByteArray("999\r\n\r\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
+    QTest::newRow("comment of a lone CR, LF lines")
+        << QByteArray("999\n\r\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+    QTest::newRow("mixed line ends, mostly LF")
+        << QByteArray("0\r\nSECTION\r\n2\nENTITIES\n0\nLINE\n8\nA\r\n10\n1.5\n0\nENDSEC\n0\nEOF\n");
+    QTest::newRow("mixed line ends, mostly CR LF")
+        << QByteArray("0\nSECTION\n2\r\nENTITIES\r\n0\r\nLINE\r\n8\nA\r\n10\r\n1.5\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
+    QTest::newRow("codes with a tab and odd padding")
+        << QByteArray("  0\nSECTION\n  2\nENTITIES\n\t0\nLINE\n8\nA\n 10 \n1.5\n020\n2.5\n   0\nENDSEC\n  0\nEOF\n");
+    QTest::newRow("DOS end-of-file mark after EOF")
+        << QByteArray("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n\x1A");
+    QTest::newRow("lines after EOF")
+        << QByteArray("0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\nsaved by hand\n0\nLINE\n\0\n", 57);
+    QTest::newRow("EOF line ending in a CR without its LF")
+        << QByteArray("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r");
 }
 
 void DxfReaderTest::roundTrip()
@@ -328,9 +351,52 @@ void DxfReaderTest::roundTrip()
     QCOMPARE(second->numEntities(), first->numEntities());
     QCOMPARE(second->numLayers(), first->numLayers());
     QCOMPARE(writeBytes(second), written);
-    // Written back in the form it was read in (line ends, code padding, byte-order
-    // mark): the same bytes, the last line given its end.
-    QCOMPARE(written, drawing.endsWith('\n') ? drawing : drawing + '\n');
+    // Written back in the form it was read in (each line's end and code
+    // padding, byte-order mark, what follows 0/EOF): the same bytes.
+    QCOMPARE(written, drawing);
+}
+
+// A value that ends in a CR in a drawing of LF lines keeps it; where most
+// lines end in CR LF, the CR before the LF is the line's end.
+void DxfReaderTest::valueEndingInCr_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("LF lines") << QByteArray("0\nSECTION\n2\nENTITIES\n0\nTEXT\n1\nSample room\r\n0\nENDSEC\n0\nEOF\n")
+                              << QByteArray("Sample room\r");
+    QTest::newRow("CR LF lines")
+        << QByteArray("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nTEXT\r\n1\r\nSample room\r\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n")
+        << QByteArray("Sample room\r");
+    QTest::newRow("CR LF lines, CR LF end") << QByteArray("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nTEXT\r\n1\r\nSample room\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n")
+                                            << QByteArray("Sample room");
+}
+
+void DxfReaderTest::valueEndingInCr()
+{
+    QFETCH(QByteArray, drawing);
+    QFETCH(QByteArray, text);
+    OdDbDatabasePtr database = readBytes(drawing);
+    QCOMPARE(database->numEntities(), 1);
+    const OdDxfTagList &tags = database->entityAt(0)->tags();
+    QCOMPARE(QByteArray::fromStdString(tags[size_t(odDxfFind(tags, 1))].value), text);
+}
+
+// A changed drawing changes only the lines of what changed: the other lines
+// keep their own ends and code padding, and a new group takes the drawing's form.
+void DxfReaderTest::changeAltersOnlyItsLines()
+{
+    const QByteArray drawing("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n\t0\nLINE\r\n  8\r\nA\n 10 \r\n1.5\r\n"
+                             "  0\r\nENDSEC\r\n  0\r\nEOF\r\n\x1A");
+    OdDbDatabasePtr database = readBytes(drawing);
+    OdDbEntityPtr line = database->entityAt(0);
+    OdDxfTagList tags = line->tags();
+    tags[size_t(odDxfFind(tags, 8))].value = "Walls";
+    tags[size_t(odDxfFind(tags, 10))].value = "2.5";
+    tags.push_back(OdDxfTag{62, "1"});
+    line->setTags(tags);
+    QCOMPARE(writeBytes(database),
+             QByteArray("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n\t0\nLINE\r\n  8\r\nWalls\n 10 \r\n2.5\r\n 62\r\n1\r\n"
+                        "  0\r\nENDSEC\r\n  0\r\nEOF\r\n\x1A"));
 }
 
 void DxfReaderTest::malformed_data()
