@@ -68,6 +68,12 @@ void DxfCodePageTest::decode_data()
     QTest::newRow("1250") << r2000 << QByteArray("ANSI_1250") << QByteArray("\x8A\xE8") << "Šč" << true;
     QTest::newRow("1251") << r2000 << QByteArray("ANSI_1251") << QByteArray("\xCF\xF0\xE8 \\U+00E9") << "При é" << true;
     QTest::newRow("1253") << r2000 << QByteArray("ANSI_1253") << QByteArray("\xE1\xE2") << "αβ" << true;
+    // One row for each code page, its text one that no other code page gives for those bytes.
+    QTest::newRow("1254") << r2000 << QByteArray("ANSI_1254") << QByteArray("\xF0\xFE") << "ğş" << true;
+    QTest::newRow("1255") << r2000 << QByteArray("ANSI_1255") << QByteArray("\xF9\xEC\xE5\xED") << "שלום" << true;
+    QTest::newRow("1256") << r2000 << QByteArray("ANSI_1256") << QByteArray("\xDA\xD1\xC8\xED") << "عربي" << true;
+    QTest::newRow("1257") << r2000 << QByteArray("ANSI_1257") << QByteArray("\xC0\xE8\xEC") << "Ąčģ" << true;
+    QTest::newRow("1258") << r2000 << QByteArray("ANSI_1258") << QByteArray("\xD5\xF5\xFE") << "Ơơ₫" << true;
     QTest::newRow("932 Shift_JIS") << r2000 << QByteArray("ANSI_932") << QByteArray("\x93\xFA\x96\x7B") << "日本" << true;
     // The second byte of 表 is the backslash's: no escape starts there.
     QTest::newRow("932 trail byte 0x5C") << r2000 << QByteArray("ANSI_932") << QByteArray("\x95\x5CU+0041") << "表U+0041"
@@ -76,6 +82,9 @@ void DxfCodePageTest::decode_data()
     QTest::newRow("936 GBK") << r2000 << QByteArray("ANSI_936") << QByteArray("\xD6\xD0\xCE\xC4") << "中文" << true;
     QTest::newRow("949") << r2000 << QByteArray("ANSI_949") << QByteArray("\xC7\xD1") << "한" << true;
     QTest::newRow("950 Big5") << r2000 << QByteArray("ANSI_950") << QByteArray("\xA4\xA4") << "中" << true;
+    QTest::newRow("DOS936") << r2000 << QByteArray("DOS936") << QByteArray("\xBA\xBA") << "汉" << true;
+    QTest::newRow("DOS949") << r2000 << QByteArray("DOS949") << QByteArray("\xB1\xB9") << "국" << true;
+    QTest::newRow("DOS950") << r2000 << QByteArray("DOS950") << QByteArray("\xBA\x7E") << "漢" << true;
     QTest::newRow("R2007 is UTF-8") << QByteArray("AC1021") << ansi << QByteArray("Caf\xC3\xA9 \\U+0416") << "Café Ж"
                                     << true;
     QTest::newRow("R2018 is UTF-8") << QByteArray("AC1032") << ansi << QByteArray("\xD0\x96") << "Ж" << true;
