@@ -63,8 +63,8 @@ public:
                 m_nextStepAt = nextStepAt();
             }
             const int line = m_line;
-            const int code = groupCode(codeLine);
-            notePadding(codeLine, code);
+            bool commonCodeLine = true;
+            const int code = groupCode(codeLine, commonCodeLine);
             if (!nextLine(value, valueEnd))
                 fail(m_line + 1, "value expected after group code " + std::to_string(code)
                                      + ", found the end of the file");
@@ -78,8 +78,8 @@ public:
                 spend(line, recordBytes<OdDbObject>());
                 add(OdRxObjectImpl<OdDbObject>::createObject());
             }
-            m_tags.emplace_back(code, std::string(value));
-            m_tags.back().layout = codeEnd | valueEnd << 2 | codeLineOf(codeLine, code, line) << 8;
+            const OdUInt32 ownCode = commonCodeLine ? 0 : ownCodeLine(codeLine, code, line);
+            m_tags.emplace_back(code, codeEnd | valueEnd << 2 | ownCode << 8, value);
             spend(line, tagBytes(value.size()));
         }
         finishRecord();
@@ -200,33 +200,29 @@ private:
         }
     }
 
-    // Whether most of the drawing's lines end in CR LF (else LF; a drawing of
-    // one line without its end counts as LF).
+    // Whether most of the drawing's first lines (those of its first 64 KiB)
+    // end in CR LF; else LF, also for a drawing of one line without its end.
+    // The other lines keep their own ends whatever this gives; it decides
+    // only whether a CR before an LF belongs to the line's end or its text.
     bool mostLinesEndInCrLf() const
     {
+        const char *const begin = m_data.data() + m_pos;
+        const char *const end = begin + std::min(m_data.size() - m_pos, kLineEndSample);
         size_t lines = 0;
         size_t crLfLines = 0;
-        const char *const begin = m_data.data() + m_pos;
-        const char *const end = m_data.data() + m_data.size();
         for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))); ++p) {
             ++lines;
             crLfLines += p > begin && p[-1] == '\r';
         }
         return crLfLines * 2 > lines;
     }
+    static constexpr size_t kLineEndSample = size_t(64) << 10;
 
-    // 0 for a code line as the drawing's padding writes `code`; else the place
-    // plus one of its text among the line form's own code lines (each text
+    // The place plus one of a code line that is not written as the drawing's
+    // padding writes its code among the line form's own code lines (each text
     // kept once).
-    OdUInt32 codeLineOf(std::string_view text, int code, int line)
+    OdUInt32 ownCodeLine(std::string_view text, int code, int line)
     {
-        char digits[16];
-        const auto r = std::to_chars(digits, digits + sizeof digits, code);
-        const size_t length = size_t(r.ptr - digits);
-        const size_t padding = m_db->m_lineForm.paddedCodes && length < 3 ? 3 - length : 0;
-        if (text.size() == length + padding && text.compare(padding, length, digits, length) == 0
-            && text.find_first_not_of(' ') >= padding)
-            return 0;
         const auto known = m_codeLines.find(std::string(text));
         if (known != m_codeLines.end())
             return known->second;
@@ -294,12 +290,35 @@ private:
         return true;
     }
 
-    int groupCode(std::string_view text) const
+    // The code of a code line; `common` tells whether the line is written as
+    // the drawing's padding writes the code (its digits without a leading
+    // zero after the padding's spaces, nothing behind). The first short code
+    // sets the padding.
+    int groupCode(std::string_view text, bool &common)
     {
+        // The usual line: spaces, then up to four digits.
+        size_t lead = 0;
+        while (lead < text.size() && text[lead] == ' ')
+            ++lead;
+        const size_t length = text.size() - lead;
+        if (length > 0 && length <= 4 && (text[lead] != '0' || length == 1)) {
+            int code = 0;
+            size_t i = lead;
+            for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+                code = code * 10 + (text[i] - '0');
+            if (i == text.size() && code <= kOdDxfMaxGroupCode) {
+                if (!m_paddingSeen)
+                    notePadding(text, code);
+                common = lead == (m_db->m_lineForm.paddedCodes && length < 3 ? 3 - length : 0);
+                return code;
+            }
+        }
+        // Any other: tabs, blanks or a CR of the line's own (a CR LF line
+        // among LF ones) around the code, a sign, leading zeros.
+        common = false;
         std::string_view digits = text;
         while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t'))
             digits.remove_prefix(1);
-        // A CR of the line's own is a blank here (a CR LF line among LF ones).
         while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t' || digits.back() == '\r'))
             digits.remove_suffix(1);
         int code = 0;
@@ -308,6 +327,8 @@ private:
             fail(m_line, "group code expected, found " + quoted(text));
         if (code < kOdDxfMinGroupCode || code > kOdDxfMaxGroupCode)
             fail(m_line, "group code " + std::to_string(code) + " is out of range");
+        if (!m_paddingSeen)
+            notePadding(text, code);
         return code;
     }
 

@@ -34,6 +34,12 @@ struct OdDxfTag
         , value(std::move(tagValue))
     {
     }
+    OdDxfTag(int tagCode, OdUInt32 tagLayout, std::string_view tagValue)
+        : code(tagCode)
+        , layout(tagLayout)
+        , value(tagValue)
+    {
+    }
 
     // Tags are equal by code and value; their layout is how they were written.
     bool operator==(const OdDxfTag &o) const { return code == o.code && value == o.value; }

@@ -333,6 +333,9 @@ void DxfReaderTest::roundTrip_data()
         << QByteArray("0\nSECTION\n2\r\nENTITIES\r\n0\r\nLINE\r\n8\nA\r\n10\r\n1.5\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
     QTest::newRow("codes with a tab and odd padding")
         << QByteArray("  0\nSECTION\n  2\nENTITIES\n\t0\nLINE\n8\nA\n 10 \n1.5\n020\n2.5\n   0\nENDSEC\n  0\nEOF\n");
+    QTest::newRow("negative codes, zeros and signs")
+        << QByteArray("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n -1\nx\n-2\ny\n -0\nLINE\n 00\nz\n1071\n1\n0\nz\n"
+                      "  0\nENDSEC\n  0\nEOF\n");
     QTest::newRow("DOS end-of-file mark after EOF")
         << QByteArray("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n\x1A");
     QTest::newRow("lines after EOF")
