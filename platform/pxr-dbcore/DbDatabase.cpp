@@ -143,7 +143,7 @@ OdDxfTagList OdDbDatabase::headerVariable(const OdString &name) const
     for (size_t i = 0; i < tags.size(); ++i) {
         if (tags[i].code != 9 || tags[i].value != wanted)
             continue;
-        for (size_t j = i + 1; j < tags.size() && tags[j].code != 9; ++j)
+        for (size_t j = i + 1; j < tags.size() && tags[j].code != 9 && tags[j].code != 0; ++j)
             result.push_back(tags[j]);
         break;
     }

@@ -8,7 +8,8 @@
 // BLOCK_RECORD tables, the entities LINE, CIRCLE, ARC, TEXT and LWPOLYLINE
 // and the objects LAYOUT and PLOTSETTINGS (DbLayout.h); any other record is
 // kept as a plain group list. Lines end in LF or CR LF; a UTF-8 byte-order
-// mark is skipped; anything after 0/EOF is kept unread. The drawing is
+// mark is skipped (and makes the texts UTF-8); a header that an early 0/ENDSEC
+// interrupts runs on to the last 0/ENDSEC before the next section; anything after 0/EOF is kept unread. The drawing is
 // written back in the line form it was read in (each line's end, each group
 // code's padding, the byte-order mark, what followed 0/EOF), so an unchanged
 // drawing gives the bytes it was read from and a change alters only its own lines.
@@ -84,7 +85,8 @@ public:
     OdDbLayerTableRecordPtr findLayer(const OdString &name) const;
     int numLinetypes() const { return int(m_linetypes.size()); }
     OdDbLinetypeTableRecordPtr linetypeAt(int index) const;
-    // The entities of the ENTITIES section, in file order.
+    // The entities of the ENTITIES section, in file order; the VERTEX, ATTRIB
+    // and SEQEND records that belong to an entity are not entities of their own.
     int numEntities() const { return int(m_entities.size()); }
     OdDbEntityPtr entityAt(int index) const;
     // Every record of the file, in order (sections, tables and their ends included).

@@ -8,12 +8,15 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
+#include <string>
 #include <vector>
 
 namespace {
 
 // The code pages a $DWGCODEPAGE can name, with the names a text codec knows
-// them by (the first one found is used).
+// them by (the first one found is used). A name whose codec the system lacks
+// is read as one without a table.
 struct CodePageTable
 {
     const char *drawingName;
@@ -38,6 +41,37 @@ const CodePageTable kTables[] = {
     {"DOS936", "GBK"},
     {"DOS949", "cp949|windows-949|EUC-KR"},
     {"DOS950", "Big5"},
+    {"ANSI_874", "windows-874|TIS-620"},
+    {"ANSI_1361", "JOHAB|x-johab"},
+    {"DOS437", "IBM437"},
+    {"DOS850", "IBM850"},
+    {"DOS852", "IBM852"},
+    {"DOS855", "IBM855"},
+    {"DOS857", "IBM857"},
+    {"DOS860", "IBM860"},
+    {"DOS861", "IBM861"},
+    {"DOS863", "IBM863"},
+    {"DOS864", "IBM864"},
+    {"DOS865", "IBM865"},
+    {"DOS866", "IBM866"},
+    {"DOS869", "IBM869"},
+    {"ISO8859-1", "ISO-8859-1"},
+    {"ISO8859-2", "ISO-8859-2"},
+    {"ISO8859-3", "ISO-8859-3"},
+    {"ISO8859-4", "ISO-8859-4"},
+    {"ISO8859-5", "ISO-8859-5"},
+    {"ISO8859-6", "ISO-8859-6"},
+    {"ISO8859-7", "ISO-8859-7"},
+    {"ISO8859-8", "ISO-8859-8"},
+    {"ISO8859-9", "ISO-8859-9"},
+    {"MACINTOSH", "macintosh"},
+    {"BIG5", "Big5"},
+    {"KSC5601", "windows-949|EUC-KR"},
+    {"JOHAB", "JOHAB|x-johab"},
+    {"GB2312", "GB2312|GBK"},
+    // Drawings that say ASCII hold the Windows code page that extends it, if
+    // anything beyond ASCII.
+    {"ASCII", "windows-1252"},
     // Not a name of the header: what a code page without a table is read as.
     {"", "ISO-8859-1"},
 };
@@ -105,6 +139,32 @@ bool hexAt(const std::wstring &text, size_t at, unsigned &number)
     return true;
 }
 
+// The character above U+FFFF of a "\U+" escape of five to eight hex digits
+// at `at` ("\U+0001F600", "\U+1F600"): the most digits that name an assigned
+// character (not a private-use one), so that a four-digit escape followed by
+// letters a to f stays one; `length` is the escape's. False when there is none.
+bool longEscapeAt(const std::wstring &text, size_t at, wchar_t &character, size_t &length)
+{
+    if (text.compare(at, 3, L"\\U+") != 0)
+        return false;
+    size_t digits = 0;
+    while (digits < 8 && at + 3 + digits < text.size() && std::iswxdigit(text[at + 3 + digits])
+           && text[at + 3 + digits] < 0x80)
+        ++digits;
+    for (size_t n = digits; n > 4; --n) {
+        unsigned long value = std::stoul(text.substr(at + 3, n), nullptr, 16);
+        if (value <= 0xFFFF || value > 0x10FFFF)
+            continue;
+        const QChar::Category category = QChar::category(uint(value));
+        if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
+            continue;
+        character = wchar_t(value);
+        length = 3 + n;
+        return true;
+    }
+    return false;
+}
+
 // The code unit of a "\U+XXXX" escape at `at`; false when there is none.
 bool escapeAt(const std::wstring &text, size_t at, unsigned &unit)
 {
@@ -151,9 +211,15 @@ std::wstring unescaped(std::wstring text)
         unsigned unit = 0;
         unsigned low = 0;
         wchar_t character = 0;
+        size_t length = 0;
         if (multiByteEscapeAt(text, i, character)) {
             out += character;
             i += 8;
+            continue;
+        }
+        if (longEscapeAt(text, i, character, length)) {
+            out += character;
+            i += length;
             continue;
         }
         if (escapeAt(text, i, unit)) {

@@ -48,10 +48,11 @@ public:
             m_pos = 3;
             m_db->m_lineForm.byteOrderMark = true;
         }
-        m_crLf = mostLinesEndInCrLf();
-        m_db->m_lineForm.crLf = m_crLf;
         if (m_pos >= m_data.size())
             fail(1, "the drawing is empty");
+        refuseOtherTextForms();
+        m_crLf = mostLinesEndInCrLf();
+        m_db->m_lineForm.crLf = m_crLf;
 
         std::string_view codeLine;
         std::string_view value;
@@ -77,6 +78,9 @@ public:
                     fail(line, "group 0 expected at the start of the drawing");
                 spend(line, recordBytes<OdDbObject>());
                 add(OdRxObjectImpl<OdDbObject>::createObject());
+            } else if (m_afterEndsec && !m_strayLine && code != 999) {
+                m_strayLine = line;
+                m_strayCode = code;
             }
             const OdUInt32 ownCode = commonCodeLine ? 0 : ownCodeLine(codeLine, code, line);
             m_tags.emplace_back(code, codeEnd | valueEnd << 2 | ownCode << 8, value);
@@ -252,6 +256,11 @@ private:
     // without a table is said once, through the services' warning.
     void takeCodePage()
     {
+        // A UTF-8 byte-order mark says what the texts are, whatever the header names.
+        if (m_db->m_lineForm.byteOrderMark) {
+            m_db->m_codePage = OdDxfCodePage();
+            return;
+        }
         const auto first = [this](const wchar_t *name) {
             const OdDxfTagList value = m_db->headerVariable(OdString(name));
             return value.empty() ? std::string() : value.front().value;
@@ -377,12 +386,24 @@ private:
         if (kind.empty())
             fail(line, "group 0 without a record type");
         if (!m_inSection) {
-            if (kind == "SECTION")
+            if (kind == "ENDSEC" && m_headerClosed) {
+                rejoinHeader();
+                make<OdDbObject>();
+                return;
+            }
+            m_afterEndsec = false;
+            m_headerClosed = false;
+            if (kind == "SECTION") {
                 m_pending = Pending::Section;
-            else if (kind == "EOF")
+                m_strayLine = 0;
+            } else if (kind == "EOF") {
                 m_sawEof = true;
-            else
+            } else if (m_strayLine) {
+                fail(m_strayLine, "group " + std::to_string(m_strayCode) + " after 0/ENDSEC of the section "
+                                      + quoted(m_closedSection) + "; 0/SECTION or 0/EOF expected");
+            } else {
                 fail(line, "0/SECTION or 0/EOF expected, found group 0 " + quoted(kind));
+            }
             make<OdDbObject>();
             return;
         }
@@ -390,6 +411,9 @@ private:
             if (!m_table.empty())
                 fail(line, "the table " + quoted(m_table) + " is not closed (0/ENDTAB missing)");
             m_inSection = false;
+            m_afterEndsec = true;
+            m_headerClosed = m_section == "HEADER";
+            m_closedSection = m_section;
             m_section.clear();
             make<OdDbObject>();
             return;
@@ -419,7 +443,11 @@ private:
             return;
         }
         if (m_section == "ENTITIES") {
-            m_db->m_entities.push_back(makeEntity(kind));
+            OdDbEntity *entity = makeEntity(kind);
+            // The vertices and attributes of an entity, and the end of their
+            // list, are records of that entity, not entities of their own.
+            if (kind != "VERTEX" && kind != "SEQEND" && kind != "ATTRIB")
+                m_db->m_entities.push_back(entity);
             return;
         }
         if (m_section == "OBJECTS" && kind == "LAYOUT")
@@ -428,6 +456,42 @@ private:
             make<OdDbPlotSettings>();
         else
             make<OdDbObject>();
+    }
+
+    // Old writers end the header with a 0/ENDSEC too early and go on with
+    // header variables up to a second one: the header runs to the last 0/ENDSEC
+    // before the next section. The early end, with the groups after it, goes
+    // back into the header's record (which writes them back as they were).
+    void rejoinHeader()
+    {
+        OdDbObject *header = m_db->m_header;
+        if (!header || m_db->m_records.empty() || m_db->m_records.back() != m_current)
+            fail(m_recordLine, "0/ENDSEC without a section");
+        OdDxfTagList &tags = header->m_tags;
+        OdDxfTagList &early = m_current->m_tags;
+        tags.reserve(tags.size() + early.size());
+        std::move(early.begin(), early.end(), std::back_inserter(tags));
+        m_current->m_database = nullptr;
+        m_db->m_records.pop_back();
+        m_current = nullptr;
+        m_strayLine = 0;
+    }
+
+    // Refuses, with what they are, text drawings this reader does not take:
+    // UTF-16 text, and lines that end in a CR alone (classic Mac OS).
+    void refuseOtherTextForms() const
+    {
+        const auto byte = [this](size_t i) { return i < m_data.size() ? static_cast<unsigned char>(m_data[i]) : 0x100u; };
+        const bool utf16Mark = (byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF);
+        const bool utf16Text = (byte(0) != 0 && byte(1) == 0) || (byte(0) == 0 && byte(1) != 0 && byte(1) < 0x80);
+        if (utf16Mark || utf16Text)
+            fail(1, "the drawing is UTF-16 text; the reader takes 8-bit text (UTF-8 or the code page the header"
+                    " names): save it as ASCII DXF");
+        const char *const start = m_data.data() + m_pos;
+        const size_t left = m_data.size() - m_pos;
+        if (!std::memchr(start, '\n', left) && std::memchr(start, '\r', left))
+            fail(1, "the lines end in a CR alone (a classic Mac OS text file); the reader takes lines that end in"
+                    " LF or CR LF");
     }
 
     // Moves the gathered groups into the record (one allocation of the right
@@ -477,6 +541,14 @@ private:
     bool m_sawEof = false;
     bool m_paddingSeen = false;
     bool m_crLf = false; // whether most lines end in CR LF
+    // After a section's 0/ENDSEC, until the next record: that section, and the
+    // first group other than a comment there (0 when none), named when the
+    // drawing is refused for what followed.
+    bool m_afterEndsec = false;
+    bool m_headerClosed = false; // the section so closed is the header
+    std::string m_closedSection;
+    int m_strayLine = 0;
+    int m_strayCode = 0;
     std::unordered_map<std::string, OdUInt32> m_codeLines; // places among the line form's code lines
     std::string m_section;
     std::string m_table;

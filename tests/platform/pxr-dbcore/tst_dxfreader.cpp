@@ -142,6 +142,8 @@ private slots:
     void valueEndingInCr_data();
     void valueEndingInCr();
     void changeAltersOnlyItsLines();
+    void earlyEndedHeader();
+    void subRecordsAreNoEntities();
     void malformed_data();
     void malformed();
     void unsizedStream();
@@ -298,6 +300,21 @@ void DxfReaderTest::sampleGeometry()
     QVERIFY(OdDbLine::cast(m_sample->entityAt(4)).isNull());
 }
 
+namespace {
+
+// A header as old writers put it: an early 0/ENDSEC after $HANDSEED, more
+// variables, then the real 0/ENDSEC; a table and entities follow.
+QByteArray earlyEndedHeaderDrawing()
+{
+    return QByteArray("999\ndxflib 2.0.4.8\n  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\nFFFF\n"
+                      "  0\nENDSEC\n  9\n$INSUNITS\n 70\n4\n  9\n$CLAYER\n  8\nWalls\n  0\nENDSEC\n"
+                      "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nWalls\n 62\n1\n  0\nENDTAB\n"
+                      "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\nWalls\n 10\n0.0\n 11\n1.0\n"
+                      "  0\nENDSEC\n  0\nEOF\n");
+}
+
+} // namespace
+
 void DxfReaderTest::roundTrip_data()
 {
     QTest::addColumn<QByteArray>("drawing");
@@ -333,6 +350,7 @@ void DxfReaderTest::roundTrip_data()
         << QByteArray("0\nSECTION\n2\r\nENTITIES\r\n0\r\nLINE\r\n8\nA\r\n10\r\n1.5\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
     QTest::newRow("codes with a tab and odd padding")
         << QByteArray("  0\nSECTION\n  2\nENTITIES\n\t0\nLINE\n8\nA\n 10 \n1.5\n020\n2.5\n   0\nENDSEC\n  0\nEOF\n");
+    QTest::newRow("header ended early by an old writer") << earlyEndedHeaderDrawing();
     QTest::newRow("negative codes, zeros and signs")
         << QByteArray("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n -1\nx\n-2\ny\n -0\nLINE\n 00\nz\n1071\n1\n0\nz\n"
                       "  0\nENDSEC\n  0\nEOF\n");
@@ -402,12 +420,56 @@ void DxfReaderTest::changeAltersOnlyItsLines()
                         "  0\r\nENDSEC\r\n  0\r\nEOF\r\n\x1A"));
 }
 
+
+// A header ended early and continued up to a second 0/ENDSEC opens with all
+// its variables, and is written back as it was.
+void DxfReaderTest::earlyEndedHeader()
+{
+    const QByteArray drawing = earlyEndedHeaderDrawing();
+    OdDbDatabasePtr database = readBytes(drawing);
+    QCOMPARE(database->insUnits(), 4);
+    QCOMPARE(qs(database->currentLayer()), QStringLiteral("Walls"));
+    QCOMPARE(qs(database->acadVersion()), QStringLiteral("AC1015"));
+    QCOMPARE(database->headerVariable(OdString(L"$HANDSEED")).size(), size_t(1));
+    QCOMPARE(database->numLayers(), 1);
+    QCOMPARE(database->numEntities(), 1);
+    QCOMPARE(writeBytes(database), drawing);
+}
+
+// The open counts entities: a polyline's vertices, an insert's attributes and
+// the ends of their lists belong to their entity.
+void DxfReaderTest::subRecordsAreNoEntities()
+{
+    OdDbDatabasePtr database = readBytes(
+        "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n0\n0\nVERTEX\n10\n1\n0\nSEQEND\n"
+        "0\nINSERT\n2\nB\n66\n1\n0\nATTRIB\n1\nx\n0\nSEQEND\n0\nLINE\n0\nENDSEC\n0\nEOF\n");
+    QCOMPARE(database->numEntities(), 3);
+    QCOMPARE(qs(database->entityAt(0)->dxfName()), QStringLiteral("POLYLINE"));
+    QCOMPARE(qs(database->entityAt(1)->dxfName()), QStringLiteral("INSERT"));
+    QCOMPARE(qs(database->entityAt(2)->dxfName()), QStringLiteral("LINE"));
+    QCOMPARE(database->numRecords(), 11);
+}
+
 void DxfReaderTest::malformed_data()
 {
     QTest::addColumn<QByteArray>("drawing");
     QTest::addColumn<QString>("message");
     const QByteArray entities("0\nSECTION\n2\nENTITIES\n");
     QTest::newRow("empty file") << QByteArray() << "Line 1: the drawing is empty";
+    QTest::newRow("groups after the end of a section")
+        << entities + "0\nENDSEC\n8\nA\n9\n$X\n0\nENDSEC\n0\nEOF\n"
+        << "Line 7: group 8 after 0/ENDSEC of the section \"ENTITIES\"; 0/SECTION or 0/EOF expected";
+    QTest::newRow("header ended early, then a stray record")
+        << QByteArray("0\nSECTION\n2\nHEADER\n0\nENDSEC\n9\n$X\n0\nLINE\n0\nEOF\n")
+        << "Line 7: group 9 after 0/ENDSEC of the section \"HEADER\"; 0/SECTION or 0/EOF expected";
+    QTest::newRow("classic Mac OS lines") << QByteArray("0\rSECTION\r2\rENTITIES\r0\rENDSEC\r0\rEOF\r")
+                                          << "Line 1: the lines end in a CR alone (a classic Mac OS text file); the "
+                                             "reader takes lines that end in LF or CR LF";
+    const QString utf16 = "Line 1: the drawing is UTF-16 text; the reader takes 8-bit text (UTF-8 or the code page the "
+                          "header names): save it as ASCII DXF";
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFE" "0\0\n\0S\0", 8) << utf16;
+    QTest::newRow("UTF-16 big-endian with its mark") << QByteArray("\xFE\xFF\0" "0\0\n\0S", 8) << utf16;
+    QTest::newRow("UTF-16 without a mark") << QByteArray("0\0\n\0S\0", 6) << utf16;
     QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << "Line 1: the drawing is empty";
     QTest::newRow("odd number of lines") << entities + "0\nENDSEC\n0"
                                          << "Line 8: value expected after group code 0, found the end of the file";
