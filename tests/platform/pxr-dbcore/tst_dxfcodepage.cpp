@@ -47,6 +47,8 @@ private slots:
     void changedTextEncodedInTheCodePage();
     void unknownCodePageSaidOnce();
     void byteOrderMarkMeansUtf8();
+    void valuesDecodedApart_data();
+    void valuesDecodedApart();
 };
 
 void DxfCodePageTest::decode_data()
@@ -258,6 +260,32 @@ void DxfCodePageTest::byteOrderMarkMeansUtf8()
     OdDbDatabasePtr unmarked = readBytes(drawing);
     QCOMPARE(QString::fromStdString(unmarked->codePage().name()), QStringLiteral("windows-1251"));
     QCOMPARE(qs(OdDbText::cast(unmarked->entityAt(0).get())->textString()), QStringLiteral("Р–"));
+}
+
+// Values are decoded one by one: a value cut inside a character (a lead byte
+// at its end) leaves nothing behind for the next value.
+void DxfCodePageTest::valuesDecodedApart_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("cut");
+    QTest::addColumn<QByteArray>("next");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("932") << QByteArray("ANSI_932") << QByteArray("\x93\xFA\x93") << QByteArray("AB\x93\xFA") << "AB日";
+    QTest::newRow("936") << QByteArray("ANSI_936") << QByteArray("\xD6") << QByteArray("\xD0\xCE") << "形";
+    QTest::newRow("950") << QByteArray("ANSI_950") << QByteArray("x\xA4") << QByteArray("\xA4\xA4") << "中";
+}
+
+void DxfCodePageTest::valuesDecodedApart()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, cut);
+    QFETCH(QByteArray, next);
+    QFETCH(QString, text);
+    const OdDxfCodePage page = OdDxfCodePage::forDrawing("AC1015", codePage.toStdString());
+    const OdDxfCodePage again = OdDxfCodePage::forDrawing("AC1015", codePage.toStdString());
+    (void)page.decode(cut.toStdString());
+    QCOMPARE(qs(again.decode(next.toStdString())), text);
+    QCOMPARE(qs(page.decode(next.toStdString())), text);
 }
 
 QTEST_GUILESS_MAIN(DxfCodePageTest)
