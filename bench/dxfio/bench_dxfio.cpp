@@ -12,6 +12,8 @@
 //   bench_dxfio                 the whole run
 //   bench_dxfio open <file>     one open of <file> in this process (for valgrind --tool=callgrind)
 //   bench_dxfio make <folder>   writes the drawings into <folder>
+#include "BenchDrawings.h"
+
 #include <DbHostAppServices.h>
 
 #include <QTemporaryDir>
@@ -27,21 +29,6 @@
 #include <vector>
 
 namespace {
-
-void writeLines(const std::string &path, int count)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << "0\nSECTION\n2\nENTITIES\n";
-    char record[256];
-    for (int i = 0; i < count; ++i) {
-        const int x = i % 1000, y = i / 1000;
-        std::snprintf(record, sizeof record,
-                      "0\nLINE\n5\n%X\n8\nWalls\n10\n%d.25\n20\n%d.75\n30\n0.0\n11\n%d.75\n21\n%d.25\n31\n0.0\n",
-                      0x100 + i, x, y, y, x);
-        out << record;
-    }
-    out << "0\nENDSEC\n0\nEOF\n";
-}
 
 // 100,000 texts; `word` is the text's first word (its bytes as the file holds them).
 void writeTexts(const std::string &path, const char *codePage, const std::string &word)
@@ -121,7 +108,7 @@ Figures openInChild(const std::string &path)
 
 void makeDrawings(const std::string &folder)
 {
-    writeLines(folder + "/lines.dxf", 1000000);
+    writeLineDrawing(folder + "/lines.dxf", 1000000);
     // "Stena" in Cyrillic (6 bytes in windows-1251) against an ASCII word of 6 bytes.
     writeTexts(folder + "/texts-1251.dxf", "ANSI_1251", "\xD1\xF2\xE5\xED\xE0\xE0");
     writeTexts(folder + "/texts-ascii.dxf", "ANSI_1251", "Stenaa");
