@@ -59,7 +59,8 @@ public:
     // database that read none).
     const OdDxfLineForm &lineForm() const { return m_lineForm; }
     // The encoding of the drawing's value texts, from its $ACADVER and
-    // $DWGCODEPAGE as read (DbDxfCodePage.h). Reading a drawing whose code
+    // $DWGCODEPAGE as read (DbDxfCodePage.h); UTF-8 for a drawing that starts
+    // with a UTF-8 byte-order mark. Reading a drawing whose code
     // page has no table reads it as Latin-1 and says so through the services'
     // warning, once.
     const OdDxfCodePage &codePage() const { return m_codePage; }

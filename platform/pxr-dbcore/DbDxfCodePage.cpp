@@ -6,12 +6,12 @@
 
 #include <array>
 #include <cctype>
-#include <memory>
-#include <mutex>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
