@@ -461,18 +461,19 @@ private:
     // Old writers end the header with a 0/ENDSEC too early and go on with
     // header variables up to a second one: the header runs to the last 0/ENDSEC
     // before the next section. The early end, with the groups after it, goes
-    // back into the header's record (which writes them back as they were).
+    // back into the header's last record (the header's own record, unless the
+    // header holds records of its own), which writes them back as they were.
     void rejoinHeader()
     {
-        OdDbObject *header = m_db->m_header;
-        if (!header || m_db->m_records.empty() || m_db->m_records.back() != m_current)
+        std::vector<OdDbObjectPtr> &records = m_db->m_records;
+        if (records.size() < 2 || records.back() != m_current)
             fail(m_recordLine, "0/ENDSEC without a section");
-        OdDxfTagList &tags = header->m_tags;
+        OdDxfTagList &tags = records[records.size() - 2]->m_tags;
         OdDxfTagList &early = m_current->m_tags;
         tags.reserve(tags.size() + early.size());
         std::move(early.begin(), early.end(), std::back_inserter(tags));
         m_current->m_database = nullptr;
-        m_db->m_records.pop_back();
+        records.pop_back();
         m_current = nullptr;
         m_strayLine = 0;
     }

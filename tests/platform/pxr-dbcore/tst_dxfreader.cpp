@@ -351,6 +351,8 @@ void DxfReaderTest::roundTrip_data()
     QTest::newRow("codes with a tab and odd padding")
         << QByteArray("  0\nSECTION\n  2\nENTITIES\n\t0\nLINE\n8\nA\n 10 \n1.5\n020\n2.5\n   0\nENDSEC\n  0\nEOF\n");
     QTest::newRow("header ended early by an old writer") << earlyEndedHeaderDrawing();
+    QTest::newRow("header with a record of its own, ended early")
+        << QByteArray("0\nSECTION\n2\nHEADER\n9\n$A\n1\nx\n0\nLINE\n8\n0\n0\nENDSEC\n9\n$B\n1\ny\n0\nENDSEC\n0\nEOF\n");
     QTest::newRow("negative codes, zeros and signs")
         << QByteArray("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n -1\nx\n-2\ny\n -0\nLINE\n 00\nz\n1071\n1\n0\nz\n"
                       "  0\nENDSEC\n  0\nEOF\n");
