@@ -6,8 +6,9 @@
 //   texts-utf8.dxf   the same drawing naming no code page (read as UTF-8)
 // and opens each several times, each open in a child process: the CPU time of
 // readFile plus one read of every entity's layer and text (what a view asks
-// for), and the peak memory the open added. Prints the medians and the ratio
-// of the code-page drawing to the ASCII one (target: within 1.05).
+// for), and the peak memory the open added. Prints the least and the median
+// CPU time of each (the least is the one other load disturbed least) and the
+// ratios of the code-page drawing to the ASCII one (target: within 1.05).
 //
 //   bench_dxfio                 the whole run
 //   bench_dxfio open <file>     one open of <file> in this process (for valgrind --tool=callgrind)
@@ -141,16 +142,19 @@ int main(int argc, char **argv)
         for (int k = 0; k < kinds; ++k)
             results[size_t(k)].push_back(openInChild(folder + "/" + names[k]));
     std::vector<double> medianCpu(kinds);
+    std::vector<double> leastCpu(kinds);
     for (int k = 0; k < kinds; ++k) {
         std::vector<Figures> &r = results[size_t(k)];
         std::sort(r.begin(), r.end(), [](const Figures &a, const Figures &b) { return a.cpuMs < b.cpuMs; });
         medianCpu[size_t(k)] = r[r.size() / 2].cpuMs;
+        leastCpu[size_t(k)] = r.front().cpuMs;
         long peak = 0;
         for (const Figures &f : r)
             peak = std::max(peak, f.peakKiB);
-        std::printf("%-16s open %8.1f ms CPU (median of %d), peak memory +%.1f MiB\n", names[k],
-                    medianCpu[size_t(k)], runs, peak / 1024.0);
+        std::printf("%-16s open %8.1f ms CPU least, %8.1f ms median of %d, peak memory +%.1f MiB\n", names[k],
+                    leastCpu[size_t(k)], medianCpu[size_t(k)], runs, peak / 1024.0);
     }
-    std::printf("ANSI_1251 texts / ASCII texts: %.3f (target <= 1.05)\n", medianCpu[3] / medianCpu[2]);
+    std::printf("ANSI_1251 texts / ASCII texts: %.3f least, %.3f median (target <= 1.05)\n", leastCpu[3] / leastCpu[2],
+                medianCpu[3] / medianCpu[2]);
     return 0;
 }
