@@ -8,6 +8,7 @@
 // programs write them) once in a child process and reports the time and the
 // peak memory the open added. The reader holds a drawing's records to a
 // multiple of its size: this drawing must still open.
+#include "BenchDrawings.h"
 #include "BenchTiming.h"
 
 #include <DbHostAppServices.h>
@@ -61,22 +62,6 @@ std::string drawingText()
     }
     tag(0, "ENDSEC"); tag(0, "EOF");
     return out.str();
-}
-
-// A drawing of `count` LINE records with handles, a layer and six coordinates.
-void writeLines(const std::string &path, int count)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << "0\nSECTION\n2\nENTITIES\n";
-    char record[256];
-    for (int i = 0; i < count; ++i) {
-        const int x = i % 1000, y = i / 1000;
-        std::snprintf(record, sizeof record,
-                      "0\nLINE\n5\n%X\n8\nWalls\n10\n%d.25\n20\n%d.75\n30\n0.0\n11\n%d.75\n21\n%d.25\n31\n0.0\n",
-                      0x100 + i, x, y, y, x);
-        out << record;
-    }
-    out << "0\nENDSEC\n0\nEOF\n";
 }
 
 // The peak resident memory of this process in KiB (VmHWM), and its reset to the present.
@@ -191,7 +176,7 @@ int main()
     database.release();
 
     const std::string lines = dir.filePath(QStringLiteral("lines.dxf")).toStdString();
-    writeLines(lines, 1000000);
+    writeLineDrawing(lines, 1000000);
     std::printf("\ndrawing: 1,000,000 LINE records, %.1f MB\n", readBytes(lines).size() / 1e6);
     openInChild(lines, "open with readFile:");
     return 0;

@@ -36,8 +36,8 @@ void OdDbDatabase::clear()
 
 // An undo record of a group change: the options word kUndoTags, then the
 // record's index among the database's records and its groups, each number
-// 32-bit little-endian: index, group count, and per group its code, the
-// length of its value and the value's bytes.
+// 32-bit little-endian: index, group count, and per group its code, its
+// line layout, the length of its value and the value's bytes.
 namespace {
 const OdUInt32 kUndoTags = 1;
 
@@ -74,6 +74,7 @@ void OdDbDatabase::recordUndo(const OdDbObject &record)
     putUInt32(bytes, OdUInt32(record.m_tags.size()));
     for (const OdDxfTag &tag : record.m_tags) {
         putUInt32(bytes, OdUInt32(tag.code));
+        putUInt32(bytes, tag.layout);
         putUInt32(bytes, OdUInt32(tag.value.size()));
         bytes += tag.value;
     }
@@ -94,11 +95,12 @@ bool OdDbDatabase::undo()
     if (index >= m_records.size())
         throw OdError(eInvalidInput, OdString(L"The undo record names no record of the database."));
     const OdUInt32 count = getUInt32(*data);
-    if (count > data->length() / 8)
+    if (count > data->length() / 12)
         throw OdError(eInvalidInput, OdString(L"The undo record is damaged."));
     OdDxfTagList tags(count);
     for (OdDxfTag &tag : tags) {
         tag.code = int(getUInt32(*data));
+        tag.layout = getUInt32(*data);
         tag.value.resize(getUInt32(*data));
         if (!tag.value.empty())
             data->getBytes(&tag.value[0], OdUInt32(tag.value.size()));
@@ -126,6 +128,8 @@ void OdDbDatabase::writeFile(OdStreamBuf *stream)
     }
     if (!block.empty())
         stream->putBytes(block.data(), OdUInt32(block.size()));
+    if (!m_lineForm.trailer.empty())
+        stream->putBytes(m_lineForm.trailer.data(), OdUInt32(m_lineForm.trailer.size()));
     m_modified = false;
 }
 
@@ -139,7 +143,7 @@ OdDxfTagList OdDbDatabase::headerVariable(const OdString &name) const
     for (size_t i = 0; i < tags.size(); ++i) {
         if (tags[i].code != 9 || tags[i].value != wanted)
             continue;
-        for (size_t j = i + 1; j < tags.size() && tags[j].code != 9; ++j)
+        for (size_t j = i + 1; j < tags.size() && tags[j].code != 9 && tags[j].code != 0; ++j)
             result.push_back(tags[j]);
         break;
     }

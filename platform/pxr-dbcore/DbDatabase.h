@@ -8,9 +8,11 @@
 // BLOCK_RECORD tables, the entities LINE, CIRCLE, ARC, TEXT and LWPOLYLINE
 // and the objects LAYOUT and PLOTSETTINGS (DbLayout.h); any other record is
 // kept as a plain group list. Lines end in LF or CR LF; a UTF-8 byte-order
-// mark is skipped; anything after 0/EOF is ignored. The drawing is written
-// back in the line form it was read in (line ends, group code padding, the
-// byte-order mark), so a change alters only its own lines.
+// mark is skipped (and makes the texts UTF-8); a header that an early 0/ENDSEC
+// interrupts runs on to the last 0/ENDSEC before the next section; anything after 0/EOF is kept unread. The drawing is
+// written back in the line form it was read in (each line's end, each group
+// code's padding, the byte-order mark, what followed 0/EOF), so an unchanged
+// drawing gives the bytes it was read from and a change alters only its own lines.
 #pragma once
 
 #include "DbObject.h"
@@ -57,7 +59,8 @@ public:
     // database that read none).
     const OdDxfLineForm &lineForm() const { return m_lineForm; }
     // The encoding of the drawing's value texts, from its $ACADVER and
-    // $DWGCODEPAGE as read (DbDxfCodePage.h). Reading a drawing whose code
+    // $DWGCODEPAGE as read (DbDxfCodePage.h); UTF-8 for a drawing that starts
+    // with a UTF-8 byte-order mark. Reading a drawing whose code
     // page has no table reads it as Latin-1 and says so through the services'
     // warning, once.
     const OdDxfCodePage &codePage() const { return m_codePage; }
@@ -83,7 +86,8 @@ public:
     OdDbLayerTableRecordPtr findLayer(const OdString &name) const;
     int numLinetypes() const { return int(m_linetypes.size()); }
     OdDbLinetypeTableRecordPtr linetypeAt(int index) const;
-    // The entities of the ENTITIES section, in file order.
+    // The entities of the ENTITIES section, in file order; the VERTEX, ATTRIB
+    // and SEQEND records that belong to an entity are not entities of their own.
     int numEntities() const { return int(m_entities.size()); }
     OdDbEntityPtr entityAt(int index) const;
     // Every record of the file, in order (sections, tables and their ends included).

@@ -4,42 +4,80 @@
 #include <QString>
 #include <QTextCodec>
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
 
 // The code pages a $DWGCODEPAGE can name, with the names a text codec knows
-// them by (the first one found is used).
+// them by (the first one found is used). A name whose codec the system lacks
+// is read as one without a table.
 struct CodePageTable
 {
     const char *drawingName;
     const char *codecNames;
+    bool singleByte; // one byte a character: decoded through a table of the 256 bytes
 };
 
 const CodePageTable kTables[] = {
-    {"ANSI_1250", "windows-1250"},
-    {"ANSI_1251", "windows-1251"},
-    {"ANSI_1252", "windows-1252"},
-    {"ANSI_1253", "windows-1253"},
-    {"ANSI_1254", "windows-1254"},
-    {"ANSI_1255", "windows-1255"},
-    {"ANSI_1256", "windows-1256"},
-    {"ANSI_1257", "windows-1257"},
-    {"ANSI_1258", "windows-1258"},
-    {"ANSI_932", "Shift_JIS"},
-    {"ANSI_936", "GBK"},
-    {"ANSI_949", "cp949|windows-949|EUC-KR"},
-    {"ANSI_950", "Big5"},
-    {"DOS932", "Shift_JIS"},
-    {"DOS936", "GBK"},
-    {"DOS949", "cp949|windows-949|EUC-KR"},
-    {"DOS950", "Big5"},
+    {"ANSI_1250", "windows-1250", true},
+    {"ANSI_1251", "windows-1251", true},
+    {"ANSI_1252", "windows-1252", true},
+    {"ANSI_1253", "windows-1253", true},
+    {"ANSI_1254", "windows-1254", true},
+    {"ANSI_1255", "windows-1255", true},
+    {"ANSI_1256", "windows-1256", true},
+    {"ANSI_1257", "windows-1257", true},
+    {"ANSI_1258", "windows-1258", true},
+    {"ANSI_932", "Shift_JIS", false},
+    {"ANSI_936", "GBK", false},
+    {"ANSI_949", "cp949|windows-949|EUC-KR", false},
+    {"ANSI_950", "Big5", false},
+    {"DOS932", "Shift_JIS", false},
+    {"DOS936", "GBK", false},
+    {"DOS949", "cp949|windows-949|EUC-KR", false},
+    {"DOS950", "Big5", false},
+    {"ANSI_874", "windows-874|TIS-620", true},
+    {"ANSI_1361", "JOHAB|x-johab", false},
+    {"DOS437", "IBM437", true},
+    {"DOS850", "IBM850", true},
+    {"DOS852", "IBM852", true},
+    {"DOS855", "IBM855", true},
+    {"DOS857", "IBM857", true},
+    {"DOS860", "IBM860", true},
+    {"DOS861", "IBM861", true},
+    {"DOS863", "IBM863", true},
+    {"DOS864", "IBM864", true},
+    {"DOS865", "IBM865", true},
+    {"DOS866", "IBM866", true},
+    {"DOS869", "IBM869", true},
+    {"ISO8859-1", "ISO-8859-1", true},
+    {"ISO8859-2", "ISO-8859-2", true},
+    {"ISO8859-3", "ISO-8859-3", true},
+    {"ISO8859-4", "ISO-8859-4", true},
+    {"ISO8859-5", "ISO-8859-5", true},
+    {"ISO8859-6", "ISO-8859-6", true},
+    {"ISO8859-7", "ISO-8859-7", true},
+    {"ISO8859-8", "ISO-8859-8", true},
+    {"ISO8859-9", "ISO-8859-9", true},
+    {"MACINTOSH", "macintosh", true},
+    {"BIG5", "Big5", false},
+    {"KSC5601", "windows-949|EUC-KR", false},
+    {"JOHAB", "JOHAB|x-johab", false},
+    {"GB2312", "GB2312|GBK", false},
+    // Drawings that say ASCII hold the Windows code page that extends it, if
+    // anything beyond ASCII.
+    {"ASCII", "windows-1252", true},
     // Not a name of the header: what a code page without a table is read as.
-    {"", "ISO-8859-1"},
+    {"", "ISO-8859-1", true},
 };
 constexpr int kTableCount = int(sizeof kTables / sizeof kTables[0]);
 constexpr int kLatin1 = kTableCount - 1;
@@ -59,6 +97,50 @@ QTextCodec *codecOf(int table)
         return found;
     }();
     return table >= 0 && table < kTableCount ? codecs[size_t(table)] : nullptr;
+}
+
+// The characters of the bytes of a single-byte table, made once for each
+// table: bytes below 0x80 are ASCII in every drawing (the "%%" codes, the
+// escapes); a byte the code page leaves undefined gives U+FFFD.
+typedef std::array<wchar_t, 256> ByteTable;
+
+const ByteTable &byteTableOf(int table)
+{
+    static ByteTable tables[kTableCount];
+    static std::once_flag made[kTableCount];
+    std::call_once(made[table], [table] {
+        ByteTable &bytes = tables[table];
+        QTextCodec *codec = codecOf(table);
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            const QString character = b < 0x80 || !codec ? QString() : codec->toUnicode(&byte, 1);
+            bytes[size_t(b)] = b < 0x80 ? wchar_t(b)
+                : character.size() == 1 ? wchar_t(character[0].unicode())
+                                        : wchar_t(0xFFFD);
+        }
+    });
+    return tables[table];
+}
+
+// Decodes the values of a multi-byte table through a decoder kept for each
+// table and thread, since making one costs far more than decoding a value.
+// A value ends every character it starts: a lone lead byte at its end is
+// closed by a line end decoded after it, so nothing carries over into the
+// next value.
+QString decodeMultiByte(int table, std::string_view value)
+{
+    thread_local std::unique_ptr<QTextCodec::ConverterState> kept[kTableCount];
+    std::unique_ptr<QTextCodec::ConverterState> &state = kept[table];
+    if (!state)
+        state.reset(new QTextCodec::ConverterState);
+    QByteArray bytes(value.data(), int(value.size()));
+    bytes += '\n';
+    QString text = codecOf(table)->toUnicode(bytes.constData(), bytes.size(), state.get());
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    else
+        state.reset(); // a decoder that kept something back starts afresh
+    return text;
 }
 
 std::string_view trimmed(std::string_view text)
@@ -103,6 +185,32 @@ bool hexAt(const std::wstring &text, size_t at, unsigned &number)
         return false;
     number = unsigned(OdUInt64(value));
     return true;
+}
+
+// The character above U+FFFF of a "\U+" escape of five to eight hex digits
+// at `at` ("\U+0001F600", "\U+1F600"): the most digits that name an assigned
+// character (not a private-use one), so that a four-digit escape followed by
+// letters a to f stays one; `length` is the escape's. False when there is none.
+bool longEscapeAt(const std::wstring &text, size_t at, wchar_t &character, size_t &length)
+{
+    if (text.compare(at, 3, L"\\U+") != 0)
+        return false;
+    size_t digits = 0;
+    while (digits < 8 && at + 3 + digits < text.size() && std::iswxdigit(text[at + 3 + digits])
+           && text[at + 3 + digits] < 0x80)
+        ++digits;
+    for (size_t n = digits; n > 4; --n) {
+        unsigned long value = std::stoul(text.substr(at + 3, n), nullptr, 16);
+        if (value <= 0xFFFF || value > 0x10FFFF)
+            continue;
+        const QChar::Category category = QChar::category(uint(value));
+        if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
+            continue;
+        character = wchar_t(value);
+        length = 3 + n;
+        return true;
+    }
+    return false;
 }
 
 // The code unit of a "\U+XXXX" escape at `at`; false when there is none.
@@ -151,9 +259,15 @@ std::wstring unescaped(std::wstring text)
         unsigned unit = 0;
         unsigned low = 0;
         wchar_t character = 0;
+        size_t length = 0;
         if (multiByteEscapeAt(text, i, character)) {
             out += character;
             i += 8;
+            continue;
+        }
+        if (longEscapeAt(text, i, character, length)) {
+            out += character;
+            i += length;
             continue;
         }
         if (escapeAt(text, i, unit)) {
@@ -196,6 +310,20 @@ bool appendEncoded(QTextCodec *codec, wchar_t c, std::string &out)
     return true;
 }
 
+// Appends the byte of `c` in a single-byte table; false when it has none.
+bool appendByte(const ByteTable &bytes, wchar_t c, std::string &out)
+{
+    if (c == 0xFFFD)
+        return false;
+    for (int b = 0x80; b < 256; ++b) {
+        if (bytes[size_t(b)] == c) {
+            out += char(b);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 OdDxfCodePage OdDxfCodePage::forDrawing(std::string_view acadVersion, std::string_view codePage, bool *known)
@@ -224,8 +352,14 @@ OdString OdDxfCodePage::decode(std::string_view value) const
 {
     if (isUtf8())
         return OdString(unescaped(OdString(std::string(value).c_str()).str()));
-    const QString text = codecOf(m_table)->toUnicode(value.data(), int(value.size()));
-    return OdString(unescaped(text.toStdWString()));
+    if (kTables[m_table].singleByte) {
+        const ByteTable &bytes = byteTableOf(m_table);
+        std::wstring text(value.size(), L'\0');
+        for (size_t i = 0; i < value.size(); ++i)
+            text[i] = bytes[static_cast<unsigned char>(value[i])];
+        return OdString(unescaped(std::move(text)));
+    }
+    return OdString(unescaped(decodeMultiByte(m_table, value).toStdWString()));
 }
 
 std::string OdDxfCodePage::encode(const OdString &text) const
@@ -241,7 +375,7 @@ std::string OdDxfCodePage::encode(const OdString &text) const
             out += char(c);
             continue;
         }
-        if (appendEncoded(codec, c, out))
+        if (kTables[m_table].singleByte ? appendByte(byteTableOf(m_table), c, out) : appendEncoded(codec, c, out))
             continue;
         if (unsigned(c) > 0xFFFF) {
             const unsigned offset = unsigned(c) - 0x10000;

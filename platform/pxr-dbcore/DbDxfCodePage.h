@@ -27,7 +27,9 @@ public:
     std::string name() const;
 
     // The text of a value: its bytes decoded, then each "\U+XXXX" (four hex
-    // digits; a pair of surrogate escapes makes one character) and each
+    // digits; a pair of surrogate escapes makes one character; five to eight
+    // digits for a character above U+FFFF, as many as name an assigned
+    // character) and each
     // "\M+nXXXX" (the double-byte character XXXX of an East Asian code page,
     // n from 1 to 5) replaced by its character. An escape that names no
     // character is kept as it stands.

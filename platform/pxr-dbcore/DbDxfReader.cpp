@@ -2,7 +2,15 @@
 // OdDbDatabase::kMaxFileBytes), split into pairs of lines (group code, value)
 // and gathered into records, each starting at a group 0. The section and
 // table records steer which typed record a group 0 makes. Every fault is an
-// OdError naming its line; nothing is read past 0/EOF.
+// OdError naming its line; nothing is read past 0/EOF, and what follows it is
+// kept as it stands.
+//
+// The lines keep their own form so that the drawing is written back byte for
+// byte: the line end most lines have and the padding of the first short code
+// are the drawing's (OdDxfLineForm); a line that differs (an LF line among
+// CR LF ones, a last line without its end, a code line with a tab or other
+// blanks) says so in its tag's layout. In a drawing whose lines end in LF, a
+// CR before the LF belongs to the value.
 //
 // What the records take in memory is estimated as they are made and held to a
 // fixed multiple of the file's size: real drawings stay below it, while a
@@ -18,6 +26,7 @@
 #include <charconv>
 #include <iterator>
 #include <cstring>
+#include <unordered_map>
 
 class OdDbDxfReader
 {
@@ -39,21 +48,25 @@ public:
             m_pos = 3;
             m_db->m_lineForm.byteOrderMark = true;
         }
-        m_db->m_lineForm.crLf = firstLineEndsInCrLf();
         if (m_pos >= m_data.size())
             fail(1, "the drawing is empty");
+        refuseOtherTextForms();
+        m_crLf = mostLinesEndInCrLf();
+        m_db->m_lineForm.crLf = m_crLf;
 
         std::string_view codeLine;
         std::string_view value;
-        while (!m_sawEof && nextLine(codeLine)) {
+        unsigned codeEnd = kOdDxfCommonEnd;
+        unsigned valueEnd = kOdDxfCommonEnd;
+        while (!m_sawEof && nextLine(codeLine, codeEnd)) {
             if (m_pos >= m_nextStepAt) {
                 meter.advanceTo(m_pos, m_data.size());
                 m_nextStepAt = nextStepAt();
             }
             const int line = m_line;
-            const int code = groupCode(codeLine);
-            notePadding(codeLine, code);
-            if (!nextLine(value))
+            bool commonCodeLine = true;
+            const int code = groupCode(codeLine, commonCodeLine);
+            if (!nextLine(value, valueEnd))
                 fail(m_line + 1, "value expected after group code " + std::to_string(code)
                                      + ", found the end of the file");
             if (value.size() > size_t(OdDbDatabase::kMaxValueBytes))
@@ -65,12 +78,17 @@ public:
                     fail(line, "group 0 expected at the start of the drawing");
                 spend(line, recordBytes<OdDbObject>());
                 add(OdRxObjectImpl<OdDbObject>::createObject());
+            } else if (m_afterEndsec && !m_strayLine && code != 999) {
+                m_strayLine = line;
+                m_strayCode = code;
             }
-            m_tags.push_back(OdDxfTag{code, std::string(value)});
+            const OdUInt32 ownCode = commonCodeLine ? 0 : ownCodeLine(codeLine, code, line);
+            m_tags.emplace_back(code, codeEnd | valueEnd << 2 | ownCode << 8, value);
             spend(line, tagBytes(value.size()));
         }
         finishRecord();
         if (m_sawEof) {
+            m_db->m_lineForm.trailer.assign(m_data, m_pos, std::string::npos);
             takeCodePage();
             meter.advanceTo(m_data.size(), m_data.size());
             return;
@@ -186,13 +204,43 @@ private:
         }
     }
 
-    // Whether the drawing's first line ends in CR LF (else LF; a drawing of
-    // one line without its end counts as LF).
-    bool firstLineEndsInCrLf() const
+    // Whether most of the drawing's first lines (those of its first 64 KiB)
+    // end in CR LF; else LF, also for a drawing of one line without its end.
+    // The other lines keep their own ends whatever this gives; it decides
+    // only whether a CR before an LF belongs to the line's end or its text.
+    bool mostLinesEndInCrLf() const
     {
-        const size_t end = m_data.find('\n', m_pos);
-        return end != std::string::npos && end > m_pos && m_data[end - 1] == '\r';
+        const char *const begin = m_data.data() + m_pos;
+        const char *const end = begin + std::min(m_data.size() - m_pos, kLineEndSample);
+        size_t lines = 0;
+        size_t crLfLines = 0;
+        for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))); ++p) {
+            ++lines;
+            crLfLines += p > begin && p[-1] == '\r';
+        }
+        return crLfLines * 2 > lines;
     }
+    static constexpr size_t kLineEndSample = size_t(64) << 10;
+
+    // The place plus one of a code line that is not written as the drawing's
+    // padding writes its code among the line form's own code lines (each text
+    // kept once).
+    OdUInt32 ownCodeLine(std::string_view text, int code, int line)
+    {
+        const auto known = m_codeLines.find(std::string(text));
+        if (known != m_codeLines.end())
+            return known->second;
+        std::vector<std::pair<int, std::string>> &codeLines = m_db->m_lineForm.codeLines;
+        if (codeLines.size() >= kMaxCodeLines)
+            fail(line, "more than " + std::to_string(kMaxCodeLines) + " differently written group codes");
+        spend(line, 2 * (sizeof(std::pair<int, std::string>) + text.size() + kAllocationOverhead));
+        codeLines.emplace_back(code, std::string(text));
+        const OdUInt32 place = OdUInt32(codeLines.size());
+        m_codeLines.emplace(std::string(text), place);
+        return place;
+    }
+    // The code line places a tag's layout has room for.
+    static constexpr size_t kMaxCodeLines = (size_t(1) << 24) - 1;
 
     // The first code shorter than three digits tells whether the drawing pads
     // its codes to three columns.
@@ -208,6 +256,11 @@ private:
     // without a table is said once, through the services' warning.
     void takeCodePage()
     {
+        // A UTF-8 byte-order mark says what the texts are, whatever the header names.
+        if (m_db->m_lineForm.byteOrderMark) {
+            m_db->m_codePage = OdDxfCodePage();
+            return;
+        }
         const auto first = [this](const wchar_t *name) {
             const OdDxfTagList value = m_db->headerVariable(OdString(name));
             return value.empty() ? std::string() : value.front().value;
@@ -221,7 +274,9 @@ private:
                                                                .c_str()));
     }
 
-    bool nextLine(std::string_view &line)
+    // The next line without its end, and how it ends (kOdDxfCommonEnd when as
+    // most lines do); false at the end of the drawing.
+    bool nextLine(std::string_view &line, unsigned &lineEnd)
     {
         if (m_pos >= m_data.size())
             return false;
@@ -231,20 +286,49 @@ private:
         const auto *end = static_cast<const char *>(std::memchr(start, '\n', left));
         size_t length = end ? size_t(end - start) : left;
         m_pos += length + (end ? 1 : 0);
-        if (length > 0 && start[length - 1] == '\r')
+        lineEnd = kOdDxfCommonEnd;
+        if (!end)
+            lineEnd = kOdDxfNoEnd;
+        else if (m_crLf && length > 0 && start[length - 1] == '\r')
             --length;
+        else if (m_crLf)
+            lineEnd = kOdDxfLf;
         line = std::string_view(start, length);
         if (std::memchr(start, '\0', length))
             fail(m_line, "a zero byte; this is not a text drawing");
         return true;
     }
 
-    int groupCode(std::string_view text) const
+    // The code of a code line; `common` tells whether the line is written as
+    // the drawing's padding writes the code (its digits without a leading
+    // zero after the padding's spaces, nothing behind). The first short code
+    // sets the padding.
+    int groupCode(std::string_view text, bool &common)
     {
+        // The usual line: spaces, then up to four digits.
+        size_t lead = 0;
+        while (lead < text.size() && text[lead] == ' ')
+            ++lead;
+        const size_t length = text.size() - lead;
+        if (length > 0 && length <= 4 && (text[lead] != '0' || length == 1)) {
+            int code = 0;
+            size_t i = lead;
+            for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+                code = code * 10 + (text[i] - '0');
+            if (i == text.size() && code <= kOdDxfMaxGroupCode) {
+                if (!m_paddingSeen)
+                    notePadding(text, code);
+                common = lead == (m_db->m_lineForm.paddedCodes && length < 3 ? 3 - length : 0);
+                return code;
+            }
+        }
+        // Any other: tabs, blanks or a CR of the line's own (a CR LF line
+        // among LF ones) around the code, a sign, leading zeros.
+        common = false;
         std::string_view digits = text;
         while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t'))
             digits.remove_prefix(1);
-        while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t'))
+        while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t' || digits.back() == '\r'))
             digits.remove_suffix(1);
         int code = 0;
         const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code);
@@ -252,6 +336,8 @@ private:
             fail(m_line, "group code expected, found " + quoted(text));
         if (code < kOdDxfMinGroupCode || code > kOdDxfMaxGroupCode)
             fail(m_line, "group code " + std::to_string(code) + " is out of range");
+        if (!m_paddingSeen)
+            notePadding(text, code);
         return code;
     }
 
@@ -291,7 +377,7 @@ private:
     void startRecord(std::string_view kind, int line)
     {
         finishRecord();
-        while (!kind.empty() && kind.back() == ' ')
+        while (!kind.empty() && (kind.back() == ' ' || kind.back() == '\r'))
             kind.remove_suffix(1);
         while (!kind.empty() && kind.front() == ' ')
             kind.remove_prefix(1);
@@ -300,12 +386,24 @@ private:
         if (kind.empty())
             fail(line, "group 0 without a record type");
         if (!m_inSection) {
-            if (kind == "SECTION")
+            if (kind == "ENDSEC" && m_headerClosed) {
+                rejoinHeader();
+                make<OdDbObject>();
+                return;
+            }
+            m_afterEndsec = false;
+            m_headerClosed = false;
+            if (kind == "SECTION") {
                 m_pending = Pending::Section;
-            else if (kind == "EOF")
+                m_strayLine = 0;
+            } else if (kind == "EOF") {
                 m_sawEof = true;
-            else
+            } else if (m_strayLine) {
+                fail(m_strayLine, "group " + std::to_string(m_strayCode) + " after 0/ENDSEC of the section "
+                                      + quoted(m_closedSection) + "; 0/SECTION or 0/EOF expected");
+            } else {
                 fail(line, "0/SECTION or 0/EOF expected, found group 0 " + quoted(kind));
+            }
             make<OdDbObject>();
             return;
         }
@@ -313,6 +411,9 @@ private:
             if (!m_table.empty())
                 fail(line, "the table " + quoted(m_table) + " is not closed (0/ENDTAB missing)");
             m_inSection = false;
+            m_afterEndsec = true;
+            m_headerClosed = m_section == "HEADER";
+            m_closedSection = m_section;
             m_section.clear();
             make<OdDbObject>();
             return;
@@ -342,7 +443,11 @@ private:
             return;
         }
         if (m_section == "ENTITIES") {
-            m_db->m_entities.push_back(makeEntity(kind));
+            OdDbEntity *entity = makeEntity(kind);
+            // The vertices and attributes of an entity, and the end of their
+            // list, are records of that entity, not entities of their own.
+            if (kind != "VERTEX" && kind != "SEQEND" && kind != "ATTRIB")
+                m_db->m_entities.push_back(entity);
             return;
         }
         if (m_section == "OBJECTS" && kind == "LAYOUT")
@@ -351,6 +456,43 @@ private:
             make<OdDbPlotSettings>();
         else
             make<OdDbObject>();
+    }
+
+    // Old writers end the header with a 0/ENDSEC too early and go on with
+    // header variables up to a second one: the header runs to the last 0/ENDSEC
+    // before the next section. The early end, with the groups after it, goes
+    // back into the header's last record (the header's own record, unless the
+    // header holds records of its own), which writes them back as they were.
+    void rejoinHeader()
+    {
+        std::vector<OdDbObjectPtr> &records = m_db->m_records;
+        if (records.size() < 2 || records.back() != m_current)
+            fail(m_recordLine, "0/ENDSEC without a section");
+        OdDxfTagList &tags = records[records.size() - 2]->m_tags;
+        OdDxfTagList &early = m_current->m_tags;
+        tags.reserve(tags.size() + early.size());
+        std::move(early.begin(), early.end(), std::back_inserter(tags));
+        m_current->m_database = nullptr;
+        records.pop_back();
+        m_current = nullptr;
+        m_strayLine = 0;
+    }
+
+    // Refuses, with what they are, text drawings this reader does not take:
+    // UTF-16 text, and lines that end in a CR alone (classic Mac OS).
+    void refuseOtherTextForms() const
+    {
+        const auto byte = [this](size_t i) { return i < m_data.size() ? static_cast<unsigned char>(m_data[i]) : 0x100u; };
+        const bool utf16Mark = (byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF);
+        const bool utf16Text = (byte(0) != 0 && byte(1) == 0) || (byte(0) == 0 && byte(1) != 0 && byte(1) < 0x80);
+        if (utf16Mark || utf16Text)
+            fail(1, "the drawing is UTF-16 text; the reader takes 8-bit text (UTF-8 or the code page the header"
+                    " names): save it as ASCII DXF");
+        const char *const start = m_data.data() + m_pos;
+        const size_t left = m_data.size() - m_pos;
+        if (!std::memchr(start, '\n', left) && std::memchr(start, '\r', left))
+            fail(1, "the lines end in a CR alone (a classic Mac OS text file); the reader takes lines that end in"
+                    " LF or CR LF");
     }
 
     // Moves the gathered groups into the record (one allocation of the right
@@ -371,7 +513,9 @@ private:
         const std::string what = pending == Pending::Section ? "section" : "table";
         if (i < 0 || m_current->m_tags[size_t(i)].value.empty())
             fail(m_recordLine, what + " name (group 2) expected after 0/" + (pending == Pending::Section ? "SECTION" : "TABLE"));
-        const std::string &name = m_current->m_tags[size_t(i)].value;
+        std::string name = m_current->m_tags[size_t(i)].value;
+        while (name.size() > 1 && name.back() == '\r')
+            name.pop_back();
         if (pending == Pending::Section) {
             m_inSection = true;
             m_section = name;
@@ -397,6 +541,16 @@ private:
     bool m_inSection = false;
     bool m_sawEof = false;
     bool m_paddingSeen = false;
+    bool m_crLf = false; // whether most lines end in CR LF
+    // After a section's 0/ENDSEC, until the next record: that section, and the
+    // first group other than a comment there (0 when none), named when the
+    // drawing is refused for what followed.
+    bool m_afterEndsec = false;
+    bool m_headerClosed = false; // the section so closed is the header
+    std::string m_closedSection;
+    int m_strayLine = 0;
+    int m_strayCode = 0;
+    std::unordered_map<std::string, OdUInt32> m_codeLines; // places among the line form's code lines
     std::string m_section;
     std::string m_table;
 };

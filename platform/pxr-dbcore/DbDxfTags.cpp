@@ -2,20 +2,46 @@
 
 #include <charconv>
 
+namespace {
+
+void appendLineEnd(unsigned end, const char *commonEnd, std::string &out)
+{
+    switch (end) {
+    case kOdDxfLf: out += '\n'; break;
+    case kOdDxfCrLf: out += "\r\n"; break;
+    case kOdDxfNoEnd: break;
+    default: out += commonEnd;
+    }
+}
+
+} // namespace
+
 void odDxfWriteTags(const OdDxfTagList &tags, std::string &out, const OdDxfLineForm &form)
 {
     const char *const lineEnd = form.crLf ? "\r\n" : "\n";
     char code[16];
     for (const OdDxfTag &tag : tags) {
-        // A padded code is right-aligned in three columns, as std::snprintf("%3d") would.
-        const auto r = std::to_chars(code, code + sizeof code, tag.code);
-        const size_t digits = size_t(r.ptr - code);
-        if (form.paddedCodes && digits < 3)
-            out.append(3 - digits, ' ');
-        out.append(code, digits);
-        out += lineEnd;
+        const OdUInt32 codeLine = tag.layout >> 8;
+        // A code line of its own is written only for the code it was read with.
+        if (codeLine && codeLine <= form.codeLines.size() && form.codeLines[codeLine - 1].first == tag.code) {
+            out += form.codeLines[codeLine - 1].second;
+        } else {
+            // A padded code is right-aligned in three columns, as std::snprintf("%3d") would.
+            const auto r = std::to_chars(code, code + sizeof code, tag.code);
+            const size_t digits = size_t(r.ptr - code);
+            if (form.paddedCodes && digits < 3)
+                out.append(3 - digits, ' ');
+            out.append(code, digits);
+        }
+        if (tag.layout == 0) {
+            out += lineEnd;
+            out += tag.value;
+            out += lineEnd;
+            continue;
+        }
+        appendLineEnd(tag.layout & 3, lineEnd, out);
         out += tag.value;
-        out += lineEnd;
+        appendLineEnd((tag.layout >> 2) & 3, lineEnd, out);
     }
 }
 

@@ -9,13 +9,39 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// How the two lines of a tag stand in the file, where they differ from the
+// drawing's common form (OdDxfLineForm): the end of the code line (bits 0-1)
+// and of the value line (bits 2-3), each kOdDxfCommonEnd or one of the
+// others; and in bits 8-31 the place plus one of the code line's own text
+// among the form's codeLines (0: the code as the form writes it). A tag made
+// by the program has 0, the common form.
+enum OdDxfLineEnd : unsigned { kOdDxfCommonEnd = 0, kOdDxfLf = 1, kOdDxfCrLf = 2, kOdDxfNoEnd = 3 };
 
 struct OdDxfTag
 {
     int code = 0;
+    // The tag's line layout as described above; it sits where the alignment
+    // of `value` leaves room, so it costs no memory.
+    OdUInt32 layout = 0;
     std::string value;
 
+    OdDxfTag() = default;
+    OdDxfTag(int tagCode, std::string tagValue)
+        : code(tagCode)
+        , value(std::move(tagValue))
+    {
+    }
+    OdDxfTag(int tagCode, OdUInt32 tagLayout, std::string_view tagValue)
+        : code(tagCode)
+        , layout(tagLayout)
+        , value(tagValue)
+    {
+    }
+
+    // Tags are equal by code and value; their layout is how they were written.
     bool operator==(const OdDxfTag &o) const { return code == o.code && value == o.value; }
     bool operator!=(const OdDxfTag &o) const { return !(*this == o); }
 };
@@ -25,24 +51,34 @@ typedef std::vector<OdDxfTag> OdDxfTagList;
 constexpr int kOdDxfMinGroupCode = -5;
 constexpr int kOdDxfMaxGroupCode = 1071;
 
-// The form of a drawing's lines: how each line ends, whether the group codes
+// The form of a drawing's lines: how most lines end, whether the group codes
 // are right-aligned in three columns ("  0", " 10") or stand alone ("0",
-// "10"), and whether the file starts with a UTF-8 byte-order mark. The
-// default is the form this program writes new drawings in.
+// "10"), whether the file starts with a UTF-8 byte-order mark, and the bytes
+// after its 0/EOF line. The lines that differ from it keep their own form in
+// their tag's layout: their line ends, and their code line's text among
+// codeLines (each different text once). The default is the form this program
+// writes new drawings in.
 struct OdDxfLineForm
 {
     bool crLf = true;
     bool paddedCodes = true;
     bool byteOrderMark = false;
+    // Code lines as the file wrote them where they differ from the common
+    // padding (a tab, other blanks, a CR of their own), with their codes.
+    std::vector<std::pair<int, std::string>> codeLines;
+    // What followed the line of 0/EOF (a DOS end-of-file mark, anything).
+    std::string trailer;
 
     bool operator==(const OdDxfLineForm &o) const
     {
-        return crLf == o.crLf && paddedCodes == o.paddedCodes && byteOrderMark == o.byteOrderMark;
+        return crLf == o.crLf && paddedCodes == o.paddedCodes && byteOrderMark == o.byteOrderMark
+            && codeLines == o.codeLines && trailer == o.trailer;
     }
 };
 
-// Appends the tags as DXF lines in `form` (its byte-order mark is the
-// caller's): the code, then the value as it stands.
+// Appends the tags as DXF lines in `form` (its byte-order mark and trailer
+// are the caller's): the code, then the value as it stands, each line ending
+// and the code written as the tag's layout says.
 ODSDK_EXPORT void odDxfWriteTags(const OdDxfTagList &tags, std::string &out,
                                  const OdDxfLineForm &form = OdDxfLineForm());
 

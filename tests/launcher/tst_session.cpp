@@ -52,6 +52,8 @@ private slots:
     void editSaveDiscardAndRescue();
     void outsideDrawingKeepsItsLines_data();
     void outsideDrawingKeepsItsLines();
+    void outsideDrawingSavedAsItWas_data();
+    void outsideDrawingSavedAsItWas();
     void saveAsFromTheDrawingPage_data();
     void saveAsFromTheDrawingPage();
     void rescueThatCannotBeWritten();
@@ -275,6 +277,42 @@ void SessionTest::outsideDrawingKeepsItsLines()
     for (int i = 0; i < before.size(); ++i)
         QCOMPARE(after[i], i == radius ? "7.5" + cr : before[i]);
     QVERIFY(after.contains(codepagedrawing::storedText() + cr));
+}
+
+void SessionTest::outsideDrawingSavedAsItWas_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::addColumn<QString>("opened");
+    // An old writer's: the header ended early after $HANDSEED and continued up
+    // to a second 0/ENDSEC; a polyline of three vertices.
+    QTest::newRow("old writer's header, a polyline")
+        << QByteArray("999\ndxflib 2.0.4.8\n  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  9\n$HANDSEED\n"
+                      "  5\nFFFF\n  0\nENDSEC\n  9\n$INSUNITS\n 70\n4\n  0\nENDSEC\n  0\nSECTION\n  2\nTABLES\n"
+                      "  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nWalls\n 62\n1\n  0\nENDTAB\n  0\nENDSEC\n"
+                      "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n  8\nWalls\n 66\n1\n  0\nVERTEX\n 10\n0.0\n"
+                      "  0\nVERTEX\n 10\n1.0\n  0\nVERTEX\n 10\n2.0\n  0\nSEQEND\n  0\nLINE\n  8\nWalls\n"
+                      "  0\nENDSEC\n  0\nEOF\n")
+        << "Opened \"outside-kept.dxf\": 1 layers, 2 entities.";
+    // Hand-edited: mixed line ends, a tab before a code, a text ending in a
+    // CR among LF lines, no line end after EOF but a DOS end-of-file mark.
+    QTest::newRow("mixed lines, a text ending in a CR, a mark after EOF")
+        << QByteArray("0\nSECTION\n2\nENTITIES\n0\r\nTEXT\r\n\t8\nNotes\n1\nSample room\r\n0\nENDSEC\n0\nEOF\n\x1A")
+        << "Opened \"outside-kept.dxf\": 0 layers, 1 entities.";
+}
+
+// Another program's drawing opened and saved with qsave without a change is
+// the same file, byte for byte; the open message counts its entities.
+void SessionTest::outsideDrawingSavedAsItWas()
+{
+    QFETCH(QByteArray, drawing);
+    QFETCH(QString, opened);
+    const QString path = m_temp.filePath("outside-kept.dxf");
+    writeFile(path, drawing);
+    const Run r = run(QStringLiteral("open \"%1\"\nqsave\nquit\n").arg(path), {"QD_NONINTERACTIVE=1"});
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    QVERIFY2(r.output.contains(opened), qPrintable(r.output));
+    QVERIFY2(r.output.contains(QStringLiteral("Saved \"%1\".").arg(QDir::toNativeSeparators(path))), qPrintable(r.output));
+    QCOMPARE(fileBytes(path), drawing);
 }
 
 // "File written by saveas" on the Drawing page of `propertypages`: the name typed into its file

@@ -46,6 +46,9 @@ private slots:
     void drawingTextsDecoded();
     void changedTextEncodedInTheCodePage();
     void unknownCodePageSaidOnce();
+    void byteOrderMarkMeansUtf8();
+    void valuesDecodedApart_data();
+    void valuesDecodedApart();
 };
 
 void DxfCodePageTest::decode_data()
@@ -68,6 +71,12 @@ void DxfCodePageTest::decode_data()
     QTest::newRow("1250") << r2000 << QByteArray("ANSI_1250") << QByteArray("\x8A\xE8") << "Šč" << true;
     QTest::newRow("1251") << r2000 << QByteArray("ANSI_1251") << QByteArray("\xCF\xF0\xE8 \\U+00E9") << "При é" << true;
     QTest::newRow("1253") << r2000 << QByteArray("ANSI_1253") << QByteArray("\xE1\xE2") << "αβ" << true;
+    // One row for each code page, its text one that no other code page gives for those bytes.
+    QTest::newRow("1254") << r2000 << QByteArray("ANSI_1254") << QByteArray("\xF0\xFE") << "ğş" << true;
+    QTest::newRow("1255") << r2000 << QByteArray("ANSI_1255") << QByteArray("\xF9\xEC\xE5\xED") << "שלום" << true;
+    QTest::newRow("1256") << r2000 << QByteArray("ANSI_1256") << QByteArray("\xDA\xD1\xC8\xED") << "عربي" << true;
+    QTest::newRow("1257") << r2000 << QByteArray("ANSI_1257") << QByteArray("\xC0\xE8\xEC") << "Ąčģ" << true;
+    QTest::newRow("1258") << r2000 << QByteArray("ANSI_1258") << QByteArray("\xD5\xF5\xFE") << "Ơơ₫" << true;
     QTest::newRow("932 Shift_JIS") << r2000 << QByteArray("ANSI_932") << QByteArray("\x93\xFA\x96\x7B") << "日本" << true;
     // The second byte of 表 is the backslash's: no escape starts there.
     QTest::newRow("932 trail byte 0x5C") << r2000 << QByteArray("ANSI_932") << QByteArray("\x95\x5CU+0041") << "表U+0041"
@@ -76,6 +85,36 @@ void DxfCodePageTest::decode_data()
     QTest::newRow("936 GBK") << r2000 << QByteArray("ANSI_936") << QByteArray("\xD6\xD0\xCE\xC4") << "中文" << true;
     QTest::newRow("949") << r2000 << QByteArray("ANSI_949") << QByteArray("\xC7\xD1") << "한" << true;
     QTest::newRow("950 Big5") << r2000 << QByteArray("ANSI_950") << QByteArray("\xA4\xA4") << "中" << true;
+    QTest::newRow("DOS936") << r2000 << QByteArray("DOS936") << QByteArray("\xBA\xBA") << "汉" << true;
+    QTest::newRow("DOS949") << r2000 << QByteArray("DOS949") << QByteArray("\xB1\xB9") << "국" << true;
+    QTest::newRow("DOS950") << r2000 << QByteArray("DOS950") << QByteArray("\xBA\x7E") << "漢" << true;
+    QTest::newRow("874 Thai") << r2000 << QByteArray("ANSI_874") << QByteArray("\xC0\xD2\xC9\xD2\xE4\xB7\xC2") << "ภาษาไทย" << true;
+    QTest::newRow("DOS437") << r2000 << QByteArray("DOS437") << QByteArray("\x84\x8B\x9B") << "äï¢" << true;
+    QTest::newRow("DOS850") << r2000 << QByteArray("DOS850") << QByteArray("\xE5\xE8\xCE") << "ÕÞ╬" << true;
+    QTest::newRow("DOS852") << r2000 << QByteArray("DOS852") << QByteArray("\x9D\x8B\xAC") << "ŁőČ" << true;
+    QTest::newRow("DOS855") << r2000 << QByteArray("DOS855") << QByteArray("\xEA\xE0\x80") << "ЖЯђ" << true;
+    QTest::newRow("DOS857") << r2000 << QByteArray("DOS857") << QByteArray("\xA7\x9E\x8D") << "ğŞı" << true;
+    QTest::newRow("DOS860") << r2000 << QByteArray("DOS860") << QByteArray("\x8E\x99\x89") << "ÃÕÊ" << true;
+    QTest::newRow("DOS861") << r2000 << QByteArray("DOS861") << QByteArray("\x8B\x95\x97") << "ÐþÝ" << true;
+    QTest::newRow("DOS863") << r2000 << QByteArray("DOS863") << QByteArray("\x84\x91\x86") << "ÂÈ¶" << true;
+    QTest::newRow("DOS864") << r2000 << QByteArray("DOS864") << QByteArray("\xBC\x9E") << "ﺱﻼ" << true;
+    QTest::newRow("DOS865") << r2000 << QByteArray("DOS865") << QByteArray("\x9D\x9B\xAF") << "Øø¤" << true;
+    QTest::newRow("DOS866") << r2000 << QByteArray("DOS866") << QByteArray("\x8F\xE0\xA8\xA2\xA5\xE2") << "Привет" << true;
+    QTest::newRow("DOS869") << r2000 << QByteArray("DOS869") << QByteArray("\xD5\xE5") << "Ωλ" << true;
+    QTest::newRow("ISO8859-1") << r2000 << QByteArray("ISO8859-1") << QByteArray("\x80\xE9") << QString::fromUtf8("\u0080é") << true;
+    QTest::newRow("ISO8859-2") << r2000 << QByteArray("ISO8859-2") << QByteArray("\xA1\xA3") << "ĄŁ" << true;
+    QTest::newRow("ISO8859-3") << r2000 << QByteArray("ISO8859-3") << QByteArray("\xA1\xF8") << "Ħĝ" << true;
+    QTest::newRow("ISO8859-4") << r2000 << QByteArray("ISO8859-4") << QByteArray("\xA2\xA3") << "ĸŖ" << true;
+    QTest::newRow("ISO8859-5") << r2000 << QByteArray("ISO8859-5") << QByteArray("\xB6\xF1") << "Жё" << true;
+    QTest::newRow("ISO8859-6") << r2000 << QByteArray("ISO8859-6") << QByteArray("\xD9\xD1") << "عر" << true;
+    QTest::newRow("ISO8859-7") << r2000 << QByteArray("ISO8859-7") << QByteArray("\xB6\xEB") << "Άλ" << true;
+    QTest::newRow("ISO8859-8") << r2000 << QByteArray("ISO8859-8") << QByteArray("\xDF\xF9") << "‗ש" << true;
+    QTest::newRow("ISO8859-9") << r2000 << QByteArray("ISO8859-9") << QByteArray("\x80\xD0") << QString::fromUtf8("\u0080Ğ") << true;
+    QTest::newRow("MACINTOSH") << r2000 << QByteArray("MACINTOSH") << QByteArray("\xC3\xB6") << "√∂" << true;
+    QTest::newRow("BIG5") << r2000 << QByteArray("BIG5") << QByteArray("\xBA\x7E") << "漢" << true;
+    QTest::newRow("KSC5601") << r2000 << QByteArray("KSC5601") << QByteArray("\xB1\xB9") << "국" << true;
+    QTest::newRow("GB2312") << r2000 << QByteArray("GB2312") << QByteArray("\xBA\xBA") << "汉" << true;
+    QTest::newRow("ASCII, read as its Windows extension") << r2000 << QByteArray("ASCII") << QByteArray("\xE9\x80") << "é€" << true;
     QTest::newRow("R2007 is UTF-8") << QByteArray("AC1021") << ansi << QByteArray("Caf\xC3\xA9 \\U+0416") << "Café Ж"
                                     << true;
     QTest::newRow("R2018 is UTF-8") << QByteArray("AC1032") << ansi << QByteArray("\xD0\x96") << "Ж" << true;
@@ -89,6 +128,12 @@ void DxfCodePageTest::decode_data()
                                                        << "\\M+6A4A4\\M+0A4A4" << true;
     QTest::newRow("invalid: multi-byte, single-byte code") << r2000 << ansi << QByteArray("\\M+10041")
                                                            << "\\M+10041" << true;
+    QTest::newRow("eight digits") << r2000 << ansi << QByteArray("\\U+0001f600!") << "\U0001F600!" << true;
+    QTest::newRow("five digits") << r2000 << ansi << QByteArray("\\U+1F600") << "\U0001F600" << true;
+    QTest::newRow("four digits, then letters a to f") << r2000 << ansi << QByteArray("\\U+0416abc\\U+00e9abc")
+                                                     << "Жabcéabc" << true;
+    QTest::newRow("four digits, then digits") << r2000 << ansi << QByteArray("\\U+0041BCDEF\\U+10FFFF")
+                                              << "ABCDEFჿFF" << true;
     QTest::newRow("invalid: three digits") << r2000 << ansi << QByteArray("\\U+041 x") << "\\U+041 x" << true;
     QTest::newRow("invalid: at the end") << r2000 << ansi << QByteArray("x\\U+04") << "x\\U+04" << true;
     QTest::newRow("invalid: no hex digit") << r2000 << ansi << QByteArray("\\U+ZZZZ") << "\\U+ZZZZ" << true;
@@ -200,6 +245,47 @@ void DxfCodePageTest::unknownCodePageSaidOnce()
     // A drawing of a known code page says nothing.
     readWith(services, codepagedrawing::drawing());
     QCOMPARE(services.warnings.size(), 1);
+}
+
+// A drawing with a UTF-8 byte-order mark holds UTF-8, whatever code page its
+// header names; the same drawing without the mark is read in that code page.
+void DxfCodePageTest::byteOrderMarkMeansUtf8()
+{
+    const QByteArray drawing("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1251\n0\nENDSEC\n"
+                             "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n\xD0\xA1\xD1\x82\n1\n\xD0\x96\n0\nENDSEC\n0\nEOF\n");
+    OdDbDatabasePtr marked = readBytes("\xEF\xBB\xBF" + drawing);
+    QVERIFY(marked->codePage().isUtf8());
+    QCOMPARE(qs(OdDbText::cast(marked->entityAt(0).get())->textString()), QStringLiteral("Ж"));
+    QCOMPARE(qs(marked->entityAt(0)->layer()), QStringLiteral("Ст"));
+    OdDbDatabasePtr unmarked = readBytes(drawing);
+    QCOMPARE(QString::fromStdString(unmarked->codePage().name()), QStringLiteral("windows-1251"));
+    QCOMPARE(qs(OdDbText::cast(unmarked->entityAt(0).get())->textString()), QStringLiteral("Р–"));
+}
+
+// Values are decoded one by one: a value cut inside a character (a lead byte
+// at its end) leaves nothing behind for the next value.
+void DxfCodePageTest::valuesDecodedApart_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("cut");
+    QTest::addColumn<QByteArray>("next");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("932") << QByteArray("ANSI_932") << QByteArray("\x93\xFA\x93") << QByteArray("AB\x93\xFA") << "AB日";
+    QTest::newRow("936") << QByteArray("ANSI_936") << QByteArray("\xD6") << QByteArray("\xD0\xCE") << "形";
+    QTest::newRow("950") << QByteArray("ANSI_950") << QByteArray("x\xA4") << QByteArray("\xA4\xA4") << "中";
+}
+
+void DxfCodePageTest::valuesDecodedApart()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, cut);
+    QFETCH(QByteArray, next);
+    QFETCH(QString, text);
+    const OdDxfCodePage page = OdDxfCodePage::forDrawing("AC1015", codePage.toStdString());
+    const OdDxfCodePage again = OdDxfCodePage::forDrawing("AC1015", codePage.toStdString());
+    (void)page.decode(cut.toStdString());
+    QCOMPARE(qs(again.decode(next.toStdString())), text);
+    QCOMPARE(qs(page.decode(next.toStdString())), text);
 }
 
 QTEST_GUILESS_MAIN(DxfCodePageTest)

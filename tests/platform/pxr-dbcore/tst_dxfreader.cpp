@@ -139,6 +139,11 @@ private slots:
     void sampleGeometry();
     void roundTrip_data();
     void roundTrip();
+    void valueEndingInCr_data();
+    void valueEndingInCr();
+    void changeAltersOnlyItsLines();
+    void earlyEndedHeader();
+    void subRecordsAreNoEntities();
     void malformed_data();
     void malformed();
     void unsizedStream();
@@ -295,6 +300,21 @@ void DxfReaderTest::sampleGeometry()
     QVERIFY(OdDbLine::cast(m_sample->entityAt(4)).isNull());
 }
 
+namespace {
+
+// A header as old writers put it: an early 0/ENDSEC after $HANDSEED, more
+// variables, then the real 0/ENDSEC; a table and entities follow.
+QByteArray earlyEndedHeaderDrawing()
+{
+    return QByteArray("999\ndxflib 2.0.4.8\n  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\nFFFF\n"
+                      "  0\nENDSEC\n  9\n$INSUNITS\n 70\n4\n  9\n$CLAYER\n  8\nWalls\n  0\nENDSEC\n"
+                      "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nWalls\n 62\n1\n  0\nENDTAB\n"
+                      "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\nWalls\n 10\n0.0\n 11\n1.0\n"
+                      "  0\nENDSEC\n  0\nEOF\n");
+}
+
+} // namespace
+
 void DxfReaderTest::roundTrip_data()
 {
     QTest::addColumn<QByteArray>("drawing");
@@ -316,6 +336,32 @@ void DxfReaderTest::roundTrip_data()
                       "0\nBLOCK\n2\nB\n0\nLINE\n8\n0\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n"
                       "5\nC\n102\n{ACAD_REACTORS\n102\n}\n0\nENDSEC\n0\nEOF\n");
     QTest::newRow("no trailing line end") << QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nEOF");
+    QTest::newRow("section name of a CR and LF line ends") << QByteArray("0\nSECTION\n2\n\r\r\n0\nENDSEC\n0\nEOF");
+    QTest::newRow("section name ending in a CR") << QByteArray("0\nSECTION\n2\nX\r\r\n0\nENDSEC\n0\nEOF");
+    QTest::newRow("value ending in a CR among LF lines")
+        << QByteArray("0\nSECTION\n2\nENTITIES\n0\nTEXT\n1\nSample room\r\n0\nENDSEC\n0\nEOF\n");
+    QTest::newRow("comment of a lone CR, CR LF lines")
+        << QByteArray("999\r\n\r\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
+    QTest::newRow("comment of a lone CR, LF lines")
+        << QByteArray("999\n\r\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+    QTest::newRow("mixed line ends, mostly LF")
+        << QByteArray("0\r\nSECTION\r\n2\nENTITIES\n0\nLINE\n8\nA\r\n10\n1.5\n0\nENDSEC\n0\nEOF\n");
+    QTest::newRow("mixed line ends, mostly CR LF")
+        << QByteArray("0\nSECTION\n2\r\nENTITIES\r\n0\r\nLINE\r\n8\nA\r\n10\r\n1.5\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
+    QTest::newRow("codes with a tab and odd padding")
+        << QByteArray("  0\nSECTION\n  2\nENTITIES\n\t0\nLINE\n8\nA\n 10 \n1.5\n020\n2.5\n   0\nENDSEC\n  0\nEOF\n");
+    QTest::newRow("header ended early by an old writer") << earlyEndedHeaderDrawing();
+    QTest::newRow("header with a record of its own, ended early")
+        << QByteArray("0\nSECTION\n2\nHEADER\n9\n$A\n1\nx\n0\nLINE\n8\n0\n0\nENDSEC\n9\n$B\n1\ny\n0\nENDSEC\n0\nEOF\n");
+    QTest::newRow("negative codes, zeros and signs")
+        << QByteArray("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n -1\nx\n-2\ny\n -0\nLINE\n 00\nz\n1071\n1\n0\nz\n"
+                      "  0\nENDSEC\n  0\nEOF\n");
+    QTest::newRow("DOS end-of-file mark after EOF")
+        << QByteArray("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n\x1A");
+    QTest::newRow("lines after EOF")
+        << QByteArray("0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\nsaved by hand\n0\nLINE\n\0\n", 57);
+    QTest::newRow("EOF line ending in a CR without its LF")
+        << QByteArray("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r");
 }
 
 void DxfReaderTest::roundTrip()
@@ -328,9 +374,82 @@ void DxfReaderTest::roundTrip()
     QCOMPARE(second->numEntities(), first->numEntities());
     QCOMPARE(second->numLayers(), first->numLayers());
     QCOMPARE(writeBytes(second), written);
-    // Written back in the form it was read in (line ends, code padding, byte-order
-    // mark): the same bytes, the last line given its end.
-    QCOMPARE(written, drawing.endsWith('\n') ? drawing : drawing + '\n');
+    // Written back in the form it was read in (each line's end and code
+    // padding, byte-order mark, what follows 0/EOF): the same bytes.
+    QCOMPARE(written, drawing);
+}
+
+// A value that ends in a CR in a drawing of LF lines keeps it; where most
+// lines end in CR LF, the CR before the LF is the line's end.
+void DxfReaderTest::valueEndingInCr_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("LF lines") << QByteArray("0\nSECTION\n2\nENTITIES\n0\nTEXT\n1\nSample room\r\n0\nENDSEC\n0\nEOF\n")
+                              << QByteArray("Sample room\r");
+    QTest::newRow("CR LF lines")
+        << QByteArray("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nTEXT\r\n1\r\nSample room\r\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n")
+        << QByteArray("Sample room\r");
+    QTest::newRow("CR LF lines, CR LF end") << QByteArray("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nTEXT\r\n1\r\nSample room\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n")
+                                            << QByteArray("Sample room");
+}
+
+void DxfReaderTest::valueEndingInCr()
+{
+    QFETCH(QByteArray, drawing);
+    QFETCH(QByteArray, text);
+    OdDbDatabasePtr database = readBytes(drawing);
+    QCOMPARE(database->numEntities(), 1);
+    const OdDxfTagList &tags = database->entityAt(0)->tags();
+    QCOMPARE(QByteArray::fromStdString(tags[size_t(odDxfFind(tags, 1))].value), text);
+}
+
+// A changed drawing changes only the lines of what changed: the other lines
+// keep their own ends and code padding, and a new group takes the drawing's form.
+void DxfReaderTest::changeAltersOnlyItsLines()
+{
+    const QByteArray drawing("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n\t0\nLINE\r\n  8\r\nA\n 10 \r\n1.5\r\n"
+                             "  0\r\nENDSEC\r\n  0\r\nEOF\r\n\x1A");
+    OdDbDatabasePtr database = readBytes(drawing);
+    OdDbEntityPtr line = database->entityAt(0);
+    OdDxfTagList tags = line->tags();
+    tags[size_t(odDxfFind(tags, 8))].value = "Walls";
+    tags[size_t(odDxfFind(tags, 10))].value = "2.5";
+    tags.push_back(OdDxfTag{62, "1"});
+    line->setTags(tags);
+    QCOMPARE(writeBytes(database),
+             QByteArray("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n\t0\nLINE\r\n  8\r\nWalls\n 10 \r\n2.5\r\n 62\r\n1\r\n"
+                        "  0\r\nENDSEC\r\n  0\r\nEOF\r\n\x1A"));
+}
+
+
+// A header ended early and continued up to a second 0/ENDSEC opens with all
+// its variables, and is written back as it was.
+void DxfReaderTest::earlyEndedHeader()
+{
+    const QByteArray drawing = earlyEndedHeaderDrawing();
+    OdDbDatabasePtr database = readBytes(drawing);
+    QCOMPARE(database->insUnits(), 4);
+    QCOMPARE(qs(database->currentLayer()), QStringLiteral("Walls"));
+    QCOMPARE(qs(database->acadVersion()), QStringLiteral("AC1015"));
+    QCOMPARE(database->headerVariable(OdString(L"$HANDSEED")).size(), size_t(1));
+    QCOMPARE(database->numLayers(), 1);
+    QCOMPARE(database->numEntities(), 1);
+    QCOMPARE(writeBytes(database), drawing);
+}
+
+// The open counts entities: a polyline's vertices, an insert's attributes and
+// the ends of their lists belong to their entity.
+void DxfReaderTest::subRecordsAreNoEntities()
+{
+    OdDbDatabasePtr database = readBytes(
+        "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n0\n0\nVERTEX\n10\n1\n0\nSEQEND\n"
+        "0\nINSERT\n2\nB\n66\n1\n0\nATTRIB\n1\nx\n0\nSEQEND\n0\nLINE\n0\nENDSEC\n0\nEOF\n");
+    QCOMPARE(database->numEntities(), 3);
+    QCOMPARE(qs(database->entityAt(0)->dxfName()), QStringLiteral("POLYLINE"));
+    QCOMPARE(qs(database->entityAt(1)->dxfName()), QStringLiteral("INSERT"));
+    QCOMPARE(qs(database->entityAt(2)->dxfName()), QStringLiteral("LINE"));
+    QCOMPARE(database->numRecords(), 11);
 }
 
 void DxfReaderTest::malformed_data()
@@ -339,6 +458,20 @@ void DxfReaderTest::malformed_data()
     QTest::addColumn<QString>("message");
     const QByteArray entities("0\nSECTION\n2\nENTITIES\n");
     QTest::newRow("empty file") << QByteArray() << "Line 1: the drawing is empty";
+    QTest::newRow("groups after the end of a section")
+        << entities + "0\nENDSEC\n8\nA\n9\n$X\n0\nENDSEC\n0\nEOF\n"
+        << "Line 7: group 8 after 0/ENDSEC of the section \"ENTITIES\"; 0/SECTION or 0/EOF expected";
+    QTest::newRow("header ended early, then a stray record")
+        << QByteArray("0\nSECTION\n2\nHEADER\n0\nENDSEC\n9\n$X\n0\nLINE\n0\nEOF\n")
+        << "Line 7: group 9 after 0/ENDSEC of the section \"HEADER\"; 0/SECTION or 0/EOF expected";
+    QTest::newRow("classic Mac OS lines") << QByteArray("0\rSECTION\r2\rENTITIES\r0\rENDSEC\r0\rEOF\r")
+                                          << "Line 1: the lines end in a CR alone (a classic Mac OS text file); the "
+                                             "reader takes lines that end in LF or CR LF";
+    const QString utf16 = "Line 1: the drawing is UTF-16 text; the reader takes 8-bit text (UTF-8 or the code page the "
+                          "header names): save it as ASCII DXF";
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFE" "0\0\n\0S\0", 8) << utf16;
+    QTest::newRow("UTF-16 big-endian with its mark") << QByteArray("\xFE\xFF\0" "0\0\n\0S", 8) << utf16;
+    QTest::newRow("UTF-16 without a mark") << QByteArray("0\0\n\0S\0", 6) << utf16;
     QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << "Line 1: the drawing is empty";
     QTest::newRow("odd number of lines") << entities + "0\nENDSEC\n0"
                                          << "Line 8: value expected after group code 0, found the end of the file";

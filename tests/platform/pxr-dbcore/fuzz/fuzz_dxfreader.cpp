@@ -1,12 +1,13 @@
 // Fuzz target: the drawing reader on arbitrary bytes. A drawing that reads
-// is written and read again and must give the same groups; a refusal must
-// name its line (or the size limit).
+// is written back unchanged and must give the very bytes it was read from; a
+// refusal must name its line (or the size limit).
 #include "DbDatabase.h"
 #include "OdMemoryStream.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -41,13 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     OdSmartPtr<OdMemoryStream> out = OdRxObjectImpl<OdMemoryStream>::createObject();
     database->writeFile(out.get());
-    out->rewind();
-    OdDbDatabasePtr again = OdDbDatabase::createObject();
-    again->readFile(out.get());
-    if (again->numRecords() != database->numRecords())
+    // An unchanged drawing is written back byte for byte.
+    if (out->bytes().size() != size || (size && std::memcmp(out->bytes().data(), data, size) != 0))
         std::abort();
-    for (int i = 0; i < database->numRecords(); ++i)
-        if (again->recordAt(i)->tags() != database->recordAt(i)->tags())
-            std::abort();
     return 0;
 }
