@@ -39,8 +39,10 @@ QByteArray sampleBytes()
 
 // Runs the program from `folder` (made with the plot driver as its start-up module) on `drawing`
 // with the script `script`, offscreen, until it ends; the driver writes the command line's history
-// to `history`. Empty when the program ran and ended with 0, else what went wrong.
-QString runProgram(const QString &folder, const QString &drawing, const QString &script, const QString &history)
+// to `history`, its output (standard output and error) to `output` when given. Empty when the
+// program ran and ended with `exitCode`, else what went wrong.
+QString runProgram(const QString &folder, const QString &drawing, const QString &script, const QString &history,
+                   int exitCode = 0, QString *output = nullptr)
 {
     const QString bin = qEnvironmentVariable("QD_BIN_DIR");
     if (!fillProgramFolder(bin, folder, {QStringLiteral("quadrel.ini")})
@@ -62,9 +64,11 @@ QString runProgram(const QString &folder, const QString &drawing, const QString 
         process.waitForFinished();
         return "the program did not end: " + QString::fromLocal8Bit(process.readAll());
     }
-    const QString output = QString::fromLocal8Bit(process.readAll());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return "the program failed: " + output;
+    const QString text = QString::fromLocal8Bit(process.readAll());
+    if (output)
+        *output = text;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != exitCode)
+        return QStringLiteral("the program ended with %1: ").arg(process.exitCode()) + text;
     return QString();
 }
 
@@ -111,8 +115,13 @@ void PlotRunTest::scriptedPlotsHoldTheDrawing()
                                   .arg(work)
                                   .toUtf8()));
 
-    const QString failure = runProgram(folder, drawing, script, work + "/history.txt");
+    // The plots that wrote nothing are failures of the run: named at its end, exit code 2.
+    QString output;
+    const QString failure = runProgram(folder, drawing, script, work + "/history.txt", 2, &output);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(output.count(QStringLiteral("\nFailed: ")), 3);
+    QVERIFY2(output.contains(QStringLiteral("Failed: %1/sample.pdf exists; a run without a person to ask never replaces it").arg(work)),
+             qPrintable(output));
 
     const QString history = QString::fromUtf8(contentOf(work + "/history.txt"));
     QVERIFY2(history.contains(QStringLiteral("Plotted to %1/sample.pdf").arg(work)), qPrintable(history));
