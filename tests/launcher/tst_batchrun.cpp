@@ -192,10 +192,12 @@ void BatchRunTest::signalStopsTheScript()
     QProcess process;
     start(process, work, {"/b", work + "/job.scr"});
     if (fromOutside) {
-        // The 20th file appears whole, under its name, once it is written.
-        while (process.state() == QProcess::Running && !QFileInfo::exists(out + "/f020.dxf"))
+        // After the 20th file the drawing is changed (the test's module records it); the
+        // signal then comes before the script's next line or while it waits for the pipe.
+        const QString record = work + QStringLiteral("/record.txt");
+        while (process.state() == QProcess::Running && !contentOf(record).contains("edited=61"))
             process.waitForFinished(20);
-        QVERIFY(QFileInfo::exists(out + "/f020.dxf"));
+        QVERIFY2(contentOf(record).contains("edited=61"), contentOf(record).constData());
         ::kill(pid_t(process.processId()), signal);
     }
     const Run r = finish(process);
