@@ -4,6 +4,7 @@
 // lines at their lineweights and the dashed ones dashed; the drawing itself, other suffixes and an existing plot
 // are never written over.
 #include "DbTestDrawings.h"
+#include "FileSizeLimit.h"
 #include "LineMeasures.h"
 #include "PdfPages.h"
 #include "ProgramFolder.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -39,10 +41,11 @@ QByteArray sampleBytes()
 
 // Runs the program from `folder` (made with the plot driver as its start-up module) on `drawing`
 // with the script `script`, offscreen, until it ends; the driver writes the command line's history
-// to `history`, its output (standard output and error) to `output` when given. Empty when the
+// to `history`, its output (standard output and error) to `output` when given; with a
+// `sizeLimit`, the program writes no file past that many bytes (a full disk). Empty when the
 // program ran and ended with `exitCode`, else what went wrong.
 QString runProgram(const QString &folder, const QString &drawing, const QString &script, const QString &history,
-                   int exitCode = 0, QString *output = nullptr)
+                   int exitCode = 0, QString *output = nullptr, rlim_t sizeLimit = 0)
 {
     const QString bin = qEnvironmentVariable("QD_BIN_DIR");
     if (!fillProgramFolder(bin, folder, {QStringLiteral("quadrel.ini")})
@@ -56,9 +59,15 @@ QString runProgram(const QString &folder, const QString &drawing, const QString 
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(folder);
-    process.start(folder + "/quadrel", {drawing, "/b", script});
-    if (!process.waitForStarted(30000))
-        return QStringLiteral("the program did not start");
+    {
+        // The program inherits the limit; the test only starts it meanwhile.
+        std::unique_ptr<FileSizeLimit> limit(sizeLimit ? new FileSizeLimit(sizeLimit) : nullptr);
+        if (limit && !limit->isSet())
+            return QStringLiteral("the file size limit could not be set");
+        process.start(folder + "/quadrel", {drawing, "/b", script});
+        if (!process.waitForStarted(30000))
+            return QStringLiteral("the program did not start");
+    }
     if (!process.waitForFinished(180000)) {
         process.kill();
         process.waitForFinished();
@@ -90,6 +99,7 @@ class PlotRunTest : public QObject
     Q_OBJECT
 private slots:
     void scriptedPlotsHoldTheDrawing();
+    void plotOntoAFullDisk();
     void plotDrawsLineweightsAndDashes();
 };
 
@@ -155,6 +165,27 @@ void PlotRunTest::scriptedPlotsHoldTheDrawing()
         QVERIFY2(inkNear(page, toPage.map(world), 3), qPrintable(QStringLiteral("%1,%2").arg(world.x()).arg(world.y())));
     for (const QPointF &world : {QPointF(30, 40), QPointF(45, 62)})
         QVERIFY2(!inkNear(page, toPage.map(world), 1), qPrintable(QStringLiteral("%1,%2").arg(world.x()).arg(world.y())));
+}
+
+// A plot that cannot be written whole (a full disk) leaves no file, and the run without a person
+// names it at its end and ends with 2.
+void PlotRunTest::plotOntoAFullDisk()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString work = temp.filePath("work");
+    QVERIFY(QDir().mkpath(work));
+    const QString drawing = work + "/sample.dxf";
+    QVERIFY(writeFile(drawing, sampleBytes()));
+    const QString script = work + "/plot.scr";
+    QVERIFY(writeFile(script, "plot \"\"\nquit\n"));
+    QString output;
+    const QString failure =
+        runProgram(temp.filePath("program"), drawing, script, work + "/history.txt", 2, &output, 1024);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(output.count(QStringLiteral("\nFailed: ")), 1);
+    QVERIFY(!QFileInfo::exists(work + "/sample.pdf"));
+    QCOMPARE(contentOf(drawing), sampleBytes());
 }
 
 void PlotRunTest::plotDrawsLineweightsAndDashes()
