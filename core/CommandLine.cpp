@@ -11,7 +11,7 @@ bool breaksCommand(const QString &text)
 
 } // namespace
 
-QStringList queuedCommands(const QStringList &args, QStringList *rejected)
+QStringList queuedCommands(const QStringList &args, QStringList *rejected, QStringList *unknownOptions)
 {
     static const QStringList skipOptions{QStringLiteral("/s"), QStringLiteral("-s"), QStringLiteral("/ld"),
                                          QStringLiteral("-ld")};
@@ -56,6 +56,9 @@ QStringList queuedCommands(const QStringList &args, QStringList *rejected)
             skipNext = false;
         } else if (skipOptions.contains(lower)) {
             skipNext = true;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            if (unknownOptions)
+                unknownOptions->append(arg);
         } else {
             queue(QStringLiteral("open \"%1\""), arg);
             somethingQueued = true;

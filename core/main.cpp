@@ -2,6 +2,7 @@
 // the event loop and the teardown.
 #include "CommandLine.h"
 #include "IqConsole.h"
+#include "IqRunEvents.h"
 #include "OdqAppProps.h"
 #include "OdqApplication.h"
 #include "OdqMainWindow.h"
@@ -11,7 +12,9 @@
 #include <CXString.h>
 #include <IApp.h>
 #include <KVSupport.h>
+#include <OdCancelRequest.h>
 #include <QVeskMessageBox.h>
+#include <QVeskModal.h>
 #include <RxDynamicLinker.h>
 #include <RxSystemServices.h>
 #include <veskLangEngineMan.h>
@@ -64,26 +67,37 @@ struct PrintHookGuard
     ~PrintHookGuard() { odExSetPrintConsoleInsideFunc(nullptr); }
 };
 
-// The console raises this event when a run without a person cannot go on (a
-// script stopped on a cancelled command, a close nobody could answer).
-const char kUnanswerableRunEvent[] = "<event-end:unanswerable_run>";
-
-// Listens for kUnanswerableRunEvent for the TerminationWatcher.
-class UnanswerableRunListener : public QObject
+// Listens for IqUnanswerableRunEvent (a run without a person that cannot go
+// on: a script stopped on a cancelled command, a close nobody could answer,
+// nothing left to do) for the TerminationWatcher, and for IqRunFailureEvent
+// (an open, save or plot that failed), which it keeps for the end of the run.
+class RunListener : public QObject
 {
     Q_OBJECT
+public:
+    const QStringList &failures() const { return m_failures; }
 public slots:
-    void endRun(const QString &why);
+    void endRun(const QString &key, const QString &why);
+    void runFailed(const QString &key, const QString &what);
+
+private:
+    QStringList m_failures;
 };
+
+// Exit codes of a run without a person (the README names them).
+constexpr int kExitRunStopped = 1;  // nobody could answer, nothing was left to do, a drawing without a copy
+constexpr int kExitRunFailures = 2; // the run went to its end, but an open, save or plot failed
 
 // Turns SIGTERM, SIGINT and SIGHUP (log-out, Ctrl+C in a terminal, the
 // terminal closed) into an orderly
 // end that loses no work and asks nothing: modal dialogs and running commands
 // are cancelled, each changed drawing is written to a recovery copy in the
 // user's data folder, the drawings are closed and the main window's close
-// sequence runs. The handler only writes a byte to a socket; the event loop
-// does the rest. A drawing that no place took a copy of makes the program end
-// with 1, and so does a run that ended because nobody could answer it.
+// sequence runs. The handler only raises the cancel request, which a script
+// and a drawing's read look at while they run without the event loop, and
+// writes a byte to a socket; the event loop does the rest. A drawing that no
+// place took a copy of makes the program end with 1, and so does a run that
+// ended because nobody could answer it.
 class TerminationWatcher
 {
 public:
@@ -100,7 +114,7 @@ public:
             begin();
         });
         if (IqApplication *app = getIqApplication())
-            app->registerObject(QString::fromLatin1(kUnanswerableRunEvent), &m_listener);
+            app->registerObject(QStringLiteral(IqUnanswerableRunEvent "|" IqRunFailureEvent), &m_listener);
         struct sigaction action = {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
@@ -113,7 +127,7 @@ public:
     ~TerminationWatcher()
     {
         if (IqApplication *app = getIqApplication())
-            app->unregisterObject(QString::fromLatin1(kUnanswerableRunEvent), &m_listener);
+            app->unregisterObject(QStringLiteral(IqUnanswerableRunEvent "|" IqRunFailureEvent), &m_listener);
         if (m_installed) {
             ::sigaction(SIGTERM, &m_oldTerm, nullptr);
             ::sigaction(SIGINT, &m_oldInt, nullptr);
@@ -129,6 +143,9 @@ public:
 
     // 1 when a drawing has no recovery copy or nobody could answer the run, else 0.
     static int exitCode() { return s_exitCode; }
+
+    // The open, save and plot failures of the run, as they were shown.
+    const QStringList &failures() const { return m_listener.failures(); }
 
     // True when the close a signal started has ended the program before the
     // event loop ran: the loop would wait for a quit that has come and gone.
@@ -170,7 +187,7 @@ public:
     // A run without a person that cannot go on ends as on a signal, with 1.
     static void endUnanswerableRun()
     {
-        s_exitCode = 1;
+        s_exitCode = kExitRunStopped;
         begin();
     }
 
@@ -221,6 +238,7 @@ private:
     static void onSignal(int)
     {
         const int saved = errno;
+        odRequestCancel();
         const char byte = 1;
         if (s_fds[1] >= 0)
             (void)!::write(s_fds[1], &byte, 1);
@@ -233,17 +251,35 @@ private:
     static int s_exitCode;
     static char s_recoveryFolder[4096];
     QScopedPointer<QSocketNotifier> m_notifier;
-    UnanswerableRunListener m_listener;
+    RunListener m_listener;
     struct sigaction m_oldTerm = {};
     struct sigaction m_oldInt = {};
     struct sigaction m_oldHup = {};
     bool m_installed = false;
 };
 
-void UnanswerableRunListener::endRun(const QString &)
+void RunListener::endRun(const QString &, const QString &)
 {
     // The console has said why.
     TerminationWatcher::endUnanswerableRun();
+}
+
+void RunListener::runFailed(const QString &, const QString &what)
+{
+    m_failures << what;
+}
+
+// The exit code of a run that ended with `code` (the event loop's, or the
+// TerminationWatcher's): a run without a person that went to its end but had
+// failures ends with kExitRunFailures, and names each failure on standard error.
+int endOfRun(int code, const QStringList &failures)
+{
+    if (!vesk_qt_ui_core::isNonInteractive() || failures.isEmpty())
+        return code;
+    for (const QString &failure : failures)
+        std::fprintf(stderr, "Failed: %s\n", failure.toLocal8Bit().constData());
+    std::fflush(stderr);
+    return code ? code : kExitRunFailures;
 }
 
 int TerminationWatcher::s_fds[2] = {-1, -1};
@@ -307,6 +343,26 @@ QD_EXPORT int main(int argc, char *argv[])
     // Declared in this order so that every way out destroys the main window,
     // then the splash screen, then the application object.
     QScopedPointer<OdqApplication> app(new OdqApplication(argc, argv));
+
+    QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty())
+        args.removeFirst();
+    QStringList rejected;
+    QStringList unknownOptions;
+    const QStringList commands = queuedCommands(args, &rejected, &unknownOptions);
+    // An option the command line does not know is refused before anything
+    // starts, rather than opened as a drawing.
+    if (!unknownOptions.isEmpty()) {
+        for (const QString &option : unknownOptions)
+            std::fprintf(stderr, "%s\n",
+                         QObject::tr("Unknown option \"%1\": Quadrel takes drawings to open, /b scripts to run, "
+                                     "/v a view to restore and /s support folders; nothing was started.")
+                             .arg(option)
+                             .toLocal8Bit()
+                             .constData());
+        return kExitRunStopped;
+    }
+
     QScopedPointer<QSplashScreen> splash(new QSplashScreen(QPixmap(QStringLiteral(":/main_resource_prefix/res/splash.png"))));
     QScopedPointer<OdqMainWindow> window;
     splash->show();
@@ -325,10 +381,6 @@ QD_EXPORT int main(int argc, char *argv[])
     } catch (...) {
     }
     static_cast<OdqServices *>(app->appServices())->loadRegSysVars();
-
-    QStringList args = QCoreApplication::arguments();
-    if (!args.isEmpty())
-        args.removeFirst();
 
     window.reset(new OdqMainWindow);
     if (!window->isInitialized())
@@ -360,8 +412,6 @@ QD_EXPORT int main(int argc, char *argv[])
     for (int i = 0; i < moduleCount; ++i)
         loadStartupModule(loader, window.data(), OdString(modules[i]));
 
-    QStringList rejected;
-    const QStringList commands = queuedCommands(args, &rejected);
     for (const QString &argument : rejected)
         console->printMessage(QObject::tr("Ignored the argument \"%1\": it contains a double quote or a line break.")
                                   .arg(QString(argument).replace(QLatin1Char('\n'), QLatin1Char(' '))));
@@ -381,7 +431,7 @@ QD_EXPORT int main(int argc, char *argv[])
     window->show();
     splash->finish(window.data());
     if (TerminationWatcher::endedBeforeEventLoop())
-        return TerminationWatcher::exitCode();
+        return endOfRun(TerminationWatcher::exitCode(), terminationWatcher.failures());
     if (commands.isEmpty())
         queueCommand(console, QStringLiteral("open"));
 
@@ -390,7 +440,8 @@ QD_EXPORT int main(int argc, char *argv[])
     s_eventLoopRunning = true;
     const int result = QApplication::exec();
     s_eventLoopRunning = false;
-    return TerminationWatcher::exitCode() ? TerminationWatcher::exitCode() : result;
+    return endOfRun(TerminationWatcher::exitCode() ? TerminationWatcher::exitCode() : result,
+                    terminationWatcher.failures());
 }
 
 #include "main.moc"

@@ -1,8 +1,10 @@
 // The plotting commands: each checks that the command works on a drawing
 // database and opens the plotting library's dialog for it over the main window.
+// A plot dialog left without OK cancels the plot command.
 #include "OdqCommands.h"
 #include "OdqMainWindow.h"
 
+#include "IqRunEvents.h"
 #include "IqViewSystem.h"
 
 #include <DbDatabase.h>
@@ -55,15 +57,27 @@ void OdqCmd_Plot::execute(OdEdCommandContext *context)
     if (!getIqViewSystem())
         throw OdError(kNoViewSystem);
     const OdDbObjectId layoutId = activeLayoutId(database);
+    bool accepted = false;
+    QString plotted;
+    QString error;
     {
         QPageSetupDlg dialog(layoutId, context->userIO(), QPageSetupDlg::kFromPlot, commandParentWindow());
-        dialog.exec();
+        accepted = dialog.exec() == QDialog::Accepted;
+        plotted = dialog.plottedFile();
+        error = dialog.plotError();
     }
     // The view system is asked again: the dialog may have run long enough for it to go.
     if (IqViewSystem *viewSystem = getIqViewSystem())
         if (IqView *view = viewSystem->viewOfDatabase(context->baseDatabase(), QString(), 0))
             view->refresh(0);
     QCoreApplication::processEvents();
+    // A dialog nobody answered (in a run without a person) or closed without
+    // OK: the command is cancelled, and a script stops there. A plot that
+    // wrote nothing for a reason is a failure of the run.
+    if (!accepted)
+        throw OdEdCancel();
+    if (plotted.isEmpty() && !error.isEmpty())
+        reportRunFailure(error);
 }
 
 void OdqCmd_PageSetup::execute(OdEdCommandContext *context)

@@ -140,8 +140,13 @@ void commandLineHideCommand(OdqConsole *console, OdEdCommandContext *)
 }
 
 // Opens the manual in the help viewer through the platform's help service.
+// With nobody to read it the viewer is not started: it would outlive the run.
 void helpCommand(OdqConsole *console, OdEdCommandContext *)
 {
+    if (!OdqConsole::isInteractive()) {
+        console->printLine(tr("Nobody can read the manual in this run: the help viewer is not started."));
+        return;
+    }
     IHelpService *help = Get_IHelpService();
     const int started = help ? help->ShowHelp(L"") : 0;
     if (help)

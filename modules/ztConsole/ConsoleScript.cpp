@@ -1,9 +1,18 @@
 #include "ConsoleScript.h"
 
+#include <OdCancelRequest.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +43,59 @@ QString textFault(const QString &text)
             return tr("it holds an unpaired surrogate");
     }
     return QString();
+}
+
+ScriptFile unreadable(const QString &reason)
+{
+    ScriptFile result;
+    result.status = ScriptFile::Unreadable;
+    result.reason = reason;
+    return result;
+}
+
+// Reads a pipe to its end. It is opened without waiting for a writer, and
+// each wait for data is short, so that a cancel request ends the read.
+ScriptFile readScriptPipe(const QString &fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        if (odCancelRequested()) {
+            ScriptFile result;
+            result.status = ScriptFile::Cancelled;
+            return result;
+        }
+        // Until a writer has come and gone, a pipe shows no end: the wait goes on.
+        pollfd ready = {fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, 100);
+        if (polled < 0 && errno != EINTR)
+            return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
+        if (polled <= 0)
+            continue;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        bytes.append(buffer, int(n));
+        if (bytes.size() > kMaxScriptBytes) {
+            ScriptFile result;
+            result.status = ScriptFile::TooLarge;
+            return result;
+        }
+    }
+    return decodeScript(bytes);
 }
 
 } // namespace
@@ -80,6 +142,9 @@ ScriptFile readScriptFile(const QString &fileName)
         return result;
     }
     if (!info.isFile()) {
+        struct stat st;
+        if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+            return readScriptPipe(fileName);
         result.status = ScriptFile::NotRegular;
         return result;
     }

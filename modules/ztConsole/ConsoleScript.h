@@ -1,5 +1,5 @@
-// Reads a script file for the console: the whole file, in UTF-8 or, after its
-// byte-order mark, UTF-16; a file that is not text is refused.
+// Reads a script file for the console: the whole file or pipe, in UTF-8 or,
+// after its byte-order mark, UTF-16; a file that is not text is refused.
 #pragma once
 
 #include <QByteArray>
@@ -7,7 +7,8 @@
 
 struct ScriptFile
 {
-    enum Status { Read, NotFound, NotRegular, TooLarge, Unreadable, NotText };
+    // Cancelled: a cancel request (odRequestCancel, a signal) came while a pipe was read.
+    enum Status { Read, NotFound, NotRegular, TooLarge, Unreadable, NotText, Cancelled };
     Status status = NotFound;
     QString text;    // Read: the text without its byte-order mark
     QString reason;  // Unreadable: the system's reason; NotText: what is wrong
@@ -21,5 +22,7 @@ constexpr qint64 kMaxScriptBytes = 16 * 1024 * 1024;
 // not valid in the encoding, an unpaired surrogate.
 ScriptFile decodeScript(const QByteArray &bytes);
 
-// Reads and decodes a regular file of at most kMaxScriptBytes bytes.
+// Reads and decodes a regular file or a pipe (a named one, or one given as
+// /dev/fd/N) of at most kMaxScriptBytes bytes. A pipe is read to its end,
+// waiting for its writer; a cancel request ends the wait.
 ScriptFile readScriptFile(const QString &fileName);

@@ -7,7 +7,9 @@
 
 #include <DbDxfWriter.h>
 #include <DbHostAppServices.h>
+#include <IqRunEvents.h>
 #include <IqViewSystem.h>
+#include <OdCancelRequest.h>
 #include <OdError.h>
 #include <OdMemoryStream.h>
 #include <QVeskMessageBox.h>
@@ -31,8 +33,6 @@ namespace {
 const char kCommandPrompt[] = "Command:";
 // Raised after a drawing was opened, closed or made current.
 const char kDatabaseChangedEvent[] = "<event-refresh:database_changed>";
-// Raised when a run without a person cannot go on; the argument says why.
-const char kUnanswerableRunEvent[] = "<event-end:unanswerable_run>";
 // Scripts may run scripts; deeper nesting is taken for a script that runs itself.
 constexpr int kMaxScriptDepth = 16;
 // Recovery copies of one name and second are numbered up to this.
@@ -299,6 +299,11 @@ void OdqConsole::runPosted()
     const Posted posted = m_queue.takeFirst();
     runLine(posted.command, posted.echo);
     scheduleNext();
+    // Nobody will type the next command: a run without a person whose posted
+    // commands (the command line's drawings and scripts) have all run ends,
+    // unless it is ending already.
+    if (!isInteractive() && m_queue.isEmpty() && m_depth == 0 && !m_closing && !odCancelRequested())
+        endUnanswerableRun(tr("Nothing is left to do in this run without a person: the program ends as on SIGTERM."));
 }
 
 void OdqConsole::requestCancel()
@@ -312,7 +317,7 @@ void OdqConsole::requestCancel()
 QString OdqConsole::prompt(const QString &promptText, const QString &defaultValue)
 {
     Q_UNUSED(defaultValue);
-    if (m_cancelRequested)
+    if (m_cancelRequested || odCancelRequested())
         throw OdEdCancel();
     if (!m_panel || !onGuiThread(this) || !isInteractive()) {
         printLine(promptText);
@@ -401,6 +406,7 @@ void OdqConsole::printLine(const QString &text)
     }
     if (!m_panel)
         return;
+    m_lastLine = text;
     QString line = text;
     if (!m_panel->atLineStart())
         line.prepend(QLatin1Char('\n'));
@@ -448,25 +454,33 @@ void OdqConsole::runScript(const QString &fileName)
         throw SilentCancel();
     }
     const ScriptFile script = readScriptFile(fileName);
+    QString refusal;
     switch (script.status) {
     case ScriptFile::Read:
         break;
+    case ScriptFile::Cancelled:
+        throw SilentCancel();
     case ScriptFile::NotFound:
-        printLine(tr("Script file \"%1\" was not found.").arg(fileName));
-        return;
+        refusal = tr("Script file \"%1\" was not found.").arg(fileName);
+        break;
     case ScriptFile::NotRegular:
-        printLine(tr("The script \"%1\" is not run: it is not a regular file.").arg(fileName));
-        return;
+        refusal = tr("The script \"%1\" is not run: it is neither a regular file nor a pipe.").arg(fileName);
+        break;
     case ScriptFile::TooLarge:
-        printLine(tr("The script \"%1\" is not run: it is larger than %2 MiB.")
+        refusal = tr("The script \"%1\" is not run: it is larger than %2 MiB.")
                       .arg(fileName)
-                      .arg(kMaxScriptBytes / (1024 * 1024)));
-        return;
+                      .arg(kMaxScriptBytes / (1024 * 1024));
+        break;
     case ScriptFile::Unreadable:
-        printLine(tr("Cannot read the script file \"%1\": %2.").arg(fileName, script.reason));
-        return;
+        refusal = tr("Cannot read the script file \"%1\": %2.").arg(fileName, script.reason);
+        break;
     case ScriptFile::NotText:
-        printLine(tr("The script \"%1\" is not run: it is not text (%2).").arg(fileName, script.reason));
+        refusal = tr("The script \"%1\" is not run: it is not text (%2).").arg(fileName, script.reason);
+        break;
+    }
+    if (!refusal.isEmpty()) {
+        printLine(refusal);
+        reportRunFailure(refusal);
         return;
     }
 
@@ -479,13 +493,15 @@ void OdqConsole::runScript(const QString &fileName)
 
     const QStringList lines = splitCommandLines(script.text);
     for (const QString &line : lines) {
-        // A cancelled line, or a "^C" command from outside, ends the script.
-        if (m_cancelRequested)
+        // A cancelled line, a "^C" command from outside or a signal ends the
+        // script before its next line: the lines run without the event loop,
+        // which hears of the signal only once the script has ended.
+        if (m_cancelRequested || odCancelRequested())
             throw SilentCancel();
         if (runLine(line, true) == RunResult::Cancelled) {
             // Nobody can answer what the command asked: a run without a
             // person ends rather than wait for one.
-            if (!isInteractive() && !m_cancelRequested)
+            if (!isInteractive() && !m_cancelRequested && !odCancelRequested())
                 endUnanswerableRun(tr("Nobody can answer in this run: the script \"%1\" stopped at the cancelled "
                                       "command \"%2\"; the program ends as on SIGTERM.")
                                        .arg(fileName, line.trimmed()));
@@ -527,8 +543,10 @@ void OdqConsole::closeMainWindow()
             window = app->activeMainWindow();
     // Closing unloads this module; the queued call runs from the event loop
     // with no code of the module on the stack.
-    if (window)
+    if (window) {
+        m_closing = true;
         QTimer::singleShot(0, window, SLOT(close()));
+    }
 }
 
 // ---------------------------------------------------------------- databases
@@ -658,6 +676,7 @@ void OdqConsole::openDrawing(const QString &fileName)
     OdSmartPtr<OdDbHostAppServices> services = hostServices();
     if (services.isNull()) {
         printLine(tr("Cannot open \"%1\": no drawing format is available.").arg(fileName));
+        reportRunFailure(m_lastLine);
         return;
     }
     const int open = drawingOfFile(fileName, -1);
@@ -679,8 +698,11 @@ void OdqConsole::openDrawing(const QString &fileName)
     OdDbDatabasePtr database;
     try {
         database = services->readFile(toOdString(fileName));
+    } catch (const OdEdCancel &) {
+        throw; // a signal cancelled the read, and with it the command
     } catch (const OdError &error) {
         printLine(tr("Cannot open \"%1\": %2").arg(fileName, toQString(error.description())));
+        reportRunFailure(m_lastLine);
         return;
     }
     m_drawings.append(Drawing{database, fileName, QFileInfo(fileName).fileName(), identity});
@@ -760,15 +782,18 @@ bool OdqConsole::closeDrawing(int index, bool ask, ConsoleUserIO *io)
         }
         if (answer == SaveAnswer::Yes) {
             bool saved = false;
+            bool chosen = true;
             try {
                 saved = saveDrawing(index, false, QString());
             } catch (const OdEdCancel &) {
-                // No file chosen for a drawing without one.
+                chosen = false; // no file chosen for a drawing without one
             }
             index = drawingIndex(held.get());
             if (index < 0)
                 return true;
             if (!saved) {
+                if (chosen)
+                    reportRunFailure(m_lastLine);
                 printLine(tr("\"%1\" stays open.").arg(title));
                 return false;
             }
@@ -937,7 +962,10 @@ bool OdqConsole::saveCurrentDrawing(bool saveAs, const QString &name)
         printLine(tr("No drawing is open."));
         return false;
     }
-    return saveDrawing(m_current, saveAs, name);
+    if (saveDrawing(m_current, saveAs, name))
+        return true;
+    reportRunFailure(m_lastLine);
+    return false;
 }
 
 bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
@@ -1098,7 +1126,7 @@ void OdqConsole::endUnanswerableRun(const QString &why)
     requestCancel();
     // The application ends the run as on SIGTERM once the commands have ended.
     if (IqApplication *app = getIqApplication())
-        app->refreshObjects(QString::fromLatin1(kUnanswerableRunEvent), why, "1endRun(const QString&)");
+        app->refreshObjects(QStringLiteral(IqUnanswerableRunEvent), why, "1endRun(const QString&, const QString&)");
 }
 
 bool OdqConsole::isCommandLineVisible()

@@ -58,8 +58,9 @@ public:
     // Asks for a drawing to open in the application services' file dialog;
     // raises OdEdCancel when none is chosen.
     QString chooseFileToOpen();
-    // Runs the non-empty lines of a script file (UTF-8, or UTF-16 after its
-    // byte-order mark) as commands, in order; a file that is not text is not run.
+    // Runs the non-empty lines of a script file or pipe (UTF-8, or UTF-16
+    // after its byte-order mark) as commands, in order; a file that is not
+    // text is not run. A cancel request or a signal ends it before its next line.
     void runScript(const QString &fileName);
     void setCommandLineVisible(bool visible);
     // Shows the command line with room for its history, scrolled to the end.
@@ -198,5 +199,7 @@ private:
     bool m_cancelRequested = false;
     bool m_closeWhenIdle = false;
     bool m_unanswered = false;  // endUnanswerableRun has ended this run
+    bool m_closing = false;     // closeMainWindow has been asked to close the main window
+    QString m_lastLine;         // the line printLine printed last, for the failure it names
     QElapsedTimer m_clock;      // posted commands fall due on it
 };

@@ -16,11 +16,13 @@
 // fixed multiple of the file's size: real drawings stay below it, while a
 // file of many tiny records (each costing far more than its few bytes) is
 // refused before it exhausts the memory. The progress meter of the database's
-// services follows the share of the bytes read.
+// services follows the share of the bytes read. A cancel request (a signal,
+// say) ends the read within a few thousand groups with OdEdCancel.
 #include "DbDatabase.h"
 #include "DbHostAppServices.h"
 #include "DbSymbolTable.h"
 #include "DbLayout.h"
+#include "OdCancelRequest.h"
 
 #include <algorithm>
 #include <charconv>
@@ -59,6 +61,7 @@ public:
         unsigned codeEnd = kOdDxfCommonEnd;
         unsigned valueEnd = kOdDxfCommonEnd;
         while (!m_sawEof && nextLine(codeLine, codeEnd)) {
+            checkCancel();
             if (m_pos >= m_nextStepAt) {
                 meter.advanceTo(m_pos, m_data.size());
                 m_nextStepAt = nextStepAt();
@@ -152,6 +155,19 @@ private:
     }
 
     static constexpr OdUInt64 kAllocationOverhead = 16;
+
+    // Groups read between two looks at the cancel request: a look costs a
+    // load, and a thousand groups take well under a millisecond.
+    static constexpr unsigned kGroupsPerCancelCheck = 1024;
+
+    void checkCancel()
+    {
+        if (++m_groupsSinceCheck < kGroupsPerCancelCheck)
+            return;
+        m_groupsSinceCheck = 0;
+        if (odCancelRequested())
+            throw OdEdCancel();
+    }
 
     [[noreturn]] static void fail(int line, const std::string &what)
     {
@@ -540,6 +556,7 @@ private:
     Pending m_pending = Pending::None;
     bool m_inSection = false;
     bool m_sawEof = false;
+    unsigned m_groupsSinceCheck = 0;
     bool m_paddingSeen = false;
     bool m_crLf = false; // whether most lines end in CR LF
     // After a section's 0/ENDSEC, until the next record: that section, and the

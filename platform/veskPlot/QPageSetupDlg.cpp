@@ -332,10 +332,13 @@ bool QPageSetupDlg::pickWindow(OdDbPlotSettings *settings)
 
 void QPageSetupDlg::plot(const OdDbPlotSettings &settings)
 {
+    m_plottedFile.clear();
+    m_plotError.clear();
     const QString device = toQString(settings.getPlotCfgName());
     if (device != pdfDeviceName()) {
+        m_plotError = tr("No plot device is chosen; nothing was plotted.");
         if (m_io)
-            m_io->putString(toOdString(tr("No plot device is chosen; nothing was plotted.")));
+            m_io->putString(toOdString(m_plotError));
         return;
     }
     OdDbDatabase *drawing = m_settings->database();
@@ -357,6 +360,7 @@ void QPageSetupDlg::plot(const OdDbPlotSettings &settings)
     fileName = plotFileName(fileName, drawing, &error);
     if (fileName.isEmpty() || !mayReplace(fileName, parentWidget(), tr("Plot"), &error)) {
         // Refused by the rules or by the user: said where the name was given.
+        m_plotError = error;
         if (m_io)
             m_io->putString(toOdString(error));
         return;
@@ -367,6 +371,7 @@ void QPageSetupDlg::plot(const OdDbPlotSettings &settings)
             m_io->putString(toOdString(tr("Plotted to %1").arg(QDir::toNativeSeparators(fileName))));
         return;
     }
+    m_plotError = error;
     if (m_io)
         m_io->putString(toOdString(error));
     vesk_qt_ui_core::ModalRequest request;

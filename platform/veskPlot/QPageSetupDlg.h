@@ -49,6 +49,9 @@ public:
     CallFrom callFrom() const { return m_from; }
     // The file the last plot went to; empty when nothing was plotted.
     QString plottedFile() const { return m_plottedFile; }
+    // Why the last plot wrote nothing, as the user was told; empty when it
+    // plotted or was cancelled at its file name.
+    QString plotError() const { return m_plotError; }
 
     // Writes the choices into the plot settings, then plots when opened from plot.
     void accept() override;
@@ -73,6 +76,7 @@ private:
     OdEdUserIO *m_io;
     CallFrom m_from;
     QString m_plottedFile;
+    QString m_plotError;
     QComboBox *m_device;
     QComboBox *m_paper;
     QComboBox *m_area;

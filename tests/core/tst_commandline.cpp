@@ -11,6 +11,8 @@ private slots:
     void queued();
     void rejected_data();
     void rejected();
+    void unknownOptions_data();
+    void unknownOptions();
 };
 
 void CommandLineTest::queued_data()
@@ -92,6 +94,39 @@ void CommandLineTest::rejected()
     QStringList refused;
     QCOMPARE(queuedCommands(args, &refused), commands);
     QCOMPARE(refused, rejected);
+}
+
+// An argument in a drawing's place that starts with "--" is an option the
+// command line does not know: it is named, not opened; a script or view of
+// that name is still taken.
+void CommandLineTest::unknownOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QStringList>("unknown");
+
+    QTest::newRow("--version") << QStringList{"--version"} << QStringList{} << QStringList{"--version"};
+    QTest::newRow("between drawings") << QStringList{"a.dxf", "--help", "b.dxf"}
+                                      << QStringList{"open \"a.dxf\"", "open \"b.dxf\""} << QStringList{"--help"};
+    QTest::newRow("a lone --") << QStringList{"--"} << QStringList{} << QStringList{"--"};
+    QTest::newRow("script named like an option") << QStringList{"/b", "--x.scr"} << QStringList{"script \"--x.scr\""}
+                                                 << QStringList{};
+    QTest::newRow("view named like an option") << QStringList{"a.dxf", "/v", "--top"}
+                                               << QStringList{"open \"a.dxf\"", "view restore \"--top\""} << QStringList{};
+    QTest::newRow("one dash is a drawing") << QStringList{"-plan.dxf"} << QStringList{"open \"-plan.dxf\""}
+                                           << QStringList{};
+}
+
+void CommandLineTest::unknownOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, commands);
+    QFETCH(QStringList, unknown);
+    QStringList rejected;
+    QStringList found;
+    QCOMPARE(queuedCommands(args, &rejected, &found), commands);
+    QCOMPARE(found, unknown);
+    QVERIFY(rejected.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(CommandLineTest)

@@ -3,6 +3,8 @@
 // It appends "key=value" lines to the file QD_RESCUE_RECORD and gives:
 // - the command `tstradius <r>`: the first circle of the current drawing gets
 //   the radius r, as the palette would set it; records "edited=<r>";
+// - the command `tstraise <n>`: raises the signal n at the program, as a
+//   terminal or the system would, and returns once its handler has run;
 // - the command `tstbusy`: records "busy=1" and asks for input; once that is
 //   cancelled ("cancelled=1") it keeps running until the file QD_RESCUE_RELEASE
 //   exists, then sets the radius QD_RESCUE_LATE_RADIUS and ends ("released=1");
@@ -86,6 +88,12 @@ void radiusCommand(OdEdCommandContext *context)
     record(QStringLiteral("edited"), setRadius(radius) ? radius : QStringLiteral("no circle"));
 }
 
+void raiseCommand(OdEdCommandContext *context)
+{
+    const int signal = QString::fromStdWString(context->userIO()->getString(OdString(L"Signal: ")).str()).toInt();
+    ::raise(signal);
+}
+
 void busyCommand(OdEdCommandContext *context)
 {
     record(QStringLiteral("busy"), QStringLiteral("1"));
@@ -111,6 +119,7 @@ public:
         OdEdCommandStack *stack = odedRegCmds();
         stack->addCommand(OdRxObjectImpl<RescueCommand>::createObject(L"tstradius", radiusCommand));
         stack->addCommand(OdRxObjectImpl<RescueCommand>::createObject(L"tstbusy", busyCommand));
+        stack->addCommand(OdRxObjectImpl<RescueCommand>::createObject(L"tstraise", raiseCommand));
         if (qEnvironmentVariableIntValue("QD_RESCUE_TERM_AT_SHOW") == 1)
             m_showWatcher.reset(new ShowWatcher);
         if (qEnvironmentVariableIntValue("QD_RESCUE_DIALOG_EXIT") == 1)

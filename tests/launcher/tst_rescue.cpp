@@ -425,10 +425,10 @@ void RescueTest::runWithoutAPerson_data()
     QTest::newRow("close with a changed drawing")
         << change.arg(44) + "close\nqsave\n" << "QD_NONINTERACTIVE=1" << 1
         << "Nobody can answer in this run: \"plan.dxf\" was not closed" << 44.0 << 5.0;
-    // A refusal that is the command's answer is no cancel: the script goes on.
-    QTest::newRow("plot onto an existing PDF refused")
-        << change.arg(43) + "plot \"<work>/sheet\"\nplot \"<work>/sheet\"\nqsave\nquit\n" << "QD_NONINTERACTIVE=1" << 0
-        << "" << 0.0 << 43.0;
+    // The plot dialog that nobody answers cancels the command.
+    QTest::newRow("plot, its dialog unanswered")
+        << change.arg(43) + "plot \"<work>/sheet\"\nqsave\nquit\n" << "QD_NONINTERACTIVE=1" << 1
+        << "the script \"<work>/session.scr\" stopped at the cancelled command \"plot \"<work>/sheet\"\"" << 43.0 << 5.0;
 }
 
 // A batch run never waits for a person: a script stopped on a cancelled

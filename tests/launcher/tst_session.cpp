@@ -579,7 +579,9 @@ void SessionTest::batchSaveAsKeepsAnExistingFile()
     writeFile(other, "precious\n");
     const Run r = run(QStringLiteral("open \"%1\"\nsaveas \"other.dxf\"\nsaveas \"fresh.dxf\"\nquit\n").arg(plan),
                       {"QD_NONINTERACTIVE=1"});
-    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    // The refused save is a failure of the run: named at the end, exit code 2.
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 2, qPrintable(r.errors));
+    QVERIFY2(r.errors.contains(QStringLiteral("Failed: Cannot save as \"%1\": ").arg(other)), qPrintable(r.errors));
     QVERIFY2(r.output.contains(QStringLiteral("Cannot save as \"%1\": \"other.dxf\" exists already, and nobody can "
                                               "answer whether to replace it.\n")
                                    .arg(other)),

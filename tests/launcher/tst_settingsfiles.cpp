@@ -59,11 +59,13 @@ private:
     {
         int exitCode = -1;
         QProcess::ExitStatus status = QProcess::CrashExit;
-        QString output;
+        QString output;         // standard output, then standard error
+        QString standardOutput; // a run without a person mirrors the command line here
+        QString errors;         // standard error
     };
-    // Starts the program offscreen with a script that quits, and waits until it ends by itself;
-    // `env` adds NAME=value pairs.
-    Run startAndQuit(const QStringList &env = {});
+    // Starts the program of `folder` (the test's own when empty) offscreen with a script that
+    // quits, and waits until it ends by itself; `env` adds NAME=value pairs.
+    Run startAndQuit(const QStringList &env = {}, const QString &folder = QString());
 
     QString m_bin;
     QTemporaryDir m_temp;
@@ -87,25 +89,27 @@ void SettingsFilesTest::init()
     QVERIFY(QDir().mkpath(configFolder()));
 }
 
-SettingsFilesTest::Run SettingsFilesTest::startAndQuit(const QStringList &env)
+SettingsFilesTest::Run SettingsFilesTest::startAndQuit(const QStringList &env, const QString &folder)
 {
+    const QString program = folder.isEmpty() ? m_folder : folder;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("QD_MESSAGE_LOG", m_folder + "/messages.log");
+    environment.insert("QD_MESSAGE_LOG", program + "/messages.log");
     for (const QString &pair : env)
         environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
     process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setWorkingDirectory(m_folder);
-    process.start(m_folder + "/quadrel", {"/b", m_folder + "/quit.scr"});
+    process.setWorkingDirectory(program);
+    process.start(program + "/quadrel", {"/b", m_folder + "/quit.scr"});
     Run run;
     if (!process.waitForStarted(-1))
         return run;
     process.waitForFinished(-1);
     run.exitCode = process.exitCode();
     run.status = process.exitStatus();
-    run.output = QString::fromLocal8Bit(process.readAll());
+    run.standardOutput = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.errors = QString::fromLocal8Bit(process.readAllStandardError());
+    run.output = run.standardOutput + run.errors;
     return run;
 }
 
@@ -251,28 +255,54 @@ void SettingsFilesTest::earlierFileIsReadUnchanged()
 }
 
 // No file the program keeps can be written at the close (a disk without room): each failure
-// reaches the user once, the panel layout's on the command line (which a run without a person
-// mirrors to standard output) like the others.
+// reaches the user once, each where it can: in the status journal, and on the command line while
+// there is one (which a run without a person mirrors to standard output), else on standard
+// error. Each channel is read by itself: the journal as the test's start-up module wrote it down
+// when the application object went.
 void SettingsFilesTest::everyFailedWriteIsReportedOnce()
 {
     QVERIFY(QDir().mkpath(QDir::homePath() + "/Odq/prop")); // the category order is kept there
+    const QString folder = m_temp.filePath("journal-program");
+    if (!QFileInfo::exists(folder + "/quadrel")) {
+        QVERIFY(fillProgramFolder(m_bin, folder, {"quadrel.ini"}));
+        QVERIFY(addStartupModule(folder, QStringLiteral(JOURNAL_DIR "/tstJournal.dll")));
+    }
+    const QString journalFile = m_temp.filePath("journal.txt");
+    QFile::remove(journalFile);
     Run run;
     {
         FileSizeLimit limited(64);
         QVERIFY(limited.isSet());
-        run = startAndQuit({"QD_NONINTERACTIVE=1"});
+        run = startAndQuit({"QD_NONINTERACTIVE=1", "QD_JOURNAL_FILE=" + journalFile}, folder);
     }
     QVERIFY2(run.status == QProcess::NormalExit, qPrintable(run.output));
+    const QString journal = QString::fromUtf8(kvfixtures::contents(journalFile));
+    QVERIFY2(!journal.isEmpty(), qPrintable(journalFile));
     const QString config = configFolder();
-    const QStringList failures{
-        QStringLiteral("The panel layout is not saved to \"%1/Mereton/Quadrel/panel_state.xml\": ").arg(config),
-        QStringLiteral("The settings are not saved to \"%1/Mereton/Quadrel.conf\": ").arg(config),
-        QStringLiteral("The category order is not saved to \"%1/Odq/prop/prop_categories.txt\": ").arg(QDir::homePath()),
-        QStringLiteral("kvicore: cannot write the profile %1/Mereton/Quadrel-profile.ini: ").arg(config),
-        QStringLiteral("The system variables could not be saved to the profile; the previous profile is kept."),
+    enum Channel { CommandLine, StandardError };
+    const struct
+    {
+        QString text;
+        Channel channel;
+        bool journaled;
+    } failures[] = {
+        {QStringLiteral("The panel layout is not saved to \"%1/Mereton/Quadrel/panel_state.xml\": ").arg(config), CommandLine,
+         true},
+        {QStringLiteral("The settings are not saved to \"%1/Mereton/Quadrel.conf\": ").arg(config), CommandLine, true},
+        {QStringLiteral("The category order is not saved to \"%1/Odq/prop/prop_categories.txt\": ").arg(QDir::homePath()),
+         CommandLine, true},
+        {QStringLiteral("kvicore: cannot write the profile %1/Mereton/Quadrel-profile.ini: ").arg(config), StandardError,
+         false},
+        {QStringLiteral("The system variables could not be saved to the profile; the previous profile is kept."),
+         StandardError, true},
     };
-    for (const QString &failure : failures)
-        QVERIFY2(run.output.count(failure) == 1, qPrintable(failure + "\n" + run.output));
+    for (const auto &failure : failures) {
+        const QString &where = failure.channel == CommandLine ? run.standardOutput : run.errors;
+        const QString &elsewhere = failure.channel == CommandLine ? run.errors : run.standardOutput;
+        QVERIFY2(where.count(failure.text) == 1, qPrintable(failure.text + "\n---\n" + where));
+        QVERIFY2(!elsewhere.contains(failure.text), qPrintable(failure.text + "\n---\n" + elsewhere));
+        QVERIFY2(journal.count(failure.text) == (failure.journaled ? 1 : 0), qPrintable(failure.text + "\n---\n" + journal));
+    }
 }
 
 // Instances that end together (SIGTERM to each, as at log-out) write one settings file in

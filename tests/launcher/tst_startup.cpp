@@ -196,9 +196,11 @@ static bool holdsFile(qint64 pid, const QString &path)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(path.toUtf8());
 }
 
-// SIGTERM while a big drawing is being read: nothing but painting runs inside
-// the read, so the close waits until the drawing is open and the program then
-// ends normally.
+// SIGTERM while a big drawing is being read: the read stops, and the program
+// ends normally. (A person's run: in a run without a person an open that
+// ends before the signal would leave nothing to do and end the run itself.)
+// The waits are bounds far beyond what the program needs, also on a loaded
+// machine, not measures of its speed.
 void StartupTest::terminationDuringOpen()
 {
     const QString folder = makeProgramFolder();
@@ -212,10 +214,10 @@ void StartupTest::terminationDuringOpen()
     }
     writeFile(drawing, text + "0\nENDSEC\n0\nEOF\n");
     QProcess process;
-    start(process, folder, {drawing}, {});
+    start(process, folder, {drawing}, {"QD_MESSAGE_LOG="});
     // The read is under way while the program holds the drawing's file.
     bool reading = false;
-    QDeadlineTimer deadline(120000);
+    QDeadlineTimer deadline(300000);
     while (!reading && !deadline.hasExpired() && process.state() == QProcess::Running) {
         reading = holdsFile(process.processId(), drawing);
         if (!reading)
@@ -223,7 +225,7 @@ void StartupTest::terminationDuringOpen()
     }
     QVERIFY2(reading, qPrintable(QString::fromLocal8Bit(process.readAll())));
     process.terminate();
-    QVERIFY(process.waitForFinished(120000));
+    QVERIFY(process.waitForFinished(300000));
     const QString output = QString::fromLocal8Bit(process.readAll());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
 }
@@ -298,7 +300,8 @@ QMap<QString, QString> StartupTest::startRecording(QProcess &process, const QStr
 // What start-up leaves behind once the event loop runs: the numeric locale
 // is "C" (also when the tests run under a comma-decimal locale), OSMODE comes
 // from the application variables, the status text reached the journal, and
-// "open" is queued only when the command line queued nothing.
+// "open" is queued only when the command line queued nothing. A person's run:
+// it stays until the test has looked.
 void StartupTest::startupLeavesItsState_data()
 {
     QTest::addColumn<bool>("withScript");
@@ -343,7 +346,7 @@ void StartupTest::startupLeavesItsState()
     QProcess process;
     const QStringList args = withScript ? QStringList{"/b", folder + "/dir with blank/s.scr"} : QStringList{};
     const QMap<QString, QString> record =
-        startRecording(process, folder, args, withScript ? "commandline|" : "open");
+        startRecording(process, folder, args, withScript ? "commandline|" : "open", {"QD_MESSAGE_LOG="});
     process.kill();
     process.waitForFinished();
     QFile::remove(userCopy);
@@ -359,7 +362,8 @@ void StartupTest::startupLeavesItsState()
 }
 
 // SIGTERM closes the window as a person would: the close sequence runs, the
-// window geometry is saved and the program ends normally.
+// window geometry is saved and the program ends normally. (A person's run: the
+// open asks in its file dialog; with nobody to answer the run would end itself.)
 void StartupTest::terminationClosesTheWindow()
 {
     const QString folder = makeRecordingFolder();
@@ -368,7 +372,7 @@ void StartupTest::terminationClosesTheWindow()
     QFile::remove(settings);
     QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Mereton/Quadrel.conf");
     QProcess process;
-    const QMap<QString, QString> record = startRecording(process, folder, {}, "open");
+    const QMap<QString, QString> record = startRecording(process, folder, {}, "open", {"QD_MESSAGE_LOG="});
     QVERIFY2(record.contains("ready"), qPrintable(QString::fromLocal8Bit(process.readAll())));
     process.terminate();
     QVERIFY(process.waitForFinished(60000));
@@ -428,7 +432,8 @@ void StartupTest::scriptedSessionKeepsWindowState()
 }
 
 // A named pipe given as the drawing: the open is refused at once with a message on the
-// command line that says what stands there, and the program goes on and ends normally.
+// command line that says what stands there, and the program goes on (a person's run) and
+// ends normally.
 void StartupTest::pipeNamedAsDrawing()
 {
     const QString folder = makeRecordingFolder();
@@ -436,7 +441,7 @@ void StartupTest::pipeNamedAsDrawing()
     const QString pipe = folder + "/x.dxf";
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QProcess process;
-    const QMap<QString, QString> record = startRecording(process, folder, {pipe}, "Cannot open");
+    const QMap<QString, QString> record = startRecording(process, folder, {pipe}, "Cannot open", {"QD_MESSAGE_LOG="});
     process.terminate();
     QVERIFY(process.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(process.readAll());

@@ -457,7 +457,14 @@ void CommandsTest::plottingDialogs()
             pageSetupLayout = layout.isNull() ? QString() : qs(layout->getLayoutName());
         }
     };
-    run(qPrintable(command), drawing.get());
+    // A plot dialog left without OK cancels the command.
+    bool cancelled = false;
+    try {
+        run(qPrintable(command), drawing.get());
+    } catch (const OdEdCancel &) {
+        cancelled = true;
+    }
+    QCOMPARE(cancelled, command == "plot" && answer != QDialog::Accepted);
     QCOMPARE(m_dialogs, QStringList{dialog});
     QCOMPARE(m_dialogParents, QList<QWidget *>{nullptr});
     QCOMPARE(viewSystem.refreshes, refreshes);
@@ -515,7 +522,8 @@ void CommandsTest::printRunsPlot_data()
     QTest::newRow("without drawing") << "none" << 122;
     QTest::newRow("on another database") << "other" << 3;
     QTest::newRow("without view system") << "drawing" << 4;
-    QTest::newRow("plots") << "view system" << -1;
+    // The plot dialog, answered with Cancel, cancels the command.
+    QTest::newRow("plots") << "view system" << int(eUserBreak);
 }
 
 // With a main window, "print" fails exactly as "plot" does.
@@ -547,7 +555,7 @@ void CommandsTest::printRunsPlot()
             thrown = e.code();
         }
         QCOMPARE(thrown, code);
-        if (code < 0) {
+        if (code == eUserBreak) {
             // With the main window, page setup edits in the application's plot dialog.
             QCOMPARE(m_dialogs, QStringList{"OdqPlotDialog"});
             QCOMPARE(m_dialogParents, QList<QWidget *>{&window});

@@ -4,6 +4,7 @@
 // lines at their lineweights and the dashed ones dashed; the drawing itself, other suffixes and an existing plot
 // are never written over.
 #include "DbTestDrawings.h"
+#include "FileSizeLimit.h"
 #include "LineMeasures.h"
 #include "PdfPages.h"
 #include "ProgramFolder.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
 #include <sys/stat.h>
 #include "EventWait.h"
 
@@ -40,8 +42,11 @@ QByteArray sampleBytes()
 
 // Runs the program from `folder` (made with the plot driver as its start-up module) on `drawing`
 // with the script `script`, offscreen, until it ends; the driver writes the command line's history
-// to `history`. Empty when the program ran and ended with 0, else what went wrong.
-QString runProgram(const QString &folder, const QString &drawing, const QString &script, const QString &history)
+// to `history`, its output (standard output and error) to `output` when given; with a
+// `sizeLimit`, the program writes no file past that many bytes (a full disk). Empty when the
+// program ran and ended with `exitCode`, else what went wrong.
+QString runProgram(const QString &folder, const QString &drawing, const QString &script, const QString &history,
+                   int exitCode = 0, QString *output = nullptr, rlim_t sizeLimit = 0)
 {
     const QString bin = qEnvironmentVariable("QD_BIN_DIR");
     if (!fillProgramFolder(bin, folder, {QStringLiteral("quadrel.ini")})
@@ -55,17 +60,25 @@ QString runProgram(const QString &folder, const QString &drawing, const QString 
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(folder);
-    process.start(folder + "/quadrel", {drawing, "/b", script});
-    if (!process.waitForStarted(kEventWait))
-        return QStringLiteral("the program did not start");
+    {
+        // The program inherits the limit; the test only starts it meanwhile.
+        std::unique_ptr<FileSizeLimit> limit(sizeLimit ? new FileSizeLimit(sizeLimit) : nullptr);
+        if (limit && !limit->isSet())
+            return QStringLiteral("the file size limit could not be set");
+        process.start(folder + "/quadrel", {drawing, "/b", script});
+        if (!process.waitForStarted(kEventWait))
+            return QStringLiteral("the program did not start");
+    }
     if (!process.waitForFinished(kEventWait)) {
         process.kill();
         process.waitForFinished();
         return "the program did not end: " + QString::fromLocal8Bit(process.readAll());
     }
-    const QString output = QString::fromLocal8Bit(process.readAll());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return "the program failed: " + output;
+    const QString text = QString::fromLocal8Bit(process.readAll());
+    if (output)
+        *output = text;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != exitCode)
+        return QStringLiteral("the program ended with %1: ").arg(process.exitCode()) + text;
     return QString();
 }
 
@@ -87,6 +100,7 @@ class PlotRunTest : public QObject
     Q_OBJECT
 private slots:
     void scriptedPlotsHoldTheDrawing();
+    void plotOntoAFullDisk();
     void plotDrawsLineweightsAndDashes();
 };
 
@@ -112,8 +126,13 @@ void PlotRunTest::scriptedPlotsHoldTheDrawing()
                                   .arg(work)
                                   .toUtf8()));
 
-    const QString failure = runProgram(folder, drawing, script, work + "/history.txt");
+    // The plots that wrote nothing are failures of the run: named at its end, exit code 2.
+    QString output;
+    const QString failure = runProgram(folder, drawing, script, work + "/history.txt", 2, &output);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(output.count(QStringLiteral("\nFailed: ")), 3);
+    QVERIFY2(output.contains(QStringLiteral("Failed: %1/sample.pdf exists; a run without a person to ask never replaces it").arg(work)),
+             qPrintable(output));
 
     const QString history = QString::fromUtf8(contentOf(work + "/history.txt"));
     QVERIFY2(history.contains(QStringLiteral("Plotted to %1/sample.pdf").arg(work)), qPrintable(history));
@@ -147,6 +166,27 @@ void PlotRunTest::scriptedPlotsHoldTheDrawing()
         QVERIFY2(inkNear(page, toPage.map(world), 3), qPrintable(QStringLiteral("%1,%2").arg(world.x()).arg(world.y())));
     for (const QPointF &world : {QPointF(30, 40), QPointF(45, 62)})
         QVERIFY2(!inkNear(page, toPage.map(world), 1), qPrintable(QStringLiteral("%1,%2").arg(world.x()).arg(world.y())));
+}
+
+// A plot that cannot be written whole (a full disk) leaves no file, and the run without a person
+// names it at its end and ends with 2.
+void PlotRunTest::plotOntoAFullDisk()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString work = temp.filePath("work");
+    QVERIFY(QDir().mkpath(work));
+    const QString drawing = work + "/sample.dxf";
+    QVERIFY(writeFile(drawing, sampleBytes()));
+    const QString script = work + "/plot.scr";
+    QVERIFY(writeFile(script, "plot \"\"\nquit\n"));
+    QString output;
+    const QString failure =
+        runProgram(temp.filePath("program"), drawing, script, work + "/history.txt", 2, &output, 1024);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(output.count(QStringLiteral("\nFailed: ")), 1);
+    QVERIFY(!QFileInfo::exists(work + "/sample.pdf"));
+    QCOMPARE(contentOf(drawing), sampleBytes());
 }
 
 void PlotRunTest::plotDrawsLineweightsAndDashes()

@@ -7,6 +7,7 @@
 
 #include <DbHostAppServices.h>
 #include <EdCommand.h>
+#include <OdCancelRequest.h>
 #include <QVeskModal.h>
 #include <RxDynamicLinker.h>
 
@@ -20,8 +21,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -198,6 +202,8 @@ private slots:
     void script();
     void scriptThatIsNoTextFile_data();
     void scriptThatIsNoTextFile();
+    void scriptFromPipe_data();
+    void scriptFromPipe();
     void scriptNameWithBlanks_data();
     void scriptNameWithBlanks();
     void longLineIsShownCapped_data();
@@ -315,6 +321,8 @@ void ZtConsoleTest::initTestCase()
     });
     addCommand(L"fail", [](OdEdCommandContext *) { throw OdError(OdString(L"The drawing is read-only.")); });
     addCommand(L"cancelme", [](OdEdCommandContext *) { throw OdEdCancel(); });
+    // As a signal handler does.
+    addCommand(L"requestcancel", [](OdEdCommandContext *) { odRequestCancel(); });
     addCommand(L"throwstd", [](OdEdCommandContext *) { throw std::runtime_error("out of paper"); });
     addCommand(L"stoploop", [this](OdEdCommandContext *) {
         if (m_loop)
@@ -333,6 +341,7 @@ void ZtConsoleTest::init()
 
 void ZtConsoleTest::cleanup()
 {
+    odClearCancelRequest();
     // No drawing stays open for the next test.
     if (console()) {
         for (OdRxObject *database : console()->openDatabases())
@@ -698,6 +707,8 @@ void ZtConsoleTest::script_data()
                                            << QStringList{"s1", "s2"} << "";
     QTest::newRow("a cancel stops it") << "d.scr" << QByteArray("record s1\ncancelme\nrecord s2\n")
                                        << QStringList{"s1"} << "";
+    QTest::newRow("a cancel request stops it before its next line")
+        << "d2.scr" << QByteArray("record s1\nrequestcancel\nrecord s2\n") << QStringList{"s1"} << "";
     QTest::newRow("prompts answered by the line") << "e.scr" << QByteArray("testargs x gamma\n")
                                                   << QStringList{"x|2"} << "";
     QTest::newRow("empty file") << "f.scr" << QByteArray() << QStringList{} << "";
@@ -742,7 +753,7 @@ void ZtConsoleTest::scriptThatIsNoTextFile_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a folder") << "folder" << "is not run: it is not a regular file.";
+    QTest::newRow("a folder") << "folder" << "is not run: it is neither a regular file nor a pipe.";
     QTest::newRow("over 16 MiB") << "large" << "is not run: it is larger than 16 MiB.";
 }
 
@@ -763,6 +774,45 @@ void ZtConsoleTest::scriptThatIsNoTextFile()
     console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
     QVERIFY(m_recorded.isEmpty());
     QVERIFY2(output().endsWith(QStringLiteral("The script \"%1\" %2\n").arg(path, shown)), qPrintable(output()));
+}
+
+void ZtConsoleTest::scriptFromPipe_data()
+{
+    // What a writer puts into the pipe (none: no writer comes); whether a
+    // cancel request is raised before the read; what runs.
+    QTest::addColumn<bool>("writer");
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QStringList>("recorded");
+    QTest::newRow("written and closed") << true << false << QStringList{"p1", "p2"};
+    QTest::newRow("no writer, a cancel request") << false << true << QStringList{};
+}
+
+// A script given as a pipe (`/b <(printf ...)`, a named pipe) is read to its
+// end once its writer has closed it; a cancel request ends the wait for one.
+void ZtConsoleTest::scriptFromPipe()
+{
+    QFETCH(bool, writer);
+    QFETCH(bool, cancelled);
+    QFETCH(QStringList, recorded);
+    const QString path = m_temp.filePath(QStringLiteral("pipe-%1.scr").arg(QTest::currentDataTag()).replace(' ', '-'));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    std::thread writing;
+    if (writer)
+        writing = std::thread([path] {
+            // Waits for the console to open the pipe for reading.
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)!::write(fd, "record p1\nrecord p2\n", 20);
+                ::close(fd);
+            }
+        });
+    if (cancelled)
+        odRequestCancel();
+    console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
+    if (writing.joinable())
+        writing.join();
+    QCOMPARE(m_recorded, recorded);
+    QVERIFY2(!output().contains(QStringLiteral("is not run")), qPrintable(output()));
 }
 
 void ZtConsoleTest::scriptNameWithBlanks_data()

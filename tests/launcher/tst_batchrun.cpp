@@ -1,0 +1,371 @@
+// Runs without a person, as scripts and converters start the program: a
+// signal stops a script before its next line, every run ends by itself, and
+// the exit code and standard error say how it went. The test's start-up
+// module (rescue_module.cpp) changes drawings and raises signals from inside
+// the program.
+#include "FileSizeLimit.h"
+#include "ProgramFolder.h"
+#include "SampleDrawing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+// Far beyond what a run needs, also on a loaded machine: a run that takes it hangs.
+constexpr int kRunBound = 300000;
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// The lines of `text` that start with `prefix`.
+QStringList linesStartingWith(const QString &text, const QString &prefix)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        if (line.startsWith(prefix))
+            lines << line;
+    return lines;
+}
+
+// Whether a process runs with `text` among its arguments.
+bool processWithArgument(const QString &text)
+{
+    const QByteArray wanted = QFile::encodeName(text);
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid.toInt() <= 0)
+            continue;
+        for (const QByteArray &argument : contentOf(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0'))
+            if (argument == wanted)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class BatchRunTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void signalStopsTheScript_data();
+    void signalStopsTheScript();
+    void failuresSetTheExitCode_data();
+    void failuresSetTheExitCode();
+    void runsWithNothingLeftEnd_data();
+    void runsWithNothingLeftEnd();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        QString output; // standard output: the command line's lines
+        QString errors; // standard error
+    };
+    // A new empty folder for one run: the program's working folder, with
+    // "data" (XDG_DATA_HOME) and "tmp" (TMPDIR).
+    QString freshWork(const QString &name);
+    // Starts `program` (the program of the test's folder when empty) with `args` in `work`,
+    // nobody to answer (QD_NONINTERACTIVE=1); `env` ("NAME=value") is added.
+    void start(QProcess &process, const QString &work, const QStringList &args, const QStringList &env = {},
+               const QString &program = QString());
+    // Waits for the program to end by itself (killing it when it has not after kRunBound).
+    static Run finish(QProcess &process);
+
+    QTemporaryDir m_temp;
+    QString m_folder;
+};
+
+void BatchRunTest::initTestCase()
+{
+    const QString bin = qEnvironmentVariable("QD_BIN_DIR");
+    QVERIFY2(QFile::exists(bin + "/quadrel"), qPrintable(bin));
+    QVERIFY(m_temp.isValid());
+    m_folder = m_temp.filePath(QStringLiteral("program"));
+    QVERIFY(fillProgramFolder(bin, m_folder, {QStringLiteral("quadrel.ini")}));
+    QVERIFY(addStartupModule(m_folder, QStringLiteral(RESCUE_DIR "/tstRescue.dll")));
+}
+
+QString BatchRunTest::freshWork(const QString &name)
+{
+    const QString work = m_temp.filePath(name);
+    QDir(work).removeRecursively();
+    if (!QDir().mkpath(work + QStringLiteral("/tmp")))
+        return QString();
+    return work;
+}
+
+void BatchRunTest::start(QProcess &process, const QString &work, const QStringList &args, const QStringList &env,
+                         const QString &program)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    e.remove("QD_MESSAGE_LOG");
+    e.insert("QD_NONINTERACTIVE", "1");
+    e.insert("XDG_DATA_HOME", work + "/data");
+    e.insert("TMPDIR", work + "/tmp");
+    e.insert("QD_RESCUE_RECORD", work + "/record.txt");
+    e.insert("QD_PROGRAM", m_folder + "/quadrel");
+    for (const QString &pair : env)
+        e.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    // The leak checker's thread tracer can crash reading the thread storage of
+    // threads that end while the program exits; it then checks without it.
+    if (e.contains("LSAN_OPTIONS"))
+        e.insert("LSAN_OPTIONS", e.value("LSAN_OPTIONS") + ":use_tls=0");
+    process.setProcessEnvironment(e);
+    process.setWorkingDirectory(work);
+    process.start(program.isEmpty() ? m_folder + "/quadrel" : program, args);
+    process.waitForStarted(30000);
+}
+
+BatchRunTest::Run BatchRunTest::finish(QProcess &process)
+{
+    if (!process.waitForFinished(kRunBound)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    Run result;
+    result.exitCode = process.exitCode();
+    result.status = process.exitStatus();
+    // The program names files by their bytes, which are UTF-8.
+    result.output = QString::fromUtf8(process.readAllStandardOutput());
+    result.errors = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void BatchRunTest::signalStopsTheScript_data()
+{
+    // The signal, and whether it comes from outside while the script waits
+    // for a pipe (else the script's own line raises it).
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("fromOutside");
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    QTest::newRow("SIGTERM from outside, a pipe awaited") << int(SIGTERM) << true;
+}
+
+// A script of 400 saveas lines, the drawing changed after the 20th, a signal
+// then: no line after it runs, the changed drawing goes to a recovery copy
+// (the script's closing `close N` would have dropped it), and the program
+// ends with 0.
+void BatchRunTest::signalStopsTheScript()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, fromOutside);
+    const QString work = freshWork(QStringLiteral("signal"));
+    const QString plan = work + QStringLiteral("/plan.dxf");
+    QVERIFY(QFile::copy(samplePath(), plan));
+    const QString out = work + QStringLiteral("/out");
+    QVERIFY(QDir().mkpath(out));
+    const QString gate = work + QStringLiteral("/gate.scr");
+    QCOMPARE(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+
+    QString script = QStringLiteral("open \"%1\"\n").arg(plan);
+    for (int i = 1; i <= 400; ++i) {
+        script += QStringLiteral("saveas \"%1/f%2\"\n").arg(out).arg(i, 3, 10, QLatin1Char('0'));
+        if (i == 20)
+            script += QStringLiteral("tstradius 61\n")
+                      + (fromOutside ? QStringLiteral("script \"%1\"\n").arg(gate) : QStringLiteral("tstraise %1\n").arg(signal));
+    }
+    script += QStringLiteral("close N\nquit\n");
+    QVERIFY(writeFile(work + "/job.scr", script.toUtf8()));
+
+    QProcess process;
+    start(process, work, {"/b", work + "/job.scr"});
+    if (fromOutside) {
+        // After the 20th file the drawing is changed (the test's module records it); the
+        // signal then comes before the script's next line or while it waits for the pipe.
+        const QString record = work + QStringLiteral("/record.txt");
+        while (process.state() == QProcess::Running && !contentOf(record).contains("edited=61"))
+            process.waitForFinished(20);
+        QVERIFY2(contentOf(record).contains("edited=61"), contentOf(record).constData());
+        ::kill(pid_t(process.processId()), signal);
+    }
+    const Run r = finish(process);
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 20);
+    QVERIFY2(!r.output.contains("f021"), qPrintable(r.output));
+    const QStringList copies = linesStartingWith(r.errors, QStringLiteral("Recovery copy written: "));
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(fileRadius(copies.first().section(": ", 1)), 61.0);
+    QCOMPARE(fileRadius(out + "/f020.dxf"), 5.0);
+    QCOMPARE(contentOf(plan), contentOf(samplePath()));
+}
+
+void BatchRunTest::failuresSetTheExitCode_data()
+{
+    // The script (<work>: the run's folder; <plan>: a copy of the sample
+    // there), drawings given before it, a file size limit (0: none), the exit
+    // code and the failures named on standard error at the end, in order.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("drawings");
+    QTest::addColumn<int>("sizeLimit");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("failures");
+    const QString open = QStringLiteral("open \"<plan>\"\n");
+    QTest::newRow("nothing fails") << open + "saveas \"<work>/copy\"\nquit\n" << QStringList{} << 0 << 0
+                                   << QStringList{};
+    QTest::newRow("a missing drawing") << "quit\n" << QStringList{"<work>/missing.dxf"} << 0 << 2
+                                       << QStringList{"Failed: Cannot open \"<work>/missing.dxf\": "};
+    QTest::newRow("a drawing that cannot be opened")
+        << "quit\n" << QStringList{"<work>/broken.dxf"} << 0 << 2
+        << QStringList{"Failed: Cannot open \"<work>/broken.dxf\": "};
+    QTest::newRow("saveas into a missing folder")
+        << open + "saveas \"<work>/nowhere/copy\"\nquit\n" << QStringList{} << 0 << 2
+        << QStringList{"Failed: Cannot save \"<work>/nowhere/copy.dxf\": the folder \"<work>/nowhere\" does not exist."};
+    QTest::newRow("saveas onto an existing file") << open + "saveas \"<work>/taken\"\nquit\n" << QStringList{} << 0 << 2
+                                                  << QStringList{"Failed: Cannot save as \"<work>/taken.dxf\": "};
+    QTest::newRow("saveas onto a full disk") << open + "saveas \"<work>/copy\"\nquit\n" << QStringList{} << 1024 << 2
+                                             << QStringList{"Failed: Cannot save \"<work>/copy.dxf\": "};
+    QTest::newRow("qsave onto a full disk") << open + "tstradius 9\nqsave\nquit N\n" << QStringList{} << 1024 << 2
+                                            << QStringList{"Failed: Cannot save \"<plan>\": "};
+    QTest::newRow("one line per failure")
+        << open + "saveas \"<work>/nowhere/a\"\nsaveas \"<work>/nowhere/b\"\nquit\n" << QStringList{"<work>/missing.dxf"}
+        << 0 << 2
+        << QStringList{"Failed: Cannot open \"<work>/missing.dxf\": ", "Failed: Cannot save \"<work>/nowhere/a.dxf\": ",
+                       "Failed: Cannot save \"<work>/nowhere/b.dxf\": "};
+    // Nobody answers the plot dialog: the command is cancelled, and the run ends as on a signal.
+    QTest::newRow("a plot nobody can answer") << open + "plot \"<work>/sheet\"\nquit\n" << QStringList{} << 0 << 1
+                                              << QStringList{};
+}
+
+// A run without a person that went to its end ends with 2 when an open, save
+// or plot failed, and names each failure on standard error at the end.
+void BatchRunTest::failuresSetTheExitCode()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, drawings);
+    QFETCH(int, sizeLimit);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, failures);
+    const QString work = freshWork(QStringLiteral("failures"));
+    const QString plan = work + QStringLiteral("/plan.dxf");
+    QVERIFY(QFile::copy(samplePath(), plan));
+    QVERIFY(QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(writeFile(work + "/broken.dxf", "not a drawing\n"));
+    QVERIFY(writeFile(work + "/taken.dxf", "taken\n"));
+    auto fill = [&](QString text) { return text.replace("<plan>", plan).replace("<work>", work); };
+    QVERIFY(writeFile(work + "/job.scr", fill(script).toUtf8()));
+    QStringList args;
+    for (const QString &drawing : drawings)
+        args << fill(drawing);
+    args << "/b" << work + "/job.scr";
+
+    QProcess process;
+    {
+        // The program inherits the limit; the test only starts it meanwhile.
+        std::unique_ptr<FileSizeLimit> limit(sizeLimit ? new FileSizeLimit(rlim_t(sizeLimit)) : nullptr);
+        QVERIFY(!limit || limit->isSet());
+        start(process, work, args);
+    }
+    const Run r = finish(process);
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == exitCode, qPrintable(r.errors));
+    const QStringList named = linesStartingWith(r.errors, QStringLiteral("Failed: "));
+    QCOMPARE(named.size(), failures.size());
+    for (int i = 0; i < failures.size(); ++i)
+        QVERIFY2(named[i].startsWith(fill(failures[i])), qPrintable(named[i]));
+    // Standard error names them at the end, after everything else the run said there.
+    if (!named.isEmpty())
+        QVERIFY2(r.errors.trimmed().endsWith(named.last()), qPrintable(r.errors));
+    QCOMPARE(contentOf(work + "/taken.dxf"), QByteArray("taken\n"));
+    QCOMPARE(fileRadius(plan), 5.0);
+    QVERIFY(!QFileInfo::exists(work + "/sheet.pdf"));
+}
+
+void BatchRunTest::runsWithNothingLeftEnd_data()
+{
+    // The arguments (<work>: the run's folder; <plan>: a copy of the sample
+    // there), through bash when `shell` (for a pipe); the exit code, what
+    // standard error and the command line say, the radius of the recovery
+    // copy (0: none).
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("shell");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("errors");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<double>("rescued");
+    const QString nothingLeft = QStringLiteral("Nothing is left to do in this run without a person");
+    QTest::newRow("a missing script") << QStringList{"<plan>", "/b", "<work>/no-such.scr"} << false << 1 << nothingLeft
+                                      << "Script file \"<work>/no-such.scr\" was not found." << 0.0;
+    QTest::newRow("a script that is no text") << QStringList{"<plan>", "/b", "<work>/binary.scr"} << false << 1
+                                              << nothingLeft << "is not run: it is not text" << 0.0;
+    QTest::newRow("a script that ends without quit") << QStringList{"/b", "<work>/new.scr"} << false << 1 << nothingLeft
+                                                     << "New drawing" << 0.0;
+    QTest::newRow("a script that ends with a changed drawing")
+        << QStringList{"<plan>", "/b", "<work>/change.scr"} << false << 1 << nothingLeft << "Command: tstradius 7" << 7.0;
+    QTest::newRow("a missing drawing") << QStringList{"<work>/missing.dxf"} << false << 1 << nothingLeft
+                                       << "Cannot open \"<work>/missing.dxf\"" << 0.0;
+    QTest::newRow("a drawing and nothing else") << QStringList{"<plan>"} << false << 1 << nothingLeft << "Opened \"plan.dxf\""
+                                                << 0.0;
+    QTest::newRow("no arguments") << QStringList{} << false << 1 << nothingLeft << "Command: open" << 0.0;
+    QTest::newRow("--version") << QStringList{"--version"} << false << 1 << "Unknown option \"--version\"" << "" << 0.0;
+    QTest::newRow("--version after a drawing") << QStringList{"<plan>", "--version"} << false << 1
+                                               << "Unknown option \"--version\"" << "" << 0.0;
+    QTest::newRow("a script from a pipe")
+        << QStringList{"-c", "exec \"$QD_PROGRAM\" \"<plan>\" /b <(printf 'tstradius 8\\nsaveas \"<work>/piped\"\\nquit\\n')"}
+        << true << 0 << "" << "Saved \"<work>/piped.dxf\"" << 0.0;
+    QTest::newRow("help, quit") << QStringList{"/b", "<work>/help.scr"} << false << 0 << ""
+                                << "Nobody can read the manual in this run: the help viewer is not started." << 0.0;
+}
+
+// A run without a person whose scripts have ended (or never started), or
+// whose start-up open failed, ends by itself with 1, as on a signal; an
+// option the command line does not know starts nothing. `help` starts no
+// viewer that would outlive the run.
+void BatchRunTest::runsWithNothingLeftEnd()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, shell);
+    QFETCH(int, exitCode);
+    QFETCH(QString, errors);
+    QFETCH(QString, output);
+    QFETCH(double, rescued);
+    const QString work = freshWork(QStringLiteral("ends"));
+    const QString plan = work + QStringLiteral("/plan.dxf");
+    QVERIFY(QFile::copy(samplePath(), plan));
+    QVERIFY(QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(writeFile(work + "/binary.scr", QByteArray("quit\n\0", 6)));
+    QVERIFY(writeFile(work + "/new.scr", "new\n"));
+    QVERIFY(writeFile(work + "/change.scr", "tstradius 7\n"));
+    QVERIFY(writeFile(work + "/help.scr", "help\nquit\n"));
+    auto fill = [&](QString text) { return text.replace("<plan>", plan).replace("<work>", work); };
+    for (QString &arg : args)
+        arg = fill(arg);
+
+    QProcess process;
+    start(process, work, args, {}, shell ? QStringLiteral("bash") : QString());
+    const Run r = finish(process);
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == exitCode, qPrintable(r.errors + r.output));
+    QVERIFY2(r.errors.contains(fill(errors)), qPrintable(r.errors));
+    QVERIFY2(r.output.contains(fill(output)), qPrintable(r.output));
+    const QStringList copies = linesStartingWith(r.errors, QStringLiteral("Recovery copy written: "));
+    QCOMPARE(copies.size(), rescued > 0 ? 1 : 0);
+    if (rescued > 0)
+        QCOMPARE(fileRadius(copies.first().section(": ", 1)), rescued);
+    QCOMPARE(fileRadius(plan), 5.0);
+    QVERIFY(!processWithArgument(m_folder + "/help/QD.pdf"));
+    if (QTest::currentDataTag() == QLatin1String("a script from a pipe"))
+        QCOMPARE(fileRadius(work + "/piped.dxf"), 8.0);
+}
+
+QTEST_GUILESS_MAIN(BatchRunTest)
+#include "tst_batchrun.moc"
