@@ -521,7 +521,8 @@ void SessionTest::qsaveInAStickyFolder()
                       {QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
                        "--clear-groups"});
 
-    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.output + r.errors));
+    // A refused save is a failure of the run: exit code 2.
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == (saved ? 0 : 2), qPrintable(r.output + r.errors));
     if (saved) {
         QVERIFY2(r.output.contains(QStringLiteral("Saved \"%1\".").arg(plan)), qPrintable(r.output));
     } else {

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <cerrno>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -315,8 +316,12 @@ void SettingsFilesTest::instancesEndingTogether()
     for (int i = 0; i < 20; ++i)
         text += "key" + QByteArray::number(i) + "=kept " + QByteArray::number(i) + "\n";
     QVERIFY(kvfixtures::putFile(path, text));
-    // Each instance runs one command that answers on the command line, then waits.
-    QVERIFY(kvfixtures::putFile(m_folder + "/idle.scr", "undo\n"));
+    // Each instance runs one command that answers on the command line, then waits for the
+    // rest of its script from a pipe that nobody writes (a run without a person that has
+    // nothing left to do would end by itself).
+    const QString hold = m_folder + "/hold.fifo";
+    QVERIFY(::mkfifo(QFile::encodeName(hold).constData(), 0600) == 0 || errno == EEXIST);
+    QVERIFY(kvfixtures::putFile(m_folder + "/idle.scr", "undo\nscript \"" + hold.toUtf8() + "\"\n"));
     const int instances = 8;
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < instances; ++i) {
