@@ -678,7 +678,7 @@ void setPaperDashes(QPen &pen, const QVector<double> &pattern, const PaperPens &
         if (!std::isfinite(value))
             continue;
         const bool gap = value < 0;
-        double length = std::fabs(value) * paper.patternUnit * paper.unitsPerMillimetre;
+        double length = std::fabs(value) * paper.unitsPerMillimetre;
         if (!gap && length <= 0)
             length = width;
         if (!runs.empty() && runs.back().gap == gap)

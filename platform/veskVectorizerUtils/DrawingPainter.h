@@ -40,8 +40,6 @@ struct PaperPens
     bool lineweights = false;
     // What the lineweights are multiplied by (the plot scale, when lineweights scale with it).
     double lineweightScale = 1.0;
-    // Millimetres of paper per unit of the linetypes' dash and gap lengths.
-    double patternUnit = 1.0;
 };
 
 // The width, in millimetres, of a fine line on paper: the finest line a
@@ -51,7 +49,8 @@ constexpr double kFineLineMillimetres = 0.18;
 
 // As above, with the pens of a page: a lineweight of 0.50 mm is 0.50 mm on
 // the page (when `paper` draws lineweights), thin weights are fine lines, and
-// a linetype with gaps is dashed by its own pattern in paper lengths.
+// a linetype with gaps is dashed by its own pattern, its lengths millimetres
+// on the page whatever the plot's paper units.
 VESKVECTORIZERUTILS_EXPORT void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice,
                                              const QColor &background, const PaperPens &paper);
 
