@@ -54,6 +54,24 @@ QImage renderText(const QByteArray &text, bool utf8)
     return render(db.get(), QSize(900, 260), QTransform(4, 0, 0, -4, 0, 300), Qt::white);
 }
 
+// `shown` as the code page drawing's text shows it, written straight with
+// QPainter: in its layer's blue, its capitals 20 device units high from (160, 200).
+QImage plainText(const QString &shown)
+{
+    QImage image(QSize(900, 260), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font = painter.font();
+    font.setPixelSize(64);
+    painter.setFont(font);
+    painter.setPen(QColor(Qt::blue));
+    const double scale = 20 / QFontMetricsF(font).capHeight();
+    painter.translate(160, 200);
+    painter.scale(scale, scale);
+    painter.drawText(QPointF(0, 0), shown);
+    return image;
+}
+
 QString samplePath()
 {
     return qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf");
@@ -334,20 +352,23 @@ void DrawingPainterTest::codePageTextsShown_data()
     QTest::newRow("the drawing's text") << codepagedrawing::storedText() << codepagedrawing::shownText();
 }
 
-// The view paints the characters a text stands for: the image of the stored
-// value is that of the same characters written plainly, and holds ink where
-// the text is.
+// The view paints the characters a text stands for: right of the drawing's
+// circle, the image of the stored value is that of the characters written
+// straight with QPainter, and holds ink where the text is.
 void DrawingPainterTest::codePageTextsShown()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QString, shown);
     const QImage image = renderText(stored, false);
-    QVERIFY(image == renderText(shown.toUtf8(), true));
-    int ink = 0;
-    for (int y = 175; y < 205; ++y)
-        for (int x = 155; x < image.width(); ++x)
+    const QImage expected = plainText(shown);
+    int ink = 0, differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 150; x < image.width(); ++x) {
             ink += image.pixelColor(x, y) != QColor(Qt::white);
+            differing += image.pixelColor(x, y) != expected.pixelColor(x, y);
+        }
     QVERIFY2(ink > 100, qPrintable(QString::number(ink)));
+    QCOMPARE(differing, 0);
 }
 
 void DrawingPainterTest::codePageLayersStyled_data()
