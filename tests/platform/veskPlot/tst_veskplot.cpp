@@ -193,6 +193,7 @@ private slots:
     void plotPens();
     void unitBoxLeavesPlotAlone_data();
     void unitBoxLeavesPlotAlone();
+    void outsideDrawingPlotted();
     void previewUsesThePaper();
     void previewOfNothing();
     void previewShowsThePlot();
@@ -1027,6 +1028,70 @@ void VeskPlotTest::unitBoxLeavesPlotAlone()
             differing += qAbs(qGray(a[x]) - qGray(b[x])) > 64;
     }
     QVERIFY2(differing <= 50, qPrintable(QString::number(differing)));
+}
+
+// Whether the page shows red within `radius` pixels of `point`.
+bool redNear(const QImage &page, const QPointF &point, int radius)
+{
+    for (int y = qRound(point.y()) - radius; y <= qRound(point.y()) + radius; ++y)
+        for (int x = qRound(point.x()) - radius; x <= qRound(point.x()) + radius; ++x) {
+            const QRgb pixel = page.valid(x, y) ? page.pixel(x, y) : qRgb(255, 255, 255);
+            if (qRed(pixel) > 150 && qGreen(pixel) < 120 && qBlue(pixel) < 120)
+                return true;
+        }
+    return false;
+}
+
+// A drawing another program wrote in the Windows-1251 code page (made by
+// drawings/make_outside_drawing.py), plotted fitted to the paper: the layers
+// named in the code page give their colour and state, the paper layout's line
+// is neither drawn nor fitted to, arcs and circles seen from below are where
+// the world has them, and aligned texts hang from their alignment points.
+void VeskPlotTest::outsideDrawingPlotted()
+{
+    const QString fixture =
+        qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/tests/platform/veskPlot/drawings/outside-1251.dxf");
+    OdDbDatabasePtr drawing = readBytes(contentOf(fixture));
+    QCOMPARE(drawing->numEntities(), 9);
+    OdDbLayoutPtr layout = modelLayout(drawing);
+    const QRectF area = vesk_plot::plotArea(*layout, drawing);
+    // The frame's lines and what lies within them; texts reach no further.
+    QVERIFY2(area.left() > -1 && area.top() > -1 && area.right() < 201 && area.bottom() < 121,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+    const QString plotted = m_folder->filePath(QStringLiteral("outside.pdf"));
+    QString error;
+    QVERIFY2(vesk_plot::plotToPdf({layout.get()}, plotted, &error), qPrintable(error));
+    const double dpi = 200;
+    const QImage page = renderedPage(plotted, 0, dpi);
+    QVERIFY(!page.isNull());
+    const QTransform toPage = vesk_plot::plotTransform(*layout, area, QRectF(QPointF(0, 0), QSizeF(page.size())), dpi);
+    auto at = [&toPage](double x, double y) { return toPage.map(QPointF(x, y)); };
+    // Whether the page shows ink within the drawing's box from (x0, y0) to (x1, y1).
+    auto inkIn = [&](double x0, double y0, double x1, double y1) {
+        const QRect box = toPage.mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1))).toAlignedRect() & page.rect();
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (qGray(page.pixel(x, y)) < 200)
+                    return true;
+        return false;
+    };
+
+    QVERIFY(redNear(page, at(50, 0), 2));      // the red layer "Стены"
+    QVERIFY(inkNear(page, at(50, 120), 2));    // the black frame
+    QVERIFY(!inkNear(page, at(50, 100), 3));   // the layer switched off
+    QVERIFY(!inkNear(page, at(50, 110), 3));   // the frozen layer
+    QVERIFY(!inkNear(page, at(30, 30), 3));    // the paper layout's line would cross here
+    const double d = 20 / std::sqrt(2.0);
+    QVERIFY(inkNear(page, at(80 - d, 60 + d), 2));  // the arc, from 90 to 180 degrees in the world
+    QVERIFY(!inkNear(page, at(80 + d, 60 + d), 3));
+    QVERIFY(inkNear(page, at(140, 60), 2));         // the circle around (150, 60)
+    QVERIFY(inkNear(page, at(160, 60), 2));
+    // "ABC" 10 high, some 28 units long: centred on x = 100 and ending at x = 200.
+    QVERIFY(inkIn(88, 21, 99, 29));
+    QVERIFY(inkIn(101, 21, 112, 29));
+    QVERIFY(!inkIn(116, 19, 140, 31));
+    QVERIFY(inkIn(188, 41, 199, 49));
+    QVERIFY(!inkIn(201, 39, 230, 51));
 }
 
 void VeskPlotTest::previewUsesThePaper()
