@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -54,8 +55,21 @@ Kind kindOf(const OdDbEntity &entity)
     return Kind::Other;
 }
 
-// The groups every entity's drawing needs, read in one pass over its list
-// (the first of each code counts, as with the record's own accessors).
+// Calls `take` with the first group of each code in `tags`: as with the
+// record's own accessors, a later group of the same code does not count.
+template <class Take>
+void forFirstGroups(const OdDxfTagList &tags, Take take)
+{
+    std::bitset<kOdDxfMaxGroupCode + 1> seen;
+    for (const OdDxfTag &tag : tags) {
+        if (tag.code < 0 || tag.code > kOdDxfMaxGroupCode || seen.test(size_t(tag.code)))
+            continue;
+        seen.set(size_t(tag.code));
+        take(tag);
+    }
+}
+
+// The groups every entity's drawing needs, read in one pass over its list.
 struct EntityProps
 {
     std::string_view layer = "0";
@@ -72,53 +86,39 @@ struct EntityProps
 
     explicit EntityProps(const OdDbEntity &entity)
     {
-        unsigned seen = 0;
-        auto first = [&seen](unsigned bit) {
-            const bool isFirst = !(seen & bit);
-            seen |= bit;
-            return isFirst;
-        };
-        for (const OdDxfTag &tag : entity.tags()) {
+        forFirstGroups(entity.tags(), [this](const OdDxfTag &tag) {
             switch (tag.code) {
             case 8:
-                if (first(1))
-                    layer = tag.value;
+                layer = tag.value;
                 break;
             case 62:
-                if (first(2))
-                    colorIndex = odDxfToInt(tag.value, OdDbEntity::kColorByLayer);
+                colorIndex = odDxfToInt(tag.value, OdDbEntity::kColorByLayer);
                 break;
             case 420:
-                if (first(4))
-                    trueColor = odDxfToInt(tag.value) & 0xFFFFFF;
+                trueColor = odDxfToInt(tag.value) & 0xFFFFFF;
                 break;
             case 6:
-                if (first(8))
-                    linetype = tag.value;
+                linetype = tag.value;
                 break;
             case 370:
-                if (first(16))
-                    lineWeight = odDxfToInt(tag.value, OdDbEntity::kLineWeightByLayer);
+                lineWeight = odDxfToInt(tag.value, OdDbEntity::kLineWeightByLayer);
                 break;
             case 60:
                 // Group 60 set to 1 makes the entity itself invisible.
-                if (first(32))
-                    invisible = odDxfToInt(tag.value) == 1;
+                invisible = odDxfToInt(tag.value) == 1;
                 break;
             case 67:
-                if (first(64))
-                    paperSpace = odDxfToInt(tag.value) == 1;
+                paperSpace = odDxfToInt(tag.value) == 1;
                 break;
             case 210:
             case 220:
             case 230:
-                if (first(128u << ((tag.code - 210) / 10)))
-                    extrusion[(tag.code - 210) / 10] = odDxfToDouble(tag.value, extrusion[(tag.code - 210) / 10]);
+                extrusion[(tag.code - 210) / 10] = odDxfToDouble(tag.value, extrusion[(tag.code - 210) / 10]);
                 break;
             default:
                 break;
             }
-        }
+        });
     }
 
     // Whether the entity's plane is seen from below: its extrusion is -Z, so
@@ -482,56 +482,40 @@ struct TextPlacement
 
     explicit TextPlacement(const OdDbText &text)
     {
-        unsigned seen = 0;
-        auto first = [&seen](unsigned bit) {
-            const bool isFirst = !(seen & bit);
-            seen |= bit;
-            return isFirst;
-        };
-        for (const OdDxfTag &tag : text.tags()) {
+        forFirstGroups(text.tags(), [this](const OdDxfTag &tag) {
             switch (tag.code) {
             case 1:
-                if (first(1))
-                    value = tag.value;
+                value = tag.value;
                 break;
             case 10:
-                if (first(2))
-                    position.setX(odDxfToDouble(tag.value));
+                position.setX(odDxfToDouble(tag.value));
                 break;
             case 20:
-                if (first(4))
-                    position.setY(odDxfToDouble(tag.value));
+                position.setY(odDxfToDouble(tag.value));
                 break;
             case 11:
-                if (first(8)) {
-                    alignment.setX(odDxfToDouble(tag.value));
-                    hasAlignment = true;
-                }
+                alignment.setX(odDxfToDouble(tag.value));
+                hasAlignment = true;
                 break;
             case 21:
-                if (first(16))
-                    alignment.setY(odDxfToDouble(tag.value));
+                alignment.setY(odDxfToDouble(tag.value));
                 break;
             case 40:
-                if (first(32))
-                    height = odDxfToDouble(tag.value);
+                height = odDxfToDouble(tag.value);
                 break;
             case 50:
-                if (first(64))
-                    rotation = odDxfToDouble(tag.value);
+                rotation = odDxfToDouble(tag.value);
                 break;
             case 72:
-                if (first(128))
-                    horizontal = odDxfToInt(tag.value);
+                horizontal = odDxfToInt(tag.value);
                 break;
             case 73:
-                if (first(256))
-                    vertical = odDxfToInt(tag.value);
+                vertical = odDxfToInt(tag.value);
                 break;
             default:
                 break;
             }
-        }
+        });
     }
 };
 
