@@ -563,11 +563,12 @@ QTransform textFrame(const TextPlacement &text, double width, double descent, bo
 constexpr double kDescentFactor = 0.3;
 
 // The corners of a text's box, from its height and an estimated width.
-void addTextBounds(const OdDbText &text, const EntityProps &props, Bounds &bounds)
+// `utf8`: the drawing holds its texts in UTF-8, not in a code page.
+void addTextBounds(const OdDbText &text, const EntityProps &props, bool utf8, Bounds &bounds)
 {
     const TextPlacement placement(text);
     const double height = placement.height;
-    const double width = shownLength(placement.value, text.codePage().isUtf8()) * height * kCharWidthFactor;
+    const double width = shownLength(placement.value, utf8) * height * kCharWidthFactor;
     const QTransform frame = textFrame(placement, width, height * kDescentFactor, props.mirrored());
     for (const QPointF &corner : {QPointF(0, 0), QPointF(width, 0), QPointF(0, height), QPointF(width, height)})
         bounds.add(frame.map(corner));
@@ -583,7 +584,7 @@ void addPlaneBounds(const Bounds &plane, const EntityProps &props, Bounds &bound
     bounds.add(sign * plane.maxX, plane.maxY);
 }
 
-void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &props, Bounds &bounds)
+void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &props, bool utf8, Bounds &bounds)
 {
     Bounds plane;
     switch (kind) {
@@ -604,7 +605,7 @@ void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &pro
         addPlaneBounds(plane, props, bounds);
         break;
     case Kind::Text:
-        addTextBounds(static_cast<const OdDbText &>(entity), props, bounds);
+        addTextBounds(static_cast<const OdDbText &>(entity), props, utf8, bounds);
         break;
     case Kind::Other:
         break;
@@ -761,6 +762,7 @@ QRectF drawingExtents(OdDbDatabase *db)
     if (!db)
         return QRectF();
     const StyleTable styles(db);
+    const bool utf8 = db->codePage().isUtf8();
     Bounds bounds;
     for (int i = 0; i < db->numEntities(); ++i) {
         OdDbEntityPtr entity = db->entityAt(i);
@@ -771,7 +773,7 @@ QRectF drawingExtents(OdDbDatabase *db)
             continue;
         const EntityProps props(*entity);
         if (styles.isVisible(props))
-            addEntityBounds(*entity, kind, props, bounds);
+            addEntityBounds(*entity, kind, props, utf8, bounds);
     }
     if (!bounds.any)
         return QRectF();
@@ -800,6 +802,7 @@ void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
     painter.setBrush(Qt::NoBrush);
     const QColor foreground = background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
     const StyleTable styles(db);
+    const bool utf8 = db->codePage().isUtf8();
     const double scale = std::sqrt(std::fabs(worldToDevice.determinant()));
     const double worldTolerance = kChordTolerance / scale;
     // Entities wholly outside the device (with a pen's width of margin) are
@@ -823,7 +826,7 @@ void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
         if (!styles.isVisible(props))
             continue;
         Bounds box;
-        addEntityBounds(*entity, kind, props, box);
+        addEntityBounds(*entity, kind, props, utf8, box);
         if (!box.any || box.minX > visible.right() || box.maxX < visible.left() || box.minY > visible.bottom()
             || box.maxY < visible.top())
             continue;
