@@ -537,18 +537,19 @@ QTransform textFrame(const TextPlacement &text, double width, double descent, bo
         angle = std::atan2(run.y(), run.x());
         scaleX = length / width;
         scaleY = text.horizontal == 3 ? scaleX : 1.0;
-    } else if (text.horizontal != 0 || text.vertical != 0) {
+    } else if (!aligned && (text.horizontal != 0 || text.vertical != 0)) {
+        // An aligned or fitted text without a run to fill stays where it starts.
         if (text.hasAlignment)
             anchor = text.alignment;
-        if (text.horizontal == 1 || text.horizontal == 4 || aligned)
+        if (text.horizontal == 1 || text.horizontal == 4)
             offsetX = -width / 2;
         else if (text.horizontal == 2)
             offsetX = -width;
-        if (text.horizontal == 4 || (text.vertical == 2 && !aligned))
+        if (text.horizontal == 4 || text.vertical == 2)
             offsetY = -text.height / 2;
-        else if (text.vertical == 1 && !aligned)
+        else if (text.vertical == 1)
             offsetY = descent;
-        else if (text.vertical == 3 && !aligned)
+        else if (text.vertical == 3)
             offsetY = -text.height;
     }
     QTransform frame = QTransform::fromScale(scaleX, scaleY) * QTransform::fromTranslate(offsetX, offsetY);

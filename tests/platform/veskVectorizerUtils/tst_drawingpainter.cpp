@@ -214,6 +214,9 @@ void DrawingPainterTest::extents_data()
     QTest::newRow("text centred, rotated")
         << hh + at50 + QStringList{"72=1", "50=90"} << QRectF(QPointF(40, -6), QPointF(50, 6));
     QTest::newRow("text centred without its point") << hh + QStringList{"72=1"} << QRectF(QPointF(94, 0), QPointF(106, 10));
+    QTest::newRow("text aligned without its point") << hh + QStringList{"72=3"} << QRectF(QPointF(100, 0), QPointF(112, 10));
+    QTest::newRow("text fitted to its own start") << hh + QStringList{"11=100", "21=0", "72=5", "73=3"}
+                                                  << QRectF(QPointF(100, 0), QPointF(112, 10));
     QTest::newRow("text centred, seen from below") << hh + at50 + QStringList{"72=1"} + below
                                                    << QRectF(QPointF(-56, 0), QPointF(-44, 10));
     QTest::newRow("special codes and escapes one character each")
