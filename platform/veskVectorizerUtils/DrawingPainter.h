@@ -11,15 +11,16 @@
 class OdDbDatabase;
 class QPainter;
 
-// The world box of the entities that are drawn (those on layers that are on
-// and thawed): left() and top() are the smallest x and y. A null QRectF when
+// The world box of the entities that are drawn (those of the model, not of a
+// paper layout, on layers that are on and thawed): left() and top() are the
+// smallest x and y. A null QRectF when
 // nothing is drawn (or all of it lies on one point); a single horizontal line
 // gives a box of height 0, which is empty but not null.
 VESKVECTORIZERUTILS_EXPORT QRectF drawingExtents(OdDbDatabase *db);
 
 // Fills the painter's whole device (within the painter's clip, so a caller can
 // keep it to a part) with `background`, then draws every visible entity of
-// `db` through `worldToDevice` (world y up, device y down; the painter's own
+// the model of `db` through `worldToDevice` (world y up, device y down; the painter's own
 // transform is not used).
 // Colours come from the entity, else its layer; index colours use the
 // standard 256-entry table, and index 7 is black on a light background and
