@@ -734,8 +734,9 @@ void drawText(QPainter &painter, const OdDbText &text, const EntityProps &props,
         return;
     // Font units to drawing units: the capitals are as high as the text.
     const double scale = placement.height / capHeight;
-    const QTransform frame = textFrame(placement, metrics.horizontalAdvance(string) * scale,
-                                       metrics.descent() * scale, props.mirrored());
+    // A text that starts at its position needs no width (measuring it costs a layout of the string).
+    const double width = placement.horizontal != 0 ? metrics.horizontalAdvance(string) * scale : 0.0;
+    const QTransform frame = textFrame(placement, width, metrics.descent() * scale, props.mirrored());
     const QTransform toDevice = QTransform::fromScale(scale, -scale) * frame * worldToDevice;
     const QPointF up = toDevice.map(QPointF(0, capHeight)) - toDevice.map(QPointF(0, 0));
     // Texts under a device unit high cannot be read: they are left out.
