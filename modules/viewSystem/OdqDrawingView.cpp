@@ -77,14 +77,24 @@ bool OdqDrawingView::screenToWorld(const QPoint &globalPoint, int, double *world
 void OdqDrawingView::refresh(int)
 {
     m_cacheValid = false;
+    m_extentsValid = false;
     // Painted now when shown, so that a caller sees the change before it goes on.
     if (isVisible())
         repaint();
 }
 
+QRectF OdqDrawingView::extents()
+{
+    if (!m_extentsValid) {
+        m_extents = drawingExtents(drawingOf(m_database.get()));
+        m_extentsValid = true;
+    }
+    return m_extents;
+}
+
 void OdqDrawingView::zoomExtents()
 {
-    m_worldToDevice = fitTransform(drawingExtents(drawingOf(m_database.get())), QRectF(rect()), kExtentsMargin);
+    m_worldToDevice = fitTransform(extents(), QRectF(rect()), kExtentsMargin);
     m_atExtents = true;
     update();
 }

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QRectF>
 #include <QTransform>
 #include <QWidget>
 
@@ -48,6 +49,9 @@ private:
     void changeView(const QTransform &deviceChange);
     // Paints the drawing into the cache at the current transform.
     void renderCache();
+    // The world box of the drawing, worked out once for each change of the
+    // drawing (which refresh tells of) however often the view zooms to it.
+    QRectF extents();
 
     OdRxObjectPtr m_database;
     QTransform m_worldToDevice;
@@ -57,6 +61,8 @@ private:
     QTransform m_cacheTransform;
     QColor m_cacheBackground;
     bool m_cacheValid = false;
+    QRectF m_extents;
+    bool m_extentsValid = false;
     bool m_atExtents = true;
     bool m_panning = false;
     QPoint m_lastPan;

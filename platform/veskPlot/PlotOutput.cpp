@@ -284,14 +284,14 @@ PaperPens plotPens(const OdDbPlotSettings &settings, const QTransform &worldToDe
     pens.unitsPerMillimetre = dpi / kMillimetresPerInch;
     // Plot styles are printed with the lineweights (the plot dialog shows both checked).
     pens.lineweights = settings.printLineweights() || settings.plotPlotStyles();
-    const double paperUnit = paperUnitMillimetres(settings);
     if (settings.scaleLineweights() && !settings.modelType()) {
-        // Paper units per drawing unit, as the custom scale gives it and as a fitted plot comes out.
+        // Paper units per drawing unit, as the custom scale gives it. A fitted plot shows no
+        // scale: it comes out in millimetres, so that the paper units leave its page alone.
+        const double paperUnit = settings.isScaleToFit() ? 1.0 : paperUnitMillimetres(settings);
         const double scale = std::sqrt(std::fabs(worldToDevice.determinant())) / pens.unitsPerMillimetre / paperUnit;
         if (scale > 0 && std::isfinite(scale))
             pens.lineweightScale = scale;
     }
-    pens.patternUnit = paperUnit;
     return pens;
 }
 

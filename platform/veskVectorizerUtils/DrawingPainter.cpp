@@ -11,7 +11,9 @@
 #include <QVector>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,8 +55,21 @@ Kind kindOf(const OdDbEntity &entity)
     return Kind::Other;
 }
 
-// The groups every entity's drawing needs, read in one pass over its list
-// (the first of each code counts, as with the record's own accessors).
+// Calls `take` with the first group of each code in `tags`: as with the
+// record's own accessors, a later group of the same code does not count.
+template <class Take>
+void forFirstGroups(const OdDxfTagList &tags, Take take)
+{
+    std::bitset<kOdDxfMaxGroupCode + 1> seen;
+    for (const OdDxfTag &tag : tags) {
+        if (tag.code < 0 || tag.code > kOdDxfMaxGroupCode || seen.test(size_t(tag.code)))
+            continue;
+        seen.set(size_t(tag.code));
+        take(tag);
+    }
+}
+
+// The groups every entity's drawing needs, read in one pass over its list.
 struct EntityProps
 {
     std::string_view layer = "0";
@@ -63,46 +78,56 @@ struct EntityProps
     std::string_view linetype = "BYLAYER";
     int lineWeight = OdDbEntity::kLineWeightByLayer;
     bool invisible = false;
+    // Group 67 set to 1 puts the entity on the paper layout, not in the model.
+    bool paperSpace = false;
+    // The extrusion direction (groups 210, 220, 230) of the plane that holds
+    // the points of circles, arcs, texts and polylines.
+    double extrusion[3] = {0.0, 0.0, 1.0};
 
     explicit EntityProps(const OdDbEntity &entity)
     {
-        unsigned seen = 0;
-        auto first = [&seen](unsigned bit) {
-            const bool isFirst = !(seen & bit);
-            seen |= bit;
-            return isFirst;
-        };
-        for (const OdDxfTag &tag : entity.tags()) {
+        forFirstGroups(entity.tags(), [this](const OdDxfTag &tag) {
             switch (tag.code) {
             case 8:
-                if (first(1))
-                    layer = tag.value;
+                layer = tag.value;
                 break;
             case 62:
-                if (first(2))
-                    colorIndex = odDxfToInt(tag.value, OdDbEntity::kColorByLayer);
+                colorIndex = odDxfToInt(tag.value, OdDbEntity::kColorByLayer);
                 break;
             case 420:
-                if (first(4))
-                    trueColor = odDxfToInt(tag.value) & 0xFFFFFF;
+                trueColor = odDxfToInt(tag.value) & 0xFFFFFF;
                 break;
             case 6:
-                if (first(8))
-                    linetype = tag.value;
+                linetype = tag.value;
                 break;
             case 370:
-                if (first(16))
-                    lineWeight = odDxfToInt(tag.value, OdDbEntity::kLineWeightByLayer);
+                lineWeight = odDxfToInt(tag.value, OdDbEntity::kLineWeightByLayer);
                 break;
             case 60:
                 // Group 60 set to 1 makes the entity itself invisible.
-                if (first(32))
-                    invisible = odDxfToInt(tag.value) == 1;
+                invisible = odDxfToInt(tag.value) == 1;
+                break;
+            case 67:
+                paperSpace = odDxfToInt(tag.value) == 1;
+                break;
+            case 210:
+            case 220:
+            case 230:
+                extrusion[(tag.code - 210) / 10] = odDxfToDouble(tag.value, extrusion[(tag.code - 210) / 10]);
                 break;
             default:
                 break;
             }
-        }
+        });
+    }
+
+    // Whether the entity's plane is seen from below: its extrusion is -Z, so
+    // that a point (x, y) of its plane lies at (-x, y) in the world. Planes
+    // tilted against the world's are drawn as if they were not.
+    bool mirrored() const
+    {
+        return extrusion[2] < 0 && std::fabs(extrusion[0]) <= 1e-12 * -extrusion[2]
+            && std::fabs(extrusion[1]) <= 1e-12 * -extrusion[2];
     }
 };
 
@@ -112,32 +137,20 @@ struct LayerStyle
     bool visible = true;
     QColor color;       // the layer's true colour, when it has one
     int colorIndex = 7;
-    QString linetype = QStringLiteral("CONTINUOUS");
+    const QVector<double> *pattern = nullptr; // the dashes of the layer's linetype
     int lineWeight = -3;
 };
 
-// The layers and linetypes of a database, looked up by name without case.
-// Names are looked up by their bytes first, so that each different spelling
-// is folded only once per paint.
+// The layers and linetypes of a database, looked up by their decoded names
+// without case, whatever form the file gives a name in (code-page bytes or
+// "\U+" escapes). Names are looked up by their bytes first, so that each
+// different spelling is decoded only once per paint.
 class StyleTable
 {
 public:
     explicit StyleTable(OdDbDatabase *db)
+        : m_codePage(db->codePage())
     {
-        for (int i = 0; i < db->numLayers(); ++i) {
-            OdDbLayerTableRecordPtr layer = db->layerAt(i);
-            if (layer.isNull())
-                continue;
-            LayerStyle style;
-            // Group 70 bit 1 freezes the layer; a negative colour switches it off.
-            style.visible = !layer->isOff() && !(layer->intValue(70) & 1);
-            style.colorIndex = layer->colorIndex();
-            if (odDxfFind(layer->tags(), 420) >= 0)
-                style.color = QColor::fromRgb(QRgb(layer->intValue(420) & 0xFFFFFF));
-            style.linetype = upper(layer->linetype());
-            style.lineWeight = layer->lineWeight();
-            m_layers.insert(upper(layer->getName()), style);
-        }
         for (int i = 0; i < db->numLinetypes(); ++i) {
             OdDbLinetypeTableRecordPtr linetype = db->linetypeAt(i);
             if (linetype.isNull())
@@ -148,6 +161,20 @@ public:
                 if (tag.code == 49)
                     pattern.append(odDxfToDouble(tag.value));
             m_patterns.insert(upper(linetype->getName()), pattern);
+        }
+        for (int i = 0; i < db->numLayers(); ++i) {
+            OdDbLayerTableRecordPtr layer = db->layerAt(i);
+            if (layer.isNull())
+                continue;
+            LayerStyle style;
+            // Group 70 bit 1 freezes the layer; a negative colour switches it off.
+            style.visible = !layer->isOff() && !(layer->intValue(70) & 1);
+            style.colorIndex = layer->colorIndex();
+            if (odDxfFind(layer->tags(), 420) >= 0)
+                style.color = QColor::fromRgb(QRgb(layer->intValue(420) & 0xFFFFFF));
+            style.pattern = patternNamed(upper(layer->linetype()));
+            style.lineWeight = layer->lineWeight();
+            m_layers.insert(upper(layer->getName()), style);
         }
     }
 
@@ -163,33 +190,56 @@ public:
         return *style;
     }
 
-    bool isVisible(const EntityProps &props) const { return !props.invisible && layer(props.layer).visible; }
+    // Whether the entity is drawn in the model: it is visible, on a layer
+    // that is on and thawed, and not on the paper layout.
+    bool isVisible(const EntityProps &props) const
+    {
+        return !props.invisible && !props.paperSpace && layer(props.layer).visible;
+    }
 
     // The dash pattern of the entity's linetype (its own, else its layer's);
     // empty for a linetype the drawing lacks.
-    QVector<double> pattern(const EntityProps &props, const LayerStyle &style) const
+    const QVector<double> &pattern(const EntityProps &props, const LayerStyle &style) const
     {
-        const QString name = folded(props.linetype);
-        return m_patterns.value(name == QLatin1String("BYLAYER") ? style.linetype : name);
+        auto cached = m_patternByBytes.find(std::string(props.linetype));
+        if (cached == m_patternByBytes.end()) {
+            const QString name = folded(props.linetype);
+            // A null pattern stands for "by layer".
+            const QVector<double> *found = name == QLatin1String("BYLAYER") ? nullptr : patternNamed(name);
+            cached = m_patternByBytes.emplace(std::string(props.linetype), found).first;
+        }
+        const QVector<double> *found = cached->second ? cached->second : style.pattern;
+        return found ? *found : m_noPattern;
     }
 
     // Whether the entity's linetype has gaps (a negative length).
     bool isDashed(const EntityProps &props, const LayerStyle &style) const
     {
-        const QVector<double> lengths = pattern(props, style);
+        const QVector<double> &lengths = pattern(props, style);
         return std::any_of(lengths.begin(), lengths.end(), [](double length) { return length < 0.0; });
     }
 
 private:
-    static QString folded(std::string_view bytes)
+    // The name a value of the file stands for, in capitals.
+    QString folded(std::string_view bytes) const
     {
-        return QString::fromUtf8(bytes.data(), int(bytes.size())).toUpper();
+        return QString::fromStdWString(m_codePage.decode(bytes).str()).toUpper();
     }
 
-    QHash<QString, LayerStyle> m_layers; // not changed after construction: pointers into it stay valid
+    const QVector<double> *patternNamed(const QString &name) const
+    {
+        auto it = m_patterns.constFind(name);
+        return it == m_patterns.constEnd() ? &m_noPattern : &*it;
+    }
+
+    OdDxfCodePage m_codePage;
+    // Neither hash is changed after construction: pointers into them stay valid.
+    QHash<QString, LayerStyle> m_layers;
     QHash<QString, QVector<double>> m_patterns;
     LayerStyle m_defaultLayer;
+    QVector<double> m_noPattern;
     mutable std::unordered_map<std::string, const LayerStyle *> m_layerByBytes;
+    mutable std::unordered_map<std::string, const QVector<double> *> m_patternByBytes;
 };
 
 // A box that grows by points.
@@ -356,9 +406,8 @@ void addPolylineBounds(const OdDbPolyline &polyline, Bounds &bounds)
 // A text as it is shown: its special codes %%d, %%c, %%p and %%% (any case)
 // as the degree sign, the diameter sign, plus-minus and the percent sign;
 // any other "%%" stays as it stands.
-QString shownText(const OdDbText &text)
+QString shownText(const QString &stored)
 {
-    const QString stored = QString::fromStdWString(text.textString().str());
     if (!stored.contains(QLatin1String("%%")))
         return stored;
     QString shown;
@@ -382,24 +431,166 @@ QString shownText(const OdDbText &text)
     return shown;
 }
 
-// The corners of a text's box, from its height and an estimated width.
-void addTextBounds(const OdDbText &text, Bounds &bounds)
+bool isHexDigit(char c)
 {
-    const OdGePoint3d p = text.position();
-    const double height = text.height();
-    const double width = shownText(text).size() * height * kCharWidthFactor;
-    const double angle = text.rotation() * kPi / 180.0;
-    const double c = std::cos(angle), s = std::sin(angle);
-    bounds.add(p.x, p.y);
-    bounds.add(p.x + width * c, p.y + width * s);
-    bounds.add(p.x - height * s, p.y + height * c);
-    bounds.add(p.x + width * c - height * s, p.y + width * s + height * c);
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-void addEntityBounds(const OdDbEntity &entity, Kind kind, Bounds &bounds)
+// About how many characters the value of a text shows, counted on its bytes:
+// a "\U+XXXX" or "\M+nXXXX" escape and a special code ("%%d") are one
+// character each, and so is each UTF-8 sequence; in a code page each byte
+// counts, so that a double-byte character, drawn about twice as wide as a
+// Latin letter, counts twice.
+int shownLength(std::string_view value, bool utf8)
 {
+    auto escape = [value](size_t at, const char *lead, size_t digits) {
+        if (value.compare(at, 3, lead) != 0 || at + 3 + digits > value.size())
+            return false;
+        for (size_t k = at + 3 + (lead[1] == 'M' ? 1 : 0); k < at + 3 + digits; ++k)
+            if (!isHexDigit(value[k]))
+                return false;
+        return true;
+    };
+    int count = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\\' && escape(i, "\\U+", 4))
+            i += 6;
+        else if (c == '\\' && escape(i, "\\M+", 5))
+            i += 7;
+        else if (c == '%' && i + 2 < value.size() && value[i + 1] == '%' && value[i + 2] != '\0'
+                 && std::strchr("dDcCpP%", value[i + 2]))
+            i += 2;
+        else if (utf8 && (static_cast<unsigned char>(c) & 0xC0) == 0x80)
+            continue; // a continuation byte of the character counted already
+        ++count;
+    }
+    return count;
+}
+
+// The groups of a TEXT that place it.
+struct TextPlacement
+{
+    QPointF position;  // 10/20: the start of the baseline
+    QPointF alignment; // 11/21: the point the text is aligned to
+    bool hasAlignment = false;
+    double height = 0.0;   // 40
+    double rotation = 0.0; // 50, degrees
+    int horizontal = 0;    // 72: 0 left, 1 centre, 2 right, 3 aligned, 4 middle, 5 fit
+    int vertical = 0;      // 73: 0 baseline, 1 bottom, 2 middle, 3 top
+    std::string_view value; // 1, as the file holds it
+
+    explicit TextPlacement(const OdDbText &text)
+    {
+        forFirstGroups(text.tags(), [this](const OdDxfTag &tag) {
+            switch (tag.code) {
+            case 1:
+                value = tag.value;
+                break;
+            case 10:
+                position.setX(odDxfToDouble(tag.value));
+                break;
+            case 20:
+                position.setY(odDxfToDouble(tag.value));
+                break;
+            case 11:
+                alignment.setX(odDxfToDouble(tag.value));
+                hasAlignment = true;
+                break;
+            case 21:
+                alignment.setY(odDxfToDouble(tag.value));
+                break;
+            case 40:
+                height = odDxfToDouble(tag.value);
+                break;
+            case 50:
+                rotation = odDxfToDouble(tag.value);
+                break;
+            case 72:
+                horizontal = odDxfToInt(tag.value);
+                break;
+            case 73:
+                vertical = odDxfToInt(tag.value);
+                break;
+            default:
+                break;
+            }
+        });
+    }
+};
+
+// The map from a text's own frame to the world: x along its baseline from
+// where the text starts, y up from the baseline, in drawing units for a text
+// `width` long whose descenders reach `descent` below the baseline. A text
+// aligned otherwise than left on its baseline hangs from its alignment point;
+// an aligned text runs from its position to its alignment point, its height
+// scaled with its width, and a fitted one too, at its own height.
+QTransform textFrame(const TextPlacement &text, double width, double descent, bool mirrored)
+{
+    double angle = text.rotation * kPi / 180.0;
+    QPointF anchor = text.position;
+    double scaleX = 1.0, scaleY = 1.0, offsetX = 0.0, offsetY = 0.0;
+    const bool aligned = text.horizontal == 3 || text.horizontal == 5;
+    const QPointF run = text.alignment - text.position;
+    const double length = std::hypot(run.x(), run.y());
+    if (aligned && text.hasAlignment && length > 0 && width > 0 && std::isfinite(length)) {
+        angle = std::atan2(run.y(), run.x());
+        scaleX = length / width;
+        scaleY = text.horizontal == 3 ? scaleX : 1.0;
+    } else if (!aligned && (text.horizontal != 0 || text.vertical != 0)) {
+        // An aligned or fitted text without a run to fill stays where it starts.
+        if (text.hasAlignment)
+            anchor = text.alignment;
+        if (text.horizontal == 1 || text.horizontal == 4)
+            offsetX = -width / 2;
+        else if (text.horizontal == 2)
+            offsetX = -width;
+        if (text.horizontal == 4 || text.vertical == 2)
+            offsetY = -text.height / 2;
+        else if (text.vertical == 1)
+            offsetY = descent;
+        else if (text.vertical == 3)
+            offsetY = -text.height;
+    }
+    QTransform frame = QTransform::fromScale(scaleX, scaleY) * QTransform::fromTranslate(offsetX, offsetY);
+    frame *= QTransform().rotateRadians(angle) * QTransform::fromTranslate(anchor.x(), anchor.y());
+    if (mirrored)
+        frame *= QTransform::fromScale(-1, 1);
+    return frame;
+}
+
+// Below the baseline, as a share of the text height, where a text's
+// descenders end, for the extents (the view measures its font).
+constexpr double kDescentFactor = 0.3;
+
+// The corners of a text's box, from its height and an estimated width.
+// `utf8`: the drawing holds its texts in UTF-8, not in a code page.
+void addTextBounds(const OdDbText &text, const EntityProps &props, bool utf8, Bounds &bounds)
+{
+    const TextPlacement placement(text);
+    const double height = placement.height;
+    const double width = shownLength(placement.value, utf8) * height * kCharWidthFactor;
+    const QTransform frame = textFrame(placement, width, height * kDescentFactor, props.mirrored());
+    for (const QPointF &corner : {QPointF(0, 0), QPointF(width, 0), QPointF(0, height), QPointF(width, height)})
+        bounds.add(frame.map(corner));
+}
+
+// Adds the box of points of an entity's plane to the world box `bounds`.
+void addPlaneBounds(const Bounds &plane, const EntityProps &props, Bounds &bounds)
+{
+    if (!plane.any)
+        return;
+    const double sign = props.mirrored() ? -1.0 : 1.0;
+    bounds.add(sign * plane.minX, plane.minY);
+    bounds.add(sign * plane.maxX, plane.maxY);
+}
+
+void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &props, bool utf8, Bounds &bounds)
+{
+    Bounds plane;
     switch (kind) {
     case Kind::Line: {
+        // A line's points are world points whatever its extrusion.
         const auto &line = static_cast<const OdDbLine &>(entity);
         bounds.add(line.startPoint().x, line.startPoint().y);
         bounds.add(line.endPoint().x, line.endPoint().y);
@@ -407,13 +598,15 @@ void addEntityBounds(const OdDbEntity &entity, Kind kind, Bounds &bounds)
     }
     case Kind::Circle:
     case Kind::Arc:
-        circleArc(static_cast<const OdDbCircle &>(entity), kind).addBounds(bounds);
+        circleArc(static_cast<const OdDbCircle &>(entity), kind).addBounds(plane);
+        addPlaneBounds(plane, props, bounds);
         break;
     case Kind::Polyline:
-        addPolylineBounds(static_cast<const OdDbPolyline &>(entity), bounds);
+        addPolylineBounds(static_cast<const OdDbPolyline &>(entity), plane);
+        addPlaneBounds(plane, props, bounds);
         break;
     case Kind::Text:
-        addTextBounds(static_cast<const OdDbText &>(entity), bounds);
+        addTextBounds(static_cast<const OdDbText &>(entity), props, utf8, bounds);
         break;
     case Kind::Other:
         break;
@@ -471,7 +664,7 @@ void setPaperDashes(QPen &pen, const QVector<double> &pattern, const PaperPens &
         if (!std::isfinite(value))
             continue;
         const bool gap = value < 0;
-        double length = std::fabs(value) * paper.patternUnit * paper.unitsPerMillimetre;
+        double length = std::fabs(value) * paper.unitsPerMillimetre;
         if (!gap && length <= 0)
             length = width;
         if (!runs.empty() && runs.back().gap == gap)
@@ -527,29 +720,32 @@ QPen entityPen(const EntityProps &props, const LayerStyle &layer, const StyleTab
     return pen;
 }
 
-void drawText(QPainter &painter, const OdDbText &text, const QTransform &worldToDevice)
+void drawText(QPainter &painter, const OdDbText &text, const EntityProps &props, const QTransform &worldToDevice)
 {
-    const OdGePoint3d p = text.position();
-    const double angle = text.rotation() * kPi / 180.0;
-    const QPointF origin = worldToDevice.map(QPointF(p.x, p.y));
-    const QPointF along = worldToDevice.map(QPointF(p.x + std::cos(angle), p.y + std::sin(angle))) - origin;
-    const QPointF up = worldToDevice.map(QPointF(p.x - std::sin(angle), p.y + std::cos(angle))) - origin;
-    const double deviceHeight = text.height() * std::hypot(up.x(), up.y());
-    const QString string = shownText(text);
-    // Texts under a device unit high cannot be read: they are left out.
-    if (string.isEmpty() || !(deviceHeight >= 1.0) || !std::isfinite(deviceHeight))
+    const TextPlacement placement(text);
+    const QString string = shownText(QString::fromStdWString(text.textString().str()));
+    if (string.isEmpty() || !(placement.height > 0) || !std::isfinite(placement.height))
         return;
     QFont font = painter.font();
     font.setPixelSize(64);
-    const double capHeight = QFontMetricsF(font).capHeight();
+    const QFontMetricsF metrics(font);
+    const double capHeight = metrics.capHeight();
     if (capHeight <= 0)
+        return;
+    // Font units to drawing units: the capitals are as high as the text.
+    const double scale = placement.height / capHeight;
+    // A text that starts at its position needs no width (measuring it costs a layout of the string).
+    const double width = placement.horizontal != 0 ? metrics.horizontalAdvance(string) * scale : 0.0;
+    const QTransform frame = textFrame(placement, width, metrics.descent() * scale, props.mirrored());
+    const QTransform toDevice = QTransform::fromScale(scale, -scale) * frame * worldToDevice;
+    const QPointF up = toDevice.map(QPointF(0, capHeight)) - toDevice.map(QPointF(0, 0));
+    // Texts under a device unit high cannot be read: they are left out.
+    const double deviceHeight = std::hypot(up.x(), up.y());
+    if (!(deviceHeight >= 1.0) || !std::isfinite(deviceHeight))
         return;
     painter.save();
     painter.setFont(font);
-    painter.translate(origin);
-    painter.rotate(std::atan2(along.y(), along.x()) * 180.0 / kPi);
-    const double scale = deviceHeight / capHeight;
-    painter.scale(scale, scale);
+    painter.setTransform(toDevice);
     painter.drawText(QPointF(0, 0), string);
     painter.restore();
 }
@@ -568,11 +764,18 @@ QRectF drawingExtents(OdDbDatabase *db)
     if (!db)
         return QRectF();
     const StyleTable styles(db);
+    const bool utf8 = db->codePage().isUtf8();
     Bounds bounds;
     for (int i = 0; i < db->numEntities(); ++i) {
         OdDbEntityPtr entity = db->entityAt(i);
-        if (!entity.isNull() && styles.isVisible(EntityProps(*entity)))
-            addEntityBounds(*entity, kindOf(*entity), bounds);
+        if (entity.isNull())
+            continue;
+        const Kind kind = kindOf(*entity);
+        if (kind == Kind::Other)
+            continue;
+        const EntityProps props(*entity);
+        if (styles.isVisible(props))
+            addEntityBounds(*entity, kind, props, utf8, bounds);
     }
     if (!bounds.any)
         return QRectF();
@@ -601,6 +804,7 @@ void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
     painter.setBrush(Qt::NoBrush);
     const QColor foreground = background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
     const StyleTable styles(db);
+    const bool utf8 = db->codePage().isUtf8();
     const double scale = std::sqrt(std::fabs(worldToDevice.determinant()));
     const double worldTolerance = kChordTolerance / scale;
     // Entities wholly outside the device (with a pen's width of margin) are
@@ -624,7 +828,7 @@ void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
         if (!styles.isVisible(props))
             continue;
         Bounds box;
-        addEntityBounds(*entity, kind, box);
+        addEntityBounds(*entity, kind, props, utf8, box);
         if (!box.any || box.minX > visible.right() || box.maxX < visible.left() || box.minY > visible.bottom()
             || box.maxY < visible.top())
             continue;
@@ -647,12 +851,15 @@ void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
             path = polylinePath(static_cast<const OdDbPolyline &>(*entity), worldTolerance);
             break;
         case Kind::Text:
-            drawText(painter, static_cast<const OdDbText &>(*entity), worldToDevice);
+            drawText(painter, static_cast<const OdDbText &>(*entity), props, worldToDevice);
             continue;
         case Kind::Other:
             continue;
         }
-        const QPolygonF devicePath = worldToDevice.map(path);
+        // A line's points are world points; the others lie in the entity's plane.
+        const QPolygonF devicePath = kind != Kind::Line && props.mirrored()
+                                         ? (QTransform::fromScale(-1, 1) * worldToDevice).map(path)
+                                         : worldToDevice.map(path);
         if (devicePath.size() == 2 && devicePath[0] == devicePath[1])
             painter.drawPoint(devicePath[0]);
         else

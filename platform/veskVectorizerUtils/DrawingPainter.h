@@ -11,15 +11,16 @@
 class OdDbDatabase;
 class QPainter;
 
-// The world box of the entities that are drawn (those on layers that are on
-// and thawed): left() and top() are the smallest x and y. A null QRectF when
+// The world box of the entities that are drawn (those of the model, not of a
+// paper layout, on layers that are on and thawed): left() and top() are the
+// smallest x and y. A null QRectF when
 // nothing is drawn (or all of it lies on one point); a single horizontal line
 // gives a box of height 0, which is empty but not null.
 VESKVECTORIZERUTILS_EXPORT QRectF drawingExtents(OdDbDatabase *db);
 
 // Fills the painter's whole device (within the painter's clip, so a caller can
 // keep it to a part) with `background`, then draws every visible entity of
-// `db` through `worldToDevice` (world y up, device y down; the painter's own
+// the model of `db` through `worldToDevice` (world y up, device y down; the painter's own
 // transform is not used).
 // Colours come from the entity, else its layer; index colours use the
 // standard 256-entry table, and index 7 is black on a light background and
@@ -40,8 +41,6 @@ struct PaperPens
     bool lineweights = false;
     // What the lineweights are multiplied by (the plot scale, when lineweights scale with it).
     double lineweightScale = 1.0;
-    // Millimetres of paper per unit of the linetypes' dash and gap lengths.
-    double patternUnit = 1.0;
 };
 
 // The width, in millimetres, of a fine line on paper: the finest line a
@@ -51,7 +50,8 @@ constexpr double kFineLineMillimetres = 0.18;
 
 // As above, with the pens of a page: a lineweight of 0.50 mm is 0.50 mm on
 // the page (when `paper` draws lineweights), thin weights are fine lines, and
-// a linetype with gaps is dashed by its own pattern in paper lengths.
+// a linetype with gaps is dashed by its own pattern, its lengths millimetres
+// on the page whatever the plot's paper units.
 VESKVECTORIZERUTILS_EXPORT void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice,
                                              const QColor &background, const PaperPens &paper);
 

@@ -86,6 +86,7 @@ private slots:
     void dragPans_data();
     void dragPans();
     void doubleMiddleClickZoomsToExtents();
+    void extentsFollowChanges();
     void refreshRepaints();
     void paintsOnModelSpaceBackground_data();
     void paintsOnModelSpaceBackground();
@@ -423,6 +424,30 @@ void ViewSystemTest::doubleMiddleClickZoomsToExtents()
     QVERIFY(!near(worldAt(view, centre), atExtents, 1));
     QTest::mouseDClick(widget, Qt::MiddleButton, Qt::NoModifier, centre);
     QVERIFY(near(worldAt(view, centre), atExtents, 1e-9));
+}
+
+// A changed drawing is zoomed to its new extents: the view keeps its drawing's
+// box from one change to the next, and the update of the views tells it of one.
+void ViewSystemTest::extentsFollowChanges()
+{
+    IqView *view = singleView();
+    QVERIFY(view);
+    QWidget *widget = view->widget();
+    const QPoint centre(widget->width() / 2, widget->height() / 2);
+    // The room is 120 by 80.
+    QVERIFY(near(worldAt(view, centre), QPointF(60, 40), 1));
+    OdDbDatabasePtr db = OdDbDatabase::cast(view->database());
+    const auto unchanged = qScopeGuard([&db] { db->setModified(false); });
+    // The bottom wall is made to reach to x = 1120.
+    OdDbEntityPtr wall = db->entityAt(0);
+    OdDxfTagList tags = wall->tags();
+    auto end = std::find_if(tags.begin(), tags.end(), [](const OdDxfTag &tag) { return tag.code == 11; });
+    QVERIFY(end != tags.end() && end->value == "120.0");
+    end->value = "1120.0";
+    wall->setTags(tags);
+    views()->updateViews(db.get());
+    QTest::mouseDClick(widget, Qt::MiddleButton, Qt::NoModifier, centre);
+    QVERIFY(near(worldAt(view, centre), QPointF(560, 40), 2));
 }
 
 void ViewSystemTest::refreshRepaints()

@@ -26,8 +26,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -189,6 +191,9 @@ private slots:
     void plotTransform();
     void plotPens_data();
     void plotPens();
+    void unitBoxLeavesPlotAlone_data();
+    void unitBoxLeavesPlotAlone();
+    void outsideDrawingPlotted();
     void previewUsesThePaper();
     void previewOfNothing();
     void previewShowsThePlot();
@@ -924,7 +929,8 @@ void VeskPlotTest::plotPens_data()
     QTest::newRow("dashed 0.50") << print << 1.0 << false << 50 << true << 0.50 << 2.0 << 1.0;
     QTest::newRow("dashed, scaled 2:1: dashes keep their size") << print + scale << 2.0 << false << 50 << true << 1.00
                                                                 << 2.0 << 1.0;
-    QTest::newRow("dashed in inches") << print << 1.0 << true << 50 << true << 0.50 << 50.8 << 25.4;
+    // The pattern's lengths are millimetres on the paper whatever the paper units.
+    QTest::newRow("dashed in inches") << print << 1.0 << true << 50 << true << 0.50 << 2.0 << 1.0;
 }
 
 void VeskPlotTest::plotPens()
@@ -961,7 +967,8 @@ void VeskPlotTest::plotPens()
     painter.end();
 
     const double found = widestAcross(page, QPointF(1000, 150), QPointF(1, 0), 20, 40) / 10;
-    QVERIFY2(qAbs(found - width) <= 0.1, qPrintable(QString::number(found)));
+    // Tight enough to tell a fine line (0.18 mm) from 0.25 mm.
+    QVERIFY2(qAbs(found - width) <= 0.03, qPrintable(QString::number(found)));
     const QVector<double> runs = inkRuns(page, QLineF(101, 150, 1899, 150), 20, width * 5);
     if (dash == 0) {
         QCOMPARE(runs.size(), 1);
@@ -970,6 +977,138 @@ void VeskPlotTest::plotPens()
     QVERIFY2(runs.size() >= 3, qPrintable(QString::number(runs.size())));
     QVERIFY2(qAbs(runs[0] / 10 - dash) <= 0.15, qPrintable(QString::number(runs[0] / 10)));
     QVERIFY2(qAbs(runs[1] / 10 - gap) <= 0.15, qPrintable(QString::number(runs[1] / 10)));
+}
+
+void VeskPlotTest::unitBoxLeavesPlotAlone_data()
+{
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<bool>("scaleLineweights");
+    QTest::newRow("fitted") << true << false;
+    QTest::newRow("fitted, lineweights scaled") << true << true;
+    QTest::newRow("1:1") << false << false;
+}
+
+// The sample plotted on A4 with the paper units in millimetres and in inches,
+// at the same scale: the written pages are the same, and the doors are dashed
+// by their linetype, 0.5 mm dashes and 0.25 mm gaps on the paper. (A custom
+// scale's lineweights scale by the scale as typed, in the units shown.)
+void VeskPlotTest::unitBoxLeavesPlotAlone()
+{
+    QFETCH(bool, fit);
+    QFETCH(bool, scaleLineweights);
+    const QByteArray sampleBytes = contentOf(qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf"));
+    QVERIFY(!sampleBytes.isEmpty());
+    OdDbDatabasePtr sample = readBytes(sampleBytes);
+    const double dpi = 254.0; // 10 pixels a millimetre
+    QImage pages[2];
+    for (int inches = 0; inches < 2; ++inches) {
+        OdDbPlotSettingsPtr settings = OdDbPlotSettings::createObject();
+        settings->setCanonicalMediaName(OdString(L"ISO_A4_(210.00_x_297.00_MM)"));
+        settings->setPlotPaperSize(210, 297);
+        settings->setPlotPaperUnits(inches ? OdDbPlotSettings::kInches : OdDbPlotSettings::kMillimeters);
+        settings->setUseStandardScale(fit);
+        if (fit)
+            settings->setStdScaleType(OdDbPlotSettings::kScaleToFit);
+        // A millimetre of paper for a drawing unit.
+        settings->setCustomPrintScale(1, inches ? 25.4 : 1);
+        settings->setPrintLineweights(true);
+        settings->setScaleLineweights(scaleLineweights);
+        const QString plotted = m_folder->filePath(inches ? QStringLiteral("inches.pdf") : QStringLiteral("mm.pdf"));
+        QString error;
+        QVERIFY2(vesk_plot::plotToPdf({settings.get()}, plotted, &error, sample.get()), qPrintable(error));
+        pages[inches] = renderedPage(plotted, 0, dpi);
+        QVERIFY(!pages[inches].isNull());
+
+        // A door leg, from (5, 5) to (15, 10) in the drawing.
+        const QTransform toPage = vesk_plot::plotTransform(*settings, vesk_plot::plotArea(*settings, sample),
+                                                           QRectF(QPointF(0, 0), QSizeF(pages[inches].size())), dpi);
+        const QLineF leg(toPage.map(QPointF(5, 5)), toPage.map(QPointF(15, 10)));
+        QVector<double> runs = inkRuns(pages[inches], QLineF(leg.pointAt(0.05), leg.pointAt(0.95)), 4, 0.9);
+        // The first and last runs are cut by where the measure starts and ends.
+        runs = runs.mid(1, runs.size() - 2);
+        QVERIFY2(runs.size() >= 20, qPrintable(QString::number(runs.size())));
+        std::vector<double> dashes, gaps;
+        for (int i = 0; i < runs.size(); ++i)
+            (i % 2 ? dashes : gaps).push_back(runs[i] / 10);
+        std::sort(dashes.begin(), dashes.end());
+        std::sort(gaps.begin(), gaps.end());
+        const double dash = dashes[dashes.size() / 2], gap = gaps[gaps.size() / 2];
+        QVERIFY2(qAbs(dash - 0.5) <= 0.1 && qAbs(gap - 0.25) <= 0.1,
+                 qPrintable(QStringLiteral("dash %1 mm, gap %2 mm").arg(dash).arg(gap)));
+    }
+    QCOMPARE(pages[1].size(), pages[0].size());
+    int differing = 0;
+    for (int y = 0; y < pages[0].height(); ++y) {
+        const QRgb *a = reinterpret_cast<const QRgb *>(pages[0].constScanLine(y));
+        const QRgb *b = reinterpret_cast<const QRgb *>(pages[1].constScanLine(y));
+        for (int x = 0; x < pages[0].width(); ++x)
+            differing += qAbs(qGray(a[x]) - qGray(b[x])) > 64;
+    }
+    QVERIFY2(differing <= 50, qPrintable(QString::number(differing)));
+}
+
+// Whether the page shows red within `radius` pixels of `point`.
+bool redNear(const QImage &page, const QPointF &point, int radius)
+{
+    for (int y = qRound(point.y()) - radius; y <= qRound(point.y()) + radius; ++y)
+        for (int x = qRound(point.x()) - radius; x <= qRound(point.x()) + radius; ++x) {
+            const QRgb pixel = page.valid(x, y) ? page.pixel(x, y) : qRgb(255, 255, 255);
+            if (qRed(pixel) > 150 && qGreen(pixel) < 120 && qBlue(pixel) < 120)
+                return true;
+        }
+    return false;
+}
+
+// A drawing another program wrote in the Windows-1251 code page (made by
+// drawings/make_outside_drawing.py), plotted fitted to the paper: the layers
+// named in the code page give their colour and state, the paper layout's line
+// is neither drawn nor fitted to, arcs and circles seen from below are where
+// the world has them, and aligned texts hang from their alignment points.
+void VeskPlotTest::outsideDrawingPlotted()
+{
+    const QString fixture =
+        qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/tests/platform/veskPlot/drawings/outside-1251.dxf");
+    OdDbDatabasePtr drawing = readBytes(contentOf(fixture));
+    QCOMPARE(drawing->numEntities(), 9);
+    OdDbLayoutPtr layout = modelLayout(drawing);
+    const QRectF area = vesk_plot::plotArea(*layout, drawing);
+    // The frame's lines and what lies within them; texts reach no further.
+    QVERIFY2(area.left() > -1 && area.top() > -1 && area.right() < 201 && area.bottom() < 121,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+    const QString plotted = m_folder->filePath(QStringLiteral("outside.pdf"));
+    QString error;
+    QVERIFY2(vesk_plot::plotToPdf({layout.get()}, plotted, &error), qPrintable(error));
+    const double dpi = 200;
+    const QImage page = renderedPage(plotted, 0, dpi);
+    QVERIFY(!page.isNull());
+    const QTransform toPage = vesk_plot::plotTransform(*layout, area, QRectF(QPointF(0, 0), QSizeF(page.size())), dpi);
+    auto at = [&toPage](double x, double y) { return toPage.map(QPointF(x, y)); };
+    // Whether the page shows ink within the drawing's box from (x0, y0) to (x1, y1).
+    auto inkIn = [&](double x0, double y0, double x1, double y1) {
+        const QRect box = toPage.mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1))).toAlignedRect() & page.rect();
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (qGray(page.pixel(x, y)) < 200)
+                    return true;
+        return false;
+    };
+
+    QVERIFY(redNear(page, at(50, 0), 2));      // the red layer "Стены"
+    QVERIFY(inkNear(page, at(50, 120), 2));    // the black frame
+    QVERIFY(!inkNear(page, at(50, 100), 3));   // the layer switched off
+    QVERIFY(!inkNear(page, at(50, 110), 3));   // the frozen layer
+    QVERIFY(!inkNear(page, at(30, 30), 3));    // the paper layout's line would cross here
+    const double d = 20 / std::sqrt(2.0);
+    QVERIFY(inkNear(page, at(80 - d, 60 + d), 2));  // the arc, from 90 to 180 degrees in the world
+    QVERIFY(!inkNear(page, at(80 + d, 60 + d), 3));
+    QVERIFY(inkNear(page, at(140, 60), 2));         // the circle around (150, 60)
+    QVERIFY(inkNear(page, at(160, 60), 2));
+    // "ABC" 10 high, some 28 units long: centred on x = 100 and ending at x = 200.
+    QVERIFY(inkIn(88, 21, 99, 29));
+    QVERIFY(inkIn(101, 21, 112, 29));
+    QVERIFY(!inkIn(116, 19, 140, 31));
+    QVERIFY(inkIn(188, 41, 199, 49));
+    QVERIFY(!inkIn(201, 39, 230, 51));
 }
 
 void VeskPlotTest::previewUsesThePaper()

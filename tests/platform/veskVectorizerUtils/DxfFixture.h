@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTextCodec>
 
 namespace dxffixture {
 
@@ -38,12 +39,16 @@ inline QStringList linetype(const QString &name, const QStringList &lengths)
     return record;
 }
 
-// A drawing of `layers` (records from layer()), `entities` (group pairs
-// starting with their "0=KIND") and `linetypes` (records from linetype()).
-inline OdDbDatabasePtr drawing(const QList<QStringList> &layers, const QStringList &entities,
-                               const QList<QStringList> &linetypes = {})
+// The records of a drawing of `layers` (records from layer()), `entities`
+// (group pairs starting with their "0=KIND") and `linetypes` (records from
+// linetype()), after the `header` variables' groups, when there are any.
+inline QStringList records(const QList<QStringList> &layers, const QStringList &entities,
+                           const QList<QStringList> &linetypes = {}, const QStringList &header = {})
 {
-    QStringList all{"0=SECTION", "2=TABLES"};
+    QStringList all;
+    if (!header.isEmpty())
+        all += QStringList{"0=SECTION", "2=HEADER"} + header + QStringList{"0=ENDSEC"};
+    all += QStringList{"0=SECTION", "2=TABLES"};
     if (!linetypes.isEmpty()) {
         all += QStringList{"0=TABLE", "2=LTYPE", "70=" + QString::number(linetypes.size())};
         for (const QStringList &l : linetypes)
@@ -56,10 +61,34 @@ inline OdDbDatabasePtr drawing(const QList<QStringList> &layers, const QStringLi
     all += QStringList{"0=ENDTAB", "0=ENDSEC", "0=SECTION", "2=ENTITIES"};
     all += entities;
     all += QStringList{"0=ENDSEC", "0=EOF"};
-    OdStreamBufPtr stream = OdRxObjectImpl<OdMemoryStream>::createObject(groups(all).toStdString());
+    return all;
+}
+
+inline OdDbDatabasePtr read(const QByteArray &dxf)
+{
+    OdStreamBufPtr stream = OdRxObjectImpl<OdMemoryStream>::createObject(dxf.toStdString());
     OdDbDatabasePtr database = OdDbDatabase::createObject();
     database->readFile(stream.get());
     return database;
+}
+
+// A drawing of `layers`, `entities` and `linetypes` (see records()) in UTF-8.
+inline OdDbDatabasePtr drawing(const QList<QStringList> &layers, const QStringList &entities,
+                               const QList<QStringList> &linetypes = {})
+{
+    return read(groups(records(layers, entities, linetypes)).toUtf8());
+}
+
+// The same as an R2000 drawing in the Windows code page `codePage` (1251 for
+// "ANSI_1251"): names and texts are written in its bytes, and "\U+XXXX"
+// escapes written into them stay as they are.
+inline OdDbDatabasePtr codePageDrawing(int codePage, const QList<QStringList> &layers, const QStringList &entities,
+                                       const QList<QStringList> &linetypes = {})
+{
+    const QStringList header{"9=$ACADVER", "1=AC1015", "9=$DWGCODEPAGE", "3=ANSI_" + QString::number(codePage)};
+    QTextCodec *codec = QTextCodec::codecForName("windows-" + QByteArray::number(codePage));
+    Q_ASSERT(codec);
+    return read(codec->fromUnicode(groups(records(layers, entities, linetypes, header))));
 }
 
 inline QStringList line(const QString &layerName, double x1, double y1, double x2, double y2,

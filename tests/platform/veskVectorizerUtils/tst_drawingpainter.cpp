@@ -54,6 +54,24 @@ QImage renderText(const QByteArray &text, bool utf8)
     return render(db.get(), QSize(900, 260), QTransform(4, 0, 0, -4, 0, 300), Qt::white);
 }
 
+// `shown` as the code page drawing's text shows it, written straight with
+// QPainter: in its layer's blue, its capitals 20 device units high from (160, 200).
+QImage plainText(const QString &shown)
+{
+    QImage image(QSize(900, 260), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font = painter.font();
+    font.setPixelSize(64);
+    painter.setFont(font);
+    painter.setPen(QColor(Qt::blue));
+    const double scale = 20 / QFontMetricsF(font).capHeight();
+    painter.translate(160, 200);
+    painter.scale(scale, scale);
+    painter.drawText(QPointF(0, 0), shown);
+    return image;
+}
+
 QString samplePath()
 {
     return qEnvironmentVariable("QD_SOURCE_DIR") + QStringLiteral("/drawings/sample.dxf");
@@ -78,6 +96,11 @@ private slots:
     void textFollowsRotation();
     void codePageTextsShown_data();
     void codePageTextsShown();
+    void codePageLayersStyled_data();
+    void codePageLayersStyled();
+    void planeSeenFromBelow();
+    void alignedTextPlaced_data();
+    void alignedTextPlaced();
     void sampleDrawing();
     void nothingToDrawFillsBackground();
     void clipKeepsPaintingToPart();
@@ -151,6 +174,54 @@ void DrawingPainterTest::extents_data()
         << QRectF(0, 0, 1, 1);
     QTest::newRow("invisible entity left out") << line("0", -50, -50, 50, 50, {"60=1"}) + line("0", 0, 0, 1, 1)
                                                << QRectF(0, 0, 1, 1);
+    QTest::newRow("paper space left out") << line("0", -50, -50, 50, 50, {"67=1"}) + line("0", 0, 0, 1, 1, {"67=0"})
+                                          << QRectF(0, 0, 1, 1);
+
+    // Points of circles, arcs, polylines and texts lie in their plane: seen
+    // from below (extrusion -Z) its x runs the other way. A line's are world points.
+    const QStringList below{"210=0", "220=0", "230=-1"};
+    QTest::newRow("arc seen from below")
+        << QStringList{"0=ARC", "8=0", "10=-80", "20=60", "30=0", "40=10"} + below + QStringList{"50=0", "51=90"}
+        << QRectF(QPointF(70, 60), QPointF(80, 70));
+    QTest::newRow("circle seen from below") << QStringList{"0=CIRCLE", "8=0", "10=3", "20=4", "30=0", "40=2", "230=-1"}
+                                            << QRectF(QPointF(-5, 2), QPointF(-1, 6));
+    QTest::newRow("polyline seen from below")
+        << QStringList{"0=LWPOLYLINE", "8=0", "90=2", "70=0", "10=0", "20=0", "42=1", "10=10", "20=0"} + below
+        << QRectF(QPointF(-10, -5), QPointF(0, 0));
+    QTest::newRow("line with a downward extrusion") << line("0", 1, 2, 5, -3, below)
+                                                    << QRectF(QPointF(1, -3), QPointF(5, 2));
+    // Two characters 10 high: 12 wide.
+    const QStringList hh{"0=TEXT", "8=0", "10=100", "20=0", "30=0", "40=10", "1=HH"};
+    QTest::newRow("text seen from below") << hh + below << QRectF(QPointF(-112, 0), QPointF(-100, 10));
+    QTest::newRow("tilted plane as if flat") << QStringList{"0=CIRCLE", "8=0", "10=3", "20=4", "30=0", "40=2", "210=1", "230=0"}
+                                             << QRectF(QPointF(1, 2), QPointF(5, 6));
+
+    // Texts placed by their alignment point (11/21); their position (10/20) is elsewhere.
+    const QStringList at50{"11=50", "21=0", "31=0"};
+    QTest::newRow("text left on its baseline") << hh << QRectF(QPointF(100, 0), QPointF(112, 10));
+    QTest::newRow("text centred") << hh + at50 + QStringList{"72=1"} << QRectF(QPointF(44, 0), QPointF(56, 10));
+    QTest::newRow("text right") << hh + at50 + QStringList{"72=2"} << QRectF(QPointF(38, 0), QPointF(50, 10));
+    QTest::newRow("text middle") << hh + at50 + QStringList{"72=4"} << QRectF(QPointF(44, -5), QPointF(56, 5));
+    QTest::newRow("text left top") << hh + at50 + QStringList{"72=0", "73=3"} << QRectF(QPointF(50, -10), QPointF(62, 0));
+    QTest::newRow("text right middle") << hh + at50 + QStringList{"72=2", "73=2"}
+                                       << QRectF(QPointF(38, -5), QPointF(50, 5));
+    QTest::newRow("text centred bottom") << hh + at50 + QStringList{"72=1", "73=1"}
+                                         << QRectF(QPointF(44, 3), QPointF(56, 13));
+    QTest::newRow("text aligned") << hh + QStringList{"11=124", "21=0", "72=3"} << QRectF(QPointF(100, 0), QPointF(124, 20));
+    QTest::newRow("text fitted") << hh + QStringList{"11=124", "21=0", "72=5"} << QRectF(QPointF(100, 0), QPointF(124, 10));
+    QTest::newRow("text aligned upwards") << hh + QStringList{"11=100", "21=24", "72=3"}
+                                          << QRectF(QPointF(80, 0), QPointF(100, 24));
+    QTest::newRow("text centred, rotated")
+        << hh + at50 + QStringList{"72=1", "50=90"} << QRectF(QPointF(40, -6), QPointF(50, 6));
+    QTest::newRow("text centred without its point") << hh + QStringList{"72=1"} << QRectF(QPointF(94, 0), QPointF(106, 10));
+    QTest::newRow("text aligned without its point") << hh + QStringList{"72=3"} << QRectF(QPointF(100, 0), QPointF(112, 10));
+    QTest::newRow("text fitted to its own start") << hh + QStringList{"11=100", "21=0", "72=5", "73=3"}
+                                                  << QRectF(QPointF(100, 0), QPointF(112, 10));
+    QTest::newRow("text centred, seen from below") << hh + at50 + QStringList{"72=1"} + below
+                                                   << QRectF(QPointF(-56, 0), QPointF(-44, 10));
+    QTest::newRow("special codes and escapes one character each")
+        << QStringList{"0=TEXT", "8=0", "10=0", "20=0", "30=0", "40=10", "1=%%d\\U+0416\u00e9"}
+        << QRectF(QPointF(0, 0), QPointF(18, 10));
 }
 
 void DrawingPainterTest::extents()
@@ -205,6 +276,7 @@ void DrawingPainterTest::pixelsOfTinyDrawing()
     entities += line("Red", 20, 0, 20, 100, {"420=1193046"});       // true colour 0x123456
     entities += QStringList{"0=CIRCLE", "8=0", "62=4", "10=70", "20=60", "30=0", "40=10"};
     entities += QStringList{"0=LWPOLYLINE", "8=Red", "90=2", "70=0", "10=40", "20=55", "42=1", "10=50", "20=55"};
+    entities += line("Red", 0, 90, 100, 90, {"67=1"});              // on the paper layout
     OdDbDatabasePtr db = drawing({layer("0", 7), layer("Red", 1), layer("Off", -5), layer("Frozen", 5, 1)}, entities);
 
     // World (x, y) lands on device (10 + x, 110 - y).
@@ -213,6 +285,7 @@ void DrawingPainterTest::pixelsOfTinyDrawing()
     QVERIFY(colourNear(image, QPoint(60, 80), Qt::green));
     QCOMPARE(image.pixelColor(60, 60), kDark);
     QCOMPARE(image.pixelColor(60, 40), kDark);
+    QCOMPARE(image.pixelColor(60, 20), kDark);
     QVERIFY(colourNear(image, QPoint(30, 50), QColor(0x123456)));
     QVERIFY(colourNear(image, QPoint(90, 50), Qt::cyan));
     // The bulge bows down to world (45, 50); the straight chord is not drawn.
@@ -282,20 +355,157 @@ void DrawingPainterTest::codePageTextsShown_data()
     QTest::newRow("the drawing's text") << codepagedrawing::storedText() << codepagedrawing::shownText();
 }
 
-// The view paints the characters a text stands for: the image of the stored
-// value is that of the same characters written plainly, and holds ink where
-// the text is.
+// The view paints the characters a text stands for: right of the drawing's
+// circle, the image of the stored value is that of the characters written
+// straight with QPainter, and holds ink where the text is.
 void DrawingPainterTest::codePageTextsShown()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QString, shown);
     const QImage image = renderText(stored, false);
-    QVERIFY(image == renderText(shown.toUtf8(), true));
-    int ink = 0;
-    for (int y = 175; y < 205; ++y)
-        for (int x = 155; x < image.width(); ++x)
+    const QImage expected = plainText(shown);
+    int ink = 0, differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 150; x < image.width(); ++x) {
             ink += image.pixelColor(x, y) != QColor(Qt::white);
+            differing += image.pixelColor(x, y) != expected.pixelColor(x, y);
+        }
     QVERIFY2(ink > 100, qPrintable(QString::number(ink)));
+    QCOMPARE(differing, 0);
+}
+
+void DrawingPainterTest::codePageLayersStyled_data()
+{
+    QTest::addColumn<QStringList>("groups"); // of a line across the image, after its group 8
+    QTest::addColumn<QColor>("colour");      // of the line; the background where it is not drawn
+    QTest::addColumn<bool>("dashed");
+
+    QTest::newRow("layer by its bytes") << QStringList{u8"8=Стены"} << QColor(Qt::red) << false;
+    QTest::newRow("layer in other case") << QStringList{u8"8=стены"} << QColor(Qt::red) << false;
+    QTest::newRow("layer by escapes") << QStringList{"8=\\U+0421\\U+0442\\U+0435\\U+043D\\U+044B"}
+                                      << QColor(Qt::red) << false;
+    QTest::newRow("layer switched off") << QStringList{u8"8=Скрытый"} << kDark << false;
+    QTest::newRow("layer frozen") << QStringList{u8"8=Заморожен"} << kDark << false;
+    QTest::newRow("own linetype") << QStringList{"8=0", "62=3", u8"6=Штрих"} << QColor(Qt::green) << true;
+    QTest::newRow("linetype by layer") << QStringList{u8"8=Двери"} << QColor(Qt::blue) << true;
+    QTest::newRow("other linetype solid") << QStringList{"8=0", "62=3", "6=CONTINUOUS"} << QColor(Qt::green) << false;
+}
+
+// In a drawing of the Windows-1251 code page, layer and linetype names of
+// entities find their table records: they take the layer's colour, state and
+// linetype, and the linetype's dashes.
+void DrawingPainterTest::codePageLayersStyled()
+{
+    QFETCH(QStringList, groups);
+    QFETCH(QColor, colour);
+    QFETCH(bool, dashed);
+    QStringList walls = layer(u8"Стены", 1);
+    QStringList doors = layer(u8"Двери", 5);
+    doors.replaceInStrings("6=CONTINUOUS", u8"6=Штрих");
+    const QList<QStringList> layers{layer("0", 7), walls, doors, layer(u8"Скрытый", -1), layer(u8"Заморожен", 2, 1)};
+    const QStringList entity = QStringList{"0=LINE"} + groups + QStringList{"10=0", "20=50", "11=200", "21=50"};
+    OdDbDatabasePtr db = codePageDrawing(1251, layers, entity + line("0", 0, 0, 1, 1),
+                                         {linetype(u8"Штрих", {"4", "-4"}), linetype("CONTINUOUS", {})});
+    QCOMPARE(drawingExtents(db.get()), colour == kDark ? QRectF(0, 0, 1, 1) : QRectF(0, 0, 200, 50));
+
+    // World (x, 50) lands on device (x, 50).
+    const QImage image = render(db.get(), QSize(200, 100), QTransform(1, 0, 0, -1, 0, 100), kDark);
+    int inked = 0, gaps = 0;
+    for (int x = 20; x < 180; ++x)
+        ++(image.pixelColor(x, 50) == colour ? inked : gaps);
+    if (colour == kDark) {
+        QCOMPARE(inked, 160);
+        return;
+    }
+    QVERIFY2(inked > 40, qPrintable(QString::number(inked)));
+    QVERIFY2(dashed ? gaps > 40 : gaps == 0, qPrintable(QString::number(gaps)));
+}
+
+// An arc, a polyline and a text whose plane is seen from below (extrusion
+// 0,0,-1) are drawn where the world has them, not mirrored about x = 0.
+void DrawingPainterTest::planeSeenFromBelow()
+{
+    const QStringList below{"210=0", "220=0", "230=-1"};
+    QStringList entities;
+    // Centre (-80, 60) in its plane, (80, 60) in the world; from 0 to 90 degrees
+    // in its plane, from 90 to 180 in the world.
+    entities += QStringList{"0=ARC", "8=Red", "10=-80", "20=60", "30=0", "40=10"} + below + QStringList{"50=0", "51=90"};
+    entities += QStringList{"0=LWPOLYLINE", "8=Red", "90=2", "70=0", "10=-20", "20=20", "10=-40", "20=20"} + below;
+    entities += QStringList{"0=TEXT", "8=Red", "10=-60", "20=90", "30=0", "40=10", "1=HHH"} + below;
+    OdDbDatabasePtr db = drawing({layer("Red", 1)}, entities);
+    // World (x, y) lands on device (100 + x, 100 - y).
+    const QImage image = render(db.get(), QSize(200, 120), QTransform(1, 0, 0, -1, 100, 100), Qt::white);
+    const double d = 10 / std::sqrt(2.0);
+    QVERIFY(colourNear(image, QPoint(qRound(180 - d), qRound(40 - d)), Qt::red));
+    QCOMPARE(image.pixelColor(qRound(180 + d), qRound(40 - d)), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(qRound(20 + d), qRound(40 - d)), QColor(Qt::white));
+    QVERIFY(colourNear(image, QPoint(130, 80), Qt::red));
+    QCOMPARE(image.pixelColor(70, 80), QColor(Qt::white));
+    // The text starts at world (60, 90) and runs towards -x.
+    int right = 0, left = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::white))
+                ++(x > 160 ? right : x > 120 ? left : right);
+    QVERIFY2(left > 50 && right == 0, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+}
+
+void DrawingPainterTest::alignedTextPlaced_data()
+{
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QPointF>("point"); // a device point the ink's box must have...
+    QTest::addColumn<QPointF>("share"); // ...this far across it: 0 left or top, 1 right or bottom
+    QTest::addColumn<double>("right");  // the device x the ink ends at; 0: not checked
+    QTest::addColumn<double>("height"); // the ink's height; 0: taller than the text's own
+
+    // The alignment point is world (100, 100), device (100, 100).
+    const QStringList at{"11=100", "21=100", "31=0"};
+    const QPointF p(100, 100);
+    QTest::newRow("left") << QStringList{"10=100", "20=100"} << p << QPointF(0, 1) << 0.0 << 20.0;
+    QTest::newRow("centre") << at + QStringList{"72=1"} << p << QPointF(0.5, 1) << 0.0 << 20.0;
+    QTest::newRow("right") << at + QStringList{"72=2"} << p << QPointF(1, 1) << 0.0 << 20.0;
+    QTest::newRow("middle") << at + QStringList{"72=4"} << p << QPointF(0.5, 0.5) << 0.0 << 20.0;
+    QTest::newRow("left top") << at + QStringList{"73=3"} << p << QPointF(0, 0) << 0.0 << 20.0;
+    QTest::newRow("right middle") << at + QStringList{"72=2", "73=2"} << p << QPointF(1, 0.5) << 0.0 << 20.0;
+    // From the position (40, 100) to the alignment point (160, 100).
+    const QStringList run{"10=40", "20=100", "11=160", "21=100"};
+    QTest::newRow("fit") << run + QStringList{"72=5"} << QPointF(40, 100) << QPointF(0, 1) << 160.0 << 20.0;
+    QTest::newRow("aligned") << run + QStringList{"72=3"} << QPointF(40, 100) << QPointF(0, 1) << 160.0 << 0.0;
+}
+
+// A text hangs from its alignment point as its alignment says; an aligned or
+// fitted text fills the baseline from its position to its alignment point.
+void DrawingPainterTest::alignedTextPlaced()
+{
+    QFETCH(QStringList, groups);
+    QFETCH(QPointF, point);
+    QFETCH(QPointF, share);
+    QFETCH(double, right);
+    QFETCH(double, height);
+    // The position (10/20) is far from the alignment point unless the row gives it (the first group counts).
+    const QStringList text = QStringList{"0=TEXT", "8=Red"} + groups
+                           + QStringList{"10=5", "20=5", "30=0", "40=20", "1=HHH"};
+    OdDbDatabasePtr db = drawing({layer("Red", 1)}, text);
+    const QImage image = render(db.get(), QSize(200, 200), QTransform(1, 0, 0, -1, 0, 200), Qt::white);
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::white))
+                ink |= QRect(x, y, 1, 1);
+    const QString seen =
+        QStringLiteral("ink %1,%2 to %3,%4").arg(ink.left()).arg(ink.top()).arg(ink.right()).arg(ink.bottom());
+    QVERIFY2(ink.width() > 20, qPrintable(seen));
+    const QRectF box(ink.left(), ink.top(), ink.width(), ink.height());
+    // A fitted run holds the glyphs' side bearings too, a few units at its ends.
+    const double slack = right > 0 ? 8 : 4;
+    QVERIFY2(qAbs(box.left() + share.x() * box.width() - point.x()) <= slack, qPrintable(seen));
+    QVERIFY2(qAbs(box.top() + share.y() * box.height() - point.y()) <= 3, qPrintable(seen));
+    if (right > 0)
+        QVERIFY2(qAbs(box.right() - right) <= slack, qPrintable(seen));
+    if (height > 0)
+        QVERIFY2(qAbs(box.height() - height) <= 3, qPrintable(seen));
+    else
+        QVERIFY2(box.height() > 30, qPrintable(seen)); // the height grows with the width
 }
 
 void DrawingPainterTest::sampleDrawing()
