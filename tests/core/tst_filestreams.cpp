@@ -786,7 +786,7 @@ void FileStreamsTest::rewriteKeepsWhatTheFileWas()
         program = "setpriv";
     }
     child.start(program, arguments);
-    QVERIFY2(child.waitForFinished(300000), qPrintable(child.errorString()));
+    QVERIFY2(child.waitForFinished(kEventWait), qPrintable(child.errorString()));
     const QString told = QString::fromLocal8Bit(child.readAllStandardError());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(told));
 

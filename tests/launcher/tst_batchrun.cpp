@@ -16,6 +16,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/stat.h>
+#include "EventWait.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void BatchRunTest::start(QProcess &process, const QString &work, const QStringLi
     process.setProcessEnvironment(e);
     process.setWorkingDirectory(work);
     process.start(program.isEmpty() ? m_folder + "/quadrel" : program, args);
-    process.waitForStarted(30000);
+    process.waitForStarted(kEventWait);
 }
 
 BatchRunTest::Run BatchRunTest::finish(QProcess &process)

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include "EventWait.h"
 
 namespace {
 
@@ -152,12 +153,12 @@ void RescueTest::start(QProcess &process, const QString &work, const QString &sc
                                                     "exec \"$1\" /b \"$2\"");
         process.start("unshare", {"-m", "sh", "-c", mountThenRun, smallFolder, m_folder + "/quadrel", work + "/session.scr"});
     }
-    process.waitForStarted(30000);
+    process.waitForStarted(kEventWait);
 }
 
 RescueTest::Run RescueTest::finish(QProcess &process)
 {
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(kEventWait)) {
         process.kill();
         process.waitForFinished();
     }

@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "EventWait.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ void SessionTest::start(QProcess &process, const QString &script, const QStringL
         process.start(m_folder + "/quadrel", arguments);
     else
         process.start("setpriv", runAs + QStringList{m_folder + "/quadrel"} + arguments);
-    process.waitForStarted(30000);
+    process.waitForStarted(kEventWait);
 }
 
 QMap<QString, QString> SessionTest::readRecord() const
@@ -159,7 +160,7 @@ QMap<QString, QString> SessionTest::readRecord() const
 
 void SessionTest::finish(QProcess &process, Run &result)
 {
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(kEventWait)) {
         process.kill();
         process.waitForFinished();
     }
@@ -185,7 +186,7 @@ SessionTest::Run SessionTest::terminateAfter(const QString &script, const QStrin
     Run result;
     QProcess process;
     start(process, script, env);
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(kEventWait);
     while (!deadline.hasExpired() && process.state() == QProcess::Running && !readRecord().contains(key))
         process.waitForFinished(50);
     result.record = readRecord();

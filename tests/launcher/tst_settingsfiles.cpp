@@ -21,6 +21,7 @@
 #include <sys/sysmacros.h>
 #include <vector>
 #include <unistd.h>
+#include "EventWait.h"
 
 namespace {
 
@@ -339,7 +340,7 @@ void SettingsFilesTest::instancesEndingTogether()
     }
     // Every instance has started and run its script before any is ended.
     std::vector<QString> outputs(instances);
-    const QDeadlineTimer deadline(600000); // far beyond any start, on a loaded machine too
+    const QDeadlineTimer deadline(kEventWait);
     for (int i = 0; i < instances; ++i) {
         QProcess &process = *processes[size_t(i)];
         while (!outputs[size_t(i)].contains("No drawing is open.") && process.state() == QProcess::Running

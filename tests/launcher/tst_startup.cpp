@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include "EventWait.h"
 
 class StartupTest : public QObject
 {
@@ -101,7 +102,7 @@ void StartupTest::start(QProcess &process, const QString &folder, const QStringL
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(folder);
     process.start(folder + "/quadrel", args);
-    process.waitForStarted(30000);
+    process.waitForStarted(kEventWait);
 }
 
 StartupTest::Run StartupTest::run(const QString &folder, const QStringList &args, const QStringList &env)
@@ -111,7 +112,7 @@ StartupTest::Run StartupTest::run(const QString &folder, const QStringList &args
     QFile::remove(log);
     QProcess process;
     start(process, folder, args, env);
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(kEventWait)) {
         process.kill();
         process.waitForFinished();
     }
@@ -217,7 +218,7 @@ void StartupTest::terminationDuringOpen()
     start(process, folder, {drawing}, {"QD_MESSAGE_LOG="});
     // The read is under way while the program holds the drawing's file.
     bool reading = false;
-    QDeadlineTimer deadline(300000);
+    QDeadlineTimer deadline(kEventWait);
     while (!reading && !deadline.hasExpired() && process.state() == QProcess::Running) {
         reading = holdsFile(process.processId(), drawing);
         if (!reading)
@@ -225,7 +226,7 @@ void StartupTest::terminationDuringOpen()
     }
     QVERIFY2(reading, qPrintable(QString::fromLocal8Bit(process.readAll())));
     process.terminate();
-    QVERIFY(process.waitForFinished(300000));
+    QVERIFY(process.waitForFinished(kEventWait));
     const QString output = QString::fromLocal8Bit(process.readAll());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
 }
@@ -281,7 +282,7 @@ QMap<QString, QString> StartupTest::startRecording(QProcess &process, const QStr
           QStringList{"QD_RECORD_FILE=" + folder + "/record.txt", "QD_RECORD_WAIT_FOR=" + waitFor} + env);
     QMap<QString, QString> record;
     QFile file(folder + "/record.txt");
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(kEventWait);
     while (!deadline.hasExpired() && process.state() == QProcess::Running) {
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
             const QByteArray text = file.readAll();
@@ -375,7 +376,7 @@ void StartupTest::terminationClosesTheWindow()
     const QMap<QString, QString> record = startRecording(process, folder, {}, "open", {"QD_MESSAGE_LOG="});
     QVERIFY2(record.contains("ready"), qPrintable(QString::fromLocal8Bit(process.readAll())));
     process.terminate();
-    QVERIFY(process.waitForFinished(60000));
+    QVERIFY(process.waitForFinished(kEventWait));
     const QString output = QString::fromLocal8Bit(process.readAll());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
     QSettings written("Mereton", "Quadrel");
@@ -398,7 +399,7 @@ void StartupTest::terminationCancelsModalDialogs()
     // The palette opens from the same script step that the record saw begin.
     QThread::msleep(500);
     process.terminate();
-    QVERIFY(process.waitForFinished(60000));
+    QVERIFY(process.waitForFinished(kEventWait));
     const QString output = QString::fromLocal8Bit(process.readAll());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
 }
@@ -443,7 +444,7 @@ void StartupTest::pipeNamedAsDrawing()
     QProcess process;
     const QMap<QString, QString> record = startRecording(process, folder, {pipe}, "Cannot open", {"QD_MESSAGE_LOG="});
     process.terminate();
-    QVERIFY(process.waitForFinished(60000));
+    QVERIFY(process.waitForFinished(kEventWait));
     const QString output = QString::fromLocal8Bit(process.readAll());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
     const QString history = record.value("history");
