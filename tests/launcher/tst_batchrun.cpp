@@ -4,7 +4,7 @@
 // module (rescue_module.cpp) changes drawings and raises signals from inside
 // the program.
 #include "FileSizeLimit.h"
-#include "ProgramFolder.h"
+#include "RescueProgram.h"
 #include "SampleDrawing.h"
 
 #include <QDir>
@@ -16,12 +16,9 @@
 #include <csignal>
 #include <memory>
 #include <sys/stat.h>
-#include "EventWait.h"
 
 namespace {
 
-// Far beyond what a run needs, also on a loaded machine: a run that takes it hangs.
-constexpr int kRunBound = 300000;
 
 QByteArray contentOf(const QString &path)
 {
@@ -74,13 +71,7 @@ private slots:
     void runsWithNothingLeftEnd();
 
 private:
-    struct Run
-    {
-        int exitCode = -1;
-        QProcess::ExitStatus status = QProcess::CrashExit;
-        QString output; // standard output: the command line's lines
-        QString errors; // standard error
-    };
+    using Run = ProgramRun;
     // A new empty folder for one run: the program's working folder, with
     // "data" (XDG_DATA_HOME) and "tmp" (TMPDIR).
     QString freshWork(const QString &name);
@@ -88,8 +79,6 @@ private:
     // nobody to answer (QD_NONINTERACTIVE=1); `env` ("NAME=value") is added.
     void start(QProcess &process, const QString &work, const QStringList &args, const QStringList &env = {},
                const QString &program = QString());
-    // Waits for the program to end by itself (killing it when it has not after kRunBound).
-    static Run finish(QProcess &process);
 
     QTemporaryDir m_temp;
     QString m_folder;
@@ -101,55 +90,24 @@ void BatchRunTest::initTestCase()
     QVERIFY2(QFile::exists(bin + "/quadrel"), qPrintable(bin));
     QVERIFY(m_temp.isValid());
     m_folder = m_temp.filePath(QStringLiteral("program"));
-    QVERIFY(fillProgramFolder(bin, m_folder, {QStringLiteral("quadrel.ini")}));
-    QVERIFY(addStartupModule(m_folder, QStringLiteral(RESCUE_DIR "/tstRescue.dll")));
+    QVERIFY(makeRescueProgramFolder(bin, m_folder, QStringLiteral(RESCUE_DIR "/tstRescue.dll")));
 }
 
 QString BatchRunTest::freshWork(const QString &name)
 {
-    const QString work = m_temp.filePath(name);
-    QDir(work).removeRecursively();
-    if (!QDir().mkpath(work + QStringLiteral("/tmp")))
-        return QString();
-    return work;
+    return freshRunFolder(m_temp.filePath(name));
 }
 
 void BatchRunTest::start(QProcess &process, const QString &work, const QStringList &args, const QStringList &env,
                          const QString &program)
 {
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("QT_QPA_PLATFORM", "offscreen");
-    e.remove("QD_MESSAGE_LOG");
-    e.insert("QD_NONINTERACTIVE", "1");
-    e.insert("XDG_DATA_HOME", work + "/data");
-    e.insert("TMPDIR", work + "/tmp");
-    e.insert("QD_RESCUE_RECORD", work + "/record.txt");
-    e.insert("QD_PROGRAM", m_folder + "/quadrel");
-    for (const QString &pair : env)
-        e.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    // The leak checker's thread tracer can crash reading the thread storage of
-    // threads that end while the program exits; it then checks without it.
-    if (e.contains("LSAN_OPTIONS"))
-        e.insert("LSAN_OPTIONS", e.value("LSAN_OPTIONS") + ":use_tls=0");
+    QProcessEnvironment e = rescueRunEnvironment(work, true, env);
+    if (!e.contains("QD_PROGRAM"))
+        e.insert("QD_PROGRAM", m_folder + "/quadrel");
     process.setProcessEnvironment(e);
     process.setWorkingDirectory(work);
     process.start(program.isEmpty() ? m_folder + "/quadrel" : program, args);
     process.waitForStarted(kEventWait);
-}
-
-BatchRunTest::Run BatchRunTest::finish(QProcess &process)
-{
-    if (!process.waitForFinished(kRunBound)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    Run result;
-    result.exitCode = process.exitCode();
-    result.status = process.exitStatus();
-    // The program names files by their bytes, which are UTF-8.
-    result.output = QString::fromUtf8(process.readAllStandardOutput());
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    return result;
 }
 
 void BatchRunTest::signalStopsTheScript_data()
@@ -201,7 +159,7 @@ void BatchRunTest::signalStopsTheScript()
         QVERIFY2(contentOf(record).contains("edited=61"), contentOf(record).constData());
         ::kill(pid_t(process.processId()), signal);
     }
-    const Run r = finish(process);
+    const Run r = finishProgram(process);
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
     QCOMPARE(QDir(out).entryList(QDir::Files).size(), 20);
     QVERIFY2(!r.output.contains("f021"), qPrintable(r.output));
@@ -278,7 +236,7 @@ void BatchRunTest::failuresSetTheExitCode()
         QVERIFY(!limit || limit->isSet());
         start(process, work, args);
     }
-    const Run r = finish(process);
+    const Run r = finishProgram(process);
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == exitCode, qPrintable(r.errors));
     const QStringList named = linesStartingWith(r.errors, QStringLiteral("Failed: "));
     QCOMPARE(named.size(), failures.size());
@@ -354,7 +312,7 @@ void BatchRunTest::runsWithNothingLeftEnd()
 
     QProcess process;
     start(process, work, args, {}, shell ? QStringLiteral("bash") : QString());
-    const Run r = finish(process);
+    const Run r = finishProgram(process);
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == exitCode, qPrintable(r.errors + r.output));
     QVERIFY2(r.errors.contains(fill(errors)), qPrintable(r.errors));
     QVERIFY2(r.output.contains(fill(output)), qPrintable(r.output));

@@ -4,7 +4,7 @@
 // cannot take it, in the temporary folder, and the program always ends. The
 // test's start-up module (rescue_module.cpp) changes drawings and raises
 // signals from inside the running program.
-#include "ProgramFolder.h"
+#include "RescueProgram.h"
 #include "SampleDrawing.h"
 
 #include <DbDatabase.h>
@@ -23,7 +23,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include "EventWait.h"
 
 namespace {
 
@@ -78,13 +77,7 @@ private slots:
     void qsaveKeepsAnotherInstancesSave();
 
 private:
-    struct Run
-    {
-        int exitCode = -1;
-        QProcess::ExitStatus status = QProcess::CrashExit;
-        QString errors; // standard error
-        QString output; // standard output: the command line in a run without a person
-    };
+    using Run = ProgramRun;
     // A new empty folder `name` for one run: the program's working folder,
     // with its record, its script, "data" (XDG_DATA_HOME) and "tmp" (TMPDIR).
     QString freshWork(const QString &name);
@@ -93,8 +86,6 @@ private:
     // at that folder for the program alone (a private mount namespace).
     void start(QProcess &process, const QString &work, const QString &script, const QStringList &env = {},
                const QString &smallFolder = QString());
-    // Waits for the program to end (killing it when it does not).
-    static Run finish(QProcess &process);
     // Starts, runs to the end by itself and finishes.
     Run run(const QString &work, const QString &script, const QStringList &env = {});
     static QMap<QString, QString> record(const QString &work);
@@ -111,37 +102,19 @@ void RescueTest::initTestCase()
     QVERIFY2(QFile::exists(bin + "/quadrel"), qPrintable(bin));
     QVERIFY(m_temp.isValid());
     m_folder = m_temp.filePath(QStringLiteral("program"));
-    QVERIFY(fillProgramFolder(bin, m_folder, {QStringLiteral("quadrel.ini")}));
-    QVERIFY(addStartupModule(m_folder, QStringLiteral(RESCUE_DIR "/tstRescue.dll")));
+    QVERIFY(makeRescueProgramFolder(bin, m_folder, QStringLiteral(RESCUE_DIR "/tstRescue.dll")));
 }
 
 QString RescueTest::freshWork(const QString &name)
 {
-    const QString work = m_temp.filePath(name);
-    QDir(work).removeRecursively();
-    if (!QDir().mkpath(work + QStringLiteral("/tmp")))
-        return QString();
-    return work;
+    return freshRunFolder(m_temp.filePath(name));
 }
 
 void RescueTest::start(QProcess &process, const QString &work, const QString &script, const QStringList &env,
                        const QString &smallFolder)
 {
     writeFile(work + QStringLiteral("/session.scr"), script.toUtf8());
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("QT_QPA_PLATFORM", "offscreen");
-    e.remove("QD_MESSAGE_LOG");
-    e.remove("QD_NONINTERACTIVE");
-    e.insert("XDG_DATA_HOME", work + "/data");
-    e.insert("TMPDIR", work + "/tmp");
-    e.insert("QD_RESCUE_RECORD", work + "/record.txt");
-    for (const QString &pair : env)
-        e.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    // The leak checker's thread tracer can crash reading the thread storage of
-    // threads that end while the program exits; it then checks without it.
-    if (e.contains("LSAN_OPTIONS"))
-        e.insert("LSAN_OPTIONS", e.value("LSAN_OPTIONS") + ":use_tls=0");
-    process.setProcessEnvironment(e);
+    process.setProcessEnvironment(rescueRunEnvironment(work, false, env));
     process.setWorkingDirectory(work);
     if (smallFolder.isEmpty()) {
         process.start(m_folder + "/quadrel", {"/b", work + "/session.scr"});
@@ -156,26 +129,11 @@ void RescueTest::start(QProcess &process, const QString &work, const QString &sc
     process.waitForStarted(kEventWait);
 }
 
-RescueTest::Run RescueTest::finish(QProcess &process)
-{
-    if (!process.waitForFinished(kEventWait)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    Run result;
-    result.exitCode = process.exitCode();
-    result.status = process.exitStatus();
-    // The program names files by their bytes, which are UTF-8.
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    result.output = QString::fromUtf8(process.readAllStandardOutput());
-    return result;
-}
-
 RescueTest::Run RescueTest::run(const QString &work, const QString &script, const QStringList &env)
 {
     QProcess process;
     start(process, work, script, env);
-    return finish(process);
+    return finishProgram(process);
 }
 
 QMap<QString, QString> RescueTest::record(const QString &work)
@@ -216,7 +174,7 @@ void RescueTest::concurrentRescuesKeepEveryDrawing()
         ::kill(pid_t(process->processId()), SIGTERM);
     std::vector<Run> runs;
     for (const auto &process : processes)
-        runs.push_back(finish(*process));
+        runs.push_back(finishProgram(*process));
 
     const QDir recovery(data + QLatin1Char('/') + kRecoveryFolder);
     const QStringList copies = recovery.entryList({"sample-*.dxf"}, QDir::Files);
@@ -321,7 +279,7 @@ void RescueTest::recoveryCopyPlaces()
         QSKIP("No small file system can be mounted here (that needs root and a mount namespace).");
     QVERIFY(edited);
     ::kill(pid_t(process.processId()), SIGTERM);
-    const Run r = finish(process);
+    const Run r = finishProgram(process);
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
 
     const QStringList reported = reportedCopies(r.errors);
@@ -473,7 +431,7 @@ void RescueTest::signalsWhileACommandOutlivesTheCancel()
     QVERIFY(waitForRecord(process, work, "cancelled"));
     ::kill(pid_t(process.processId()), SIGTERM);
     QVERIFY(writeFile(work + "/release", "go"));
-    const Run r = finish(process);
+    const Run r = finishProgram(process);
     QCOMPARE(record(work).value("released"), QStringLiteral("1"));
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
     const QStringList reported = reportedCopies(r.errors);
@@ -505,7 +463,7 @@ void RescueTest::qsaveKeepsAnotherInstancesSave()
     QVERIFY2(saver.status == QProcess::NormalExit && saver.exitCode == 0, qPrintable(saver.errors));
     QCOMPARE(fileRadius(path), 7.0);
     QVERIFY(writeFile(heldWork + "/release", "go"));
-    const Run r = finish(held);
+    const Run r = finishProgram(held);
 
     QCOMPARE(record(heldWork).value("released"), QStringLiteral("1"));
     const QString refusal = QStringLiteral("Cannot save \"%1\": \"a.dxf\" was changed by another program since it was "
