@@ -15,9 +15,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include "EventWait.h"
 
@@ -64,6 +66,7 @@ private slots:
     void qsaveInAFolderThatTakesNoFile();
     void qsaveInAStickyFolder_data();
     void qsaveInAStickyFolder();
+    void qsaveKeepsASharedFile();
     void batchRunShowsItsHistory();
     void batchSaveAsKeepsAnExistingFile();
     void closingWhileACommandWaits_data();
@@ -536,6 +539,71 @@ void SessionTest::qsaveInAStickyFolder()
         QCOMPARE(fileBytes(plan), before);
     }
     // No hidden copy of a write is left beside it.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"home", "plan.dxf"}));
+}
+
+// A drawing the team shares (daemon's, of the group users, 0664, with an attribute of the
+// team's): a member of the group, not its owner, opens it and runs qsave. The file keeps its
+// group, its mode and its attribute, the program says whose the file was, since only root
+// can give a file away, and the unchanged drawing keeps every byte.
+void SessionTest::qsaveKeepsASharedFile()
+{
+    if (::geteuid() != 0)
+        QSKIP("Another user's file and a run as another user need root.");
+    // Each look-up answers in the same static record: the numbers are taken at once.
+    const struct passwd *owner = ::getpwnam("daemon");
+    const uid_t ownerId = owner ? owner->pw_uid : 0;
+    const struct passwd *member = ::getpwnam("nobody");
+    const uid_t memberId = member ? member->pw_uid : 0;
+    const gid_t memberGroup = member ? member->pw_gid : 0;
+    const struct group *team = ::getgrnam("users");
+    const gid_t teamId = team ? team->gr_gid : 0;
+    if (!owner || !member || !team)
+        QSKIP("The users daemon and nobody and the group users are needed.");
+    const QString folder = m_temp.filePath("team");
+    const QString home = folder + "/home";
+    const QString plan = folder + "/plan.dxf";
+    const QByteArray native = QFile::encodeName(plan);
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(home));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0700), 0);
+    QCOMPARE(::chown(QFile::encodeName(home).constData(), memberId, memberGroup), 0);
+    QVERIFY(QFile::copy(samplePath(), plan));
+    QCOMPARE(::chown(native.constData(), ownerId, teamId), 0);
+    QCOMPARE(::chmod(native.constData(), 0664), 0);
+    if (::setxattr(native.constData(), "user.project", "bridge", 6, 0) != 0)
+        QSKIP("The test folder's file system takes no extended attributes.");
+    const QByteArray before = fileBytes(plan);
+    // The test's folder is private: the member needs its way to the program and the script.
+    struct Opened
+    {
+        QByteArray folder;
+        ~Opened() { ::chmod(folder.constData(), 0700); }
+    } opened{QFile::encodeName(m_temp.path())};
+    QCOMPARE(::chmod(opened.folder.constData(), 0755), 0);
+
+    const Run r = run(QStringLiteral("open \"%1\"\nqsave\nquit\n").arg(plan),
+                      {"QD_NONINTERACTIVE=1", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                       "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache", "XDG_RUNTIME_DIR=" + home},
+                      {QStringLiteral("--reuid=%1").arg(memberId), QStringLiteral("--regid=%1").arg(memberGroup),
+                       QStringLiteral("--groups=%1").arg(teamId)});
+
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.output + r.errors));
+    QVERIFY2(r.output.contains(QStringLiteral("Saved \"%1\".").arg(plan)), qPrintable(r.output));
+    QVERIFY2(r.output.contains(QStringLiteral("\"%1\" is saved, but not all it was is kept: its owner was daemon, "
+                                              "now it is nobody.").arg(plan)),
+             qPrintable(r.output));
+    struct stat st;
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    QCOMPARE(st.st_uid, memberId);
+    QCOMPARE(st.st_gid, teamId);
+    QCOMPARE(st.st_mode & 07777, mode_t(0664));
+    char project[16] = {};
+    QCOMPARE(::getxattr(native.constData(), "user.project", project, sizeof project), ssize_t(6));
+    QCOMPARE(QByteArray(project), QByteArray("bridge"));
+    QCOMPARE(fileBytes(plan), before);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"home", "plan.dxf"}));
 }
