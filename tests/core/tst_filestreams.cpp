@@ -4,6 +4,7 @@
 // writer that gives up completing nothing.
 #include "ExSystemServices.h"
 #include "FileSizeLimit.h"
+#include "TestUsers.h"
 #include "OdRdFileBuf.h"
 #include "OdWrFileBuf.h"
 
@@ -16,8 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <grp.h>
-#include <pwd.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -752,15 +751,12 @@ void FileStreamsTest::rewriteKeepsWhatTheFileWas()
     QFETCH(QString, saver);
     if (::geteuid() != 0)
         QSKIP("the owners and users of this case need root (as in CI)");
-    // Each look-up answers in the same static record: the numbers are taken at once.
-    const struct passwd *owner = ::getpwnam("daemon");
-    const uid_t ownerId = owner ? owner->pw_uid : 0;
-    const struct passwd *member = ::getpwnam("nobody");
-    const uid_t memberId = member ? member->pw_uid : 0;
-    const gid_t memberGroup = member ? member->pw_gid : 0;
-    const struct group *team = ::getgrnam("users");
-    const gid_t teamId = team ? team->gr_gid : 0;
-    if (!owner || !member || !team)
+    const TestUsers users = testUsers();
+    const uid_t ownerId = users.daemon;
+    const uid_t memberId = users.nobody;
+    const gid_t memberGroup = users.nobodyGroup;
+    const gid_t teamId = users.users;
+    if (!users.found)
         QSKIP("the users daemon and nobody and the group users are needed");
     const QString file = path("plan.dxf");
     const QByteArray native = QFile::encodeName(file);

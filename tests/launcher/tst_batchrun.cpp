@@ -19,7 +19,6 @@
 
 namespace {
 
-
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);

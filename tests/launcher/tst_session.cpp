@@ -6,6 +6,7 @@
 #include "CodePageDrawing.h"
 #include "ProgramFolder.h"
 #include "SampleDrawing.h"
+#include "TestUsers.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -87,6 +86,9 @@ private:
     void start(QProcess &process, const QString &script, const QStringList &env, const QStringList &runAs = {});
     // Runs the script to its end (the program quits by itself).
     Run run(const QString &script, const QStringList &env = {}, const QStringList &runAs = {});
+    // Runs the script without a person as the user nobody (`groups`: setpriv's option for its
+    // groups), with `home`, made here as nobody's own, for its home and its per-user folders.
+    Run runAsNobody(const QString &script, const QString &home, const QString &groups);
     // Starts the script, waits until the driver has recorded `key`, then ends
     // the program with `signal`.
     Run terminateAfter(const QString &script, const QString &key, const QStringList &env = {}, int signal = SIGTERM);
@@ -181,6 +183,33 @@ SessionTest::Run SessionTest::run(const QString &script, const QStringList &env,
     finish(process, result);
     result.record = readRecord();
     return result;
+}
+
+SessionTest::Run SessionTest::runAsNobody(const QString &script, const QString &home, const QString &groups)
+{
+    const TestUsers users = testUsers();
+    const QByteArray homeName = QFile::encodeName(home);
+    Run result;
+    if (!QDir().mkpath(home) || ::chmod(homeName.constData(), 0700) != 0
+        || ::chown(homeName.constData(), users.nobody, users.nobodyGroup) != 0) {
+        result.errors = QStringLiteral("the home \"%1\" of nobody could not be made").arg(home);
+        return result;
+    }
+    // The test's folder is private: nobody needs its way to the program and the script.
+    struct Opened
+    {
+        QByteArray folder;
+        ~Opened() { ::chmod(folder.constData(), 0700); }
+    } opened{QFile::encodeName(m_temp.path())};
+    if (::chmod(opened.folder.constData(), 0755) != 0) {
+        result.errors = QStringLiteral("the test's folder could not be opened to nobody");
+        return result;
+    }
+    return run(script,
+               {"QD_NONINTERACTIVE=1", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache", "XDG_RUNTIME_DIR=" + home},
+               {QStringLiteral("--reuid=%1").arg(users.nobody), QStringLiteral("--regid=%1").arg(users.nobodyGroup),
+                groups});
 }
 
 SessionTest::Run SessionTest::terminateAfter(const QString &script, const QString &key, const QStringList &env,
@@ -495,35 +524,23 @@ void SessionTest::qsaveInAStickyFolder()
     QFETCH(bool, saved);
     if (::geteuid() != 0)
         QSKIP("Another user's file and a run as another user need root.");
-    const struct passwd *nobody = ::getpwnam("nobody");
-    QVERIFY(nobody);
-    const auto uidOf = [nobody](const QString &user) { return user == QLatin1String("root") ? uid_t(0) : nobody->pw_uid; };
+    const TestUsers users = testUsers();
+    if (!users.found)
+        QSKIP("The users daemon and nobody and the group users are needed.");
+    const auto uidOf = [&users](const QString &user) { return user == QLatin1String("root") ? uid_t(0) : users.nobody; };
     const QString folder = m_temp.filePath("sticky");
     const QString home = folder + "/home";
     const QString plan = folder + "/plan.dxf";
     QDir(folder).removeRecursively();
-    QVERIFY(QDir().mkpath(home));
+    QVERIFY(QDir().mkpath(folder));
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
     QCOMPARE(::chown(QFile::encodeName(folder).constData(), uidOf(folderOwner), 0), 0);
-    QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0700), 0);
-    QCOMPARE(::chown(QFile::encodeName(home).constData(), nobody->pw_uid, nobody->pw_gid), 0);
     QVERIFY(QFile::copy(samplePath(), plan));
     QCOMPARE(::chmod(QFile::encodeName(plan).constData(), 0666), 0);
     QCOMPARE(::chown(QFile::encodeName(plan).constData(), uidOf(fileOwner), 0), 0);
     const QByteArray before = fileBytes(plan);
-    // The test's folder is private: "nobody" needs its way to the program and the script.
-    struct Opened
-    {
-        QByteArray folder;
-        ~Opened() { ::chmod(folder.constData(), 0700); }
-    } opened{QFile::encodeName(m_temp.path())};
-    QCOMPARE(::chmod(opened.folder.constData(), 0755), 0);
 
-    const Run r = run(QStringLiteral("open \"%1\"\nqsave\nquit\n").arg(plan),
-                      {"QD_NONINTERACTIVE=1", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                       "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache", "XDG_RUNTIME_DIR=" + home},
-                      {QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
-                       "--clear-groups"});
+    const Run r = runAsNobody(QStringLiteral("open \"%1\"\nqsave\nquit\n").arg(plan), home, "--clear-groups");
 
     // A refused save is a failure of the run: exit code 2.
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == (saved ? 0 : 2), qPrintable(r.output + r.errors));
@@ -551,44 +568,25 @@ void SessionTest::qsaveKeepsASharedFile()
 {
     if (::geteuid() != 0)
         QSKIP("Another user's file and a run as another user need root.");
-    // Each look-up answers in the same static record: the numbers are taken at once.
-    const struct passwd *owner = ::getpwnam("daemon");
-    const uid_t ownerId = owner ? owner->pw_uid : 0;
-    const struct passwd *member = ::getpwnam("nobody");
-    const uid_t memberId = member ? member->pw_uid : 0;
-    const gid_t memberGroup = member ? member->pw_gid : 0;
-    const struct group *team = ::getgrnam("users");
-    const gid_t teamId = team ? team->gr_gid : 0;
-    if (!owner || !member || !team)
+    const TestUsers users = testUsers();
+    if (!users.found)
         QSKIP("The users daemon and nobody and the group users are needed.");
     const QString folder = m_temp.filePath("team");
     const QString home = folder + "/home";
     const QString plan = folder + "/plan.dxf";
     const QByteArray native = QFile::encodeName(plan);
     QDir(folder).removeRecursively();
-    QVERIFY(QDir().mkpath(home));
+    QVERIFY(QDir().mkpath(folder));
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
-    QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0700), 0);
-    QCOMPARE(::chown(QFile::encodeName(home).constData(), memberId, memberGroup), 0);
     QVERIFY(QFile::copy(samplePath(), plan));
-    QCOMPARE(::chown(native.constData(), ownerId, teamId), 0);
+    QCOMPARE(::chown(native.constData(), users.daemon, users.users), 0);
     QCOMPARE(::chmod(native.constData(), 0664), 0);
     if (::setxattr(native.constData(), "user.project", "bridge", 6, 0) != 0)
         QSKIP("The test folder's file system takes no extended attributes.");
     const QByteArray before = fileBytes(plan);
-    // The test's folder is private: the member needs its way to the program and the script.
-    struct Opened
-    {
-        QByteArray folder;
-        ~Opened() { ::chmod(folder.constData(), 0700); }
-    } opened{QFile::encodeName(m_temp.path())};
-    QCOMPARE(::chmod(opened.folder.constData(), 0755), 0);
 
-    const Run r = run(QStringLiteral("open \"%1\"\nqsave\nquit\n").arg(plan),
-                      {"QD_NONINTERACTIVE=1", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                       "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache", "XDG_RUNTIME_DIR=" + home},
-                      {QStringLiteral("--reuid=%1").arg(memberId), QStringLiteral("--regid=%1").arg(memberGroup),
-                       QStringLiteral("--groups=%1").arg(teamId)});
+    const Run r = runAsNobody(QStringLiteral("open \"%1\"\nqsave\nquit\n").arg(plan), home,
+                              QStringLiteral("--groups=%1").arg(users.users));
 
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.output + r.errors));
     QVERIFY2(r.output.contains(QStringLiteral("Saved \"%1\".").arg(plan)), qPrintable(r.output));
@@ -597,8 +595,8 @@ void SessionTest::qsaveKeepsASharedFile()
              qPrintable(r.output));
     struct stat st;
     QCOMPARE(::stat(native.constData(), &st), 0);
-    QCOMPARE(st.st_uid, memberId);
-    QCOMPARE(st.st_gid, teamId);
+    QCOMPARE(st.st_uid, users.nobody);
+    QCOMPARE(st.st_gid, users.users);
     QCOMPARE(st.st_mode & 07777, mode_t(0664));
     char project[16] = {};
     QCOMPARE(::getxattr(native.constData(), "user.project", project, sizeof project), ssize_t(6));
