@@ -32,12 +32,16 @@ public:
     // Starts replacing `target`, a regular file open as `original`: makes the
     // new file with the target's owner (where allowed: only an administrator may
     // give a file away), its group (where allowed: its owner or a member of it
-    // may set it), its mode and every extended attribute it has (its access
-    // control list among them). Takes `original` over. Answers the descriptor of
-    // the new file, or -1 with errno set, leaving `original` to the caller.
+    // may set it), its mode, every extended attribute it has but those the
+    // system gives (security.*), exactly its access control list and user
+    // attributes (what the new file got from a folder's default list and the old
+    // file lacked is removed), and the inode flags (chattr) a user may set.
+    // Takes `original` over. Answers the descriptor of the new file, or -1 with
+    // errno set, leaving `original` to the caller.
     int start(const std::string &target, int original, uid_t owner, gid_t group, mode_t mode);
-    // What the replacement could not keep of the file it replaces (its owner, its
-    // group, extended attributes), worded for the user; empty when it kept everything.
+    // What the replacement could not keep of the file it replaces (its owner and
+    // set-ID bits, its group, extended attributes, inode flags), worded for the
+    // user, with the owner and group the new file has; empty when it kept everything.
     // Set by start, kept after the commit for the caller to tell.
     const std::string &notKept() const { return m_notKept; }
     bool isActive() const { return m_file.isActive(); }

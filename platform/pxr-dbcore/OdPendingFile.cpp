@@ -4,11 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +18,9 @@ std::atomic<int> g_renameFault{0};
 std::atomic<int> g_closeFault{0};
 
 constexpr size_t kHiddenBaseBytes = 200;
-constexpr size_t kHiddenRandomLetters = 6;
-const char kHiddenLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// How many hidden files of one name one user's writers may have at once: each takes the first
+// free place, so that what a killed writer left is found again by its name alone.
+constexpr int kHiddenPlaces = 16;
 
 std::string folderOf(const std::string &path)
 {
@@ -32,10 +30,12 @@ std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The start of every hidden name beside `target`: ".<target's name>.", the name
-// cut to 200 bytes (on a character's boundary) to keep within the system's limit
-// of a name. Without the folder.
-std::string hiddenPrefix(const std::string &target)
+// The hidden name of place `place` beside `target`, without the folder:
+// ".<target's name>.~quadrel-<user id>-<place>", the name cut to 200 bytes (on a
+// character's boundary) to keep within the system's limit of a name. The mark
+// "~quadrel-" is this program's alone: no file of another program (a backup's
+// ".plan.dxf.before", a sync tool's ".plan.dxf.A6sTVV") ever has such a name.
+std::string hiddenBaseName(const std::string &target, int place)
 {
     const size_t slash = target.rfind('/');
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -45,41 +45,14 @@ std::string hiddenPrefix(const std::string &target)
             --cut;
         base.resize(cut);
     }
-    return "." + base + ".";
+    return "." + base + ".~quadrel-" + std::to_string(::geteuid()) + "-" + std::to_string(place);
 }
 
-// A hidden name beside `target` that is new with high likelihood:
-// hiddenPrefix followed by six random letters.
-std::string hiddenName(const std::string &target)
+// The same with the target's folder.
+std::string hiddenName(const std::string &target, int place)
 {
     const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    unsigned char random[kHiddenRandomLetters];
-    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
-        static std::atomic<unsigned> counter{0};
-        unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761u ^ static_cast<unsigned long>(std::time(nullptr))
-                             ^ (counter++ * 40503u);
-        for (unsigned char &byte : random) {
-            byte = static_cast<unsigned char>(seed);
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            byte ^= static_cast<unsigned char>(seed >> 33);
-        }
-    }
-    std::string name = folder + hiddenPrefix(target);
-    for (unsigned char byte : random)
-        name += kHiddenLetters[byte % (sizeof kHiddenLetters - 1)];
-    return name;
-}
-
-// Whether `name` (without its folder) is one of the hidden names of `prefix`.
-bool isHiddenNameOf(const char *name, const std::string &prefix)
-{
-    if (std::strlen(name) != prefix.size() + kHiddenRandomLetters || prefix.compare(0, prefix.size(), name, prefix.size()) != 0)
-        return false;
-    for (const char *letter = name + prefix.size(); *letter; ++letter)
-        if (!std::strchr(kHiddenLetters, *letter))
-            return false;
-    return true;
+    return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + hiddenBaseName(target, place);
 }
 
 // The file a pending file holds is locked (flock) while it lives: a hidden file
@@ -95,31 +68,30 @@ bool holdAsPending(int fd)
 }
 
 // Removes the hidden files of `target`'s name that no living writer holds: each
-// left by a write killed before the file took its name. Only regular files of
-// this writer's own names are touched, and only while this process holds their lock.
+// left by a write killed before the file took its name. Only the places of this
+// user's names are looked at (never a listing of the folder, so that a save costs
+// the same in a folder of any size), and only regular files of this user are
+// removed, while this process holds their lock.
 void removeLeftHiddenFiles(const std::string &target)
 {
-    const std::string prefix = hiddenPrefix(target);
-    DIR *listing = ::opendir(folderOf(target).c_str());
-    if (!listing)
+    const int folderFd = ::open(folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
         return;
-    const int folderFd = ::dirfd(listing);
-    while (const struct dirent *entry = ::readdir(listing)) {
-        if (!isHiddenNameOf(entry->d_name, prefix))
-            continue;
-        const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    for (int place = 0; place < kHiddenPlaces; ++place) {
+        const std::string name = hiddenBaseName(target, place);
+        const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat opened;
         struct stat named;
         // Checked while locked: the very file opened still has the name.
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
-            && named.st_ino == opened.st_ino)
-            ::unlinkat(folderFd, entry->d_name, 0);
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlinkat(folderFd, name.c_str(), 0);
         ::close(fd);
     }
-    ::closedir(listing);
+    ::close(folderFd);
 }
 
 // The check of a close: closing a second descriptor of the file reports what
@@ -231,8 +203,8 @@ int OdPendingFile::create(const std::string &target, mode_t mode)
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return -1;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = hiddenName(target);
+    for (int place = 0; place < kHiddenPlaces; ++place) {
+        std::string name = hiddenName(target, place);
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             return -1;
@@ -251,7 +223,8 @@ int OdPendingFile::create(const std::string &target, mode_t mode)
         }
         ::close(fd);
     }
-    errno = EEXIST;
+    // Every place is taken by a writer of this name that still runs.
+    errno = EBUSY;
     return -1;
 }
 
@@ -281,14 +254,16 @@ int OdPendingFile::finish(bool sync, bool replacing)
             error = linkUnnamed(m_fd, m_target);
             published = error == 0;
         } else {
-            for (int attempt = 0; attempt < 100; ++attempt) {
-                std::string name = hiddenName(m_target);
+            for (int place = 0; place < kHiddenPlaces; ++place) {
+                std::string name = hiddenName(m_target, place);
                 error = linkUnnamed(m_fd, name);
                 if (error == 0)
                     m_hidden = std::move(name);
                 if (error != EEXIST)
                     break;
             }
+            if (error == EEXIST)
+                error = EBUSY; // every place is taken by a writer of this name that still runs
         }
     }
     if (!error && !published && !m_hidden.empty()) {

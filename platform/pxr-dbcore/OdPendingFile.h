@@ -45,11 +45,12 @@ public:
 
     // Makes the file, open for reading and writing, in the folder of `target`
     // (the name it is to get) with `mode` less the umask: unnamed where the file
-    // system allows, else under a hidden name ".<target's name>.XXXXXX". The file
-    // is locked (flock) while the object holds it. Hidden files of the target's
-    // name that no living writer holds (left by a write that was killed) are
-    // removed first. Answers the descriptor, which stays the object's, or -1
-    // with errno set.
+    // system allows, else under a hidden name ".<target's name>.~quadrel-<user
+    // id>-<n>", n the first of 16 places that is free. The file is locked (flock)
+    // while the object holds it. Files of this user under those names that no
+    // living writer holds (left by a write that was killed) are removed first;
+    // no other file is touched. Answers the descriptor, which stays the object's,
+    // or -1 with errno set (EBUSY when 16 writers of the name run at once).
     int create(const std::string &target, mode_t mode);
     int handle() const { return m_fd; }
     bool isActive() const { return m_fd >= 0; }
