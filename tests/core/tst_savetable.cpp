@@ -5,6 +5,7 @@
 // Also the writer's "create new" contract the recovery copies rely on.
 #include "ExSystemServices.h"
 #include "FileSizeLimit.h"
+#include "TestUsers.h"
 
 #include <DbDatabase.h>
 #include <DbDxfWriter.h>
@@ -16,6 +17,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +131,8 @@ private slots:
     void createNew();
     void publishWithoutReplacing_data();
     void publishWithoutReplacing();
+    void onlyItsOwnLeftoversGo_data();
+    void onlyItsOwnLeftoversGo();
     void tooLargeToOpenAgain_data();
     void tooLargeToOpenAgain();
     void syncAsksTheSystem_data();
@@ -357,6 +361,66 @@ void SaveTableTest::publishWithoutReplacing()
     QCOMPARE(file.publish(true), taken ? EEXIST : 0);
     QCOMPARE(readAll(path), QByteArray(taken ? "taken" : "fresh"));
     QCOMPARE(entries(m_folder), QStringList{"new.dxf"});
+}
+
+// Beside the drawing stand files with names like the hidden files of a save: a
+// backup's, a sync tool's temporary file (".<name>." and six letters), the hidden
+// file a killed save of this user left, one held by a save that still runs, and
+// one under this user's name that another user owns. A save (over the file, and
+// to a new name) removes only the one its own killed write left; the others stay.
+void SaveTableTest::onlyItsOwnLeftoversGo_data()
+{
+    QTest::addColumn<QString>("name");  // beside "plan.dxf"; "<me>" is this user's hidden name
+    QTest::addColumn<QString>("state"); // "left", "held" (flock by a running writer), "another's" (of daemon)
+    QTest::addColumn<bool>("unnamed");  // whether the file system makes unnamed files
+    QTest::addColumn<bool>("existing"); // whether the save replaces a file
+    QTest::addColumn<bool>("removed");
+    for (bool unnamed : {true, false}) {
+        for (bool existing : {true, false}) {
+            const QByteArray kind = QByteArray(unnamed ? "" : ", hidden name") + (existing ? "" : ", new name");
+            for (const char *name : {".plan.dxf.backup", ".plan.dxf.before", ".plan.dxf.2026v1", ".plan.dxf.A6sTVV"})
+                QTest::addRow("%s%s", name, kind.constData()) << name << "left" << unnamed << existing << false;
+            QTest::addRow("left by a killed save%s", kind.constData()) << "<me>" << "left" << unnamed << existing << true;
+            QTest::addRow("held by a running save%s", kind.constData()) << "<me>" << "held" << unnamed << existing << false;
+            QTest::addRow("another user's file%s", kind.constData()) << "<me>" << "another's" << unnamed << existing << false;
+        }
+    }
+}
+
+void SaveTableTest::onlyItsOwnLeftoversGo()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, state);
+    QFETCH(bool, unnamed);
+    QFETCH(bool, existing);
+    QFETCH(bool, removed);
+    const QString path = QDir(m_folder).filePath(QStringLiteral("plan.dxf"));
+    if (existing)
+        writeFile(path, "old drawing\n");
+    name.replace(QStringLiteral("<me>"), QStringLiteral(".plan.dxf.~quadrel-%1-0").arg(::geteuid()));
+    const QString beside = QDir(m_folder).filePath(name);
+    writeFile(beside, "not the save's\n");
+    if (state == "another's") {
+        const TestUsers users = testUsers();
+        if (::geteuid() != 0 || !users.found)
+            QSKIP("another user's file needs root and the user daemon");
+        QCOMPARE(::chown(QFile::encodeName(beside).constData(), users.daemon, gid_t(-1)), 0);
+    }
+    const int holder = ::open(QFile::encodeName(beside).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    if (state == "held")
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    OdFileFaults faults;
+    if (!unnamed)
+        faults.unnamedFile = EOPNOTSUPP;
+    FileFaults faulty(faults);
+    const QString failure = save(path, 0);
+    ::close(holder);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(readAll(path), m_newBytes);
+    QCOMPARE(entries(m_folder), removed ? QStringList{"plan.dxf"} : (QStringList{name, "plan.dxf"}));
+    if (!removed)
+        QCOMPARE(readAll(beside), QByteArray("not the save's\n"));
 }
 
 // A drawing larger than the reader opens is not written: the old file stays,
