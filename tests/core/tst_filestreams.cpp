@@ -18,6 +18,9 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -735,20 +738,45 @@ void FileStreamsTest::exceptionAbandonsTheFile()
         QCOMPARE(readFile(path("target")), QByteArray("old"));
 }
 
-// A shared file (another user's, of a group, with an access control list and an
-// attribute of the user's own) rewritten by root and by a member of its group:
-// the group, the mode and every attribute stay; the owner stays where the saver
-// may give files away, and where not, the save says whose the file was.
+// A file saved over by root or by a member of its group keeps its owner where the
+// saver may keep it, its group, mode, inode flags (chattr d and A) and extended
+// attributes: exactly its access control list (none when it had none, in a folder
+// whose default list a new file gets) and its user attributes, and its trusted
+// attributes where the saver can read them. What is not kept is said, naming the
+// owner and group the file has now.
 void FileStreamsTest::rewriteKeepsWhatTheFileWas_data()
 {
-    QTest::addColumn<QString>("saver"); // "root", or "member": nobody, a member of the file's group
-    QTest::newRow("saved by root") << "root";
-    QTest::newRow("saved by a member of its group") << "member";
+    QTest::addColumn<QString>("saver");  // "root", or "member": nobody, a member of the group users
+    QTest::addColumn<QString>("folder"); // "plain", "default list" (a default access control list), "setgid" (group users)
+    QTest::addColumn<bool>("acl");       // whether the file has an access control list
+    QTest::addColumn<bool>("team");      // whether the file's group is users (else daemon's)
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("savedMode");
+    QTest::addColumn<QString>("told"); // what the save says, after "is saved, but not all it was is kept: "
+    QTest::newRow("saved by root") << "root" << "plain" << true << true << 0664 << 0664 << "";
+    QTest::newRow("saved by a member of its group")
+        << "member" << "plain" << true << true << 0664 << 0664 << "its owner was daemon, now it is nobody.";
+    QTest::newRow("no list, in a folder with a default list, saved by root")
+        << "root" << "default list" << false << true << 0660 << 0660 << "";
+    QTest::newRow("no list, in a folder with a default list, saved by a member")
+        << "member" << "default list" << false << true << 0660 << 0660 << "its owner was daemon, now it is nobody.";
+    QTest::newRow("set-ID file of another owner, saved by a member")
+        << "member" << "plain" << false << true << 06775 << 0775
+        << "its owner was daemon, now it is nobody; its set-ID bits are cleared.";
+    QTest::newRow("in a set-group-ID folder, saved by a member outside its group")
+        << "member" << "setgid" << false << false << 0666 << 0666
+        << "its owner was daemon, now it is nobody; its group was daemon, now it is users.";
 }
 
 void FileStreamsTest::rewriteKeepsWhatTheFileWas()
 {
     QFETCH(QString, saver);
+    QFETCH(QString, folder);
+    QFETCH(bool, acl);
+    QFETCH(bool, team);
+    QFETCH(int, mode);
+    QFETCH(int, savedMode);
+    QFETCH(QString, told);
     if (::geteuid() != 0)
         QSKIP("the owners and users of this case need root (as in CI)");
     const TestUsers users = testUsers();
@@ -756,20 +784,41 @@ void FileStreamsTest::rewriteKeepsWhatTheFileWas()
     const uid_t memberId = users.nobody;
     const gid_t memberGroup = users.nobodyGroup;
     const gid_t teamId = users.users;
-    if (!users.found)
+    const struct passwd *daemon = ::getpwuid(ownerId);
+    if (!users.found || !daemon)
         QSKIP("the users daemon and nobody and the group users are needed");
+    const gid_t fileGroup = team ? teamId : daemon->pw_gid;
+    const QByteArray dir = QFile::encodeName(m_dir->path());
     const QString file = path("plan.dxf");
     const QByteArray native = QFile::encodeName(file);
     writeFile(file, "old");
-    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0777), 0);
-    QCOMPARE(::chown(native.constData(), ownerId, teamId), 0);
-    QCOMPARE(::chmod(native.constData(), 0664), 0);
-    const QByteArray acl = aclWithReader(ownerId);
+    QCOMPARE(::chmod(dir.constData(), 0777), 0);
+    if (folder == "setgid") {
+        QCOMPARE(::chown(dir.constData(), uid_t(-1), teamId), 0);
+        QCOMPARE(::chmod(dir.constData(), 02777), 0);
+    }
+    QCOMPARE(::chown(native.constData(), ownerId, fileGroup), 0);
+    QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+    // The folder's default list grants a user of no file here reading and writing.
+    const QByteArray foldersList = aclWithReader(4242).replace(14, 2, QByteArray("\x06\x00", 2));
     if (::setxattr(native.constData(), "user.project", "bridge", 6, 0) != 0
-        || ::setxattr(native.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+        || ::setxattr(native.constData(), "trusted.origin", "site", 4, 0) != 0
+        || (acl && ::setxattr(native.constData(), "system.posix_acl_access", aclWithReader(ownerId).constData(),
+                              size_t(aclWithReader(ownerId).size()), 0) != 0)
+        || (folder == "default list"
+            && ::setxattr(dir.constData(), "system.posix_acl_default", foldersList.constData(),
+                          size_t(foldersList.size()), 0) != 0))
         QSKIP(qPrintable(QStringLiteral("the test folder's file system takes no extended attribute or access "
                                         "control list: %1").arg(qt_error_string(errno))));
-    const QMap<QByteArray, QByteArray> before = extendedAttributes(file);
+    const int flags = FS_NODUMP_FL | FS_NOATIME_FL;
+    {
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        int set = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &set) != 0 || (set |= flags, ::ioctl(fd, FS_IOC_SETFLAGS, &set)) != 0)
+            QSKIP("the test folder's file system has no inode flags");
+        ::close(fd);
+    }
+    QMap<QByteArray, QByteArray> before = extendedAttributes(file);
     QCOMPARE(before.value("user.project"), QByteArray("bridge"));
 
     QProcess child;
@@ -780,25 +829,31 @@ void FileStreamsTest::rewriteKeepsWhatTheFileWas()
         arguments = QStringList{QStringLiteral("--reuid=%1").arg(memberId), QStringLiteral("--regid=%1").arg(memberGroup),
                                 QStringLiteral("--groups=%1").arg(teamId), "--", program} + arguments;
         program = "setpriv";
+        // Only root reads trusted attributes: the member cannot see them to keep them.
+        before.remove("trusted.origin");
     }
     child.start(program, arguments);
     QVERIFY2(child.waitForFinished(kEventWait), qPrintable(child.errorString()));
-    const QString told = QString::fromLocal8Bit(child.readAllStandardError());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(told));
+    const QString said = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(said));
 
     QCOMPARE(readFile(file), QByteArray("fresh"));
     struct stat st;
     QCOMPARE(::stat(native.constData(), &st), 0);
     QCOMPARE(st.st_uid, saver == "root" ? ownerId : memberId);
-    QCOMPARE(st.st_gid, teamId);
-    QCOMPARE(st.st_mode & 07777, mode_t(0664));
+    QCOMPARE(st.st_gid, folder == "setgid" && saver == "member" ? teamId : fileGroup);
+    QCOMPARE(st.st_mode & 07777, mode_t(savedMode));
     QCOMPARE(extendedAttributes(file), before);
-    if (saver == "root")
-        QVERIFY2(!told.contains("not all it was is kept"), qPrintable(told));
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    int kept = 0;
+    QCOMPARE(::ioctl(fd, FS_IOC_GETFLAGS, &kept), 0);
+    ::close(fd);
+    QCOMPARE(kept & flags, flags);
+    if (told.isEmpty())
+        QVERIFY2(!said.contains("not all it was is kept"), qPrintable(said));
     else
-        QVERIFY2(told.contains(QStringLiteral("\"%1\" is saved, but not all it was is kept: its owner was daemon, now it "
-                                              "is nobody.").arg(file)),
-                 qPrintable("standard error: " + told));
+        QVERIFY2(said.contains(QStringLiteral("\"%1\" is saved, but not all it was is kept: ").arg(file) + told),
+                 qPrintable("standard error: " + said));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              QStringList{"plan.dxf"});
 }
