@@ -206,8 +206,7 @@ void ExAppServicesImpl::writeSavedValue(const OdString &key, int type, const voi
         return;
     }
     QSettings settings;
-    settings.setValue(settingsKey(key), text);
-    syncSettings(settings);
+    syncSettings(settings, [&] { settings.setValue(settingsKey(key), text); });
 }
 
 bool ExAppServicesImpl::isManagedModule(OdString &moduleName, OdString *text)

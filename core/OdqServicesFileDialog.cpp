@@ -243,14 +243,15 @@ OdString OdqServices::fileDialog(int flags, const OdString &caption, const OdStr
 
     const QString chosenFilter = dialog.selectedNameFilter();
     const QString chosenFolder = chosen.absolutePath();
-    if (defaulted || chosenFilter != selected)
-        settings.setValue(filterKey, chosenFilter);
-    if (chosenFilter != selected || !sameFolder(folderOffered, chosenFolder))
-        settings.setValue(folderKeyOfFilter(prefix, chosenFilter), chosenFolder);
-    if (!sameFolder(chosenFolder, lastFolder))
-        settings.setValue(prefix + QStringLiteral("lastpath"), chosenFolder);
-    settings.setValue(prefix + QStringLiteral("lastFile"), chosen.absoluteFilePath());
-    syncSettings(settings);
+    syncSettings(settings, [&] {
+        if (defaulted || chosenFilter != selected)
+            settings.setValue(filterKey, chosenFilter);
+        if (chosenFilter != selected || !sameFolder(folderOffered, chosenFolder))
+            settings.setValue(folderKeyOfFilter(prefix, chosenFilter), chosenFolder);
+        if (!sameFolder(chosenFolder, lastFolder))
+            settings.setValue(prefix + QStringLiteral("lastpath"), chosenFolder);
+        settings.setValue(prefix + QStringLiteral("lastFile"), chosen.absoluteFilePath());
+    });
 
     QString answer = QDir::toNativeSeparators(canonical.isEmpty() ? chosen.absoluteFilePath() : canonical);
     if (filterAskedFor) {

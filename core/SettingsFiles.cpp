@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -107,19 +108,53 @@ QString differenceFromMemory(const QString &path, const QString &target)
 // puts a new file in place and leaves the old one alone), which takes no room on a full disk;
 // where the file system has no second names, a copy written through the checked writer.
 // How long a write waits for its turn while other instances write the same file (a few
-// milliseconds each, many instances ending at once at log-out among them). A lock counts as
-// left over only when its process is gone, however old it is.
+// milliseconds each, many instances ending at once at log-out among them). A lock of this
+// host counts as left over only when its process is gone, however old it is; a lock of
+// another host (a home folder shared by several machines), whose process cannot be asked
+// after, when nobody has touched it for that long.
 constexpr int kSettingsLockWait = 60000;
 int g_turnWait = kSettingsLockWait;
 
 enum class Turn { Taken, NoLock, Busy };
 
+// What a settings lock says of its holder: Qt writes the process's number, the program, the
+// host's name and the machine's identity, one to a line.
+struct LockHolder
+{
+    QString pid;
+    QString host;
+    bool elsewhere = false; // the lock is another host's
+    qint64 untouchedMs = 0; // since the lock was last written
+};
+
+// The holder of the lock `file`; false when it cannot be read.
+bool readLockHolder(const QString &file, LockHolder *holder)
+{
+    const KVFileRead read = kvReadRegularFile(file, 4096);
+    struct stat info;
+    if (read.status != KVFileRead::Read || ::lstat(QFile::encodeName(file).constData(), &info) != 0)
+        return false;
+    const QList<QByteArray> lines = read.bytes.split('\n');
+    holder->pid = QString::fromUtf8(lines.value(0));
+    holder->host = QString::fromUtf8(lines.value(2));
+    const QByteArray machine = lines.value(3);
+    const QByteArray ours = QSysInfo::machineUniqueId();
+    holder->elsewhere = !machine.isEmpty() && !ours.isEmpty()
+                            ? machine != ours
+                            : !holder->host.isEmpty() && holder->host != QSysInfo::machineHostName();
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    holder->untouchedMs = (now.tv_sec - info.st_mtim.tv_sec) * 1000LL + (now.tv_nsec - info.st_mtim.tv_nsec) / 1000000;
+    return true;
+}
+
 // Waits for this instance's turn to write the settings file that `lock` guards. Each try comes
 // after a pause of its own random length: instances that began to wait together would
 // otherwise try in step, and the same ones would miss their turn each time. NoLock: the lock
 // cannot be made at all (a folder that takes no file); Busy: other instances held it all the
-// time allowed.
-Turn takeTurn(QLockFile &lock)
+// time allowed (`holder` then says whose the lock is). A lock another host left is removed
+// and named. `name`: the lock's file.
+Turn takeTurn(QLockFile &lock, const QString &name, LockHolder *holder)
 {
     lock.setStaleLockTime(0);
     QElapsedTimer waited;
@@ -129,8 +164,20 @@ Turn takeTurn(QLockFile &lock)
             return Turn::Taken;
         if (lock.error() != QLockFile::LockFailedError)
             return Turn::NoLock;
-        if (waited.elapsed() >= g_turnWait)
+        const bool known = readLockHolder(name, holder);
+        if (known && holder->elsewhere && holder->untouchedMs >= kSettingsLockWait && lock.removeStaleLockFile()) {
+            reportFileFailure(QCoreApplication::translate("SettingsFiles",
+                                                          "The settings lock \"%1\" of process %2 on %3, untouched "
+                                                          "for %4 s, was left by a run that ended there: it is removed.")
+                                  .arg(name, holder->pid, holder->host)
+                                  .arg(holder->untouchedMs / 1000));
+            continue;
+        }
+        if (waited.elapsed() >= g_turnWait) {
+            if (!known)
+                *holder = LockHolder();
             return Turn::Busy;
+        }
         QThread::msleep(QRandomGenerator::global()->bounded(5u, 60u));
     }
 }
@@ -297,11 +344,20 @@ void checkSettingsFiles(const QStringList &files)
 
 bool syncSettings(QSettings &settings)
 {
+    return syncSettings(settings, nullptr);
+}
+
+bool syncSettings(QSettings &settings, const std::function<void()> &change)
+{
     const QString path = settings.fileName();
     // Qt's writer replaces the file that a link names (a settings file kept elsewhere), so
     // that file is the one kept and checked.
     const QString canonical = QFileInfo(path).canonicalFilePath();
     const QString target = canonical.isEmpty() ? path : canonical;
+    // Changes made only in this instance's turn: without it none are made, and nothing is
+    // left for Qt to write when `settings` ends.
+    const QString dropped = change ? QCoreApplication::translate("SettingsFiles", "; the changes of this run are dropped")
+                                   : QString();
     QString problem;
     {
         // Other instances of the program write the same file (each at its close): one keeping,
@@ -309,14 +365,21 @@ bool syncSettings(QSettings &settings)
         // an ended run, or another's values for a write that failed. Qt's own lock covers only
         // its write. Without the lock (a folder that takes no file) the write goes on alone; an
         // instance that cannot have its turn does not write at all.
-        QLockFile lock(target + QStringLiteral(".keep.lock"));
-        const Turn turn = takeTurn(lock);
+        const QString lockName = target + QStringLiteral(".keep.lock");
+        QLockFile lock(lockName);
+        LockHolder holder;
+        const Turn turn = takeTurn(lock, lockName, &holder);
         if (turn == Turn::Busy) {
+            const QString held = holder.pid.isEmpty() ? QString()
+                                                      : QCoreApplication::translate("SettingsFiles",
+                                                                                    " (\"%1\" is held by process %2 on %3)")
+                                                            .arg(lockName, holder.pid, holder.host);
             reportFileFailure(QCoreApplication::translate("SettingsFiles",
                                                           "The settings are not saved to \"%1\": other instances of "
-                                                          "the program have been writing it for %2 s.")
+                                                          "the program have been writing it for %2 s%3%4.")
                                   .arg(path)
-                                  .arg(g_turnWait / 1000));
+                                  .arg(g_turnWait / 1000)
+                                  .arg(held, dropped));
             return false;
         }
         if (turn == Turn::Taken)
@@ -326,10 +389,12 @@ bool syncSettings(QSettings &settings)
             reportFileFailure(QCoreApplication::translate("SettingsFiles",
                                                           "The settings are not saved to \"%1\": another write of it "
                                                           "keeps the file as it was in %2, and it cannot be told "
-                                                          "whether that write still runs.")
-                                  .arg(path, target + QStringLiteral(".keep")));
+                                                          "whether that write still runs%3.")
+                                  .arg(path, target + QStringLiteral(".keep"), dropped));
             return false;
         }
+        if (change)
+            change();
         // The status stays at the first error it took (a settings object without an
         // organisation name starts with one): only one that the sync brought counts.
         const bool failedBefore = settings.status() == QSettings::AccessError;

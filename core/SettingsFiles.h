@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QSettings;
 
 // The largest settings file read (4 MiB, as for the dock layout): these files hold a few
@@ -38,9 +40,16 @@ QD_EXPORT void checkSettingsFiles(const QStringList &files);
 // kept as "<file>.keep" while the write runs; one left by a run that ended meanwhile is set
 // aside to "<file>.keep.bad" and named, never removed. Instances of the program that write one
 // file at the same moment take turns ("<file>.keep.lock" while a turn lasts; a lock counts as
-// left over only when its process is gone); one that cannot have its turn within a minute does
-// not write, and says so. Only the holder of the turn takes a kept copy for an ended run's.
+// left over only when its process is gone, or, for another host's lock, when nobody touched
+// it for a minute: it is removed then, and named); one that cannot have its turn within a
+// minute does not write, and says so, naming the lock's holder. Only the holder of the turn
+// takes a kept copy for an ended run's.
 QD_EXPORT bool syncSettings(QSettings &settings);
+// The same, with the changes `change` makes to `settings` made only in this instance's turn:
+// an instance that cannot have it makes none, so that Qt does not write them when `settings`
+// ends, outside the turn, and says that its changes are dropped. Changes made to `settings`
+// before the call are not dropped that way: the program's writes make theirs here.
+QD_EXPORT bool syncSettings(QSettings &settings, const std::function<void()> &change);
 
 // Makes syncSettings wait at most `milliseconds` for its turn, for tests; 0 restores the minute.
 QD_EXPORT void setSettingsTurnWaitForTests(int milliseconds);

@@ -343,8 +343,7 @@ void OdqMainWindow::closeEvent(QCloseEvent *event)
     }
     {
         QSettings settings;
-        settings.setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
-        syncSettings(settings);
+        syncSettings(settings, [&] { settings.setValue(QStringLiteral("MainWindow/geometry"), saveGeometry()); });
     }
     if (Qtitan::DockPanelManager *docks = veskGetDockPanelManager(); docks && !m_dockingStateFile.isEmpty()) {
         QString error;
@@ -505,17 +504,18 @@ void OdqMainWindow::saveWidgetPlacement(QWidget *widget, const QString &key) con
         return;
     QSettings settings;
     const QString prefix = placementPrefix(key);
-    settings.setValue(prefix + QLatin1String("geometry"), widget->saveGeometry());
-    const bool maximized = widget->isMaximized();
-    settings.setValue(prefix + QLatin1String("maximized"), maximized);
-    if (maximized) {
-        settings.remove(prefix + QLatin1String("pos"));
-        settings.remove(prefix + QLatin1String("size"));
-    } else {
-        settings.setValue(prefix + QLatin1String("pos"), widget->pos());
-        settings.setValue(prefix + QLatin1String("size"), widget->size());
-    }
-    syncSettings(settings);
+    syncSettings(settings, [&] {
+        settings.setValue(prefix + QLatin1String("geometry"), widget->saveGeometry());
+        const bool maximized = widget->isMaximized();
+        settings.setValue(prefix + QLatin1String("maximized"), maximized);
+        if (maximized) {
+            settings.remove(prefix + QLatin1String("pos"));
+            settings.remove(prefix + QLatin1String("size"));
+        } else {
+            settings.setValue(prefix + QLatin1String("pos"), widget->pos());
+            settings.setValue(prefix + QLatin1String("size"), widget->size());
+        }
+    });
 }
 
 void OdqMainWindow::restoreWidgetPlacement(QWidget *widget, const QString &key, int defaultWidth,

@@ -129,10 +129,11 @@ OdqPropControlFileDialog::~OdqPropControlFileDialog()
         return;
     std::unique_ptr<QSettings> settings(openSettings());
     const QString folder = QFileInfo(file).absolutePath();
-    settings->setValue(QStringLiteral("filter"), selectedNameFilter());
-    settings->setValue(pathKey(selectedNameFilter()), folder);
-    settings->setValue(QStringLiteral("lastpath"), folder);
-    syncSettings(*settings);
+    syncSettings(*settings, [&] {
+        settings->setValue(QStringLiteral("filter"), selectedNameFilter());
+        settings->setValue(pathKey(selectedNameFilter()), folder);
+        settings->setValue(QStringLiteral("lastpath"), folder);
+    });
 }
 
 QVariant OdqPropControlFileDialog::value() const

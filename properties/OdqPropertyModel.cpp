@@ -1050,6 +1050,5 @@ void savePaletteColumnWidth(QTreeView *view)
     if (key.isEmpty() || view->columnWidth(0) <= 1)
         return;
     QSettings settings(QStringLiteral("Odq"), settingsApplicationName());
-    settings.setValue(key, view->columnWidth(0));
-    syncSettings(settings);
+    syncSettings(settings, [&] { settings.setValue(key, view->columnWidth(0)); });
 }

@@ -12,12 +12,15 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +71,7 @@ private slots:
     void readOnlyFolderKeepsTheFile();
     void copyLeftByAnEndedRunIsKept();
     void instancesWritingAtOnce();
+    void anotherInstancesTurnIsLeftAlone_data();
     void anotherInstancesTurnIsLeftAlone();
 
 private:
@@ -311,27 +315,76 @@ void QtSettingsTest::instancesWritingAtOnce()
              QStringList{QFileInfo(path).fileName()});
 }
 
-// Another instance holds the turn to write the file, and its copy of the file as it was stands
-// beside it: an instance that cannot have its turn does not write, leaves that copy alone
-// (never takes it for one left by a run that crashed) and says why.
+// Another instance holds the turn to write the file: a live one of this host, however long it
+// holds it, or one of another host that touched its lock a moment ago. With its copy of the file
+// as it was beside it, an instance that cannot have its turn makes none of its changes (nothing
+// is left for Qt to write afterwards), leaves that copy alone (never takes it for one left by a
+// run that crashed) and says why, naming the lock's holder. A lock another host left untouched
+// for longer than the wait is taken for one a crashed run left there: removed and named.
+void QtSettingsTest::anotherInstancesTurnIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("holder"); // "live" (this process) or "other host"
+    QTest::addColumn<int>("untouched");  // seconds since the lock was written
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("a live instance") << "live" << 0 << false;
+    QTest::newRow("a live instance, for hours") << "live" << 7200 << false;
+    QTest::newRow("another host, a moment ago") << "other host" << 0 << false;
+    QTest::newRow("another host, for hours") << "other host" << 7200 << true;
+}
+
 void QtSettingsTest::anotherInstancesTurnIsLeftAlone()
 {
+    QFETCH(QString, holder);
+    QFETCH(int, untouched);
+    QFETCH(bool, saved);
     QString target;
     const QString path = placeFile(File, manyKeys(3), &target);
-    // This process is alive: its lock is no left-over one, however long it is held.
-    QLockFile holder(path + ".keep.lock");
-    QVERIFY(holder.tryLock(0));
-    QVERIFY(kvfixtures::putFile(path + ".keep", manyKeys(3)));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The settings are not saved to \"%1\": other "
-                                                                         "instances of the program have been writing it "
-                                                                         "for 1 s\\.$")
-                                                              .arg(QRegularExpression::escape(path))));
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("Palette/width"), 90);
-    setSettingsTurnWaitForTests(1000);
-    const bool synced = syncSettings(settings);
-    setSettingsTurnWaitForTests(0);
-    QVERIFY(!synced);
+    const QString lockName = path + ".keep.lock";
+    // The lock as Qt writes it: process, program, host, machine and boot. This process is alive
+    // (and holds no lock on the file that would keep it anyway): its lock is no left-over one,
+    // however long it is held.
+    QString pid = QString::number(QCoreApplication::applicationPid());
+    QString host = QSysInfo::machineHostName();
+    QByteArray machine = QSysInfo::machineUniqueId();
+    if (holder == "other host") {
+        pid = QStringLiteral("4321");
+        host = QStringLiteral("drafting-7.example");
+        machine = "0123456789abcdef0123456789abcdef";
+    }
+    QVERIFY(kvfixtures::putFile(lockName, pid.toUtf8() + '\n'
+                                              + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8()
+                                              + '\n' + host.toUtf8() + '\n' + machine + '\n'
+                                              + QSysInfo::bootUniqueId() + '\n'));
+    const struct timespec then[2] = {{::time(nullptr) - untouched, 0}, {::time(nullptr) - untouched, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(lockName).constData(), then, 0), 0);
+    if (!saved)
+        QVERIFY(kvfixtures::putFile(path + ".keep", manyKeys(3)));
+    const QString lockText = QRegularExpression::escape(QStringLiteral("\"%1\"").arg(lockName));
+    if (saved)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^The settings lock %1 of process 4321 on "
+                                                               "drafting-7\\.example, untouched for 72\\d\\d s, was "
+                                                               "left by a run that ended there: it is removed\\.$")
+                                                    .arg(lockText)));
+    else
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^The settings are not saved to \"%1\": other instances "
+                                                               "of the program have been writing it for 1 s \\(%2 is "
+                                                               "held by process %3 on %4\\); the changes of this run "
+                                                               "are dropped\\.$")
+                                                    .arg(QRegularExpression::escape(path), lockText, pid,
+                                                         QRegularExpression::escape(host))));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        setSettingsTurnWaitForTests(1000);
+        const bool synced = syncSettings(settings, [&] { settings.setValue(QStringLiteral("Palette/width"), 90); });
+        setSettingsTurnWaitForTests(0);
+        QCOMPARE(synced, saved);
+    }
+    // The settings object has ended: what it would have written is not written after all.
+    QCOMPARE(QSettings(path, QSettings::IniFormat).value(QStringLiteral("Palette/width")).toInt(), saved ? 90 : 0);
+    if (saved)
+        return;
     QCOMPARE(kvfixtures::contents(path + ".keep"), manyKeys(3));
     QCOMPARE(kvfixtures::contents(path), manyKeys(3));
     QCOMPARE(QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + ".keep.bad*"}, QDir::AllEntries),
