@@ -100,6 +100,8 @@ private slots:
     void qsaveAfterTheFileChanged();
     void closingWhenTheSaveFails_data();
     void closingWhenTheSaveFails();
+    void othersHiddenFilesStay_data();
+    void othersHiddenFilesStay();
     void cleanup();
     void cleanupTestCase();
 
@@ -519,6 +521,43 @@ void ConsoleSavingTest::closingWhenTheSaveFails()
     QVERIFY(m_window->isVisible());
     QCOMPARE(readAll(plan), before);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.dxf"});
+}
+
+// Beside the file saved to stand another program's hidden files with names like
+// a save's own (a backup's, a sync tool's temporary file): qsave and saveas
+// leave each as it was.
+void ConsoleSavingTest::othersHiddenFilesStay_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file"); // the file saved to
+    QTest::newRow("qsave") << "qsave" << "plan.dxf";
+    QTest::newRow("saveas onto its own file") << "saveas \"plan.dxf\"" << "plan.dxf";
+    QTest::newRow("saveas to a new name") << "saveas \"new.dxf\"" << "new.dxf";
+}
+
+void ConsoleSavingTest::othersHiddenFilesStay()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+    openCopies({"plan.dxf"});
+    QStringList expected{"new.dxf", "plan.dxf"};
+    expected = expected.mid(file == "new.dxf" ? 0 : 1);
+    for (const QString suffix : {"backup", "before", "2026v1", "A6sTVV"}) {
+        const QString name = QStringLiteral(".%1.%2").arg(file, suffix);
+        QVERIFY(writeAll(m_dir.filePath(name), kPrecious));
+        expected << name;
+    }
+    expected.sort();
+    setRadius(console()->currentDatabase(), 7.5);
+    answerQuestions(QMessageBox::NoButton);
+    console()->executeCommand(command, true);
+
+    QCOMPARE(fileRadius(m_dir.filePath(file)), 7.5);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name),
+             expected);
+    for (const QString &name : expected.filter(QStringLiteral(".%1.").arg(file)))
+        QCOMPARE(readAll(m_dir.filePath(name)), kPrecious);
 }
 
 void ConsoleSavingTest::cleanupTestCase()

@@ -427,7 +427,8 @@ void VeskPlotTest::plotFileNames()
 }
 
 // Plot and publish over an existing file ask first; No and a run without a
-// person keep it, and say so where the name was given.
+// person keep it, and say so where the name was given. Another program's hidden
+// files beside it stay whatever the answer.
 void VeskPlotTest::existingFileIsAskedFor_data()
 {
     QTest::addColumn<bool>("publish");
@@ -465,6 +466,10 @@ void VeskPlotTest::existingFileIsAskedFor()
     } else {
         writeFile(target, "earlier plot");
     }
+    // Another program's hidden files beside the plot, named as a save's own might be.
+    const QStringList others{".plan.pdf.backup", ".plan.pdf.before", ".plan.pdf.2026v1", ".plan.pdf.A6sTVV"};
+    for (const QString &name : others)
+        writeFile(m_folder->filePath(name), "another program's");
 
     QStringList questions;
     QString status;
@@ -510,6 +515,8 @@ void VeskPlotTest::existingFileIsAskedFor()
     QVERIFY2(shown.contains(said), qPrintable(shown));
     QVERIFY(QDir(m_folder->path()).entryList({QStringLiteral("*.part")}).isEmpty());
     QCOMPARE(QFileInfo(target).isSymLink(), link);
+    for (const QString &name : others)
+        QCOMPARE(contentOf(m_folder->filePath(name)), QByteArray("another program's"));
     if (link)
         QCOMPARE(QDir(m_folder->filePath("sheets")).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.pdf"});
 }
