@@ -144,7 +144,8 @@ bool readLockHolder(const QString &file, LockHolder *holder)
                             : !holder->host.isEmpty() && holder->host != QSysInfo::machineHostName();
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
-    holder->untouchedMs = (now.tv_sec - info.st_mtim.tv_sec) * 1000LL + (now.tv_nsec - info.st_mtim.tv_nsec) / 1000000;
+    // A host whose clock runs ahead stamps its locks in the future: far from now either way counts.
+    holder->untouchedMs = qAbs((now.tv_sec - info.st_mtim.tv_sec) * 1000LL + (now.tv_nsec - info.st_mtim.tv_nsec) / 1000000);
     return true;
 }
 
