@@ -170,8 +170,7 @@ Turn takeTurn(QLockFile &lock, const QString &name, LockHolder *holder)
             reportFileFailure(QCoreApplication::translate("SettingsFiles",
                                                           "The settings lock \"%1\" of process %2 on %3, untouched "
                                                           "for %4 s, was left by a run that ended there: it is removed.")
-                                  .arg(name, holder->pid, holder->host)
-                                  .arg(holder->untouchedMs / 1000));
+                                  .arg(name, holder->pid, holder->host, QString::number(holder->untouchedMs / 1000)));
             continue;
         }
         if (waited.elapsed() >= g_turnWait) {
@@ -378,9 +377,7 @@ bool syncSettings(QSettings &settings, const std::function<void()> &change)
             reportFileFailure(QCoreApplication::translate("SettingsFiles",
                                                           "The settings are not saved to \"%1\": other instances of "
                                                           "the program have been writing it for %2 s%3%4.")
-                                  .arg(path)
-                                  .arg(g_turnWait / 1000)
-                                  .arg(held, dropped));
+                                  .arg(path, QString::number(g_turnWait / 1000), held, dropped));
             return false;
         }
         if (turn == Turn::Taken)
