@@ -4,6 +4,8 @@
 #include <DbDatabase.h>
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMutex>
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
@@ -25,8 +27,6 @@ constexpr double kPi = 3.14159265358979323846;
 // Largest distance, in device units, between a drawn curve and its chords.
 constexpr double kChordTolerance = 0.25;
 constexpr int kMaxCurveSegments = 2048;
-// Width of a text character as a share of the text height, for the extents.
-constexpr double kCharWidthFactor = 0.6;
 
 QString upper(const OdString &text)
 {
@@ -559,19 +559,101 @@ QTransform textFrame(const TextPlacement &text, double width, double descent, bo
     return frame;
 }
 
-// Below the baseline, as a share of the text height, where a text's
-// descenders end, for the extents (the view measures its font).
+// Width of a text character and depth of its descenders, as shares of the
+// text height: an estimate for the extents where no font can be measured (a
+// process without a GUI application).
+constexpr double kCharWidthFactor = 1.0;
 constexpr double kDescentFactor = 0.3;
 
-// The corners of a text's box, from its height and an estimated width.
-// `utf8`: the drawing holds its texts in UTF-8, not in a code page.
+// The font texts are drawn with, at the pixel size they are measured at: its
+// capitals are then scaled to each text's height.
+QFont textFont()
+{
+    QFont font;
+    font.setPixelSize(64);
+    return font;
+}
+
+// Texts are measured from the painting of any view or plot; the caches below are shared.
+QMutex g_measureLock;
+
+// What a text is measured by: the font's metrics, made once per font.
+QFontMetricsF textMetrics(const QFont &font)
+{
+    static QHash<QString, QFontMetricsF> metrics;
+    QMutexLocker locker(&g_measureLock);
+    auto it = metrics.constFind(font.key());
+    if (it == metrics.constEnd())
+        it = metrics.insert(font.key(), QFontMetricsF(font));
+    return *it;
+}
+
+// A text as it is drawn, in the font's units (y down, the baseline's start at
+// the origin): the advance that places it and the box its glyphs' ink fills
+// (the logical box for a text without ink). Kept per font and string, for a
+// drawing's texts are measured again at every paint.
+struct TextMeasure
+{
+    double advance = 0.0;
+    QRectF ink;
+};
+
+TextMeasure measuredText(const QFont &font, const QString &string)
+{
+    static QHash<QString, TextMeasure> cache;
+    const QString key = font.key() + QChar(0) + string;
+    {
+        QMutexLocker locker(&g_measureLock);
+        auto it = cache.constFind(key);
+        if (it != cache.constEnd())
+            return *it;
+    }
+    const QFontMetricsF metrics = textMetrics(font);
+    TextMeasure measure;
+    measure.advance = metrics.horizontalAdvance(string);
+    measure.ink = metrics.tightBoundingRect(string);
+    if (measure.ink.isEmpty())
+        measure.ink = QRectF(0, -metrics.capHeight(), measure.advance, metrics.capHeight());
+    QMutexLocker locker(&g_measureLock);
+    if (cache.size() >= 65536)
+        cache.clear();
+    cache.insert(key, measure);
+    return measure;
+}
+
+bool canMeasureFonts()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+// The corners of a text's box: the ink of its glyphs in the font it is drawn
+// with, placed as drawText places it; without a font, from its height and an
+// estimated width. `utf8`: the drawing holds its texts in UTF-8, not in a code page.
 void addTextBounds(const OdDbText &text, const EntityProps &props, bool utf8, Bounds &bounds)
 {
     const TextPlacement placement(text);
     const double height = placement.height;
+    if (canMeasureFonts()) {
+        const QString string = shownText(QString::fromStdWString(text.textString().str()));
+        const QFont font = textFont();
+        const QFontMetricsF metrics = textMetrics(font);
+        const double capHeight = metrics.capHeight();
+        if (string.isEmpty() || !(height > 0) || !std::isfinite(height) || !(capHeight > 0))
+            return;
+        const TextMeasure measure = measuredText(font, string);
+        const double scale = height / capHeight;
+        const QTransform frame = textFrame(placement, measure.advance * scale, metrics.descent() * scale,
+                                           props.mirrored());
+        const QTransform toWorld = QTransform::fromScale(scale, -scale) * frame;
+        const QRectF &ink = measure.ink;
+        for (const QPointF &corner : {ink.topLeft(), ink.topRight(), ink.bottomLeft(), ink.bottomRight()})
+            bounds.add(toWorld.map(corner));
+        return;
+    }
     const double width = shownLength(placement.value, utf8) * height * kCharWidthFactor;
     const QTransform frame = textFrame(placement, width, height * kDescentFactor, props.mirrored());
-    for (const QPointF &corner : {QPointF(0, 0), QPointF(width, 0), QPointF(0, height), QPointF(width, height)})
+    for (const QPointF &corner : {QPointF(0, -height * kDescentFactor), QPointF(width, -height * kDescentFactor),
+                                  QPointF(0, height), QPointF(width, height)})
         bounds.add(frame.map(corner));
 }
 
@@ -726,16 +808,15 @@ void drawText(QPainter &painter, const OdDbText &text, const EntityProps &props,
     const QString string = shownText(QString::fromStdWString(text.textString().str()));
     if (string.isEmpty() || !(placement.height > 0) || !std::isfinite(placement.height))
         return;
-    QFont font = painter.font();
-    font.setPixelSize(64);
-    const QFontMetricsF metrics(font);
+    const QFont font = textFont();
+    const QFontMetricsF metrics = textMetrics(font);
     const double capHeight = metrics.capHeight();
     if (capHeight <= 0)
         return;
     // Font units to drawing units: the capitals are as high as the text.
     const double scale = placement.height / capHeight;
-    // A text that starts at its position needs no width (measuring it costs a layout of the string).
-    const double width = placement.horizontal != 0 ? metrics.horizontalAdvance(string) * scale : 0.0;
+    // A text that starts at its position needs no width.
+    const double width = placement.horizontal != 0 ? measuredText(font, string).advance * scale : 0.0;
     const QTransform frame = textFrame(placement, width, metrics.descent() * scale, props.mirrored());
     const QTransform toDevice = QTransform::fromScale(scale, -scale) * frame * worldToDevice;
     const QPointF up = toDevice.map(QPointF(0, capHeight)) - toDevice.map(QPointF(0, 0));
