@@ -77,6 +77,8 @@ struct EntityProps
     int trueColor = -1;
     std::string_view linetype = "BYLAYER";
     int lineWeight = OdDbEntity::kLineWeightByLayer;
+    // Group 48: what the lengths of the linetype's pattern are multiplied by for this entity.
+    double linetypeScale = 1.0;
     bool invisible = false;
     // Group 67 set to 1 puts the entity on the paper layout, not in the model.
     bool paperSpace = false;
@@ -103,6 +105,12 @@ struct EntityProps
             case 370:
                 lineWeight = odDxfToInt(tag.value, OdDbEntity::kLineWeightByLayer);
                 break;
+            case 48: {
+                const double scale = odDxfToDouble(tag.value, 1.0);
+                if (scale > 0 && std::isfinite(scale))
+                    linetypeScale = scale;
+                break;
+            }
             case 60:
                 // Group 60 set to 1 makes the entity itself invisible.
                 invisible = odDxfToInt(tag.value) == 1;
@@ -725,13 +733,13 @@ double paperLineWidth(int weight, const PaperPens &paper)
     return std::max(weight / 100.0 * scale, kFineLineMillimetres);
 }
 
-// Sets a linetype's pattern (dash lengths, negative for gaps, 0 for dots) on
-// a pen of paper lengths. Qt's pattern alternates dashes and gaps in pen
+// Sets a linetype's pattern (dash lengths, negative for gaps, 0 for dots),
+// times the entity's linetype scale `scale`, on a pen of paper lengths. Qt's pattern alternates dashes and gaps in pen
 // widths and starts with a dash: runs of one kind are joined, a dot becomes a
 // dash as long as the pen is wide, and a pattern that starts with a gap is
 // turned round, the dash offset keeping where the line starts in it. A
 // pattern without both dashes and gaps leaves the pen solid.
-void setPaperDashes(QPen &pen, const QVector<double> &pattern, const PaperPens &paper)
+void setPaperDashes(QPen &pen, const QVector<double> &pattern, double scale, const PaperPens &paper)
 {
     const double width = pen.widthF();
     if (!(width > 0))
@@ -746,7 +754,7 @@ void setPaperDashes(QPen &pen, const QVector<double> &pattern, const PaperPens &
         if (!std::isfinite(value))
             continue;
         const bool gap = value < 0;
-        double length = std::fabs(value) * paper.unitsPerMillimetre;
+        double length = std::fabs(value) * scale * paper.unitsPerMillimetre;
         if (!gap && length <= 0)
             length = width;
         if (!runs.empty() && runs.back().gap == gap)
@@ -792,13 +800,18 @@ QPen entityPen(const EntityProps &props, const LayerStyle &layer, const StyleTab
     pen.setCapStyle(Qt::FlatCap);
     if (paper) {
         pen.setWidthF(paperLineWidth(weight, *paper) * paper->unitsPerMillimetre);
-        setPaperDashes(pen, styles.pattern(props, layer), *paper);
+        setPaperDashes(pen, styles.pattern(props, layer), props.linetypeScale, *paper);
         return pen;
     }
     // Hundredths of a millimetre at 96 device units per inch; thin weights stay one unit wide.
     pen.setWidthF(weight > kFineWeight ? weight * 96.0 / 2540.0 : 0.0);
     pen.setCosmetic(true);
     pen.setStyle(styles.isDashed(props, layer) ? Qt::DashLine : Qt::SolidLine);
+    if (pen.style() == Qt::DashLine && props.linetypeScale != 1.0) {
+        // Qt's dashes (4 on, 2 off), as long as the entity's linetype scale makes them.
+        const double scale = std::clamp(props.linetypeScale, 0.25, 64.0);
+        pen.setDashPattern({4 * scale, 2 * scale});
+    }
     return pen;
 }
 

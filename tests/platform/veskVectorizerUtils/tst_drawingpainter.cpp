@@ -599,23 +599,35 @@ void DrawingPainterTest::paperDashesFollowLinetype_data()
 {
     QTest::addColumn<QStringList>("pattern");
     QTest::addColumn<QVector<double>>("runs"); // millimetres from the line's start, inked first
+    QTest::addColumn<QStringList>("own");      // the entity's own groups besides its linetype and weight
 
-    QTest::newRow("dash and gap") << QStringList{"2", "-1"} << QVector<double>{2, 1, 2, 1, 2};
-    QTest::newRow("starts with a gap") << QStringList{"-1", "2"} << QVector<double>{0, 1, 2, 1, 2};
-    QTest::newRow("dot as long as the pen is wide") << QStringList{"0", "-1"} << QVector<double>{0.5, 1, 0.5, 1, 0.5};
-    QTest::newRow("runs of one kind joined") << QStringList{"1", "1", "-0.5", "-0.5"} << QVector<double>{2, 1, 2, 1};
-    QTest::newRow("ends as it starts") << QStringList{"1", "-1", "1"} << QVector<double>{1, 1, 2, 1, 2};
-    QTest::newRow("no gap is solid") << QStringList{"2", "1"} << QVector<double>{30};
-    QTest::newRow("no pattern is solid") << QStringList{} << QVector<double>{30};
+    QTest::newRow("dash and gap") << QStringList{"2", "-1"} << QVector<double>{2, 1, 2, 1, 2} << QStringList{};
+    // The entity's linetype scale (group 48) lengthens its pattern.
+    QTest::newRow("linetype scale 2") << QStringList{"2", "-1"} << QVector<double>{4, 2, 4, 2, 4}
+                                      << QStringList{"48=2"};
+    QTest::newRow("linetype scale 0.25") << QStringList{"4", "-2"} << QVector<double>{1, 0.5, 1, 0.5, 1}
+                                         << QStringList{"48=0.25"};
+    QTest::newRow("unusable linetype scale") << QStringList{"2", "-1"} << QVector<double>{2, 1, 2, 1, 2}
+                                             << QStringList{"48=-3"};
+    QTest::newRow("starts with a gap") << QStringList{"-1", "2"} << QVector<double>{0, 1, 2, 1, 2} << QStringList{};
+    QTest::newRow("dot as long as the pen is wide") << QStringList{"0", "-1"} << QVector<double>{0.5, 1, 0.5, 1, 0.5} << QStringList{};
+    QTest::newRow("runs of one kind joined") << QStringList{"1", "1", "-0.5", "-0.5"} << QVector<double>{2, 1, 2, 1} << QStringList{};
+    QTest::newRow("ends as it starts") << QStringList{"1", "-1", "1"} << QVector<double>{1, 1, 2, 1, 2} << QStringList{};
+    QTest::newRow("no gap is solid") << QStringList{"2", "1"} << QVector<double>{30} << QStringList{};
+    QTest::newRow("no pattern is solid") << QStringList{} << QVector<double>{30} << QStringList{};
 }
 
 void DrawingPainterTest::paperDashesFollowLinetype()
 {
     QFETCH(QStringList, pattern);
     QFETCH(QVector<double>, runs);
-    // A line 30 mm long and 0.50 mm wide on paper of 10 device units a millimetre.
-    OdDbDatabasePtr db = drawing({layer("0", 7)}, line("0", 0, 0, 30, 0, {"6=BROKEN", "370=50"}),
-                                 {linetype("BROKEN", pattern)});
+    QFETCH(QStringList, own);
+    // A line 30 mm long and 0.50 mm wide on paper of 10 device units a millimetre, in a drawing
+    // whose $LTSCALE of 10 is set for patterns in drawing units.
+    OdDbDatabasePtr db = read(groups(records({layer("0", 7)},
+                                             line("0", 0, 0, 30, 0, QStringList{"6=BROKEN", "370=50"} + own),
+                                             {linetype("BROKEN", pattern)}, {"9=$LTSCALE", "40=10"}))
+                                  .toUtf8());
     QImage image(QSize(340, 40), QImage::Format_RGB32);
     QPainter painter(&image);
     PaperPens paper;
