@@ -1060,7 +1060,8 @@ bool redNear(const QImage &page, const QPointF &point, int radius)
 }
 
 // A drawing another program wrote in the Windows-1251 code page (made by
-// drawings/make_outside_drawing.py), plotted fitted to the paper: the layers
+// drawings/make_outside_drawing.py), plotted as its model layout stores it (its
+// limits at 1:1 from the paper's corner, on A3): the layers
 // named in the code page give their colour and state, the paper layout's line
 // is neither drawn nor fitted to, arcs and circles seen from below are where
 // the world has them, and aligned texts hang from their alignment points.
@@ -1071,10 +1072,13 @@ void VeskPlotTest::outsideDrawingPlotted()
     OdDbDatabasePtr drawing = readBytes(contentOf(fixture));
     QCOMPARE(drawing->numEntities(), 9);
     OdDbLayoutPtr layout = modelLayout(drawing);
-    const QRectF area = vesk_plot::plotArea(*layout, drawing);
     // The frame's lines and what lies within them; texts reach no further.
-    QVERIFY2(area.left() > -1 && area.top() > -1 && area.right() < 201 && area.bottom() < 121,
-             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+    const QRectF extents = drawingExtents(drawing);
+    QVERIFY2(extents.left() > -1 && extents.top() > -1 && extents.right() < 201 && extents.bottom() < 121,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(extents.x()).arg(extents.y()).arg(extents.width()).arg(extents.height())));
+    // The model layout's area "Layout" is the drawing's limits.
+    const QRectF area = vesk_plot::plotArea(*layout, drawing);
+    QCOMPARE(area, QRectF(0, 0, 420, 297));
     const QString plotted = m_folder->filePath(QStringLiteral("outside.pdf"));
     QString error;
     QVERIFY2(vesk_plot::plotToPdf({layout.get()}, plotted, &error), qPrintable(error));
