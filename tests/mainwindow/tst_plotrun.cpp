@@ -12,12 +12,16 @@
 #include <veskPlot.h>
 
 #include <QDir>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 #include "EventWait.h"
 
@@ -93,6 +97,71 @@ QTransform samplePlotTransform(const QImage &page, double dpi)
                                     dpi);
 }
 
+// Plots the drawing `bytes`, written as `name`.dxf into a folder of `temp`, in the real program as
+// the plot driver answers; `pdf` is set to the written plot. Empty when the plot ran, else what went wrong.
+QString plotDrawing(QTemporaryDir &temp, const QString &name, const QByteArray &bytes, QString *pdf)
+{
+    const QString work = temp.filePath("work");
+    if (!QDir().mkpath(work) || !writeFile(work + "/" + name + ".dxf", bytes)
+        || !writeFile(work + "/plot.scr", "plot \"\"\nquit\n"))
+        return QStringLiteral("the fixture could not be written");
+    *pdf = work + "/" + name + ".pdf";
+    const QString failure = runProgram(temp.filePath("program"), work + "/" + name + ".dxf", work + "/plot.scr",
+                                       work + "/history.txt");
+    if (!failure.isEmpty())
+        return failure;
+    return QFileInfo(*pdf).isFile() ? QString() : QStringLiteral("no plot was written");
+}
+
+// Where ink lies within `band` pixels of the page's edges (a drawing cut by the paper); empty where none does.
+QString inkAtTheBorder(const QImage &page, int band)
+{
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const bool edge = x < band || y < band || x >= page.width() - band || y >= page.height() - band;
+            if (edge && inkAt(page, x, y) > 0.2)
+                return QStringLiteral("ink at %1,%2 of a page %3 x %4").arg(x).arg(y).arg(page.width()).arg(page.height());
+        }
+    return QString();
+}
+
+// The box of the page's ink, in pixels.
+QRect inkBox(const QImage &page)
+{
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (inkAt(page, x, y) > 0.2)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The text of the PDF file's first page as a reader copies it.
+QString pageText(const QString &fileName)
+{
+    QPdfDocument document;
+    if (document.load(fileName) != QPdfDocument::NoError)
+        return QString();
+    return document.getAllText(0).text();
+}
+
+// The model's world to a page rendered at `dpi` of the plot of the drawing `bytes` as its model layout sets it up.
+QTransform modelPlotTransform(const QByteArray &bytes, const QImage &page, double dpi)
+{
+    OdDbDatabasePtr drawing = readBytes(bytes);
+    OdDbLayoutPtr model = vesk_plot::activeLayout(drawing);
+    if (model.isNull())
+        return QTransform();
+    return vesk_plot::plotTransform(*model, vesk_plot::plotArea(*model, drawing), QRectF(QPointF(0, 0), QSizeF(page.size())),
+                                    dpi, drawing);
+}
+
+// A TEXT on layer `layer`, 5 high, with its own groups `groups` (position, alignment).
+QStringList text(const QString &value, const QStringList &groups, const QString &layer = QStringLiteral("0"))
+{
+    return QStringList{"0 TEXT", "8 " + layer, "40 5", "1 " + value} + groups;
+}
+
 } // namespace
 
 class PlotRunTest : public QObject
@@ -102,6 +171,9 @@ private slots:
     void scriptedPlotsHoldTheDrawing();
     void plotOntoAFullDisk();
     void plotDrawsLineweightsAndDashes();
+    void textsAtTheEdgesPlotWhole();
+    void storedPageSetupPlotsAsStored();
+    void linetypeScalesLengthenDashes();
 };
 
 void PlotRunTest::scriptedPlotsHoldTheDrawing()
@@ -226,6 +298,151 @@ void PlotRunTest::plotDrawsLineweightsAndDashes()
     const QVector<double> runs = inkRuns(page, leg, 4, 1.0);
     const int gaps = dashGaps(runs, 2.0);
     QVERIFY2(gaps >= 15, qPrintable(QStringLiteral("%1 gaps in %2 runs").arg(gaps).arg(runs.size())));
+}
+
+// Texts that make the drawing's edges, in each alignment, in an Extents plot fitted to the paper:
+// each is in the PDF whole, the ink fills the fitted area, and nothing reaches the paper's edge.
+void PlotRunTest::textsAtTheEdgesPlotWhole()
+{
+    const QStringList texts{"RIGHTALIGNED", "A LONG TEXT THAT ENDS AT THE RIGHT EDGE", "ON_YELLOW", "TOP CENTRE",
+                            "MIDDLE", "ALIGNED", "FITTED", "Bottom gjpqy", "Descenders gjpqy"};
+    QStringList entities;
+    entities << text(texts[0], {"10 0", "20 40", "30 0", "72 2", "11 0", "21 40", "31 0"})
+             << text(texts[1], {"10 40", "20 0", "30 0"})
+             << text(texts[2], {"10 220", "20 30", "30 0"}, "Yellow")
+             << text(texts[3], {"10 120", "20 80", "30 0", "72 1", "73 3", "11 120", "21 80", "31 0"})
+             << text(texts[4], {"10 120", "20 50", "30 0", "72 4", "11 120", "21 50", "31 0"})
+             << text(texts[5], {"10 60", "20 20", "30 0", "72 3", "11 100", "21 20", "31 0"})
+             << text(texts[6], {"10 110", "20 20", "30 0", "72 5", "11 180", "21 20", "31 0"})
+             << text(texts[7], {"10 260", "20 90", "30 0", "72 2", "73 1", "11 260", "21 90", "31 0"})
+             << text(texts[8], {"10 100", "20 -10", "30 0"});
+    const QByteArray bytes = dxf(QStringList{"0 SECTION", "2 TABLES", "0 TABLE", "2 LAYER", "70 2",
+                                             "0 LAYER", "2 0", "70 0", "62 7", "6 CONTINUOUS",
+                                             "0 LAYER", "2 Yellow", "70 0", "62 2", "6 CONTINUOUS", "0 ENDTAB", "0 ENDSEC",
+                                             "0 SECTION", "2 ENTITIES"}
+                                 + entities + QStringList{"0 ENDSEC", "0 EOF"});
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    QString pdf;
+    const QString failure = plotDrawing(temp, "edges", bytes, &pdf);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const QString copied = pageText(pdf);
+    for (const QString &value : texts)
+        QVERIFY2(copied.contains(value), qPrintable(value + " not in: " + copied));
+    const double dpi = 100;
+    const double pixelsPerMillimetre = dpi / 25.4;
+    const QImage page = renderedPage(pdf, 0, dpi);
+    QVERIFY(!page.isNull());
+    // The fitted plot keeps 5 mm off the paper: no ink within 3 mm of its edge.
+    const QString border = inkAtTheBorder(page, qRound(3 * pixelsPerMillimetre));
+    QVERIFY2(border.isEmpty(), qPrintable(border));
+    // The drawing's extents are those of its ink: the texts reach the fitted area's sides.
+    const QTransform toPage = modelPlotTransform(bytes, page, dpi);
+    const QRectF area = toPage.mapRect(drawingExtents(readBytes(bytes)));
+    const QRect ink = inkBox(page);
+    const QString seen = QStringLiteral("ink %1,%2 to %3,%4, area %5,%6 to %7,%8")
+                             .arg(ink.left()).arg(ink.top()).arg(ink.right()).arg(ink.bottom())
+                             .arg(area.left()).arg(area.top()).arg(area.right()).arg(area.bottom());
+    const double slack = 1.0 * pixelsPerMillimetre;
+    QVERIFY2(qAbs(ink.left() - area.left()) <= slack && qAbs(ink.right() + 1 - area.right()) <= slack
+                 && qAbs(ink.top() - area.top()) <= slack && qAbs(ink.bottom() + 1 - area.bottom()) <= slack,
+             qPrintable(seen));
+}
+
+// A model layout as another program stores it by default: device "Adobe PDF", the paper "A3" that
+// the list lacks with its size 420 x 297 mm, the area "Layout", 1:1 in millimetres, unturned, no
+// offset. The plot is on A3, the limits at 1:1 from the paper's lower left corner.
+void PlotRunTest::storedPageSetupPlotsAsStored()
+{
+    const QByteArray bytes = dxf({
+        "0 SECTION", "2 HEADER", "9 $LIMMIN", "10 0", "20 0", "9 $LIMMAX", "10 420", "20 297", "9 $HANDSEED", "5 40",
+        "0 ENDSEC",
+        "0 SECTION", "2 TABLES", "0 TABLE", "2 BLOCK_RECORD",
+        "0 BLOCK_RECORD", "5 1F", "100 AcDbSymbolTableRecord", "100 AcDbBlockTableRecord", "2 *Model_Space", "340 22",
+        "0 ENDTAB", "0 ENDSEC",
+        "0 SECTION", "2 ENTITIES",
+        "0 LWPOLYLINE", "8 0", "90 4", "70 1", "10 20", "20 20", "10 400", "20 20", "10 400", "20 277", "10 20", "20 277",
+        "0 TEXT", "8 0", "10 40", "20 40", "30 0", "40 10", "1 STORED A3",
+        "0 ENDSEC",
+        "0 SECTION", "2 OBJECTS",
+        "0 LAYOUT", "5 22", "330 1A", "100 AcDbPlotSettings", "1 ", "2 Adobe PDF", "4 A3", "6 ",
+        "40 7.5", "41 20", "42 7.5", "43 20", "44 420", "45 297", "46 0", "47 0",
+        "48 0", "49 0", "140 0", "141 0", "142 1", "143 1", "70 1024", "72 1", "73 0", "74 5", "7 ", "75 16",
+        "100 AcDbLayout", "1 Model", "70 1", "71 0", "10 0", "20 0", "11 420", "21 297", "330 1F",
+        "0 ENDSEC",
+        "0 EOF",
+    });
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    QString pdf;
+    const QString failure = plotDrawing(temp, "stored", bytes, &pdf);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QPdfDocument document;
+    QCOMPARE(document.load(pdf), QPdfDocument::NoError);
+    const QSizeF points = document.pageSize(0);
+    QVERIFY2(qAbs(points.width() - 420 / 25.4 * 72) < 1 && qAbs(points.height() - 297 / 25.4 * 72) < 1,
+             qPrintable(QStringLiteral("%1 x %2 points").arg(points.width()).arg(points.height())));
+    QVERIFY(pageText(pdf).contains("STORED A3"));
+    const double dpi = 100;
+    const double pixelsPerMillimetre = dpi / 25.4;
+    const QImage page = renderedPage(pdf, 0, dpi);
+    QVERIFY(!page.isNull());
+    // A millimetre of paper for a drawing unit, from the paper's lower left corner.
+    auto onPage = [&](double x, double y) { return QPointF(x * pixelsPerMillimetre, page.height() - y * pixelsPerMillimetre); };
+    for (const QPointF &world : {QPointF(20, 150), QPointF(400, 150), QPointF(200, 20), QPointF(200, 277)})
+        QVERIFY2(inkNear(page, onPage(world.x(), world.y()), 2),
+                 qPrintable(QStringLiteral("%1,%2").arg(world.x()).arg(world.y())));
+    for (const QPointF &world : {QPointF(30, 150), QPointF(390, 150), QPointF(200, 30)})
+        QVERIFY2(!inkNear(page, onPage(world.x(), world.y()), 2),
+                 qPrintable(QStringLiteral("%1,%2").arg(world.x()).arg(world.y())));
+    const QString border = inkAtTheBorder(page, qRound(3 * pixelsPerMillimetre));
+    QVERIFY2(border.isEmpty(), qPrintable(border));
+}
+
+// Five dashed lines whose own linetype scales (group 48) go from 0.25 to 4, in a drawing whose
+// $LTSCALE is 10: each line's dashes and gaps are the pattern's millimetres times its own scale.
+void PlotRunTest::linetypeScalesLengthenDashes()
+{
+    const QList<double> scales{0.25, 0.5, 1, 2, 4};
+    QStringList entities;
+    for (int i = 0; i < scales.size(); ++i)
+        entities << QStringList{"0 LINE", "8 0", "6 DASHED", "48 " + QString::number(scales[i]),
+                                "10 0", "20 " + QString::number(i * 10), "30 0",
+                                "11 200", "21 " + QString::number(i * 10), "31 0"};
+    const QByteArray bytes = dxf(QStringList{"0 SECTION", "2 HEADER", "9 $LTSCALE", "40 10", "0 ENDSEC",
+                                             "0 SECTION", "2 TABLES", "0 TABLE", "2 LTYPE", "70 1",
+                                             "0 LTYPE", "2 DASHED", "70 0", "73 2", "49 2", "74 0", "49 -1", "74 0",
+                                             "0 ENDTAB", "0 ENDSEC", "0 SECTION", "2 ENTITIES"}
+                                 + entities + QStringList{"0 ENDSEC", "0 EOF"});
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    QString pdf;
+    const QString failure = plotDrawing(temp, "dashes", bytes, &pdf);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const double dpi = 400;
+    const double pixelsPerMillimetre = dpi / 25.4;
+    const QImage page = renderedPage(pdf, 0, dpi);
+    QVERIFY(!page.isNull());
+    const QTransform toPage = modelPlotTransform(bytes, page, dpi);
+    for (int i = 0; i < scales.size(); ++i) {
+        const QLineF line(toPage.map(QPointF(10, i * 10)), toPage.map(QPointF(190, i * 10)));
+        QVector<double> runs = inkRuns(page, line, 4, 1.0);
+        // The first and last runs are cut by where the measure starts and ends.
+        runs = runs.mid(1, runs.size() - 2);
+        QVERIFY2(runs.size() >= 4, qPrintable(QStringLiteral("scale %1: %2 runs").arg(scales[i]).arg(runs.size())));
+        std::vector<double> dashes, gaps;
+        for (int k = 0; k < runs.size(); ++k)
+            (k % 2 ? dashes : gaps).push_back(runs[k] / pixelsPerMillimetre);
+        std::sort(dashes.begin(), dashes.end());
+        std::sort(gaps.begin(), gaps.end());
+        const double dash = dashes[dashes.size() / 2];
+        const double gap = gaps[gaps.size() / 2];
+        const QString seen = QStringLiteral("scale %1: dash %2 mm, gap %3 mm").arg(scales[i]).arg(dash).arg(gap);
+        QVERIFY2(qAbs(dash - 2 * scales[i]) <= 0.1 + 0.05 * scales[i] && qAbs(gap - scales[i]) <= 0.1 + 0.05 * scales[i],
+                 qPrintable(seen));
+    }
 }
 
 QTEST_MAIN(PlotRunTest)
