@@ -97,20 +97,38 @@ QTransform samplePlotTransform(const QImage &page, double dpi)
                                     dpi);
 }
 
-// Plots the drawing `bytes`, written as `name`.dxf into a folder of `temp`, in the real program as
-// the plot driver answers; `pdf` is set to the written plot. Empty when the plot ran, else what went wrong.
-QString plotDrawing(QTemporaryDir &temp, const QString &name, const QByteArray &bytes, QString *pdf)
+// A plot the real program wrote: the first page rendered, its text as a reader copies it and its size in points.
+struct Plotted
 {
+    QString failure; // empty when the plot was written
+    QImage page;
+    QString text;
+    QSizeF points;
+};
+
+// Plots the drawing `bytes`, written as `name`.dxf into a scratch folder, in the real program as the
+// plot driver answers, and reads the plot, its page rendered at `dpi`.
+Plotted plotted(const QString &name, const QByteArray &bytes, double dpi)
+{
+    Plotted plot;
+    QTemporaryDir temp;
     const QString work = temp.filePath("work");
-    if (!QDir().mkpath(work) || !writeFile(work + "/" + name + ".dxf", bytes)
-        || !writeFile(work + "/plot.scr", "plot \"\"\nquit\n"))
-        return QStringLiteral("the fixture could not be written");
-    *pdf = work + "/" + name + ".pdf";
-    const QString failure = runProgram(temp.filePath("program"), work + "/" + name + ".dxf", work + "/plot.scr",
-                                       work + "/history.txt");
-    if (!failure.isEmpty())
-        return failure;
-    return QFileInfo(*pdf).isFile() ? QString() : QStringLiteral("no plot was written");
+    if (!temp.isValid() || !QDir().mkpath(work) || !writeFile(work + "/" + name + ".dxf", bytes)
+        || !writeFile(work + "/plot.scr", "plot \"\"\nquit\n")) {
+        plot.failure = QStringLiteral("the fixture could not be written");
+        return plot;
+    }
+    plot.failure = runProgram(temp.filePath("program"), work + "/" + name + ".dxf", work + "/plot.scr",
+                              work + "/history.txt");
+    QPdfDocument document;
+    if (plot.failure.isEmpty() && document.load(work + "/" + name + ".pdf") != QPdfDocument::NoError)
+        plot.failure = QStringLiteral("no readable plot was written");
+    if (!plot.failure.isEmpty())
+        return plot;
+    plot.page = renderedPage(work + "/" + name + ".pdf", 0, dpi);
+    plot.text = document.getAllText(0).text();
+    plot.points = document.pageSize(0);
+    return plot;
 }
 
 // Where ink lies within `band` pixels of the page's edges (a drawing cut by the paper); empty where none does.
@@ -136,15 +154,6 @@ QRect inkBox(const QImage &page)
     return box;
 }
 
-// The text of the PDF file's first page as a reader copies it.
-QString pageText(const QString &fileName)
-{
-    QPdfDocument document;
-    if (document.load(fileName) != QPdfDocument::NoError)
-        return QString();
-    return document.getAllText(0).text();
-}
-
 // The model's world to a page rendered at `dpi` of the plot of the drawing `bytes` as its model layout sets it up.
 QTransform modelPlotTransform(const QByteArray &bytes, const QImage &page, double dpi)
 {
@@ -154,6 +163,12 @@ QTransform modelPlotTransform(const QByteArray &bytes, const QImage &page, doubl
         return QTransform();
     return vesk_plot::plotTransform(*model, vesk_plot::plotArea(*model, drawing), QRectF(QPointF(0, 0), QSizeF(page.size())),
                                     dpi, drawing);
+}
+
+// A drawing of the sections `before` and the entities `entities`, as "code value" pairs.
+QByteArray drawingOf(const QStringList &before, const QStringList &entities)
+{
+    return dxf(before + QStringList{"0 SECTION", "2 ENTITIES"} + entities + QStringList{"0 ENDSEC", "0 EOF"});
 }
 
 // A TEXT on layer `layer`, 5 high, with its own groups `groups` (position, alignment).
@@ -316,24 +331,17 @@ void PlotRunTest::textsAtTheEdgesPlotWhole()
              << text(texts[6], {"10 110", "20 20", "30 0", "72 5", "11 180", "21 20", "31 0"})
              << text(texts[7], {"10 260", "20 90", "30 0", "72 2", "73 1", "11 260", "21 90", "31 0"})
              << text(texts[8], {"10 100", "20 -10", "30 0"});
-    const QByteArray bytes = dxf(QStringList{"0 SECTION", "2 TABLES", "0 TABLE", "2 LAYER", "70 2",
-                                             "0 LAYER", "2 0", "70 0", "62 7", "6 CONTINUOUS",
-                                             "0 LAYER", "2 Yellow", "70 0", "62 2", "6 CONTINUOUS", "0 ENDTAB", "0 ENDSEC",
-                                             "0 SECTION", "2 ENTITIES"}
-                                 + entities + QStringList{"0 ENDSEC", "0 EOF"});
-    QTemporaryDir temp;
-    QVERIFY(temp.isValid());
-    QString pdf;
-    const QString failure = plotDrawing(temp, "edges", bytes, &pdf);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
-    const QString copied = pageText(pdf);
-    for (const QString &value : texts)
-        QVERIFY2(copied.contains(value), qPrintable(value + " not in: " + copied));
+    const QByteArray bytes = drawingOf({"0 SECTION", "2 TABLES", "0 TABLE", "2 LAYER", "70 2",
+                                        "0 LAYER", "2 0", "70 0", "62 7", "6 CONTINUOUS",
+                                        "0 LAYER", "2 Yellow", "70 0", "62 2", "6 CONTINUOUS", "0 ENDTAB", "0 ENDSEC"},
+                                       entities);
     const double dpi = 100;
     const double pixelsPerMillimetre = dpi / 25.4;
-    const QImage page = renderedPage(pdf, 0, dpi);
-    QVERIFY(!page.isNull());
+    const Plotted plot = plotted("edges", bytes, dpi);
+    QVERIFY2(plot.failure.isEmpty(), qPrintable(plot.failure));
+    for (const QString &value : texts)
+        QVERIFY2(plot.text.contains(value), qPrintable(value + " not in: " + plot.text));
+    const QImage &page = plot.page;
     // The fitted plot keeps 5 mm off the paper: no ink within 3 mm of its edge.
     const QString border = inkAtTheBorder(page, qRound(3 * pixelsPerMillimetre));
     QVERIFY2(border.isEmpty(), qPrintable(border));
@@ -373,22 +381,15 @@ void PlotRunTest::storedPageSetupPlotsAsStored()
         "0 ENDSEC",
         "0 EOF",
     });
-    QTemporaryDir temp;
-    QVERIFY(temp.isValid());
-    QString pdf;
-    const QString failure = plotDrawing(temp, "stored", bytes, &pdf);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
-    QPdfDocument document;
-    QCOMPARE(document.load(pdf), QPdfDocument::NoError);
-    const QSizeF points = document.pageSize(0);
-    QVERIFY2(qAbs(points.width() - 420 / 25.4 * 72) < 1 && qAbs(points.height() - 297 / 25.4 * 72) < 1,
-             qPrintable(QStringLiteral("%1 x %2 points").arg(points.width()).arg(points.height())));
-    QVERIFY(pageText(pdf).contains("STORED A3"));
     const double dpi = 100;
     const double pixelsPerMillimetre = dpi / 25.4;
-    const QImage page = renderedPage(pdf, 0, dpi);
-    QVERIFY(!page.isNull());
+    const Plotted plot = plotted("stored", bytes, dpi);
+    QVERIFY2(plot.failure.isEmpty(), qPrintable(plot.failure));
+    const QSizeF points = plot.points;
+    QVERIFY2(qAbs(points.width() - 420 / 25.4 * 72) < 1 && qAbs(points.height() - 297 / 25.4 * 72) < 1,
+             qPrintable(QStringLiteral("%1 x %2 points").arg(points.width()).arg(points.height())));
+    QVERIFY2(plot.text.contains("STORED A3"), qPrintable(plot.text));
+    const QImage &page = plot.page;
     // A millimetre of paper for a drawing unit, from the paper's lower left corner.
     auto onPage = [&](double x, double y) { return QPointF(x * pixelsPerMillimetre, page.height() - y * pixelsPerMillimetre); };
     for (const QPointF &world : {QPointF(20, 150), QPointF(400, 150), QPointF(200, 20), QPointF(200, 277)})
@@ -411,20 +412,16 @@ void PlotRunTest::linetypeScalesLengthenDashes()
         entities << QStringList{"0 LINE", "8 0", "6 DASHED", "48 " + QString::number(scales[i]),
                                 "10 0", "20 " + QString::number(i * 10), "30 0",
                                 "11 200", "21 " + QString::number(i * 10), "31 0"};
-    const QByteArray bytes = dxf(QStringList{"0 SECTION", "2 HEADER", "9 $LTSCALE", "40 10", "0 ENDSEC",
-                                             "0 SECTION", "2 TABLES", "0 TABLE", "2 LTYPE", "70 1",
-                                             "0 LTYPE", "2 DASHED", "70 0", "73 2", "49 2", "74 0", "49 -1", "74 0",
-                                             "0 ENDTAB", "0 ENDSEC", "0 SECTION", "2 ENTITIES"}
-                                 + entities + QStringList{"0 ENDSEC", "0 EOF"});
-    QTemporaryDir temp;
-    QVERIFY(temp.isValid());
-    QString pdf;
-    const QString failure = plotDrawing(temp, "dashes", bytes, &pdf);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QByteArray bytes = drawingOf({"0 SECTION", "2 HEADER", "9 $LTSCALE", "40 10", "0 ENDSEC",
+                                        "0 SECTION", "2 TABLES", "0 TABLE", "2 LTYPE", "70 1",
+                                        "0 LTYPE", "2 DASHED", "70 0", "73 2", "49 2", "74 0", "49 -1", "74 0",
+                                        "0 ENDTAB", "0 ENDSEC"},
+                                       entities);
     const double dpi = 400;
     const double pixelsPerMillimetre = dpi / 25.4;
-    const QImage page = renderedPage(pdf, 0, dpi);
-    QVERIFY(!page.isNull());
+    const Plotted plot = plotted("dashes", bytes, dpi);
+    QVERIFY2(plot.failure.isEmpty(), qPrintable(plot.failure));
+    const QImage &page = plot.page;
     const QTransform toPage = modelPlotTransform(bytes, page, dpi);
     for (int i = 0; i < scales.size(); ++i) {
         const QLineF line(toPage.map(QPointF(10, i * 10)), toPage.map(QPointF(190, i * 10)));
