@@ -280,6 +280,7 @@ private slots:
     void printerNoneShowsNotApplicable();
     void printerRetriesWithoutPaper_data();
     void printerRetriesWithoutPaper();
+    void storedModelLayoutShown();
     void printerRefusedKeepsPrevious();
     void paperSelection_data();
     void paperSelection();
@@ -587,6 +588,38 @@ void PlotDialogTest::printerRetriesWithoutPaper()
         m_settings->getPlotPaperSize(width, height);
         QCOMPARE(QSizeF(width, height), QSizeF(215.9, 279.4));
     }
+    QVERIFY(m_messages.isEmpty());
+}
+
+// A model layout as another program stores it by default: a device and the
+// paper "A3" that the lists lack, with its size, and the area "Layout". The
+// dialog shows the paper, and the area as the model plots it: its limits.
+// Choosing PDF keeps the paper.
+void PlotDialogTest::storedModelLayoutShown()
+{
+    open("Model", [](OdDbPlotSettings *s) {
+        s->setPlotCfgName(od("Adobe PDF"));
+        s->setCanonicalMediaName(od("A3"));
+        s->setPlotPaperSize(420, 297);
+        s->setPlotType(OdDbPlotSettings::kLayout);
+        s->setUseStandardScale(false);
+        s->setPlotCentered(false);
+    });
+    QCOMPARE(control<QComboBox>("PrinterPlotter")->currentText(), QString("Adobe PDF"));
+    QCOMPARE(control<QComboBox>("PaperSizes")->currentText(), QString("A3"));
+    auto *area = control<QComboBox>("PlotArea");
+    QCOMPARE(area->currentText(), QString("Limits"));
+    QCOMPARE(area->findText("Layout"), -1);
+    QVERIFY(control<QCheckBox>("PlotOffsetCenter")->isEnabled());
+    QVERIFY(!control<QCheckBox>("PlotScaleFitToPaper")->isChecked());
+    control<QComboBox>("PrinterPlotter")->setCurrentText("PDF");
+    QCOMPARE(m_validator.calls, QStringList{"device PDF [A3]"});
+    QCOMPARE(control<QComboBox>("PaperSizes")->currentText(), QString("A3"));
+    double width = 0;
+    double height = 0;
+    m_settings->getPlotPaperSize(width, height);
+    QCOMPARE(QSizeF(width, height), QSizeF(420, 297));
+    QCOMPARE(m_settings->plotType(), OdDbPlotSettings::kLayout);
     QVERIFY(m_messages.isEmpty());
 }
 
