@@ -16,6 +16,7 @@
 #include <bitset>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -567,90 +568,86 @@ QTransform textFrame(const TextPlacement &text, double width, double descent, bo
     return frame;
 }
 
-// Width of a text character and depth of its descenders, as shares of the
-// text height: an estimate for the extents where no font can be measured (a
-// process without a GUI application).
-constexpr double kCharWidthFactor = 1.0;
-constexpr double kDescentFactor = 0.3;
-
-// The font texts are drawn with, at the pixel size they are measured at: its
-// capitals are then scaled to each text's height.
-QFont textFont()
+// The font texts are drawn with, at the pixel size they are measured at (its
+// capitals are then scaled to each text's height), and its metrics. Made once
+// for each paint or extents, where a GUI application gives fonts.
+struct TextFont
 {
     QFont font;
-    font.setPixelSize(64);
-    return font;
-}
+    QFontMetricsF metrics;
+    QString key;
+};
 
-// Texts are measured from the painting of any view or plot; the caches below are shared.
-QMutex g_measureLock;
-
-// What a text is measured by: the font's metrics, made once per font.
-QFontMetricsF textMetrics(const QFont &font)
+std::optional<TextFont> textFont()
 {
-    static QHash<QString, QFontMetricsF> metrics;
-    QMutexLocker locker(&g_measureLock);
-    auto it = metrics.constFind(font.key());
-    if (it == metrics.constEnd())
-        it = metrics.insert(font.key(), QFontMetricsF(font));
-    return *it;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return std::nullopt;
+    QFont font;
+    font.setPixelSize(64);
+    return TextFont{font, QFontMetricsF(font), font.key()};
 }
 
 // A text as it is drawn, in the font's units (y down, the baseline's start at
 // the origin): the advance that places it and the box its glyphs' ink fills
-// (the logical box for a text without ink). Kept per font and string, for a
-// drawing's texts are measured again at every paint.
+// (the logical box for a text without ink).
 struct TextMeasure
 {
     double advance = 0.0;
     QRectF ink;
 };
 
-TextMeasure measuredText(const QFont &font, const QString &string)
+// The text measured in the font; kept per font and string, for a drawing's
+// texts are measured again at every paint, by any view or plot.
+TextMeasure measuredText(const TextFont &font, const QString &string)
 {
+    static QMutex lock;
+    static QString measuredFont;
     static QHash<QString, TextMeasure> cache;
-    const QString key = font.key() + QChar(0) + string;
     {
-        QMutexLocker locker(&g_measureLock);
-        auto it = cache.constFind(key);
+        QMutexLocker locker(&lock);
+        if (measuredFont != font.key) {
+            cache.clear();
+            measuredFont = font.key;
+        }
+        auto it = cache.constFind(string);
         if (it != cache.constEnd())
             return *it;
     }
-    const QFontMetricsF metrics = textMetrics(font);
     TextMeasure measure;
-    measure.advance = metrics.horizontalAdvance(string);
-    measure.ink = metrics.tightBoundingRect(string);
+    measure.advance = font.metrics.horizontalAdvance(string);
+    measure.ink = font.metrics.tightBoundingRect(string);
     if (measure.ink.isEmpty())
-        measure.ink = QRectF(0, -metrics.capHeight(), measure.advance, metrics.capHeight());
-    QMutexLocker locker(&g_measureLock);
-    if (cache.size() >= 65536)
-        cache.clear();
-    cache.insert(key, measure);
+        measure.ink = QRectF(0, -font.metrics.capHeight(), measure.advance, font.metrics.capHeight());
+    QMutexLocker locker(&lock);
+    if (measuredFont == font.key) {
+        if (cache.size() >= 65536)
+            cache.clear();
+        cache.insert(string, measure);
+    }
     return measure;
 }
 
-bool canMeasureFonts()
-{
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-}
+// Width of a text character and depth of its descenders, as shares of the
+// text height: an estimate for the extents where no font can be measured (a
+// process without a GUI application).
+constexpr double kCharWidthFactor = 1.0;
+constexpr double kDescentFactor = 0.3;
 
 // The corners of a text's box: the ink of its glyphs in the font it is drawn
 // with, placed as drawText places it; without a font, from its height and an
 // estimated width. `utf8`: the drawing holds its texts in UTF-8, not in a code page.
-void addTextBounds(const OdDbText &text, const EntityProps &props, bool utf8, Bounds &bounds)
+void addTextBounds(const OdDbText &text, const EntityProps &props, bool utf8, const TextFont *font, Bounds &bounds)
 {
     const TextPlacement placement(text);
     const double height = placement.height;
-    if (canMeasureFonts()) {
+    if (font) {
         const QString string = shownText(QString::fromStdWString(text.textString().str()));
-        const QFont font = textFont();
-        const QFontMetricsF metrics = textMetrics(font);
-        const double capHeight = metrics.capHeight();
+        const double capHeight = font->metrics.capHeight();
         if (string.isEmpty() || !(height > 0) || !std::isfinite(height) || !(capHeight > 0))
             return;
-        const TextMeasure measure = measuredText(font, string);
+        const TextMeasure measure = measuredText(*font, string);
         const double scale = height / capHeight;
-        const QTransform frame = textFrame(placement, measure.advance * scale, metrics.descent() * scale,
+        const QTransform frame = textFrame(placement, measure.advance * scale, font->metrics.descent() * scale,
                                            props.mirrored());
         const QTransform toWorld = QTransform::fromScale(scale, -scale) * frame;
         const QRectF &ink = measure.ink;
@@ -675,7 +672,8 @@ void addPlaneBounds(const Bounds &plane, const EntityProps &props, Bounds &bound
     bounds.add(sign * plane.maxX, plane.maxY);
 }
 
-void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &props, bool utf8, Bounds &bounds)
+void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &props, bool utf8, const TextFont *font,
+                     Bounds &bounds)
 {
     Bounds plane;
     switch (kind) {
@@ -696,7 +694,7 @@ void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &pro
         addPlaneBounds(plane, props, bounds);
         break;
     case Kind::Text:
-        addTextBounds(static_cast<const OdDbText &>(entity), props, utf8, bounds);
+        addTextBounds(static_cast<const OdDbText &>(entity), props, utf8, font, bounds);
         break;
     case Kind::Other:
         break;
@@ -815,21 +813,22 @@ QPen entityPen(const EntityProps &props, const LayerStyle &layer, const StyleTab
     return pen;
 }
 
-void drawText(QPainter &painter, const OdDbText &text, const EntityProps &props, const QTransform &worldToDevice)
+void drawText(QPainter &painter, const OdDbText &text, const EntityProps &props, const TextFont &textFont,
+              const QTransform &worldToDevice)
 {
     const TextPlacement placement(text);
     const QString string = shownText(QString::fromStdWString(text.textString().str()));
     if (string.isEmpty() || !(placement.height > 0) || !std::isfinite(placement.height))
         return;
-    const QFont font = textFont();
-    const QFontMetricsF metrics = textMetrics(font);
+    const QFont &font = textFont.font;
+    const QFontMetricsF &metrics = textFont.metrics;
     const double capHeight = metrics.capHeight();
     if (capHeight <= 0)
         return;
     // Font units to drawing units: the capitals are as high as the text.
     const double scale = placement.height / capHeight;
     // A text that starts at its position needs no width.
-    const double width = placement.horizontal != 0 ? measuredText(font, string).advance * scale : 0.0;
+    const double width = placement.horizontal != 0 ? measuredText(textFont, string).advance * scale : 0.0;
     const QTransform frame = textFrame(placement, width, metrics.descent() * scale, props.mirrored());
     const QTransform toDevice = QTransform::fromScale(scale, -scale) * frame * worldToDevice;
     const QPointF up = toDevice.map(QPointF(0, capHeight)) - toDevice.map(QPointF(0, 0));
@@ -859,6 +858,7 @@ QRectF drawingExtents(OdDbDatabase *db)
         return QRectF();
     const StyleTable styles(db);
     const bool utf8 = db->codePage().isUtf8();
+    const std::optional<TextFont> font = textFont();
     Bounds bounds;
     for (int i = 0; i < db->numEntities(); ++i) {
         OdDbEntityPtr entity = db->entityAt(i);
@@ -869,7 +869,7 @@ QRectF drawingExtents(OdDbDatabase *db)
             continue;
         const EntityProps props(*entity);
         if (styles.isVisible(props))
-            addEntityBounds(*entity, kind, props, utf8, bounds);
+            addEntityBounds(*entity, kind, props, utf8, font ? &*font : nullptr, bounds);
     }
     if (!bounds.any)
         return QRectF();
@@ -899,6 +899,7 @@ void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
     const QColor foreground = background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
     const StyleTable styles(db);
     const bool utf8 = db->codePage().isUtf8();
+    const std::optional<TextFont> font = textFont();
     const double scale = std::sqrt(std::fabs(worldToDevice.determinant()));
     const double worldTolerance = kChordTolerance / scale;
     // Entities wholly outside the device (with a pen's width of margin) are
@@ -922,7 +923,7 @@ void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
         if (!styles.isVisible(props))
             continue;
         Bounds box;
-        addEntityBounds(*entity, kind, props, utf8, box);
+        addEntityBounds(*entity, kind, props, utf8, font ? &*font : nullptr, box);
         if (!box.any || box.minX > visible.right() || box.maxX < visible.left() || box.minY > visible.bottom()
             || box.maxY < visible.top())
             continue;
@@ -945,7 +946,8 @@ void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
             path = polylinePath(static_cast<const OdDbPolyline &>(*entity), worldTolerance);
             break;
         case Kind::Text:
-            drawText(painter, static_cast<const OdDbText &>(*entity), props, worldToDevice);
+            if (font)
+                drawText(painter, static_cast<const OdDbText &>(*entity), props, *font, worldToDevice);
             continue;
         case Kind::Other:
             continue;
