@@ -217,14 +217,24 @@ OdString toOdString(const QString &text)
 
 namespace {
 
+// The largest page a PDF file holds: 200 inches a side.
+const double kLargestPaperMillimetres = 200 * kMillimetresPerInch;
+
 // The paper's size in millimetres as it lies unturned: the size the settings
 // store, else that of the standard paper they name. False for a paper
-// without either, which is plotted on the default sheet.
+// without either, or larger than a PDF page can be; it is plotted on the
+// default sheet.
 bool paperSizeOf(const OdDbPlotSettings &settings, double &width, double &height)
 {
     settings.getPlotPaperSize(width, height);
-    if (settings.hasPlotPaperSize())
-        return true;
+    if (settings.hasPlotPaperSize()) {
+        if (width <= kLargestPaperMillimetres && height <= kLargestPaperMillimetres)
+            return true;
+        // The default sheet, ISO A4 portrait.
+        width = standardPapers().front().width;
+        height = standardPapers().front().height;
+        return false;
+    }
     const QString name = toQString(settings.getCanonicalMediaName());
     for (const PaperSize &paper : standardPapers()) {
         if (paper.canonicalName == name) {

@@ -619,7 +619,8 @@ TextMeasure measuredText(const TextFont &font, const QString &string)
     if (measure.ink.isEmpty())
         measure.ink = QRectF(0, -font.metrics.capHeight(), measure.advance, font.metrics.capHeight());
     QMutexLocker locker(&lock);
-    if (measuredFont == font.key) {
+    // Long texts are few and would fill the store.
+    if (measuredFont == font.key && string.size() <= 1024) {
         if (cache.size() >= 65536)
             cache.clear();
         cache.insert(string, measure);
@@ -772,7 +773,9 @@ void setPaperDashes(QPen &pen, const QVector<double> &pattern, double scale, con
     double total = 0.0;
     for (const Run &run : runs)
         total += run.length;
-    if (!(total > 0) || !std::isfinite(total))
+    // A pattern shorter than the pen is wide shows no gaps: the line stays
+    // solid (and is not cut into more dashes than can be drawn).
+    if (!(total >= width) || !std::isfinite(total))
         return;
     if (runs.front().gap) {
         const double gap = runs.front().length;

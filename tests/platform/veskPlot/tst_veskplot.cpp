@@ -936,6 +936,8 @@ void VeskPlotTest::storedSetupPlotted_data()
     QTest::newRow("view without a name") << true << true << a3 + QStringList{"74 3"} << false << extents;
     QTest::newRow("extents") << true << true << a3 + QStringList{"74 1"} << true << extents;
     QTest::newRow("paper without a size") << true << true << QStringList{"4 A3", "74 5"} << false << extents;
+    QTest::newRow("paper larger than a PDF page") << true << true << QStringList{"4 A3", "44 6000", "45 297", "74 5"}
+                                                  << false << extents;
     QTest::newRow("listed paper without a size") << true << true << QStringList{"4 ISO_A3_(297.00_x_420.00_MM)", "74 5"}
                                                  << true << limits;
 }

@@ -607,6 +607,9 @@ void DrawingPainterTest::paperDashesFollowLinetype_data()
                                       << QStringList{"48=2"};
     QTest::newRow("linetype scale 0.25") << QStringList{"4", "-2"} << QVector<double>{1, 0.5, 1, 0.5, 1}
                                          << QStringList{"48=0.25"};
+    // A scale that makes the pattern shorter than the pen is wide: solid, not cut into countless dashes.
+    QTest::newRow("linetype scale too small to show") << QStringList{"2", "-1"} << QVector<double>{30}
+                                                      << QStringList{"48=1e-9"};
     QTest::newRow("unusable linetype scale") << QStringList{"2", "-1"} << QVector<double>{2, 1, 2, 1, 2}
                                              << QStringList{"48=-3"};
     QTest::newRow("starts with a gap") << QStringList{"-1", "2"} << QVector<double>{0, 1, 2, 1, 2} << QStringList{};
