@@ -535,8 +535,16 @@ void OdqPlotDialog::fillPapers()
     const QString paper = qs(m_settings->getCanonicalMediaName());
     int index = m_paper->findData(paper);
     if (index < 0 && m_settings->hasPlotPaperSize()) {
-        // A paper the device does not list is plotted at the size the settings store for it.
-        m_paper->addItem(qs(m_validator->getLocaleMediaName(m_settings.get(), od(paper))), paper);
+        // A paper the device does not list is plotted at the size the settings store for it,
+        // and shown by that size where it has no name.
+        QString shown = qs(m_validator->getLocaleMediaName(m_settings.get(), od(paper))).trimmed();
+        if (shown.isEmpty()) {
+            double width = 0.0;
+            double height = 0.0;
+            m_settings->getPlotPaperSize(width, height);
+            shown = tr("%1 x %2 mm").arg(width).arg(height);
+        }
+        m_paper->addItem(shown, paper);
         index = m_paper->count() - 1;
     }
     for (int i = 0; index < 0 && i < m_paper->count(); ++i)

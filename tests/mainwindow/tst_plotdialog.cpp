@@ -643,6 +643,7 @@ void PlotDialogTest::paperSelection_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("the settings' paper") << "PDF" << "ISO_A2_(420.00_x_594.00_MM)" << true << "ISO A2 (420.00 x 594.00 MM)";
     QTest::newRow("unknown paper with its size: itself") << "PDF" << "Poster_A3" << true << "Poster A3";
+    QTest::newRow("unnamed paper with its size: the size") << "PDF" << "" << true << "297 x 420 mm";
     QTest::newRow("unknown paper: A4") << "PDF" << "Poster" << false << "ISO A4 (210.00 x 297.00 MM)";
     QTest::newRow("no A4: the first") << "Cards" << "Poster" << false << "Card (100.00 x 150.00 MM)";
 }
