@@ -532,7 +532,21 @@ void OdqPlotDialog::fillPapers()
     const OdArray<OdString> media = m_validator->canonicalMediaNameList(m_settings.get());
     for (int i = 0; i < media.size(); ++i)
         m_paper->addItem(qs(m_validator->getLocaleMediaName(m_settings.get(), media[i])), qs(media[i]));
-    int index = m_paper->findData(qs(m_settings->getCanonicalMediaName()));
+    const QString paper = qs(m_settings->getCanonicalMediaName());
+    int index = m_paper->findData(paper);
+    if (index < 0 && m_settings->hasPlotPaperSize()) {
+        // A paper the device does not list is plotted at the size the settings store for it,
+        // and shown by that size where it has no name.
+        QString shown = qs(m_validator->getLocaleMediaName(m_settings.get(), od(paper))).trimmed();
+        if (shown.isEmpty()) {
+            double width = 0.0;
+            double height = 0.0;
+            m_settings->getPlotPaperSize(width, height);
+            shown = tr("%1 x %2 mm").arg(width).arg(height);
+        }
+        m_paper->addItem(shown, paper);
+        index = m_paper->count() - 1;
+    }
     for (int i = 0; index < 0 && i < m_paper->count(); ++i)
         if (m_paper->itemText(i).contains(QLatin1String("A4")))
             index = i;
@@ -550,7 +564,7 @@ void OdqPlotDialog::fillPlotAreas()
             continue;
         m_plotArea->addItem(areas[type], type);
     }
-    const int type = int(m_settings->plotType());
+    const int type = int(plottedType());
     if (m_plotArea->findData(type) < 0)
         m_plotArea->addItem(areas.value(type), type);
     m_plotArea->setCurrentIndex(m_plotArea->findData(type));
@@ -627,7 +641,7 @@ void OdqPlotDialog::showOffsets()
 
     const bool centred = m_settings->plotCentered();
     setChecked(m_center, centred);
-    m_center->setEnabled(m_settings->plotType() != OdDbPlotSettings::kLayout);
+    m_center->setEnabled(plottedType() != OdDbPlotSettings::kLayout);
     for (QWidget *widget : {static_cast<QWidget *>(m_offsetX), static_cast<QWidget *>(m_offsetY),
                             static_cast<QWidget *>(m_offsetXUnit), static_cast<QWidget *>(m_offsetYUnit)})
         widget->setEnabled(!centred);
@@ -636,7 +650,7 @@ void OdqPlotDialog::showOffsets()
 void OdqPlotDialog::showScale()
 {
     const OdDbPlotSettings &s = *m_settings;
-    const bool fit = s.isScaleToFit() && s.plotType() != OdDbPlotSettings::kLayout;
+    const bool fit = s.isScaleToFit() && plottedType() != OdDbPlotSettings::kLayout;
     setChecked(m_fit, fit);
     {
         const QSignalBlocker blocker(m_scale);
@@ -660,6 +674,12 @@ void OdqPlotDialog::showScale()
     }
     m_paperUnits->setEnabled(!fit);
     m_drawingUnits->setEnabled(!fit);
+}
+
+OdDbPlotSettings::PlotType OdqPlotDialog::plottedType() const
+{
+    const OdDbPlotSettings::PlotType type = m_settings->plotType();
+    return type == OdDbPlotSettings::kLayout && m_settings->modelType() ? OdDbPlotSettings::kLimits : type;
 }
 
 bool OdqPlotDialog::isPaperWide() const
@@ -871,7 +891,7 @@ void OdqPlotDialog::PaperSizes_currentIndexChanged(QString qsText)
 void OdqPlotDialog::PlotArea_currentIndexChanged(QString qsText)
 {
     const int type = plotAreaNames().indexOf(qsText);
-    if (type < 0 || type == int(m_settings->plotType()))
+    if (type < 0 || type == int(plottedType()))
         return;
     if (type == OdDbPlotSettings::kWindow) {
         double xmin = 0.0;
@@ -982,7 +1002,7 @@ void OdqPlotDialog::Unit_edited()
     if (!m_paperUnits->isModified() && !m_drawingUnits->isModified())
         return;
     const OdDbPlotSettings &s = *m_settings;
-    const bool custom = !s.useStandardScale() || s.plotType() == OdDbPlotSettings::kLayout
+    const bool custom = !s.useStandardScale() || plottedType() == OdDbPlotSettings::kLayout
                         || s.stdScaleType() != OdDbPlotSettings::kScaleToFit;
     if (!custom) {
         showScale();

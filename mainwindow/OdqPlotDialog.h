@@ -118,6 +118,8 @@ private:
     void keepOnScreen();
     void applyToLayout();
     bool isPaperWide() const;
+    // The settings' plot area as it is plotted: "Layout" in the model is its limits.
+    OdDbPlotSettings::PlotType plottedType() const;
 
     OdRxObject *m_database;
     OdDbPlotSettingsPtr m_settings;

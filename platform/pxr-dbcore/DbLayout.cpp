@@ -2,6 +2,7 @@
 #include "DbDatabase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cwctype>
 
@@ -173,6 +174,13 @@ void OdDbPlotSettings::getPlotPaperSize(double &width, double &height) const
         width = kDefaultPaperWidth;
         height = kDefaultPaperHeight;
     }
+}
+
+bool OdDbPlotSettings::hasPlotPaperSize() const
+{
+    const double width = doubleIn(kPlotSettingsPart, 44, 0.0);
+    const double height = doubleIn(kPlotSettingsPart, 45, 0.0);
+    return width > 0.0 && height > 0.0 && std::isfinite(width) && std::isfinite(height);
 }
 
 void OdDbPlotSettings::setPlotPaperSize(double width, double height)

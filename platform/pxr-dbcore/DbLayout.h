@@ -59,6 +59,8 @@ public:
     void setCanonicalMediaName(const OdString &paper);
     // The paper's width and height in millimetres as it lies unrotated (groups 44, 45).
     void getPlotPaperSize(double &width, double &height) const;
+    // True when the record gives the paper's size itself (groups 44 and 45, both above 0).
+    bool hasPlotPaperSize() const;
     // Raises OdError eInvalidInput, with nothing changed, unless both are above 0.
     void setPlotPaperSize(double width, double height);
     PlotPaperUnits plotPaperUnits() const; // group 72

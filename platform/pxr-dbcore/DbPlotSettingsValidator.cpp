@@ -93,6 +93,12 @@ void OdDbPlotSettingsValidator::setPlotCfgName(OdDbPlotSettings *settings, const
     for (const Media &media : device->media)
         if (media.canonicalName.compare(wanted.c_str()) == 0)
             chosen = &media;
+    // A paper the device does not list is kept by the size the settings store
+    // for it (a drawing's page setup written for another device).
+    if (!chosen && wanted.compare(settings->getCanonicalMediaName().c_str()) == 0 && settings->hasPlotPaperSize()) {
+        settings->setPlotCfgName(device->name);
+        return;
+    }
     if (!chosen && mediaName.isEmpty() && !device->media.empty())
         chosen = &device->media.front();
     if (!chosen)

@@ -49,7 +49,8 @@ public:
 
     // Sets device and paper. An empty paper keeps the settings' paper when the
     // device offers it, else takes the device's first. The paper's size and
-    // units come along.
+    // units come along. The settings' own paper is kept, with the size they
+    // store, also where the device does not offer it.
     virtual void setPlotCfgName(OdDbPlotSettings *settings, const OdString &device,
                                 const OdString &mediaName = OdString());
     virtual void setCanonicalMediaName(OdDbPlotSettings *settings, const OdString &mediaName);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -214,11 +215,44 @@ OdString toOdString(const QString &text)
     return OdString(text.toStdWString());
 }
 
+namespace {
+
+// The largest page a PDF file holds: 200 inches a side.
+const double kLargestPaperMillimetres = 200 * kMillimetresPerInch;
+
+// The paper's size in millimetres as it lies unturned: the size the settings
+// store, else that of the standard paper they name. False for a paper
+// without either, or larger than a PDF page can be; it is plotted on the
+// default sheet.
+bool paperSizeOf(const OdDbPlotSettings &settings, double &width, double &height)
+{
+    settings.getPlotPaperSize(width, height);
+    if (settings.hasPlotPaperSize()) {
+        if (width <= kLargestPaperMillimetres && height <= kLargestPaperMillimetres)
+            return true;
+        // The default sheet, ISO A4 portrait.
+        width = standardPapers().front().width;
+        height = standardPapers().front().height;
+        return false;
+    }
+    const QString name = toQString(settings.getCanonicalMediaName());
+    for (const PaperSize &paper : standardPapers()) {
+        if (paper.canonicalName == name) {
+            width = paper.width;
+            height = paper.height;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 QPageLayout pageLayoutOf(const OdDbPlotSettings &settings)
 {
     double width = 0.0;
     double height = 0.0;
-    settings.getPlotPaperSize(width, height);
+    paperSizeOf(settings, width, height);
     const QPageSize size(QSizeF(width, height), QPageSize::Millimeter, paperDisplayName(toQString(settings.getCanonicalMediaName())),
                          QPageSize::ExactMatch);
     return QPageLayout(size, isLandscape(settings) ? QPageLayout::Landscape : QPageLayout::Portrait,
@@ -231,29 +265,91 @@ void setUpPrinter(QPrinter &printer, const OdDbPlotSettings &settings)
     printer.setFullPage(true);
 }
 
+namespace {
+
+// The drawing's limits ($LIMMIN and $LIMMAX); false without both or without an area.
+bool drawingLimits(OdDbDatabase *database, QRectF &limits)
+{
+    const OdDxfTagList low = database->headerVariable(OdString(L"$LIMMIN"));
+    const OdDxfTagList high = database->headerVariable(OdString(L"$LIMMAX"));
+    if (odDxfFind(low, 10) < 0 || odDxfFind(high, 10) < 0)
+        return false;
+    const OdGePoint3d a = odDxfPoint(low, 10);
+    const OdGePoint3d b = odDxfPoint(high, 10);
+    limits = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
+    return limits.width() > 0 && limits.height() > 0 && std::isfinite(limits.width()) && std::isfinite(limits.height());
+}
+
+// The area the settings store, in the drawing `database` (none: what the
+// settings alone tell), into `area` when given: the limits for "Limits" and,
+// in the model, for "Layout"; the window for "Window"; else the extents.
+// False where this layout cannot have the area or the drawing does not give it.
+bool storedArea(const OdDbPlotSettings &settings, OdDbDatabase *database, QRectF *area)
+{
+    QRectF box;
+    const bool model = settings.modelType();
+    switch (settings.plotType()) {
+    case OdDbPlotSettings::kLimits:
+    case OdDbPlotSettings::kLayout:
+        if (!model && settings.plotType() == OdDbPlotSettings::kLimits)
+            return false;
+        if (model) {
+            if (database && !drawingLimits(database, box))
+                return false;
+            if (area)
+                *area = box;
+            return true;
+        }
+        break;
+    case OdDbPlotSettings::kWindow: {
+        double xmin = 0.0, ymin = 0.0, xmax = 0.0, ymax = 0.0;
+        settings.getPlotWindowArea(xmin, ymin, xmax, ymax);
+        box = QRectF(QPointF(xmin, ymin), QPointF(xmax, ymax));
+        if (!(xmax > xmin && ymax > ymin && std::isfinite(box.width()) && std::isfinite(box.height())))
+            return false;
+        if (area)
+            *area = box;
+        return true;
+    }
+    case OdDbPlotSettings::kView:
+        if (settings.getPlotViewName().isEmpty())
+            return false;
+        break;
+    default:
+        break;
+    }
+    if (area && database)
+        *area = drawingExtents(database);
+    return true;
+}
+
+} // namespace
+
+bool plotsAsStored(const OdDbPlotSettings &settings, OdDbDatabase *drawing)
+{
+    double width = 0.0;
+    double height = 0.0;
+    return paperSizeOf(settings, width, height) && storedArea(settings, drawing ? drawing : settings.database(), nullptr);
+}
+
 QRectF plotArea(const OdDbPlotSettings &settings, OdDbDatabase *drawing)
 {
     OdDbDatabase *database = drawing ? drawing : settings.database();
     if (!database)
         return QRectF();
-    if (settings.plotType() == OdDbPlotSettings::kLimits) {
-        const OdDxfTagList low = database->headerVariable(OdString(L"$LIMMIN"));
-        const OdDxfTagList high = database->headerVariable(OdString(L"$LIMMAX"));
-        if (odDxfFind(low, 10) >= 0 && odDxfFind(high, 10) >= 0) {
-            const OdGePoint3d a = odDxfPoint(low, 10);
-            const OdGePoint3d b = odDxfPoint(high, 10);
-            const QRectF limits = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
-            if (limits.width() > 0 && limits.height() > 0)
-                return limits;
-        }
-    }
+    double width = 0.0;
+    double height = 0.0;
+    QRectF area;
+    if (paperSizeOf(settings, width, height) && storedArea(settings, database, &area))
+        return area;
     return drawingExtents(database);
 }
 
-QTransform plotTransform(const OdDbPlotSettings &settings, const QRectF &area, const QRectF &pageRect, double dpi)
+QTransform plotTransform(const OdDbPlotSettings &settings, const QRectF &area, const QRectF &pageRect, double dpi,
+                         OdDbDatabase *drawing)
 {
     QTransform transform;
-    if (settings.isScaleToFit() || area.isNull()) {
+    if (settings.isScaleToFit() || area.isNull() || !plotsAsStored(settings, drawing)) {
         transform = fitTransform(area, pageRect, kFitMarginMillimetres * dpi / kMillimetresPerInch);
     } else {
         double numerator = 1.0;
@@ -267,6 +363,17 @@ QTransform plotTransform(const OdDbPlotSettings &settings, const QRectF &area, c
         if (settings.plotCentered()) {
             anchorWorld = area.center();
             anchorDevice = pageRect.center();
+        } else {
+            // The offset is kept in millimetres along the paper as it lies
+            // unturned: on a page turned by 90 degrees its parts trade places.
+            double x = 0.0;
+            double y = 0.0;
+            settings.getPlotOrigin(x, y);
+            if (isLandscape(settings))
+                std::swap(x, y);
+            const double unitsPerMillimetre = dpi / kMillimetresPerInch;
+            if (std::isfinite(x) && std::isfinite(y))
+                anchorDevice += QPointF(x * unitsPerMillimetre, -y * unitsPerMillimetre);
         }
         transform = QTransform(scale, 0, 0, -scale, anchorDevice.x() - scale * anchorWorld.x(),
                                anchorDevice.y() + scale * anchorWorld.y());
@@ -311,7 +418,7 @@ void paintSheet(QPainter &painter, const QRectF &page, double dpi, const OdDbPlo
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.save();
     painter.setClipRect(page);
-    const QTransform worldToDevice = plotTransform(settings, plotArea(settings, database), page, dpi);
+    const QTransform worldToDevice = plotTransform(settings, plotArea(settings, database), page, dpi, database);
     paintDrawing(painter, database, worldToDevice, Qt::white, plotPens(settings, worldToDevice, dpi));
     painter.restore();
 }

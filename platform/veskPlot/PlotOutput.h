@@ -44,16 +44,26 @@ VESKPLOT_EXPORT QStringList plotDevices();
 VESKPLOT_EXPORT QPageLayout pageLayoutOf(const OdDbPlotSettings &settings);
 // Sets the printer's page to pageLayoutOf(settings).
 VESKPLOT_EXPORT void setUpPrinter(QPrinter &printer, const OdDbPlotSettings &settings);
-// The world box the settings plot: the drawing's extents; for "Limits" the
-// header's $LIMMIN and $LIMMAX when it has both. The drawing is `drawing`,
-// else the settings' own database; null without one.
+// Whether the settings can be plotted as they are stored: their paper has a
+// size, and their area is one this layout can have and the drawing gives
+// ("Limits" and "Window" with an area, "View" with a name; "Limits" only in
+// the model). Otherwise a plot shows the drawing's extents, fitted to the
+// paper and centred. The drawing is `drawing`, else the settings' own
+// database; without one only the settings are looked at.
+VESKPLOT_EXPORT bool plotsAsStored(const OdDbPlotSettings &settings, OdDbDatabase *drawing = nullptr);
+// The world box the settings plot: for "Limits", and for "Layout" in the
+// model, the header's $LIMMIN and $LIMMAX; for "Window" the settings' window;
+// else, and where the settings do not plot as stored, the drawing's extents.
+// The drawing is `drawing`, else the settings' own database; null without one.
 VESKPLOT_EXPORT QRectF plotArea(const OdDbPlotSettings &settings, OdDbDatabase *drawing = nullptr);
 // World to device pixels for a page of `pageRect` at `dpi`: scaled to fit, or
 // by the custom scale (paper millimetres or inches per drawing unit); centred,
-// or with the area's lower left corner at the page's; turned by 180 degrees
-// for rotations of 180 and 270 degrees.
+// or with the area's lower left corner at the page's moved by the plot
+// offset (millimetres along the unturned paper); turned by 180 degrees for
+// rotations of 180 and 270 degrees. Settings that do not plot as stored
+// (plotsAsStored, with `drawing`) are fitted and centred.
 VESKPLOT_EXPORT QTransform plotTransform(const OdDbPlotSettings &settings, const QRectF &area, const QRectF &pageRect,
-                                         double dpi);
+                                         double dpi, OdDbDatabase *drawing = nullptr);
 // The pens of a plot of the settings through `worldToDevice` on a device of
 // `dpi`: lengths on the paper; lineweights drawn when the settings print
 // lineweights (or plot styles), times the plot scale (paper units per drawing

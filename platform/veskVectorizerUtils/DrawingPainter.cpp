@@ -4,6 +4,8 @@
 #include <DbDatabase.h>
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMutex>
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
@@ -14,6 +16,7 @@
 #include <bitset>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,8 +28,6 @@ constexpr double kPi = 3.14159265358979323846;
 // Largest distance, in device units, between a drawn curve and its chords.
 constexpr double kChordTolerance = 0.25;
 constexpr int kMaxCurveSegments = 2048;
-// Width of a text character as a share of the text height, for the extents.
-constexpr double kCharWidthFactor = 0.6;
 
 QString upper(const OdString &text)
 {
@@ -77,6 +78,8 @@ struct EntityProps
     int trueColor = -1;
     std::string_view linetype = "BYLAYER";
     int lineWeight = OdDbEntity::kLineWeightByLayer;
+    // Group 48: what the lengths of the linetype's pattern are multiplied by for this entity.
+    double linetypeScale = 1.0;
     bool invisible = false;
     // Group 67 set to 1 puts the entity on the paper layout, not in the model.
     bool paperSpace = false;
@@ -103,6 +106,12 @@ struct EntityProps
             case 370:
                 lineWeight = odDxfToInt(tag.value, OdDbEntity::kLineWeightByLayer);
                 break;
+            case 48: {
+                const double scale = odDxfToDouble(tag.value, 1.0);
+                if (scale > 0 && std::isfinite(scale))
+                    linetypeScale = scale;
+                break;
+            }
             case 60:
                 // Group 60 set to 1 makes the entity itself invisible.
                 invisible = odDxfToInt(tag.value) == 1;
@@ -559,19 +568,98 @@ QTransform textFrame(const TextPlacement &text, double width, double descent, bo
     return frame;
 }
 
-// Below the baseline, as a share of the text height, where a text's
-// descenders end, for the extents (the view measures its font).
+// The font texts are drawn with, at the pixel size they are measured at (its
+// capitals are then scaled to each text's height), and its metrics. Made once
+// for each paint or extents, where a GUI application gives fonts.
+struct TextFont
+{
+    QFont font;
+    QFontMetricsF metrics;
+    QString key;
+};
+
+std::optional<TextFont> textFont()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return std::nullopt;
+    QFont font;
+    font.setPixelSize(64);
+    return TextFont{font, QFontMetricsF(font), font.key()};
+}
+
+// A text as it is drawn, in the font's units (y down, the baseline's start at
+// the origin): the advance that places it and the box its glyphs' ink fills
+// (the logical box for a text without ink).
+struct TextMeasure
+{
+    double advance = 0.0;
+    QRectF ink;
+};
+
+// The text measured in the font; kept per font and string, for a drawing's
+// texts are measured again at every paint, by any view or plot.
+TextMeasure measuredText(const TextFont &font, const QString &string)
+{
+    static QMutex lock;
+    static QString measuredFont;
+    static QHash<QString, TextMeasure> cache;
+    {
+        QMutexLocker locker(&lock);
+        if (measuredFont != font.key) {
+            cache.clear();
+            measuredFont = font.key;
+        }
+        auto it = cache.constFind(string);
+        if (it != cache.constEnd())
+            return *it;
+    }
+    TextMeasure measure;
+    measure.advance = font.metrics.horizontalAdvance(string);
+    measure.ink = font.metrics.tightBoundingRect(string);
+    if (measure.ink.isEmpty())
+        measure.ink = QRectF(0, -font.metrics.capHeight(), measure.advance, font.metrics.capHeight());
+    QMutexLocker locker(&lock);
+    // Long texts are few and would fill the store.
+    if (measuredFont == font.key && string.size() <= 1024) {
+        if (cache.size() >= 65536)
+            cache.clear();
+        cache.insert(string, measure);
+    }
+    return measure;
+}
+
+// Width of a text character and depth of its descenders, as shares of the
+// text height: an estimate for the extents where no font can be measured (a
+// process without a GUI application).
+constexpr double kCharWidthFactor = 1.0;
 constexpr double kDescentFactor = 0.3;
 
-// The corners of a text's box, from its height and an estimated width.
-// `utf8`: the drawing holds its texts in UTF-8, not in a code page.
-void addTextBounds(const OdDbText &text, const EntityProps &props, bool utf8, Bounds &bounds)
+// The corners of a text's box: the ink of its glyphs in the font it is drawn
+// with, placed as drawText places it; without a font, from its height and an
+// estimated width. `utf8`: the drawing holds its texts in UTF-8, not in a code page.
+void addTextBounds(const OdDbText &text, const EntityProps &props, bool utf8, const TextFont *font, Bounds &bounds)
 {
     const TextPlacement placement(text);
     const double height = placement.height;
+    if (font) {
+        const QString string = shownText(QString::fromStdWString(text.textString().str()));
+        const double capHeight = font->metrics.capHeight();
+        if (string.isEmpty() || !(height > 0) || !std::isfinite(height) || !(capHeight > 0))
+            return;
+        const TextMeasure measure = measuredText(*font, string);
+        const double scale = height / capHeight;
+        const QTransform frame = textFrame(placement, measure.advance * scale, font->metrics.descent() * scale,
+                                           props.mirrored());
+        const QTransform toWorld = QTransform::fromScale(scale, -scale) * frame;
+        const QRectF &ink = measure.ink;
+        for (const QPointF &corner : {ink.topLeft(), ink.topRight(), ink.bottomLeft(), ink.bottomRight()})
+            bounds.add(toWorld.map(corner));
+        return;
+    }
     const double width = shownLength(placement.value, utf8) * height * kCharWidthFactor;
     const QTransform frame = textFrame(placement, width, height * kDescentFactor, props.mirrored());
-    for (const QPointF &corner : {QPointF(0, 0), QPointF(width, 0), QPointF(0, height), QPointF(width, height)})
+    for (const QPointF &corner : {QPointF(0, -height * kDescentFactor), QPointF(width, -height * kDescentFactor),
+                                  QPointF(0, height), QPointF(width, height)})
         bounds.add(frame.map(corner));
 }
 
@@ -585,7 +673,8 @@ void addPlaneBounds(const Bounds &plane, const EntityProps &props, Bounds &bound
     bounds.add(sign * plane.maxX, plane.maxY);
 }
 
-void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &props, bool utf8, Bounds &bounds)
+void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &props, bool utf8, const TextFont *font,
+                     Bounds &bounds)
 {
     Bounds plane;
     switch (kind) {
@@ -606,7 +695,7 @@ void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &pro
         addPlaneBounds(plane, props, bounds);
         break;
     case Kind::Text:
-        addTextBounds(static_cast<const OdDbText &>(entity), props, utf8, bounds);
+        addTextBounds(static_cast<const OdDbText &>(entity), props, utf8, font, bounds);
         break;
     case Kind::Other:
         break;
@@ -643,13 +732,13 @@ double paperLineWidth(int weight, const PaperPens &paper)
     return std::max(weight / 100.0 * scale, kFineLineMillimetres);
 }
 
-// Sets a linetype's pattern (dash lengths, negative for gaps, 0 for dots) on
-// a pen of paper lengths. Qt's pattern alternates dashes and gaps in pen
+// Sets a linetype's pattern (dash lengths, negative for gaps, 0 for dots),
+// times the entity's linetype scale `scale`, on a pen of paper lengths. Qt's pattern alternates dashes and gaps in pen
 // widths and starts with a dash: runs of one kind are joined, a dot becomes a
 // dash as long as the pen is wide, and a pattern that starts with a gap is
 // turned round, the dash offset keeping where the line starts in it. A
 // pattern without both dashes and gaps leaves the pen solid.
-void setPaperDashes(QPen &pen, const QVector<double> &pattern, const PaperPens &paper)
+void setPaperDashes(QPen &pen, const QVector<double> &pattern, double scale, const PaperPens &paper)
 {
     const double width = pen.widthF();
     if (!(width > 0))
@@ -664,7 +753,7 @@ void setPaperDashes(QPen &pen, const QVector<double> &pattern, const PaperPens &
         if (!std::isfinite(value))
             continue;
         const bool gap = value < 0;
-        double length = std::fabs(value) * paper.unitsPerMillimetre;
+        double length = std::fabs(value) * scale * paper.unitsPerMillimetre;
         if (!gap && length <= 0)
             length = width;
         if (!runs.empty() && runs.back().gap == gap)
@@ -684,7 +773,9 @@ void setPaperDashes(QPen &pen, const QVector<double> &pattern, const PaperPens &
     double total = 0.0;
     for (const Run &run : runs)
         total += run.length;
-    if (!(total > 0) || !std::isfinite(total))
+    // A pattern shorter than the pen is wide shows no gaps: the line stays
+    // solid (and is not cut into more dashes than can be drawn).
+    if (!(total >= width) || !std::isfinite(total))
         return;
     if (runs.front().gap) {
         const double gap = runs.front().length;
@@ -710,32 +801,37 @@ QPen entityPen(const EntityProps &props, const LayerStyle &layer, const StyleTab
     pen.setCapStyle(Qt::FlatCap);
     if (paper) {
         pen.setWidthF(paperLineWidth(weight, *paper) * paper->unitsPerMillimetre);
-        setPaperDashes(pen, styles.pattern(props, layer), *paper);
+        setPaperDashes(pen, styles.pattern(props, layer), props.linetypeScale, *paper);
         return pen;
     }
     // Hundredths of a millimetre at 96 device units per inch; thin weights stay one unit wide.
     pen.setWidthF(weight > kFineWeight ? weight * 96.0 / 2540.0 : 0.0);
     pen.setCosmetic(true);
     pen.setStyle(styles.isDashed(props, layer) ? Qt::DashLine : Qt::SolidLine);
+    if (pen.style() == Qt::DashLine && props.linetypeScale != 1.0) {
+        // Qt's dashes (4 on, 2 off), as long as the entity's linetype scale makes them.
+        const double scale = std::clamp(props.linetypeScale, 0.25, 64.0);
+        pen.setDashPattern({4 * scale, 2 * scale});
+    }
     return pen;
 }
 
-void drawText(QPainter &painter, const OdDbText &text, const EntityProps &props, const QTransform &worldToDevice)
+void drawText(QPainter &painter, const OdDbText &text, const EntityProps &props, const TextFont &textFont,
+              const QTransform &worldToDevice)
 {
     const TextPlacement placement(text);
     const QString string = shownText(QString::fromStdWString(text.textString().str()));
     if (string.isEmpty() || !(placement.height > 0) || !std::isfinite(placement.height))
         return;
-    QFont font = painter.font();
-    font.setPixelSize(64);
-    const QFontMetricsF metrics(font);
+    const QFont &font = textFont.font;
+    const QFontMetricsF &metrics = textFont.metrics;
     const double capHeight = metrics.capHeight();
     if (capHeight <= 0)
         return;
     // Font units to drawing units: the capitals are as high as the text.
     const double scale = placement.height / capHeight;
-    // A text that starts at its position needs no width (measuring it costs a layout of the string).
-    const double width = placement.horizontal != 0 ? metrics.horizontalAdvance(string) * scale : 0.0;
+    // A text that starts at its position needs no width.
+    const double width = placement.horizontal != 0 ? measuredText(textFont, string).advance * scale : 0.0;
     const QTransform frame = textFrame(placement, width, metrics.descent() * scale, props.mirrored());
     const QTransform toDevice = QTransform::fromScale(scale, -scale) * frame * worldToDevice;
     const QPointF up = toDevice.map(QPointF(0, capHeight)) - toDevice.map(QPointF(0, 0));
@@ -765,6 +861,7 @@ QRectF drawingExtents(OdDbDatabase *db)
         return QRectF();
     const StyleTable styles(db);
     const bool utf8 = db->codePage().isUtf8();
+    const std::optional<TextFont> font = textFont();
     Bounds bounds;
     for (int i = 0; i < db->numEntities(); ++i) {
         OdDbEntityPtr entity = db->entityAt(i);
@@ -775,7 +872,7 @@ QRectF drawingExtents(OdDbDatabase *db)
             continue;
         const EntityProps props(*entity);
         if (styles.isVisible(props))
-            addEntityBounds(*entity, kind, props, utf8, bounds);
+            addEntityBounds(*entity, kind, props, utf8, font ? &*font : nullptr, bounds);
     }
     if (!bounds.any)
         return QRectF();
@@ -805,6 +902,7 @@ void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
     const QColor foreground = background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
     const StyleTable styles(db);
     const bool utf8 = db->codePage().isUtf8();
+    const std::optional<TextFont> font = textFont();
     const double scale = std::sqrt(std::fabs(worldToDevice.determinant()));
     const double worldTolerance = kChordTolerance / scale;
     // Entities wholly outside the device (with a pen's width of margin) are
@@ -828,7 +926,7 @@ void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
         if (!styles.isVisible(props))
             continue;
         Bounds box;
-        addEntityBounds(*entity, kind, props, utf8, box);
+        addEntityBounds(*entity, kind, props, utf8, font ? &*font : nullptr, box);
         if (!box.any || box.minX > visible.right() || box.maxX < visible.left() || box.minY > visible.bottom()
             || box.maxY < visible.top())
             continue;
@@ -851,7 +949,8 @@ void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
             path = polylinePath(static_cast<const OdDbPolyline &>(*entity), worldTolerance);
             break;
         case Kind::Text:
-            drawText(painter, static_cast<const OdDbText &>(*entity), props, worldToDevice);
+            if (font)
+                drawText(painter, static_cast<const OdDbText &>(*entity), props, *font, worldToDevice);
             continue;
         case Kind::Other:
             continue;

@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <functional>
 
 #include <sys/stat.h>
@@ -203,6 +205,15 @@ public:
     void putString(const OdString &text) override { printed << qs(text); }
 };
 
+// Takes the paper's size (groups 44 and 45) out of the settings.
+void dropPaperSize(OdDbPlotSettings *settings)
+{
+    OdDxfTagList tags = settings->tags();
+    tags.erase(std::remove_if(tags.begin(), tags.end(), [](const OdDxfTag &tag) { return tag.code == 44 || tag.code == 45; }),
+               tags.end());
+    settings->setTags(tags);
+}
+
 // The shipped sample drawing, as a copy named `fileName`.
 OdDbDatabasePtr sampleDrawing(const QString &fileName)
 {
@@ -267,7 +278,9 @@ private slots:
     void orientationPictures();
 
     void printerNoneShowsNotApplicable();
+    void printerRetriesWithoutPaper_data();
     void printerRetriesWithoutPaper();
+    void storedModelLayoutShown();
     void printerRefusedKeepsPrevious();
     void paperSelection_data();
     void paperSelection();
@@ -540,15 +553,73 @@ void PlotDialogTest::printerNoneShowsNotApplicable()
     QVERIFY(!m_dialog->isApplied());
 }
 
+// The model layout has no device and the paper "Letter", which PDF does not
+// offer: kept by the size the layout stores for it (215.9 x 279.4 mm); without
+// that size, the device's papers are asked again and the first is taken.
+void PlotDialogTest::printerRetriesWithoutPaper_data()
+{
+    QTest::addColumn<bool>("sized");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("stored size") << true << QStringList{"device PDF [Letter]"} << "Letter" << "Letter";
+    QTest::newRow("no size") << false << QStringList{"device PDF [Letter]", "device PDF []"}
+                             << "ISO_A4_(210.00_x_297.00_MM)" << "ISO A4 (210.00 x 297.00 MM)";
+}
+
 void PlotDialogTest::printerRetriesWithoutPaper()
 {
-    // The model layout has no device and the paper "Letter", which PDF does not offer.
-    open("Model");
+    QFETCH(bool, sized);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, paper);
+    QFETCH(QString, shown);
+    open("Model", [&](OdDbPlotSettings *s) {
+        if (!sized)
+            dropPaperSize(s);
+    });
     control<QComboBox>("PrinterPlotter")->setCurrentText("PDF");
-    QCOMPARE(m_validator.calls, QStringList({"device PDF [Letter]", "device PDF []"}));
+    QCOMPARE(m_validator.calls, calls);
     QCOMPARE(qs(m_settings->getPlotCfgName()), QString("PDF"));
-    QCOMPARE(qs(m_settings->getCanonicalMediaName()), QString("ISO_A4_(210.00_x_297.00_MM)"));
-    QCOMPARE(control<QComboBox>("PaperSizes")->currentText(), QString("ISO A4 (210.00 x 297.00 MM)"));
+    QCOMPARE(qs(m_settings->getCanonicalMediaName()), paper);
+    QCOMPARE(control<QComboBox>("PaperSizes")->currentText(), shown);
+    if (sized) {
+        double width = 0;
+        double height = 0;
+        m_settings->getPlotPaperSize(width, height);
+        QCOMPARE(QSizeF(width, height), QSizeF(215.9, 279.4));
+    }
+    QVERIFY(m_messages.isEmpty());
+}
+
+// A model layout as another program stores it by default: a device and the
+// paper "A3" that the lists lack, with its size, and the area "Layout". The
+// dialog shows the paper, and the area as the model plots it: its limits.
+// Choosing PDF keeps the paper.
+void PlotDialogTest::storedModelLayoutShown()
+{
+    open("Model", [](OdDbPlotSettings *s) {
+        s->setPlotCfgName(od("Adobe PDF"));
+        s->setCanonicalMediaName(od("A3"));
+        s->setPlotPaperSize(420, 297);
+        s->setPlotType(OdDbPlotSettings::kLayout);
+        s->setUseStandardScale(false);
+        s->setPlotCentered(false);
+    });
+    QCOMPARE(control<QComboBox>("PrinterPlotter")->currentText(), QString("Adobe PDF"));
+    QCOMPARE(control<QComboBox>("PaperSizes")->currentText(), QString("A3"));
+    auto *area = control<QComboBox>("PlotArea");
+    QCOMPARE(area->currentText(), QString("Limits"));
+    QCOMPARE(area->findText("Layout"), -1);
+    QVERIFY(control<QCheckBox>("PlotOffsetCenter")->isEnabled());
+    QVERIFY(!control<QCheckBox>("PlotScaleFitToPaper")->isChecked());
+    control<QComboBox>("PrinterPlotter")->setCurrentText("PDF");
+    QCOMPARE(m_validator.calls, QStringList{"device PDF [A3]"});
+    QCOMPARE(control<QComboBox>("PaperSizes")->currentText(), QString("A3"));
+    double width = 0;
+    double height = 0;
+    m_settings->getPlotPaperSize(width, height);
+    QCOMPARE(QSizeF(width, height), QSizeF(420, 297));
+    QCOMPARE(m_settings->plotType(), OdDbPlotSettings::kLayout);
     QVERIFY(m_messages.isEmpty());
 }
 
@@ -568,20 +639,26 @@ void PlotDialogTest::paperSelection_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("paper");
+    QTest::addColumn<bool>("sized"); // the settings keep the paper's size (Layout2's 297 x 420 mm)
     QTest::addColumn<QString>("shown");
-    QTest::newRow("the settings' paper") << "PDF" << "ISO_A2_(420.00_x_594.00_MM)" << "ISO A2 (420.00 x 594.00 MM)";
-    QTest::newRow("unknown paper: A4") << "PDF" << "Poster" << "ISO A4 (210.00 x 297.00 MM)";
-    QTest::newRow("no A4: the first") << "Cards" << "Poster" << "Card (100.00 x 150.00 MM)";
+    QTest::newRow("the settings' paper") << "PDF" << "ISO_A2_(420.00_x_594.00_MM)" << true << "ISO A2 (420.00 x 594.00 MM)";
+    QTest::newRow("unknown paper with its size: itself") << "PDF" << "Poster_A3" << true << "Poster A3";
+    QTest::newRow("unnamed paper with its size: the size") << "PDF" << "" << true << "297 x 420 mm";
+    QTest::newRow("unknown paper: A4") << "PDF" << "Poster" << false << "ISO A4 (210.00 x 297.00 MM)";
+    QTest::newRow("no A4: the first") << "Cards" << "Poster" << false << "Card (100.00 x 150.00 MM)";
 }
 
 void PlotDialogTest::paperSelection()
 {
     QFETCH(QString, device);
     QFETCH(QString, paper);
+    QFETCH(bool, sized);
     QFETCH(QString, shown);
     open("Layout2", [&](OdDbPlotSettings *s) {
         s->setPlotCfgName(od(device));
         s->setCanonicalMediaName(od(paper));
+        if (!sized)
+            dropPaperSize(s);
     });
     QCOMPARE(control<QComboBox>("PaperSizes")->currentText(), shown);
     // Showing a paper changes nothing.

@@ -12,12 +12,16 @@
 #include <veskPlot.h>
 
 #include <QDir>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 #include "EventWait.h"
 
@@ -93,6 +97,86 @@ QTransform samplePlotTransform(const QImage &page, double dpi)
                                     dpi);
 }
 
+// A plot the real program wrote: the first page rendered, its text as a reader copies it and its size in points.
+struct Plotted
+{
+    QString failure; // empty when the plot was written
+    QImage page;
+    QString text;
+    QSizeF points;
+};
+
+// Plots the drawing `bytes`, written as `name`.dxf into a scratch folder, in the real program as the
+// plot driver answers, and reads the plot, its page rendered at `dpi`.
+Plotted plotted(const QString &name, const QByteArray &bytes, double dpi)
+{
+    Plotted plot;
+    QTemporaryDir temp;
+    const QString work = temp.filePath("work");
+    if (!temp.isValid() || !QDir().mkpath(work) || !writeFile(work + "/" + name + ".dxf", bytes)
+        || !writeFile(work + "/plot.scr", "plot \"\"\nquit\n")) {
+        plot.failure = QStringLiteral("the fixture could not be written");
+        return plot;
+    }
+    plot.failure = runProgram(temp.filePath("program"), work + "/" + name + ".dxf", work + "/plot.scr",
+                              work + "/history.txt");
+    QPdfDocument document;
+    if (plot.failure.isEmpty() && document.load(work + "/" + name + ".pdf") != QPdfDocument::NoError)
+        plot.failure = QStringLiteral("no readable plot was written");
+    if (!plot.failure.isEmpty())
+        return plot;
+    plot.page = renderedPage(work + "/" + name + ".pdf", 0, dpi);
+    plot.text = document.getAllText(0).text();
+    plot.points = document.pageSize(0);
+    return plot;
+}
+
+// Where ink lies within `band` pixels of the page's edges (a drawing cut by the paper); empty where none does.
+QString inkAtTheBorder(const QImage &page, int band)
+{
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const bool edge = x < band || y < band || x >= page.width() - band || y >= page.height() - band;
+            if (edge && inkAt(page, x, y) > 0.2)
+                return QStringLiteral("ink at %1,%2 of a page %3 x %4").arg(x).arg(y).arg(page.width()).arg(page.height());
+        }
+    return QString();
+}
+
+// The box of the page's ink, in pixels.
+QRect inkBox(const QImage &page)
+{
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (inkAt(page, x, y) > 0.2)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The model's world to a page rendered at `dpi` of the plot of the drawing `bytes` as its model layout sets it up.
+QTransform modelPlotTransform(const QByteArray &bytes, const QImage &page, double dpi)
+{
+    OdDbDatabasePtr drawing = readBytes(bytes);
+    OdDbLayoutPtr model = vesk_plot::activeLayout(drawing);
+    if (model.isNull())
+        return QTransform();
+    return vesk_plot::plotTransform(*model, vesk_plot::plotArea(*model, drawing), QRectF(QPointF(0, 0), QSizeF(page.size())),
+                                    dpi, drawing);
+}
+
+// A drawing of the sections `before` and the entities `entities`, as "code value" pairs.
+QByteArray drawingOf(const QStringList &before, const QStringList &entities)
+{
+    return dxf(before + QStringList{"0 SECTION", "2 ENTITIES"} + entities + QStringList{"0 ENDSEC", "0 EOF"});
+}
+
+// A TEXT on layer `layer`, 5 high, with its own groups `groups` (position, alignment).
+QStringList text(const QString &value, const QStringList &groups, const QString &layer = QStringLiteral("0"))
+{
+    return QStringList{"0 TEXT", "8 " + layer, "40 5", "1 " + value} + groups;
+}
+
 } // namespace
 
 class PlotRunTest : public QObject
@@ -102,6 +186,9 @@ private slots:
     void scriptedPlotsHoldTheDrawing();
     void plotOntoAFullDisk();
     void plotDrawsLineweightsAndDashes();
+    void textsAtTheEdgesPlotWhole();
+    void storedPageSetupPlotsAsStored();
+    void linetypeScalesLengthenDashes();
 };
 
 void PlotRunTest::scriptedPlotsHoldTheDrawing()
@@ -226,6 +313,133 @@ void PlotRunTest::plotDrawsLineweightsAndDashes()
     const QVector<double> runs = inkRuns(page, leg, 4, 1.0);
     const int gaps = dashGaps(runs, 2.0);
     QVERIFY2(gaps >= 15, qPrintable(QStringLiteral("%1 gaps in %2 runs").arg(gaps).arg(runs.size())));
+}
+
+// Texts that make the drawing's edges, in each alignment, in an Extents plot fitted to the paper:
+// each is in the PDF whole, the ink fills the fitted area, and nothing reaches the paper's edge.
+void PlotRunTest::textsAtTheEdgesPlotWhole()
+{
+    const QStringList texts{"RIGHTALIGNED", "A LONG TEXT THAT ENDS AT THE RIGHT EDGE", "ON_YELLOW", "TOP CENTRE",
+                            "MIDDLE", "ALIGNED", "FITTED", "Bottom gjpqy", "Descenders gjpqy"};
+    QStringList entities;
+    entities << text(texts[0], {"10 0", "20 40", "30 0", "72 2", "11 0", "21 40", "31 0"})
+             << text(texts[1], {"10 40", "20 0", "30 0"})
+             << text(texts[2], {"10 220", "20 30", "30 0"}, "Yellow")
+             << text(texts[3], {"10 120", "20 80", "30 0", "72 1", "73 3", "11 120", "21 80", "31 0"})
+             << text(texts[4], {"10 120", "20 50", "30 0", "72 4", "11 120", "21 50", "31 0"})
+             << text(texts[5], {"10 60", "20 20", "30 0", "72 3", "11 100", "21 20", "31 0"})
+             << text(texts[6], {"10 110", "20 20", "30 0", "72 5", "11 180", "21 20", "31 0"})
+             << text(texts[7], {"10 260", "20 90", "30 0", "72 2", "73 1", "11 260", "21 90", "31 0"})
+             << text(texts[8], {"10 100", "20 -10", "30 0"});
+    const QByteArray bytes = drawingOf({"0 SECTION", "2 TABLES", "0 TABLE", "2 LAYER", "70 2",
+                                        "0 LAYER", "2 0", "70 0", "62 7", "6 CONTINUOUS",
+                                        "0 LAYER", "2 Yellow", "70 0", "62 2", "6 CONTINUOUS", "0 ENDTAB", "0 ENDSEC"},
+                                       entities);
+    const double dpi = 100;
+    const double pixelsPerMillimetre = dpi / 25.4;
+    const Plotted plot = plotted("edges", bytes, dpi);
+    QVERIFY2(plot.failure.isEmpty(), qPrintable(plot.failure));
+    for (const QString &value : texts)
+        QVERIFY2(plot.text.contains(value), qPrintable(value + " not in: " + plot.text));
+    const QImage &page = plot.page;
+    // The fitted plot keeps 5 mm off the paper: no ink within 3 mm of its edge.
+    const QString border = inkAtTheBorder(page, qRound(3 * pixelsPerMillimetre));
+    QVERIFY2(border.isEmpty(), qPrintable(border));
+    // The drawing's extents are those of its ink: the texts reach the fitted area's sides.
+    const QTransform toPage = modelPlotTransform(bytes, page, dpi);
+    const QRectF area = toPage.mapRect(drawingExtents(readBytes(bytes)));
+    const QRect ink = inkBox(page);
+    const QString seen = QStringLiteral("ink %1,%2 to %3,%4, area %5,%6 to %7,%8")
+                             .arg(ink.left()).arg(ink.top()).arg(ink.right()).arg(ink.bottom())
+                             .arg(area.left()).arg(area.top()).arg(area.right()).arg(area.bottom());
+    const double slack = 1.0 * pixelsPerMillimetre;
+    QVERIFY2(qAbs(ink.left() - area.left()) <= slack && qAbs(ink.right() + 1 - area.right()) <= slack
+                 && qAbs(ink.top() - area.top()) <= slack && qAbs(ink.bottom() + 1 - area.bottom()) <= slack,
+             qPrintable(seen));
+}
+
+// A model layout as another program stores it by default: device "Adobe PDF", the paper "A3" that
+// the list lacks with its size 420 x 297 mm, the area "Layout", 1:1 in millimetres, unturned, no
+// offset. The plot is on A3, the limits at 1:1 from the paper's lower left corner.
+void PlotRunTest::storedPageSetupPlotsAsStored()
+{
+    const QByteArray bytes = dxf({
+        "0 SECTION", "2 HEADER", "9 $LIMMIN", "10 0", "20 0", "9 $LIMMAX", "10 420", "20 297", "9 $HANDSEED", "5 40",
+        "0 ENDSEC",
+        "0 SECTION", "2 TABLES", "0 TABLE", "2 BLOCK_RECORD",
+        "0 BLOCK_RECORD", "5 1F", "100 AcDbSymbolTableRecord", "100 AcDbBlockTableRecord", "2 *Model_Space", "340 22",
+        "0 ENDTAB", "0 ENDSEC",
+        "0 SECTION", "2 ENTITIES",
+        "0 LWPOLYLINE", "8 0", "90 4", "70 1", "10 20", "20 20", "10 400", "20 20", "10 400", "20 277", "10 20", "20 277",
+        "0 TEXT", "8 0", "10 40", "20 40", "30 0", "40 10", "1 STORED A3",
+        "0 ENDSEC",
+        "0 SECTION", "2 OBJECTS",
+        "0 LAYOUT", "5 22", "330 1A", "100 AcDbPlotSettings", "1 ", "2 Adobe PDF", "4 A3", "6 ",
+        "40 7.5", "41 20", "42 7.5", "43 20", "44 420", "45 297", "46 0", "47 0",
+        "48 0", "49 0", "140 0", "141 0", "142 1", "143 1", "70 1024", "72 1", "73 0", "74 5", "7 ", "75 16",
+        "100 AcDbLayout", "1 Model", "70 1", "71 0", "10 0", "20 0", "11 420", "21 297", "330 1F",
+        "0 ENDSEC",
+        "0 EOF",
+    });
+    const double dpi = 100;
+    const double pixelsPerMillimetre = dpi / 25.4;
+    const Plotted plot = plotted("stored", bytes, dpi);
+    QVERIFY2(plot.failure.isEmpty(), qPrintable(plot.failure));
+    const QSizeF points = plot.points;
+    QVERIFY2(qAbs(points.width() - 420 / 25.4 * 72) < 1 && qAbs(points.height() - 297 / 25.4 * 72) < 1,
+             qPrintable(QStringLiteral("%1 x %2 points").arg(points.width()).arg(points.height())));
+    QVERIFY2(plot.text.contains("STORED A3"), qPrintable(plot.text));
+    const QImage &page = plot.page;
+    // A millimetre of paper for a drawing unit, from the paper's lower left corner.
+    auto onPage = [&](double x, double y) { return QPointF(x * pixelsPerMillimetre, page.height() - y * pixelsPerMillimetre); };
+    for (const QPointF &world : {QPointF(20, 150), QPointF(400, 150), QPointF(200, 20), QPointF(200, 277)})
+        QVERIFY2(inkNear(page, onPage(world.x(), world.y()), 2),
+                 qPrintable(QStringLiteral("%1,%2").arg(world.x()).arg(world.y())));
+    for (const QPointF &world : {QPointF(30, 150), QPointF(390, 150), QPointF(200, 30)})
+        QVERIFY2(!inkNear(page, onPage(world.x(), world.y()), 2),
+                 qPrintable(QStringLiteral("%1,%2").arg(world.x()).arg(world.y())));
+    const QString border = inkAtTheBorder(page, qRound(3 * pixelsPerMillimetre));
+    QVERIFY2(border.isEmpty(), qPrintable(border));
+}
+
+// Five dashed lines whose own linetype scales (group 48) go from 0.25 to 4, in a drawing whose
+// $LTSCALE is 10: each line's dashes and gaps are the pattern's millimetres times its own scale.
+void PlotRunTest::linetypeScalesLengthenDashes()
+{
+    const QList<double> scales{0.25, 0.5, 1, 2, 4};
+    QStringList entities;
+    for (int i = 0; i < scales.size(); ++i)
+        entities << QStringList{"0 LINE", "8 0", "6 DASHED", "48 " + QString::number(scales[i]),
+                                "10 0", "20 " + QString::number(i * 10), "30 0",
+                                "11 200", "21 " + QString::number(i * 10), "31 0"};
+    const QByteArray bytes = drawingOf({"0 SECTION", "2 HEADER", "9 $LTSCALE", "40 10", "0 ENDSEC",
+                                        "0 SECTION", "2 TABLES", "0 TABLE", "2 LTYPE", "70 1",
+                                        "0 LTYPE", "2 DASHED", "70 0", "73 2", "49 2", "74 0", "49 -1", "74 0",
+                                        "0 ENDTAB", "0 ENDSEC"},
+                                       entities);
+    const double dpi = 400;
+    const double pixelsPerMillimetre = dpi / 25.4;
+    const Plotted plot = plotted("dashes", bytes, dpi);
+    QVERIFY2(plot.failure.isEmpty(), qPrintable(plot.failure));
+    const QImage &page = plot.page;
+    const QTransform toPage = modelPlotTransform(bytes, page, dpi);
+    for (int i = 0; i < scales.size(); ++i) {
+        const QLineF line(toPage.map(QPointF(10, i * 10)), toPage.map(QPointF(190, i * 10)));
+        QVector<double> runs = inkRuns(page, line, 4, 1.0);
+        // The first and last runs are cut by where the measure starts and ends.
+        runs = runs.mid(1, runs.size() - 2);
+        QVERIFY2(runs.size() >= 4, qPrintable(QStringLiteral("scale %1: %2 runs").arg(scales[i]).arg(runs.size())));
+        std::vector<double> dashes, gaps;
+        for (int k = 0; k < runs.size(); ++k)
+            (k % 2 ? dashes : gaps).push_back(runs[k] / pixelsPerMillimetre);
+        std::sort(dashes.begin(), dashes.end());
+        std::sort(gaps.begin(), gaps.end());
+        const double dash = dashes[dashes.size() / 2];
+        const double gap = gaps[gaps.size() / 2];
+        const QString seen = QStringLiteral("scale %1: dash %2 mm, gap %3 mm").arg(scales[i]).arg(dash).arg(gap);
+        QVERIFY2(qAbs(dash - 2 * scales[i]) <= 0.1 + 0.05 * scales[i] && qAbs(gap - scales[i]) <= 0.1 + 0.05 * scales[i],
+                 qPrintable(seen));
+    }
 }
 
 QTEST_MAIN(PlotRunTest)

@@ -189,6 +189,8 @@ private slots:
     void plotTellsItsProgress();
     void plotTransform_data();
     void plotTransform();
+    void storedSetupPlotted_data();
+    void storedSetupPlotted();
     void plotPens_data();
     void plotPens();
     void unitBoxLeavesPlotAlone_data();
@@ -877,13 +879,21 @@ void VeskPlotTest::plotTransform_data()
     QTest::addColumn<int>("rotation");
     QTest::addColumn<QPointF>("lowLeft");  // where the area's lower left corner lands
     QTest::addColumn<QPointF>("highRight"); // and its upper right corner
+    QTest::addColumn<QPointF>("offset");    // the plot offset, millimetres along the unturned paper
     // Area 0..100 x 0..50 on a page of 1000 x 1000 pixels at 254 dpi (10 pixels a millimetre).
     // Fitted, the area keeps 5 mm off the paper's edges: 900 x 450 pixels, centred.
-    QTest::newRow("fit, centred") << true << true << 0 << QPointF(50, 725) << QPointF(950, 275);
-    QTest::newRow("fit, upside-down") << true << true << 2 << QPointF(950, 275) << QPointF(50, 725);
-    QTest::newRow("1:1, centred") << false << true << 0 << QPointF(0, 750) << QPointF(1000, 250);
-    QTest::newRow("1:1, at the corner") << false << false << 0 << QPointF(0, 1000) << QPointF(1000, 500);
-    QTest::newRow("1:1, corner, upside-down") << false << false << 2 << QPointF(1000, 0) << QPointF(0, 500);
+    const QPointF none(0, 0);
+    QTest::newRow("fit, centred") << true << true << 0 << QPointF(50, 725) << QPointF(950, 275) << none;
+    QTest::newRow("fit, upside-down") << true << true << 2 << QPointF(950, 275) << QPointF(50, 725) << none;
+    QTest::newRow("1:1, centred") << false << true << 0 << QPointF(0, 750) << QPointF(1000, 250) << none;
+    QTest::newRow("1:1, at the corner") << false << false << 0 << QPointF(0, 1000) << QPointF(1000, 500) << none;
+    QTest::newRow("1:1, corner, upside-down") << false << false << 2 << QPointF(1000, 0) << QPointF(0, 500) << none;
+    // A stored offset moves the plot as stored, even off the paper.
+    QTest::newRow("1:1, offset") << false << false << 0 << QPointF(100, 800) << QPointF(1100, 300) << QPointF(10, 20);
+    QTest::newRow("1:1, offset, turned") << false << false << 1 << QPointF(200, 900) << QPointF(1200, 400)
+                                         << QPointF(10, 20);
+    QTest::newRow("centred, offset left aside") << false << true << 0 << QPointF(0, 750) << QPointF(1000, 250)
+                                                << QPointF(10, 20);
 }
 
 void VeskPlotTest::plotTransform()
@@ -893,7 +903,9 @@ void VeskPlotTest::plotTransform()
     QFETCH(int, rotation);
     QFETCH(QPointF, lowLeft);
     QFETCH(QPointF, highRight);
+    QFETCH(QPointF, offset);
     OdDbPlotSettingsPtr settings = OdDbPlotSettings::createObject();
+    settings->setPlotOrigin(offset.x(), offset.y());
     settings->setUseStandardScale(fit);
     settings->setCustomPrintScale(1, 1);
     settings->setPlotPaperUnits(OdDbPlotSettings::kMillimeters);
@@ -904,6 +916,72 @@ void VeskPlotTest::plotTransform()
     const QPointF b = t.map(QPointF(100, 50));
     QVERIFY2(QLineF(a, lowLeft).length() < 1e-6, qPrintable(QStringLiteral("%1,%2").arg(a.x()).arg(a.y())));
     QVERIFY2(QLineF(b, highRight).length() < 1e-6, qPrintable(QStringLiteral("%1,%2").arg(b.x()).arg(b.y())));
+}
+
+// What a drawing's stored page setup plots: as stored where it can be, else
+// the extents fitted to the paper and centred.
+void VeskPlotTest::storedSetupPlotted_data()
+{
+    QTest::addColumn<bool>("model");       // the model layout, else a paper layout
+    QTest::addColumn<bool>("limits");      // the drawing's header holds its limits, 0,0 to 420,297
+    QTest::addColumn<QStringList>("setup"); // the settings' groups, as "code value"
+    QTest::addColumn<bool>("asStored");
+    QTest::addColumn<QRectF>("area");      // the world box plotted; the extents are 10,10 to 60,40
+
+    const QRectF extents(QPointF(10, 10), QPointF(60, 40));
+    const QRectF limits(0, 0, 420, 297);
+    const QStringList a3{"4 A3", "44 420", "45 297"};
+    QTest::newRow("model \"Layout\": its limits") << true << true << a3 + QStringList{"74 5"} << true << limits;
+    QTest::newRow("model \"Limits\"") << true << true << a3 + QStringList{"74 2"} << true << limits;
+    QTest::newRow("model \"Layout\" without limits") << true << false << a3 + QStringList{"74 5"} << false << extents;
+    QTest::newRow("paper \"Layout\"") << false << true << a3 + QStringList{"74 5"} << true << extents;
+    QTest::newRow("paper \"Limits\"") << false << true << a3 + QStringList{"74 2"} << false << extents;
+    QTest::newRow("window") << true << true << a3 + QStringList{"74 4", "48 -5", "49 0", "140 500", "141 30"} << true
+                            << QRectF(QPointF(-5, 0), QPointF(500, 30));
+    QTest::newRow("window without an area") << true << true << a3 + QStringList{"74 4", "48 5", "49 0", "140 5", "141 30"}
+                                            << false << extents;
+    QTest::newRow("view without a name") << true << true << a3 + QStringList{"74 3"} << false << extents;
+    QTest::newRow("extents") << true << true << a3 + QStringList{"74 1"} << true << extents;
+    QTest::newRow("paper without a size") << true << true << QStringList{"4 A3", "74 5"} << false << extents;
+    QTest::newRow("paper larger than a PDF page") << true << true << QStringList{"4 A3", "44 6000", "45 297", "74 5"}
+                                                  << false << extents;
+    QTest::newRow("listed paper without a size") << true << true << QStringList{"4 ISO_A3_(297.00_x_420.00_MM)", "74 5"}
+                                                 << true << limits;
+}
+
+void VeskPlotTest::storedSetupPlotted()
+{
+    QFETCH(bool, model);
+    QFETCH(bool, limits);
+    QFETCH(QStringList, setup);
+    QFETCH(bool, asStored);
+    QFETCH(QRectF, area);
+    QStringList header{"0 SECTION", "2 HEADER"};
+    if (limits)
+        header << QStringList{"9 $LIMMIN", "10 0", "20 0", "9 $LIMMAX", "10 420", "20 297"};
+    header << "0 ENDSEC";
+    OdDbDatabasePtr database = readBytes(dxf(header + QStringList{
+        "0 SECTION", "2 ENTITIES", "0 LINE", "8 0", "10 10", "20 10", "30 0", "11 60", "21 40", "31 0",
+        "0 ENDSEC", "0 EOF"}));
+    // The settings hold nothing but the row's groups (and the model flag), scaled 1:1 from the corner.
+    QStringList groups{"0 PLOTSETTINGS", "100 AcDbPlotSettings", "70 " + QString::number(model ? 1024 : 0),
+                       "142 1", "143 1"};
+    groups += setup;
+    OdDbPlotSettingsPtr settings = OdDbPlotSettings::createObject();
+    OdDxfTagList tags;
+    for (const QString &pair : groups)
+        tags.push_back(OdDxfTag{pair.section(' ', 0, 0).toInt(), pair.section(' ', 1).toStdString()});
+    settings->setTags(tags);
+
+    QCOMPARE(vesk_plot::plotsAsStored(*settings, database), asStored);
+    QCOMPARE(vesk_plot::plotArea(*settings, database), area);
+    // As stored: 1:1 from the page's lower left corner; else fitted and centred.
+    const QRectF page(0, 0, 1000, 1000);
+    const QTransform t = vesk_plot::plotTransform(*settings, area, page, 254.0, database);
+    // The area's lower left corner: its smallest x and y.
+    const QPointF low = t.map(QPointF(area.left(), area.top()));
+    const QPointF expected = asStored ? QPointF(0, 1000) : fitTransform(area, page, 50).map(QPointF(area.left(), area.top()));
+    QVERIFY2(QLineF(low, expected).length() < 1e-6, qPrintable(QStringLiteral("%1,%2").arg(low.x()).arg(low.y())));
 }
 
 void VeskPlotTest::plotPens_data()
@@ -1067,7 +1145,8 @@ bool redNear(const QImage &page, const QPointF &point, int radius)
 }
 
 // A drawing another program wrote in the Windows-1251 code page (made by
-// drawings/make_outside_drawing.py), plotted fitted to the paper: the layers
+// drawings/make_outside_drawing.py), plotted as its model layout stores it (its
+// limits at 1:1 from the paper's corner, on A3): the layers
 // named in the code page give their colour and state, the paper layout's line
 // is neither drawn nor fitted to, arcs and circles seen from below are where
 // the world has them, and aligned texts hang from their alignment points.
@@ -1078,10 +1157,13 @@ void VeskPlotTest::outsideDrawingPlotted()
     OdDbDatabasePtr drawing = readBytes(contentOf(fixture));
     QCOMPARE(drawing->numEntities(), 9);
     OdDbLayoutPtr layout = modelLayout(drawing);
-    const QRectF area = vesk_plot::plotArea(*layout, drawing);
     // The frame's lines and what lies within them; texts reach no further.
-    QVERIFY2(area.left() > -1 && area.top() > -1 && area.right() < 201 && area.bottom() < 121,
-             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+    const QRectF extents = drawingExtents(drawing);
+    QVERIFY2(extents.left() > -1 && extents.top() > -1 && extents.right() < 201 && extents.bottom() < 121,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(extents.x()).arg(extents.y()).arg(extents.width()).arg(extents.height())));
+    // The model layout's area "Layout" is the drawing's limits.
+    const QRectF area = vesk_plot::plotArea(*layout, drawing);
+    QCOMPARE(area, QRectF(0, 0, 420, 297));
     const QString plotted = m_folder->filePath(QStringLiteral("outside.pdf"));
     QString error;
     QVERIFY2(vesk_plot::plotToPdf({layout.get()}, plotted, &error), qPrintable(error));

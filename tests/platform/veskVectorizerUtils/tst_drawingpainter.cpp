@@ -87,6 +87,8 @@ private slots:
     void fitTransformMaps();
     void extents_data();
     void extents();
+    void textExtentsHoldTheInk_data();
+    void textExtentsHoldTheInk();
     void aciTable_data();
     void aciTable();
     void pixelsOfTinyDrawing();
@@ -190,38 +192,8 @@ void DrawingPainterTest::extents_data()
         << QRectF(QPointF(-10, -5), QPointF(0, 0));
     QTest::newRow("line with a downward extrusion") << line("0", 1, 2, 5, -3, below)
                                                     << QRectF(QPointF(1, -3), QPointF(5, 2));
-    // Two characters 10 high: 12 wide.
-    const QStringList hh{"0=TEXT", "8=0", "10=100", "20=0", "30=0", "40=10", "1=HH"};
-    QTest::newRow("text seen from below") << hh + below << QRectF(QPointF(-112, 0), QPointF(-100, 10));
     QTest::newRow("tilted plane as if flat") << QStringList{"0=CIRCLE", "8=0", "10=3", "20=4", "30=0", "40=2", "210=1", "230=0"}
                                              << QRectF(QPointF(1, 2), QPointF(5, 6));
-
-    // Texts placed by their alignment point (11/21); their position (10/20) is elsewhere.
-    const QStringList at50{"11=50", "21=0", "31=0"};
-    QTest::newRow("text left on its baseline") << hh << QRectF(QPointF(100, 0), QPointF(112, 10));
-    QTest::newRow("text centred") << hh + at50 + QStringList{"72=1"} << QRectF(QPointF(44, 0), QPointF(56, 10));
-    QTest::newRow("text right") << hh + at50 + QStringList{"72=2"} << QRectF(QPointF(38, 0), QPointF(50, 10));
-    QTest::newRow("text middle") << hh + at50 + QStringList{"72=4"} << QRectF(QPointF(44, -5), QPointF(56, 5));
-    QTest::newRow("text left top") << hh + at50 + QStringList{"72=0", "73=3"} << QRectF(QPointF(50, -10), QPointF(62, 0));
-    QTest::newRow("text right middle") << hh + at50 + QStringList{"72=2", "73=2"}
-                                       << QRectF(QPointF(38, -5), QPointF(50, 5));
-    QTest::newRow("text centred bottom") << hh + at50 + QStringList{"72=1", "73=1"}
-                                         << QRectF(QPointF(44, 3), QPointF(56, 13));
-    QTest::newRow("text aligned") << hh + QStringList{"11=124", "21=0", "72=3"} << QRectF(QPointF(100, 0), QPointF(124, 20));
-    QTest::newRow("text fitted") << hh + QStringList{"11=124", "21=0", "72=5"} << QRectF(QPointF(100, 0), QPointF(124, 10));
-    QTest::newRow("text aligned upwards") << hh + QStringList{"11=100", "21=24", "72=3"}
-                                          << QRectF(QPointF(80, 0), QPointF(100, 24));
-    QTest::newRow("text centred, rotated")
-        << hh + at50 + QStringList{"72=1", "50=90"} << QRectF(QPointF(40, -6), QPointF(50, 6));
-    QTest::newRow("text centred without its point") << hh + QStringList{"72=1"} << QRectF(QPointF(94, 0), QPointF(106, 10));
-    QTest::newRow("text aligned without its point") << hh + QStringList{"72=3"} << QRectF(QPointF(100, 0), QPointF(112, 10));
-    QTest::newRow("text fitted to its own start") << hh + QStringList{"11=100", "21=0", "72=5", "73=3"}
-                                                  << QRectF(QPointF(100, 0), QPointF(112, 10));
-    QTest::newRow("text centred, seen from below") << hh + at50 + QStringList{"72=1"} + below
-                                                   << QRectF(QPointF(-56, 0), QPointF(-44, 10));
-    QTest::newRow("special codes and escapes one character each")
-        << QStringList{"0=TEXT", "8=0", "10=0", "20=0", "30=0", "40=10", "1=%%d\\U+0416\u00e9"}
-        << QRectF(QPointF(0, 0), QPointF(18, 10));
 }
 
 void DrawingPainterTest::extents()
@@ -234,6 +206,72 @@ void DrawingPainterTest::extents()
     QVERIFY2(qAbs(box.left() - expected.left()) < 1e-9 && qAbs(box.top() - expected.top()) < 1e-9
                  && qAbs(box.right() - expected.right()) < 1e-9 && qAbs(box.bottom() - expected.bottom()) < 1e-9,
              qPrintable(QStringLiteral("%1 %2 %3 %4").arg(box.left()).arg(box.top()).arg(box.right()).arg(box.bottom())));
+}
+
+// Texts are measured with the font they are drawn in: the extents hold the
+// ink of every glyph, and no more, in each alignment.
+void DrawingPainterTest::textExtentsHoldTheInk_data()
+{
+    QTest::addColumn<QStringList>("entities");
+    const QStringList below{"210=0", "220=0", "230=-1"};
+    const QStringList hh{"0=TEXT", "8=0", "10=100", "20=0", "30=0", "40=10", "1=HH"};
+    // Texts placed by their alignment point (11/21); their position (10/20) is elsewhere.
+    const QStringList at50{"11=50", "21=0", "31=0"};
+    const QStringList wide{"0=TEXT", "8=0", "10=0", "20=0", "30=0", "40=10", "1=RIGHTALIGNED"};
+    QTest::newRow("text left on its baseline") << hh;
+    QTest::newRow("text seen from below") << hh + below;
+    QTest::newRow("text centred") << hh + at50 + QStringList{"72=1"};
+    QTest::newRow("text right") << hh + at50 + QStringList{"72=2"};
+    QTest::newRow("text middle") << hh + at50 + QStringList{"72=4"};
+    QTest::newRow("text left top") << hh + at50 + QStringList{"72=0", "73=3"};
+    QTest::newRow("text right middle") << hh + at50 + QStringList{"72=2", "73=2"};
+    QTest::newRow("text centred bottom") << hh + at50 + QStringList{"72=1", "73=1"};
+    QTest::newRow("text aligned") << hh + QStringList{"11=124", "21=0", "72=3"};
+    QTest::newRow("text fitted") << hh + QStringList{"11=124", "21=0", "72=5"};
+    QTest::newRow("text aligned upwards") << hh + QStringList{"11=100", "21=24", "72=3"};
+    QTest::newRow("text centred, rotated") << hh + at50 + QStringList{"72=1", "50=90"};
+    QTest::newRow("text centred without its point") << hh + QStringList{"72=1"};
+    QTest::newRow("text aligned without its point") << hh + QStringList{"72=3"};
+    QTest::newRow("text fitted to its own start") << hh + QStringList{"11=100", "21=0", "72=5", "73=3"};
+    QTest::newRow("text centred, seen from below") << hh + at50 + QStringList{"72=1"} + below;
+    QTest::newRow("special codes and escapes")
+        << QStringList{"0=TEXT", "8=0", "10=0", "20=0", "30=0", "40=10", "1=%%d\\U+0416\u00e9"};
+    QTest::newRow("capitals, right aligned") << wide + QStringList{"11=0", "21=0", "72=2"};
+    QTest::newRow("capitals, right top") << wide + QStringList{"11=0", "21=0", "72=2", "73=3"};
+    QTest::newRow("descenders, left") << QStringList{"0=TEXT", "8=0", "10=0", "20=0", "30=0", "40=10", "1=Wgjpqy_"};
+    QTest::newRow("wide glyphs, middle")
+        << QStringList{"0=TEXT", "8=0", "10=0", "20=0", "30=0", "40=10", "1=ON_YELLOW WWMM", "11=0", "21=0", "72=4"};
+}
+
+void DrawingPainterTest::textExtentsHoldTheInk()
+{
+    QFETCH(QStringList, entities);
+    OdDbDatabasePtr db = drawing({layer("0", 7)}, entities);
+    const QRectF extents = drawingExtents(db.get());
+    QVERIFY(!extents.isEmpty());
+    const QRectF device(0, 0, 600, 400);
+    const QTransform toDevice = fitTransform(extents, device, 50);
+    const QImage image = render(db.get(), device.size().toSize(), toDevice, Qt::white);
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160)
+                ink |= QRect(x, y, 1, 1);
+    const QRectF box = toDevice.mapRect(extents);
+    const QString seen = QStringLiteral("ink %1,%2 to %3,%4 in extents %5,%6 to %7,%8")
+                             .arg(ink.left()).arg(ink.top()).arg(ink.right() + 1).arg(ink.bottom() + 1)
+                             .arg(box.left()).arg(box.top()).arg(box.right()).arg(box.bottom());
+    QVERIFY2(!ink.isEmpty(), qPrintable(seen));
+    // Every glyph inside, to a pixel or two of antialiasing and hinting; and
+    // the box hardly larger than the ink (a glyph's box holds a little white).
+    const double slack = 3;
+    QVERIFY2(ink.left() >= box.left() - slack && ink.right() + 1 <= box.right() + slack
+                 && ink.top() >= box.top() - slack && ink.bottom() + 1 <= box.bottom() + slack,
+             qPrintable(seen));
+    const double loose = slack + 0.03 * std::max(box.width(), box.height());
+    QVERIFY2(ink.left() <= box.left() + loose && ink.right() + 1 >= box.right() - loose
+                 && ink.top() <= box.top() + loose && ink.bottom() + 1 >= box.bottom() - loose,
+             qPrintable(seen));
 }
 
 void DrawingPainterTest::aciTable_data()
@@ -561,23 +599,38 @@ void DrawingPainterTest::paperDashesFollowLinetype_data()
 {
     QTest::addColumn<QStringList>("pattern");
     QTest::addColumn<QVector<double>>("runs"); // millimetres from the line's start, inked first
+    QTest::addColumn<QStringList>("own");      // the entity's own groups besides its linetype and weight
 
-    QTest::newRow("dash and gap") << QStringList{"2", "-1"} << QVector<double>{2, 1, 2, 1, 2};
-    QTest::newRow("starts with a gap") << QStringList{"-1", "2"} << QVector<double>{0, 1, 2, 1, 2};
-    QTest::newRow("dot as long as the pen is wide") << QStringList{"0", "-1"} << QVector<double>{0.5, 1, 0.5, 1, 0.5};
-    QTest::newRow("runs of one kind joined") << QStringList{"1", "1", "-0.5", "-0.5"} << QVector<double>{2, 1, 2, 1};
-    QTest::newRow("ends as it starts") << QStringList{"1", "-1", "1"} << QVector<double>{1, 1, 2, 1, 2};
-    QTest::newRow("no gap is solid") << QStringList{"2", "1"} << QVector<double>{30};
-    QTest::newRow("no pattern is solid") << QStringList{} << QVector<double>{30};
+    QTest::newRow("dash and gap") << QStringList{"2", "-1"} << QVector<double>{2, 1, 2, 1, 2} << QStringList{};
+    // The entity's linetype scale (group 48) lengthens its pattern.
+    QTest::newRow("linetype scale 2") << QStringList{"2", "-1"} << QVector<double>{4, 2, 4, 2, 4}
+                                      << QStringList{"48=2"};
+    QTest::newRow("linetype scale 0.25") << QStringList{"4", "-2"} << QVector<double>{1, 0.5, 1, 0.5, 1}
+                                         << QStringList{"48=0.25"};
+    // A scale that makes the pattern shorter than the pen is wide: solid, not cut into countless dashes.
+    QTest::newRow("linetype scale too small to show") << QStringList{"2", "-1"} << QVector<double>{30}
+                                                      << QStringList{"48=1e-9"};
+    QTest::newRow("unusable linetype scale") << QStringList{"2", "-1"} << QVector<double>{2, 1, 2, 1, 2}
+                                             << QStringList{"48=-3"};
+    QTest::newRow("starts with a gap") << QStringList{"-1", "2"} << QVector<double>{0, 1, 2, 1, 2} << QStringList{};
+    QTest::newRow("dot as long as the pen is wide") << QStringList{"0", "-1"} << QVector<double>{0.5, 1, 0.5, 1, 0.5} << QStringList{};
+    QTest::newRow("runs of one kind joined") << QStringList{"1", "1", "-0.5", "-0.5"} << QVector<double>{2, 1, 2, 1} << QStringList{};
+    QTest::newRow("ends as it starts") << QStringList{"1", "-1", "1"} << QVector<double>{1, 1, 2, 1, 2} << QStringList{};
+    QTest::newRow("no gap is solid") << QStringList{"2", "1"} << QVector<double>{30} << QStringList{};
+    QTest::newRow("no pattern is solid") << QStringList{} << QVector<double>{30} << QStringList{};
 }
 
 void DrawingPainterTest::paperDashesFollowLinetype()
 {
     QFETCH(QStringList, pattern);
     QFETCH(QVector<double>, runs);
-    // A line 30 mm long and 0.50 mm wide on paper of 10 device units a millimetre.
-    OdDbDatabasePtr db = drawing({layer("0", 7)}, line("0", 0, 0, 30, 0, {"6=BROKEN", "370=50"}),
-                                 {linetype("BROKEN", pattern)});
+    QFETCH(QStringList, own);
+    // A line 30 mm long and 0.50 mm wide on paper of 10 device units a millimetre, in a drawing
+    // whose $LTSCALE of 10 is set for patterns in drawing units.
+    OdDbDatabasePtr db = read(groups(records({layer("0", 7)},
+                                             line("0", 0, 0, 30, 0, QStringList{"6=BROKEN", "370=50"} + own),
+                                             {linetype("BROKEN", pattern)}, {"9=$LTSCALE", "40=10"}))
+                                  .toUtf8());
     QImage image(QSize(340, 40), QImage::Format_RGB32);
     QPainter painter(&image);
     PaperPens paper;
