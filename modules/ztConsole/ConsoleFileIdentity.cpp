@@ -124,8 +124,6 @@ QString describeChange(const FileIdentity &recorded, const FileIdentity &now)
         return QObject::tr("nothing is at its name");
     if (!sameFile(recorded, now))
         return QObject::tr("another file is at its name");
-    if (recorded.size != now.size)
-        return QObject::tr("its content was rewritten: %1 bytes, it had %2").arg(now.size).arg(recorded.size);
     return QObject::tr("its content was rewritten");
 }
 
