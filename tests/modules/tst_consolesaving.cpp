@@ -270,6 +270,8 @@ void ConsoleSavingTest::openOrSaveAsThroughAnotherName_data()
         QTest::addRow("%s, \"./\" and \"//\" spelling", command) << ".//a.dxf" << command;
         // a.dxf was deleted after it was opened; a link to its name is left.
         QTest::addRow("%s, dangling link to its name", command) << "dangling.dxf" << command;
+        // a.dxf was renamed, unchanged (its change time is the rename's).
+        QTest::addRow("%s, renamed", command) << "renamed.dxf" << command;
     }
 }
 
@@ -284,6 +286,8 @@ void ConsoleSavingTest::openOrSaveAsThroughAnotherName()
     QCOMPARE(::link(QFile::encodeName(a), QFile::encodeName(m_dir.filePath("hard.dxf"))), 0);
     QVERIFY(QFile::link(m_dir.path(), m_dir.filePath("folder")));
     QVERIFY(QDir(m_dir.path()).mkdir("sub"));
+    if (alias == QLatin1String("renamed.dxf"))
+        QCOMPARE(::rename(QFile::encodeName(a), QFile::encodeName(m_dir.filePath(alias))), 0);
     if (alias == QLatin1String("dangling.dxf")) {
         QVERIFY(QFile::remove(a));
         QVERIFY(QFile::link("a.dxf", m_dir.filePath("dangling.dxf")));
