@@ -10,6 +10,7 @@
 #include <DbDxfWriter.h>
 #include <DbHostAppServices.h>
 #include <OdPendingFile.h>
+#include <OdPublishWatch.h>
 
 #include <QProcess>
 #include <QtTest>
@@ -133,6 +134,8 @@ private slots:
     void tooLargeToOpenAgain();
     void syncAsksTheSystem_data();
     void syncAsksTheSystem();
+    void fileStates_data();
+    void fileStates();
 
 private:
     // Writes m_drawing to `path` (with `flags`); empty, or the failure's description.
@@ -436,6 +439,61 @@ void SaveTableTest::syncAsksTheSystem()
     for (int fd : fds)
         if (fd >= 0)
             ::close(fd);
+}
+
+// What a writer takes for the file it agreed to replace: the file a link
+// leads to, not the link; the same inode number on another device is another
+// file; a change time alone tells a rewrite whose other times were put back;
+// the same bytes are the same content whatever the inode.
+void SaveTableTest::fileStates_data()
+{
+    QTest::addColumn<QString>("then"); // how the later state differs from the first
+    QTest::addColumn<bool>("unchanged");
+    QTest::addColumn<bool>("sameContent");
+    QTest::newRow("as it was") << "nothing" << true << true;
+    QTest::newRow("the same inode number on another device") << "device" << false << true;
+    QTest::newRow("another change time") << "ctime" << false << true;
+    QTest::newRow("another modification time") << "mtime" << false << true;
+    QTest::newRow("another size") << "size" << false << false;
+    // The inode alone cannot tell this one: only a look at the bytes does.
+    QTest::newRow("another checksum") << "checksum" << true << false;
+    QTest::newRow("no checksum taken") << "no checksum" << true << false;
+    QTest::newRow("nothing there") << "missing" << false << false;
+}
+
+void SaveTableTest::fileStates()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, unchanged);
+    QFETCH(bool, sameContent);
+    const QString path = QDir(m_folder).filePath(QStringLiteral("plan.dxf"));
+    const QString link = QDir(m_folder).filePath(QStringLiteral("link.dxf"));
+    writeFile(path, "drawing\n");
+    QVERIFY(QFile::link(path, link));
+    // Through the link: the state and bytes of the file it leads to.
+    const OdFileState first = odFileStateAt(QFile::encodeName(link).toStdString(), true);
+    struct stat file;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &file), 0);
+    QVERIFY(first.exists);
+    QCOMPARE(first.status.st_ino, file.st_ino);
+    QVERIFY(!first.checksum.empty());
+    OdFileState later = odFileStateAt(QFile::encodeName(path).toStdString(), true);
+    if (then == "device")
+        ++later.status.st_dev;
+    else if (then == "ctime")
+        ++later.status.st_ctim.tv_nsec;
+    else if (then == "mtime")
+        ++later.status.st_mtim.tv_nsec;
+    else if (then == "size")
+        ++later.status.st_size;
+    else if (then == "checksum")
+        later.checksum[0] = later.checksum[0] == '0' ? '1' : '0';
+    else if (then == "no checksum")
+        later.checksum.clear();
+    else if (then == "missing")
+        later = OdFileState();
+    QCOMPARE(odUnchangedFile(first, later), unchanged);
+    QCOMPARE(odSameContent(first, later), sameContent);
 }
 
 QTEST_GUILESS_MAIN(SaveTableTest)
