@@ -134,6 +134,8 @@ private slots:
     void tooLargeToOpenAgain();
     void syncAsksTheSystem_data();
     void syncAsksTheSystem();
+    void watchSeesThePublication_data();
+    void watchSeesThePublication();
     void fileStates_data();
     void fileStates();
 
@@ -439,6 +441,86 @@ void SaveTableTest::syncAsksTheSystem()
     for (int fd : fds)
         if (fd >= 0)
             ::close(fd);
+}
+
+namespace {
+
+// A watch that answers `answer` before the publication and notes what it was shown.
+class NotingWatch : public OdPublishWatch
+{
+public:
+    int beforePublish(const std::string &target, int, bool replacing) override
+    {
+        before = QFile::decodeName(QByteArray::fromStdString(target));
+        wasReplacing = replacing;
+        return answer;
+    }
+    void published(const std::string &target, int fd) override
+    {
+        after = QFile::decodeName(QByteArray::fromStdString(target));
+        struct stat st;
+        if (::fstat(fd, &st) == 0)
+            publishedInode = st.st_ino;
+    }
+    int answer = 0;
+    QString before;
+    QString after;
+    bool wasReplacing = false;
+    ino_t publishedInode = 0;
+};
+
+} // namespace
+
+// A save through the application's streams shows the thread's watch the file
+// it replaces (the one a link leads to) right before the rename, which the
+// watch may refuse: then the old file stays and nothing else is left; and
+// right after, with the file that took the name.
+void SaveTableTest::watchSeesThePublication_data()
+{
+    QTest::addColumn<QString>("target"); // "existing", "new name", "link"
+    QTest::addColumn<bool>("refused");
+    for (bool refused : {false, true}) {
+        const char *kind = refused ? "refused" : "let go";
+        QTest::addRow("existing, %s", kind) << "existing" << refused;
+        QTest::addRow("new name, %s", kind) << "new name" << refused;
+        QTest::addRow("through a link, %s", kind) << "link" << refused;
+    }
+}
+
+void SaveTableTest::watchSeesThePublication()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, refused);
+    const QString path = QDir(m_folder).filePath(QStringLiteral("plan.dxf"));
+    const QByteArray old("old drawing\n");
+    if (target != "new name")
+        writeFile(path, old);
+    QString saved = path;
+    if (target == "link") {
+        saved = QDir(m_folder).filePath(QStringLiteral("link.dxf"));
+        QVERIFY(QFile::link(QStringLiteral("plan.dxf"), saved));
+    }
+    const QStringList before = entries(m_folder);
+    NotingWatch watch;
+    watch.answer = refused ? ECANCELED : 0;
+    const QString failure = save(saved, 0);
+
+    QCOMPARE(watch.before, path);
+    QCOMPARE(watch.wasReplacing, target != "new name");
+    if (refused) {
+        QVERIFY2(failure.contains(saved), qPrintable(failure));
+        QVERIFY(watch.after.isEmpty());
+        QCOMPARE(readAll(path), target == "new name" ? QByteArray("<nothing>") : old);
+        QVERIFY(m_drawing->isModified());
+    } else {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(watch.after, path);
+        QCOMPARE(readAll(path), m_newBytes);
+        struct stat named;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &named), 0);
+        QCOMPARE(watch.publishedInode, named.st_ino);
+    }
+    QCOMPARE(entries(m_folder), target == "new name" && !refused ? QStringList{"plan.dxf"} : before);
 }
 
 // What a writer takes for the file it agreed to replace: the file a link
