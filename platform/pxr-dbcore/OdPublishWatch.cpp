@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -12,6 +13,8 @@ namespace {
 
 thread_local OdPublishWatch *t_watch = nullptr;
 
+// Checked before the lock: a save that runs while the program ends finds no seams without waiting.
+std::atomic<bool> g_seamsSet{false};
 std::mutex g_seamMutex;
 OdPublishSeam g_beforeCheck;
 OdPublishSeam g_afterNaming;
@@ -107,10 +110,13 @@ void odSetPublishSeamsForTests(OdPublishSeam beforeCheck, OdPublishSeam afterNam
     std::lock_guard<std::mutex> lock(g_seamMutex);
     g_beforeCheck = std::move(beforeCheck);
     g_afterNaming = std::move(afterNaming);
+    g_seamsSet = g_beforeCheck || g_afterNaming;
 }
 
 void odRunPublishSeam(bool afterNaming, const std::string &target)
 {
+    if (!g_seamsSet)
+        return;
     OdPublishSeam seam;
     {
         std::lock_guard<std::mutex> lock(g_seamMutex);

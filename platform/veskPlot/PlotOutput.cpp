@@ -457,6 +457,15 @@ bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, 
     t_acceptedFile = odFileStateAt(QFile::encodeName(t_acceptedName).toStdString(), true);
     if (!QFileInfo(fileName).exists())
         return true;
+    struct Kept
+    {
+        bool agreed = false;
+        ~Kept()
+        {
+            if (!agreed)
+                t_acceptedName.clear();
+        }
+    } kept;
     vesk_qt_ui_core::MessageBoxRequest request;
     request.icon = QMessageBox::Question;
     request.parent = parent;
@@ -465,7 +474,7 @@ bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, 
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::No;
     if (vesk_qt_ui_core::showMessageBox(request) == QMessageBox::Yes)
-        return true;
+        return kept.agreed = true;
     if (error)
         *error = vesk_qt_ui_core::isNonInteractive()
                      ? QStringLiteral("%1 exists; a run without a person to ask never replaces it. Nothing was plotted.")
