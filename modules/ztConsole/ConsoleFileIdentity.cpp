@@ -130,6 +130,8 @@ QString describeChange(const FileIdentity &recorded, const FileIdentity &now)
 QString describeMetadataChange(const FileIdentity &recorded, const FileIdentity &now)
 {
     QStringList changes;
+    if (!recorded.exists || !now.exists)
+        return QString();
     if ((recorded.mode & 07777) != (now.mode & 07777))
         changes << QObject::tr("its mode is %1 (it was %2)")
                        .arg(QString::number(now.mode & 07777, 8).rightJustified(4, QLatin1Char('0')),
