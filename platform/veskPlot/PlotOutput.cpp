@@ -457,15 +457,6 @@ bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, 
     t_acceptedFile = odFileStateAt(QFile::encodeName(t_acceptedName).toStdString(), true);
     if (!QFileInfo(fileName).exists())
         return true;
-    struct Kept
-    {
-        bool agreed = false;
-        ~Kept()
-        {
-            if (!agreed)
-                t_acceptedName.clear();
-        }
-    } kept;
     vesk_qt_ui_core::MessageBoxRequest request;
     request.icon = QMessageBox::Question;
     request.parent = parent;
@@ -474,7 +465,8 @@ bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, 
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::No;
     if (vesk_qt_ui_core::showMessageBox(request) == QMessageBox::Yes)
-        return kept.agreed = true;
+        return true;
+    t_acceptedName.clear();
     if (error)
         *error = vesk_qt_ui_core::isNonInteractive()
                      ? QStringLiteral("%1 exists; a run without a person to ask never replaces it. Nothing was plotted.")
