@@ -3,9 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
+#include <QStringList>
+
+#include <OdPublishWatch.h>
 
 #include <climits>
 #include <linux/capability.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -42,21 +47,58 @@ QString userName(uid_t uid)
     return QString::number(uid);
 }
 
-} // namespace
+QString groupName(gid_t gid)
+{
+    struct group entry;
+    struct group *found = nullptr;
+    char buffer[16384];
+    if (::getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(gid);
+}
 
-FileIdentity fileIdentity(const QString &path)
+FileIdentity identityOf(const struct stat &status)
 {
     FileIdentity identity;
-    struct stat status;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return identity;
     identity.exists = true;
     identity.device = status.st_dev;
     identity.inode = status.st_ino;
     identity.size = status.st_size;
     identity.modified = status.st_mtim;
     identity.changed = status.st_ctim;
+    identity.mode = status.st_mode;
+    identity.owner = status.st_uid;
+    identity.group = status.st_gid;
+    identity.links = status.st_nlink;
     return identity;
+}
+
+} // namespace
+
+FileIdentity fileIdentity(const QString &path)
+{
+    return path.isEmpty() ? FileIdentity() : fileIdentityAt(QFile::encodeName(path).toStdString(), false);
+}
+
+FileIdentity fileContentIdentity(const QString &path)
+{
+    return path.isEmpty() ? FileIdentity() : fileIdentityAt(QFile::encodeName(path).toStdString(), true);
+}
+
+FileIdentity fileIdentityAt(const std::string &path, bool withChecksum)
+{
+    const OdFileState state = odFileStateAt(path, withChecksum);
+    if (!state.exists)
+        return FileIdentity();
+    FileIdentity identity = identityOf(state.status);
+    identity.checksum = state.checksum;
+    return identity;
+}
+
+FileIdentity fileIdentity(int fd)
+{
+    struct stat status;
+    return ::fstat(fd, &status) == 0 ? identityOf(status) : FileIdentity();
 }
 
 bool sameFile(const FileIdentity &a, const FileIdentity &b)
@@ -68,6 +110,37 @@ bool unchangedFile(const FileIdentity &recorded, const FileIdentity &now)
 {
     return sameFile(recorded, now) && recorded.size == now.size && sameTime(recorded.modified, now.modified)
            && sameTime(recorded.changed, now.changed);
+}
+
+bool sameContent(const FileIdentity &recorded, const FileIdentity &now)
+{
+    return recorded.exists && now.exists && recorded.size == now.size && !recorded.checksum.empty()
+           && recorded.checksum == now.checksum;
+}
+
+QString describeChange(const FileIdentity &recorded, const FileIdentity &now)
+{
+    if (!now.exists)
+        return QObject::tr("nothing is at its name");
+    if (!sameFile(recorded, now))
+        return QObject::tr("another file is at its name");
+    return QObject::tr("its content was rewritten");
+}
+
+QString describeMetadataChange(const FileIdentity &recorded, const FileIdentity &now)
+{
+    QStringList changes;
+    if (!recorded.exists || !now.exists)
+        return QString();
+    if ((recorded.mode & 07777) != (now.mode & 07777))
+        changes << QObject::tr("its mode is %1 (it was %2)")
+                       .arg(QString::number(now.mode & 07777, 8).rightJustified(4, QLatin1Char('0')),
+                            QString::number(recorded.mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
+    if (recorded.owner != now.owner)
+        changes << QObject::tr("its owner is %1 (it was %2)").arg(userName(now.owner), userName(recorded.owner));
+    if (recorded.group != now.group)
+        changes << QObject::tr("its group is %1 (it was %2)").arg(groupName(now.group), groupName(recorded.group));
+    return changes.join(QStringLiteral(", "));
 }
 
 bool nameIsTaken(const QString &path)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <ctime>
+#include <string>
 #include <sys/types.h>
 
 struct FileIdentity
@@ -18,10 +19,24 @@ struct FileIdentity
     off_t size = 0;
     timespec modified = {};
     timespec changed = {};
+    // What another program may change without touching the content.
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    nlink_t links = 0;
+    // A checksum of the content (OdPublishWatch.h); empty when not taken.
+    std::string checksum;
 };
 
 // The identity of the file `path` reaches, links followed.
 FileIdentity fileIdentity(const QString &path);
+// The same with the checksum of its content, when it can be read and did not
+// change while it was read.
+FileIdentity fileContentIdentity(const QString &path);
+// The identity of the file open as `fd`, without a checksum.
+FileIdentity fileIdentity(int fd);
+// fileIdentity or fileContentIdentity of a path in the system's encoding.
+FileIdentity fileIdentityAt(const std::string &path, bool withChecksum);
 
 // True when both name an existing file and it is the same one.
 bool sameFile(const FileIdentity &a, const FileIdentity &b);
@@ -29,6 +44,18 @@ bool sameFile(const FileIdentity &a, const FileIdentity &b);
 // True when `now` is the file `recorded` was taken of and it is as it was
 // then: the same size, modification and change time to the nanosecond.
 bool unchangedFile(const FileIdentity &recorded, const FileIdentity &now);
+
+// True when `now` holds the bytes `recorded` held (the same size and checksum,
+// both taken), whatever became of its inode, its metadata or its name.
+bool sameContent(const FileIdentity &recorded, const FileIdentity &now);
+
+// What differs between the file as it was recorded and the file at its name
+// now, for a question: "its content", "another file is at its name", ...
+QString describeChange(const FileIdentity &recorded, const FileIdentity &now);
+
+// The changes of mode, owner and group from `recorded` to `now` worth telling
+// the user, e.g. "its mode is 0664 (it was 0644)"; empty for none.
+QString describeMetadataChange(const FileIdentity &recorded, const FileIdentity &now);
 
 // True when something is at the name `path` itself: a file, a folder, or a
 // link (also one that leads nowhere).

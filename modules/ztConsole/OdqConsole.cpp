@@ -12,10 +12,12 @@
 #include <OdCancelRequest.h>
 #include <OdError.h>
 #include <OdMemoryStream.h>
+#include <OdPublishWatch.h>
 #include <QVeskMessageBox.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QMainWindow>
@@ -23,6 +25,7 @@
 #include <QScrollBar>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -83,6 +86,76 @@ bool mirrorsToStandardOutput()
 {
     return qEnvironmentVariableIntValue("QD_NONINTERACTIVE") == 1;
 }
+
+// The file at `path` (whose identity is `now`) with the checksum of its
+// content, when it may hold the bytes `recorded` held but is not as recorded:
+// only then is it read. `now` itself otherwise.
+FileIdentity contentToCompare(const FileIdentity &recorded, const FileIdentity &now, const std::string &path)
+{
+    if (!now.exists || now.size != recorded.size || recorded.checksum.empty() || unchangedFile(recorded, now))
+        return now;
+    return fileIdentityAt(path, true);
+}
+
+// Rounds of a save whose file another program keeps replacing while it is written.
+constexpr int kMaxSaveRounds = 8;
+
+// Watches the file a save writes as it takes its name: the name must still
+// lead to the file that was agreed to be replaced, or to its content (another
+// program may have changed its metadata, or put the same bytes there under
+// another inode); what took the name is recorded from the written file itself.
+class SaveWatch : public OdPublishWatch
+{
+public:
+    explicit SaveWatch(const FileIdentity &accepted) : m_accepted(accepted) {}
+
+    int beforePublish(const std::string &target, int fd, bool) override
+    {
+        m_written = fileIdentity(fd);
+        m_written.checksum = odFileChecksum(fd);
+        const FileIdentity now = contentToCompare(m_accepted, fileIdentityAt(target, false), target);
+        // A name freed meanwhile is written anew.
+        if (now.exists && !unchangedFile(m_accepted, now) && !sameContent(m_accepted, now)) {
+            m_refused = true;
+            return ECANCELED;
+        }
+        m_otherNames = now.exists && now.links > 1 ? int(now.links - 1) : 0;
+        return 0;
+    }
+
+    void published(const std::string &target, int fd) override
+    {
+        // Taken from the file written, whatever has its name by now; the
+        // change time is the rename's.
+        m_record = fileIdentity(fd);
+        const std::string content = odFileChecksum(fd);
+        m_record.checksum = m_written.checksum;
+        if (content != m_written.checksum || m_record.size != m_written.size) {
+            // Written by another program right after it took the name: the
+            // record is what this save wrote, so that the next save asks.
+            m_changedAfter = true;
+            m_record = m_written;
+        }
+        m_nameTaken = !sameFile(m_record, fileIdentityAt(target, false));
+    }
+
+    bool refused() const { return m_refused; }
+    // The file that took the name; exists is false when none did.
+    const FileIdentity &record() const { return m_record; }
+    bool changedAfter() const { return m_changedAfter; }
+    bool nameTaken() const { return m_nameTaken; }
+    // The other names (hard links) of the file that was replaced.
+    int otherNames() const { return m_otherNames; }
+
+private:
+    FileIdentity m_accepted;
+    FileIdentity m_written;
+    FileIdentity m_record;
+    bool m_refused = false;
+    bool m_changedAfter = false;
+    bool m_nameTaken = false;
+    int m_otherNames = 0;
+};
 
 } // namespace
 
@@ -694,7 +767,7 @@ void OdqConsole::openDrawing(const QString &fileName)
     }
     // Taken before the read: a file swapped in meanwhile counts as changed
     // under the drawing, and the next qsave asks before replacing it.
-    const FileIdentity identity = fileIdentity(fileName);
+    FileIdentity identity = fileIdentity(fileName);
     OdDbDatabasePtr database;
     try {
         database = services->readFile(toOdString(fileName));
@@ -705,6 +778,12 @@ void OdqConsole::openDrawing(const QString &fileName)
         reportRunFailure(m_lastLine);
         return;
     }
+    // The checksum tells a later change of the file's metadata alone from a
+    // change of its content; it is of the content read while the file is as
+    // it was before the read.
+    const FileIdentity read = fileContentIdentity(fileName);
+    if (unchangedFile(identity, read))
+        identity.checksum = read.checksum;
     m_drawings.append(Drawing{database, fileName, QFileInfo(fileName).fileName(), identity});
     m_current = m_drawings.size() - 1;
     printLine(tr("Opened \"%1\": %2 layers, %3 entities.")
@@ -868,22 +947,51 @@ int OdqConsole::drawingOfFile(const QString &fileName, int except) const
         const Drawing &drawing = m_drawings[i];
         if (i == except || drawing.fileName.isEmpty())
             continue;
-        // The file the drawing came from, while it is as it was (not a new
-        // file that got its freed inode number), and the one its name leads
-        // to now (which its next qsave would replace).
-        if (resolvedPath(drawing.fileName) == path || unchangedFile(drawing.file, identity)
+        // The file the drawing came from, while it holds what it held (not a
+        // new file that got its freed inode number; renamed or not), and the
+        // one its name leads to now (which its next qsave would replace).
+        if (resolvedPath(drawing.fileName) == path
+            || (sameFile(drawing.file, identity)
+                && (unchangedFile(drawing.file, identity)
+                    || sameContent(drawing.file,
+                                   contentToCompare(drawing.file, identity, QFile::encodeName(fileName).toStdString()))))
             || sameFile(identity, fileIdentity(drawing.fileName)))
             return i;
     }
     return -1;
 }
 
-bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &shown, bool newName)
+bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &shown, bool newName,
+                            FileIdentity *accepted)
 {
+    const FileIdentity &recorded = m_drawings[index].file;
+    const QString path = QDir::toNativeSeparators(fileName);
     // A name that leads nowhere is written anew; the drawing's own file is its
     // own to replace while nobody else has written it (or its inode) since.
-    if (!nameIsTaken(fileName) || unchangedFile(m_drawings[index].file, fileIdentity(fileName)))
+    *accepted = fileIdentity(fileName);
+    if (!nameIsTaken(fileName))
         return true;
+    if (unchangedFile(recorded, *accepted)) {
+        *accepted = recorded;
+        return true;
+    }
+    // Its content as it was, with another mode, owner, attributes, times or
+    // link (a backup tool's), or under another inode (a copy put back) for
+    // its own name, is no conflict: what matters of the change is told.
+    *accepted = contentToCompare(recorded, *accepted, QFile::encodeName(fileName).toStdString());
+    if (sameContent(recorded, *accepted) && (!newName || sameFile(recorded, *accepted))) {
+        const QString change = describeMetadataChange(recorded, *accepted);
+        if (!change.isEmpty())
+            printLine(tr("\"%1\" was changed by another program since it was opened or last saved, its content "
+                         "not: %2. The save keeps that.")
+                          .arg(path, change));
+        return true;
+    }
+    // The answer is about this file: one put there while the question is
+    // open is checked again before it is replaced.
+    const QString change = describeChange(recorded, *accepted);
+    if (accepted->checksum.empty())
+        *accepted = fileContentIdentity(fileName);
     vesk_qt_ui_core::MessageBoxRequest request;
     request.icon = QMessageBox::Question;
     request.parent = m_mainWindow.data();
@@ -894,20 +1002,19 @@ bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &s
         request.text = tr("\"%1\" exists already. Do you want to replace it?").arg(shown);
     } else {
         request.title = tr("Save Drawing");
-        request.text = tr("\"%1\" was changed by another program since it was opened or last saved. "
+        request.text = tr("\"%1\" was changed by another program since it was opened or last saved: %2. "
                           "Do you want to replace it?")
-                           .arg(shown);
+                           .arg(path, change);
     }
     if (vesk_qt_ui_core::showMessageBox(request) == QMessageBox::Yes)
         return true;
-    const QString path = QDir::toNativeSeparators(fileName);
     if (!isInteractive() && newName)
         printLine(tr("Cannot save as \"%1\": \"%2\" exists already, and nobody can answer whether to replace it.")
                       .arg(path, shown));
     else if (!isInteractive())
-        printLine(tr("Cannot save \"%1\": \"%2\" was changed by another program since it was opened or last saved, "
-                     "and nobody can answer whether to replace it.")
-                      .arg(path, shown));
+        printLine(tr("Cannot save \"%1\": \"%2\" was changed by another program since it was opened or last saved "
+                     "(%3), and nobody can answer whether to replace it.")
+                      .arg(path, shown, change));
     else
         printLine(tr("\"%1\" was kept; the drawing was not saved.").arg(shown));
     return false;
@@ -997,19 +1104,68 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
                       .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(stickyFolder), owner));
         return false;
     }
-    if (fileName != chosen) {
-        const bool replace = mayReplace(index, fileName, shown, newName);
-        // The question runs events: the drawing may have gone meanwhile.
+    // The file agreed to be replaced: the name is checked against it once
+    // more right before the written file takes it. The file dialog asked
+    // about the file it showed.
+    bool ask = fileName != chosen;
+    FileIdentity accepted = ask ? FileIdentity() : fileContentIdentity(fileName);
+    FileIdentity record;
+    int otherNames = 0;
+    bool changedAfter = false;
+    bool nameTaken = false;
+    for (int round = 1;; ++round) {
+        if (ask) {
+            const bool replace = mayReplace(index, fileName, shown, newName, &accepted);
+            // The question runs events: the drawing may have gone meanwhile.
+            index = drawingIndex(held.get());
+            if (index < 0)
+                throw OdEdCancel();
+            if (!replace)
+                return false;
+        }
+        ask = true;
+        QString why;
+        bool written;
+        bool refused;
+        {
+            SaveWatch watch(accepted);
+            written = writeDrawing(index, fileName, &why);
+            refused = watch.refused();
+            record = watch.record();
+            otherNames = watch.otherNames();
+            changedAfter = watch.changedAfter();
+            nameTaken = watch.nameTaken();
+        }
         index = drawingIndex(held.get());
         if (index < 0)
             throw OdEdCancel();
-        if (!replace)
+        if (written)
+            break;
+        if (!refused || round == kMaxSaveRounds) {
+            if (refused)
+                why = tr("another program keeps putting other files at its name while it is written.");
+            printLine(tr("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
             return false;
+        }
+        // Another program put a file at the name while the drawing was
+        // written: that file is asked about as any other.
     }
-    if (!writeDrawing(index, fileName))
-        return false;
     Drawing &drawing = m_drawings[index];
-    drawing.file = fileIdentity(fileName);
+    const QString path = QDir::toNativeSeparators(fileName);
+    drawing.file = record.exists ? record : fileIdentity(fileName);
+    if (otherNames > 0)
+        printLine(tr("\"%1\" had %n other name(s) (hard links), which keep the drawing as it was: the save gave this "
+                     "name a new file.",
+                     nullptr, otherNames)
+                      .arg(path));
+    if (changedAfter)
+        printLine(tr("\"%1\" was changed by another program right after it was saved; the next save asks before "
+                     "replacing it.")
+                      .arg(path));
+    else if (nameTaken)
+        printLine(tr("Another program put another file at \"%1\" right after it was saved; the next save asks "
+                     "before replacing it.")
+                      .arg(path));
     if (drawing.fileName != fileName) {
         drawing.fileName = fileName;
         drawing.title = QFileInfo(fileName).fileName();

@@ -153,8 +153,11 @@ private:
     // was opened or last saved (by device, inode, size and times) is replaced
     // only when the person answers Yes to the question; else prints why not.
     // `newName`: saved under another name (else the drawing's own name now
-    // leads to another file, or its file was written by someone else).
-    bool mayReplace(int index, const QString &fileName, const QString &shown, bool newName);
+    // leads to another file, or its file was written by someone else). A file
+    // whose content is as recorded, only its metadata changed, is no conflict.
+    // `accepted` gets the file agreed to be replaced (with its checksum), or
+    // none when nothing has the name.
+    bool mayReplace(int index, const QString &fileName, const QString &shown, bool newName, FileIdentity *accepted);
     // Asks for the file to save the drawing at `index` under in the file dialog;
     // raises OdEdCancel when none is chosen.
     QString chooseFileToSave(int index);

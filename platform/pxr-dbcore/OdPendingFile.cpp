@@ -1,4 +1,5 @@
 #include "OdPendingFile.h"
+#include "OdPublishWatch.h"
 
 #include <atomic>
 #include <cerrno>
@@ -245,6 +246,13 @@ int OdPendingFile::finish(bool sync, bool replacing)
     int error = sync ? odSyncFile(m_fd) : 0;
     if (!error)
         error = checkClose(m_fd);
+    // The writer's last look at the name before the file takes it.
+    OdPublishWatch *watch = OdPublishWatch::current();
+    if (!error) {
+        odRunPublishSeam(false, m_target);
+        if (watch)
+            error = watch->beforePublish(m_target, m_fd, replacing);
+    }
     bool published = false;
     if (!error && m_hidden.empty()) {
         // Named only now that it is complete: straight under the target's name
@@ -276,6 +284,11 @@ int OdPendingFile::finish(bool sync, bool replacing)
     }
     if (error && !m_hidden.empty())
         ::unlink(m_hidden.c_str());
+    if (!error) {
+        odRunPublishSeam(true, m_target);
+        if (watch)
+            watch->published(m_target, m_fd);
+    }
     // The file was checked as closing would check it; the lock goes with it.
     ::close(m_fd);
     m_fd = -1;

@@ -57,7 +57,7 @@ public:
     const std::string &target() const { return m_target; }
 
     // Writes the file to the disk when `sync`, checks what closing it reports,
-    // gives it the target's name unless something has that name (EEXIST then)
+    // lets the thread's OdPublishWatch look at it and at the name, gives it the target's name unless something has that name (EEXIST then)
     // and closes it. Answers 0 or the errno; on failure the file is gone and
     // the name as it was.
     int publish(bool sync);

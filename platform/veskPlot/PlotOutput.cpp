@@ -5,6 +5,7 @@
 #include <DrawingPainter.h>
 
 #include <OdPendingFile.h>
+#include <OdPublishWatch.h>
 #include <QVeskMessageBox.h>
 
 #include <QDir>
@@ -30,6 +31,10 @@ namespace vesk_plot {
 namespace {
 
 QMutex g_hookMutex;
+// The file mayReplace last agreed to replace on this thread, by the name it
+// is written at: a plot replaces that file only.
+thread_local QString t_acceptedName;
+thread_local OdFileState t_acceptedFile;
 CurrentDrawingProvider g_drawingProvider;
 ViewUpdateHandler g_viewUpdateHandler;
 PlotProgressHandler g_progressHandler;
@@ -114,9 +119,12 @@ public:
             m_errno = replacing ? m_file.replace(true) : m_file.publish(true);
         m_file.discard();
         close();
-        return m_errno == 0;
+        m_done = m_errno == 0;
+        return m_done;
     }
     QString reason() const { return QString::fromLocal8Bit(std::strerror(m_errno)); }
+    // Whether finish gave the file the target's name.
+    bool isDone() const { return m_done; }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
@@ -141,6 +149,7 @@ protected:
 private:
     OdPendingFile m_file;
     int m_errno = 0;
+    bool m_done = false;
 };
 
 // The file a plot to `path` writes: symbolic links followed to the name they
@@ -157,6 +166,34 @@ QString linkTarget(const QString &path)
     }
     return current;
 }
+
+// Refuses the rename of a plot over a file other than the one agreed to be
+// replaced: one that another program put at the name, or rewrote, meanwhile.
+// The same bytes under another inode, or other metadata, are that file still.
+class PlotWatch : public OdPublishWatch
+{
+public:
+    explicit PlotWatch(const OdFileState &accepted) : m_accepted(accepted) {}
+    int beforePublish(const std::string &target, int, bool replacing) override
+    {
+        if (!replacing)
+            return 0; // a new name is taken only where nothing stands
+        OdFileState now = odFileStateAt(target, false);
+        if (now.exists && !odUnchangedFile(m_accepted, now) && now.status.st_size == m_accepted.status.st_size)
+            now = odFileStateAt(target, true);
+        if (now.exists && !odUnchangedFile(m_accepted, now) && !odSameContent(m_accepted, now)) {
+            m_refused = true;
+            return ECANCELED;
+        }
+        return 0;
+    }
+    void published(const std::string &, int) override {}
+    bool refused() const { return m_refused; }
+
+private:
+    OdFileState m_accepted;
+    bool m_refused = false;
+};
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -448,7 +485,13 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
     // once every byte of the plot is on the disk. A name at which nothing stood
     // is not taken from a file that someone else makes there meanwhile.
     struct stat st;
-    const bool replacing = ::lstat(QFile::encodeName(target.absoluteFilePath()).constData(), &st) == 0;
+    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+    const bool replacing = ::lstat(targetName.constData(), &st) == 0;
+    // The file replaced is the one the user agreed to replace, else the one
+    // there now; it is checked once more right before the plot takes its name.
+    OdFileState accepted = t_acceptedName == target.absoluteFilePath() ? t_acceptedFile
+                                                                       : odFileStateAt(targetName.toStdString(), true);
+    t_acceptedName.clear();
     CheckedFile file;
     if (!file.create(target.absoluteFilePath()))
         return fail(QStringLiteral("Cannot write into the folder %1: %2").arg(nativePath(target.absolutePath()), file.reason()));
@@ -474,7 +517,12 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
         }
     }
     // A plot that was not drawn whole goes with `file`.
-    if (!written || !file.finish(replacing))
+    PlotWatch watch(accepted);
+    if (written && !file.finish(replacing) && watch.refused())
+        return fail(QStringLiteral("%1 was changed by another program while the plot was written; it was kept, and "
+                                   "nothing was plotted.")
+                        .arg(nativePath(fileName)));
+    if (!written || !file.isDone())
         return fail(QStringLiteral("The plot file %1 could not be written (%2); nothing was replaced.")
                         .arg(nativePath(fileName), written ? file.reason() : QStringLiteral("the page could not be drawn")));
     return true;
@@ -511,6 +559,9 @@ QString plotFileName(const QString &typed, OdDbDatabase *drawing, QString *error
 
 bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, QString *error)
 {
+    // The answer is about the file there now: the plot replaces only that.
+    t_acceptedName = QFileInfo(linkTarget(fileName)).absoluteFilePath();
+    t_acceptedFile = odFileStateAt(QFile::encodeName(t_acceptedName).toStdString(), true);
     if (!QFileInfo(fileName).exists())
         return true;
     vesk_qt_ui_core::MessageBoxRequest request;
@@ -522,6 +573,7 @@ bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, 
     request.defaultButton = QMessageBox::No;
     if (vesk_qt_ui_core::showMessageBox(request) == QMessageBox::Yes)
         return true;
+    t_acceptedName.clear();
     if (error)
         *error = vesk_qt_ui_core::isNonInteractive()
                      ? QStringLiteral("%1 exists; a run without a person to ask never replaces it. Nothing was plotted.")

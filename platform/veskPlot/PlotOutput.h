@@ -84,8 +84,11 @@ VESKPLOT_EXPORT void paintSheet(QPainter &painter, const QRectF &page, double dp
 // under a temporary name beside `fileName` through a descriptor whose every
 // write and final flush is checked, then renamed over `fileName`, so a failed
 // plot (a full disk included) leaves an existing file as it was. The new file
-// gets the permissions the user's umask leaves of 0666. False, with the
-// reason in `error`, on failure or without sheets.
+// gets the permissions the user's umask leaves of 0666. Only the file that
+// mayReplace last agreed to replace on this thread (else the one at the name
+// when the plot starts) is replaced: the name is checked again right before the
+// rename, and another file there by then (not one with the same bytes) is kept
+// and the plot refused. False, with the reason in `error`, on failure or without sheets.
 VESKPLOT_EXPORT bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &fileName,
                                QString *error = nullptr, OdDbDatabase *drawing = nullptr);
 // Hears how far plotToPdf has come, for a progress meter: (0, sheets) before
@@ -103,7 +106,8 @@ VESKPLOT_EXPORT QString plotFileName(const QString &typed, OdDbDatabase *drawing
 // Whether `fileName` may be written: true when it does not exist, else asks
 // whether to replace it through the modal seam (title `title`, default No;
 // a run without a person answers No). False, with the reason in `error`, when
-// the file is to stay.
+// the file is to stay. The file agreed to is what the next plotToPdf to that
+// name replaces.
 VESKPLOT_EXPORT bool mayReplace(const QString &fileName, QWidget *parent, const QString &title,
                                 QString *error = nullptr);
 // The file a plot of the settings goes to unless the user names another:

@@ -11,6 +11,7 @@
 #include <DbDxfWriter.h>
 #include <DbHostAppServices.h>
 #include <OdPendingFile.h>
+#include <OdPublishWatch.h>
 
 #include <QProcess>
 #include <QtTest>
@@ -137,6 +138,10 @@ private slots:
     void tooLargeToOpenAgain();
     void syncAsksTheSystem_data();
     void syncAsksTheSystem();
+    void watchSeesThePublication_data();
+    void watchSeesThePublication();
+    void fileStates_data();
+    void fileStates();
 
 private:
     // Writes m_drawing to `path` (with `flags`); empty, or the failure's description.
@@ -500,6 +505,141 @@ void SaveTableTest::syncAsksTheSystem()
     for (int fd : fds)
         if (fd >= 0)
             ::close(fd);
+}
+
+namespace {
+
+// A watch that answers `answer` before the publication and notes what it was shown.
+class NotingWatch : public OdPublishWatch
+{
+public:
+    int beforePublish(const std::string &target, int, bool replacing) override
+    {
+        before = QFile::decodeName(QByteArray::fromStdString(target));
+        wasReplacing = replacing;
+        return answer;
+    }
+    void published(const std::string &target, int fd) override
+    {
+        after = QFile::decodeName(QByteArray::fromStdString(target));
+        struct stat st;
+        if (::fstat(fd, &st) == 0)
+            publishedInode = st.st_ino;
+    }
+    int answer = 0;
+    QString before;
+    QString after;
+    bool wasReplacing = false;
+    ino_t publishedInode = 0;
+};
+
+} // namespace
+
+// A save through the application's streams shows the thread's watch the file
+// it replaces (the one a link leads to) right before the rename, which the
+// watch may refuse: then the old file stays and nothing else is left; and
+// right after, with the file that took the name.
+void SaveTableTest::watchSeesThePublication_data()
+{
+    QTest::addColumn<QString>("target"); // "existing", "new name", "link"
+    QTest::addColumn<bool>("refused");
+    for (bool refused : {false, true}) {
+        const char *kind = refused ? "refused" : "let go";
+        QTest::addRow("existing, %s", kind) << "existing" << refused;
+        QTest::addRow("new name, %s", kind) << "new name" << refused;
+        QTest::addRow("through a link, %s", kind) << "link" << refused;
+    }
+}
+
+void SaveTableTest::watchSeesThePublication()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, refused);
+    const QString path = QDir(m_folder).filePath(QStringLiteral("plan.dxf"));
+    const QByteArray old("old drawing\n");
+    if (target != "new name")
+        writeFile(path, old);
+    QString saved = path;
+    if (target == "link") {
+        saved = QDir(m_folder).filePath(QStringLiteral("link.dxf"));
+        QVERIFY(QFile::link(QStringLiteral("plan.dxf"), saved));
+    }
+    const QStringList before = entries(m_folder);
+    NotingWatch watch;
+    watch.answer = refused ? ECANCELED : 0;
+    const QString failure = save(saved, 0);
+
+    QCOMPARE(watch.before, path);
+    QCOMPARE(watch.wasReplacing, target != "new name");
+    if (refused) {
+        QVERIFY2(failure.contains(saved), qPrintable(failure));
+        QVERIFY(watch.after.isEmpty());
+        QCOMPARE(readAll(path), target == "new name" ? QByteArray("<nothing>") : old);
+        QVERIFY(m_drawing->isModified());
+    } else {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(watch.after, path);
+        QCOMPARE(readAll(path), m_newBytes);
+        struct stat named;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &named), 0);
+        QCOMPARE(watch.publishedInode, named.st_ino);
+    }
+    QCOMPARE(entries(m_folder), target == "new name" && !refused ? QStringList{"plan.dxf"} : before);
+}
+
+// What a writer takes for the file it agreed to replace: the file a link
+// leads to, not the link; the same inode number on another device is another
+// file; a change time alone tells a rewrite whose other times were put back;
+// the same bytes are the same content whatever the inode.
+void SaveTableTest::fileStates_data()
+{
+    QTest::addColumn<QString>("then"); // how the later state differs from the first
+    QTest::addColumn<bool>("unchanged");
+    QTest::addColumn<bool>("sameContent");
+    QTest::newRow("as it was") << "nothing" << true << true;
+    QTest::newRow("the same inode number on another device") << "device" << false << true;
+    QTest::newRow("another change time") << "ctime" << false << true;
+    QTest::newRow("another modification time") << "mtime" << false << true;
+    QTest::newRow("another size") << "size" << false << false;
+    // The inode alone cannot tell this one: only a look at the bytes does.
+    QTest::newRow("another checksum") << "checksum" << true << false;
+    QTest::newRow("no checksum taken") << "no checksum" << true << false;
+    QTest::newRow("nothing there") << "missing" << false << false;
+}
+
+void SaveTableTest::fileStates()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, unchanged);
+    QFETCH(bool, sameContent);
+    const QString path = QDir(m_folder).filePath(QStringLiteral("plan.dxf"));
+    const QString link = QDir(m_folder).filePath(QStringLiteral("link.dxf"));
+    writeFile(path, "drawing\n");
+    QVERIFY(QFile::link(path, link));
+    // Through the link: the state and bytes of the file it leads to.
+    const OdFileState first = odFileStateAt(QFile::encodeName(link).toStdString(), true);
+    struct stat file;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &file), 0);
+    QVERIFY(first.exists);
+    QCOMPARE(first.status.st_ino, file.st_ino);
+    QVERIFY(!first.checksum.empty());
+    OdFileState later = odFileStateAt(QFile::encodeName(path).toStdString(), true);
+    if (then == "device")
+        ++later.status.st_dev;
+    else if (then == "ctime")
+        ++later.status.st_ctim.tv_nsec;
+    else if (then == "mtime")
+        ++later.status.st_mtim.tv_nsec;
+    else if (then == "size")
+        ++later.status.st_size;
+    else if (then == "checksum")
+        later.checksum[0] = later.checksum[0] == '0' ? '1' : '0';
+    else if (then == "no checksum")
+        later.checksum.clear();
+    else if (then == "missing")
+        later = OdFileState();
+    QCOMPARE(odUnchangedFile(first, later), unchanged);
+    QCOMPARE(odSameContent(first, later), sameContent);
 }
 
 QTEST_GUILESS_MAIN(SaveTableTest)

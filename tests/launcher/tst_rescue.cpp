@@ -466,10 +466,12 @@ void RescueTest::qsaveKeepsAnotherInstancesSave()
     const Run r = finishProgram(held);
 
     QCOMPARE(record(heldWork).value("released"), QStringLiteral("1"));
+    // What differs depends on whether the file system gave the inode number back.
     const QString refusal = QStringLiteral("Cannot save \"%1\": \"a.dxf\" was changed by another program since it was "
-                                           "opened or last saved, and nobody can answer whether to replace it.")
-                                .arg(path);
-    QVERIFY2(r.output.contains(refusal), qPrintable(r.output));
+                                           "opened or last saved (%2), and nobody can answer whether to replace it.");
+    QVERIFY2(r.output.contains(refusal.arg(path, QStringLiteral("another file is at its name")))
+                 || r.output.contains(refusal.arg(path, QStringLiteral("its content was rewritten"))),
+             qPrintable(r.output));
     QVERIFY2(!r.output.contains("Saved"), qPrintable(r.output));
     QCOMPARE(fileRadius(path), 7.0);
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 1, qPrintable(r.errors));

@@ -9,6 +9,7 @@
 
 #include <IqConsole.h>
 
+#include <OdPublishWatch.h>
 #include <QVeskModal.h>
 #include <RxDynamicLinker.h>
 
@@ -21,8 +22,12 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +75,55 @@ bool replaceByAnotherFile(const QString &path, const QByteArray &bytes)
     return writeAll(temporary, bytes) && ::rename(QFile::encodeName(temporary), QFile::encodeName(path)) == 0;
 }
 
+// Puts other bytes of the same size into `path` in place and its times back,
+// as a tool that restores times does: only the change time tells.
+bool rewriteKeepingTimes(const QString &path)
+{
+    struct stat before;
+    QByteArray bytes = readAll(path);
+    if (::stat(QFile::encodeName(path), &before) != 0 || bytes.isEmpty())
+        return false;
+    bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'x' ? 'y' : 'x';
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    return writeAll(path, bytes) && ::utimensat(AT_FDCWD, QFile::encodeName(path), times, 0) == 0;
+}
+
+// Makes `change` happen to `path` as another program would; false when it
+// cannot be made.
+bool changeFile(const QString &change, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (change == QLatin1String("replaced"))
+        return replaceByAnotherFile(path, "other program\n");
+    if (change == QLatin1String("copied back")) // the same bytes under a new inode
+        return replaceByAnotherFile(path, readAll(path));
+    if (change == QLatin1String("rewritten, times put back"))
+        return rewriteKeepingTimes(path);
+    if (change == QLatin1String("mode"))
+        return ::chmod(name, 0664) == 0;
+    if (change == QLatin1String("attribute"))
+        return ::setxattr(name, "user.tag", "sync", 4, 0) == 0;
+    if (change == QLatin1String("touched"))
+        return ::utimensat(AT_FDCWD, name, nullptr, 0) == 0;
+    if (change == QLatin1String("hard link"))
+        return ::link(name, name + ".bak") == 0;
+    return false;
+}
+
+// Runs the first publication's seam `before` (right before the name is
+// checked) or after it (right after the file took the name) once.
+void actOnceAtPublish(bool after, const std::function<void(const QString &)> &act)
+{
+    auto once = [after, act](const std::string &target) {
+        odSetPublishSeamsForTests(nullptr, nullptr);
+        act(QFile::decodeName(QByteArray::fromStdString(target)));
+    };
+    if (after)
+        odSetPublishSeamsForTests(nullptr, once);
+    else
+        odSetPublishSeamsForTests(once, nullptr);
+}
+
 } // namespace
 
 class ConsoleSavingTest : public QObject
@@ -98,6 +152,8 @@ private slots:
     void saveAsOntoAnExistingFile();
     void qsaveAfterTheFileChanged_data();
     void qsaveAfterTheFileChanged();
+    void qsaveWhileAnotherProgramWrites_data();
+    void qsaveWhileAnotherProgramWrites();
     void closingWhenTheSaveFails_data();
     void closingWhenTheSaveFails();
     void othersHiddenFilesStay_data();
@@ -192,6 +248,7 @@ void ConsoleSavingTest::cleanup()
         console()->executeCommand(QStringLiteral("close"), false);
     vesk_qt_ui_core::setModalHandler(vesk_qt_ui_core::ModalHandler());
     vesk_qt_ui_core::setNonInteractive(false);
+    odSetPublishSeamsForTests(nullptr, nullptr);
     m_services.chosen.clear();
     m_app->services = nullptr;
     QDir::setCurrent(m_startFolder);
@@ -215,6 +272,8 @@ void ConsoleSavingTest::openOrSaveAsThroughAnotherName_data()
         QTest::addRow("%s, \"./\" and \"//\" spelling", command) << ".//a.dxf" << command;
         // a.dxf was deleted after it was opened; a link to its name is left.
         QTest::addRow("%s, dangling link to its name", command) << "dangling.dxf" << command;
+        // a.dxf was renamed, unchanged (its change time is the rename's).
+        QTest::addRow("%s, renamed", command) << "renamed.dxf" << command;
     }
 }
 
@@ -229,6 +288,8 @@ void ConsoleSavingTest::openOrSaveAsThroughAnotherName()
     QCOMPARE(::link(QFile::encodeName(a), QFile::encodeName(m_dir.filePath("hard.dxf"))), 0);
     QVERIFY(QFile::link(m_dir.path(), m_dir.filePath("folder")));
     QVERIFY(QDir(m_dir.path()).mkdir("sub"));
+    if (alias == QLatin1String("renamed.dxf"))
+        QCOMPARE(::rename(QFile::encodeName(a), QFile::encodeName(m_dir.filePath(alias))), 0);
     if (alias == QLatin1String("dangling.dxf")) {
         QVERIFY(QFile::remove(a));
         QVERIFY(QFile::link("a.dxf", m_dir.filePath("dangling.dxf")));
@@ -377,55 +438,78 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile()
 
 void ConsoleSavingTest::qsaveAfterTheFileChanged_data()
 {
-    // After "plan.dxf" was opened and changed, `change` happens to its file:
-    // "replaced" by another program's file (saved through a temporary file),
-    // "rewritten" in place (the same inode), "re-created" (deleted and written
-    // anew, as git checkout does), "link" (a link to victim.dxf in its place)
-    // or "deleted". Then qsave, with `answer` for the question (NoButton:
-    // nobody can answer); the drawing's file holds the drawing or its other
-    // bytes (`saved`).
+    // After "plan.dxf" (mode 0644) was opened and changed, `change` happens to
+    // its file: "replaced" by another program's file (saved through a temporary
+    // file), "rewritten" in place (the same inode), "re-created" (deleted and
+    // written anew, as git checkout does), "link" (a link to victim.dxf in its
+    // place), "deleted", "rewritten, times put back" (the same size), or its
+    // metadata alone changes ("mode", "attribute", "touched", "hard link"), or
+    // its bytes come back under a new inode ("copied back"); "through a link":
+    // the drawing was opened through a symbolic link, and the file it leads
+    // to is replaced.
+    // Then qsave, with `answer` for the question (NoButton: nobody can
+    // answer), which says what `differs`; the drawing's file holds the
+    // drawing or its other bytes (`saved`).
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("answer");
-    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("differs"); // "" when nothing is asked
     QTest::addColumn<bool>("saved");
-    QTest::addColumn<QString>("shown");
-    const QString nobody = QStringLiteral("Cannot save \"<dir>/plan.dxf\": \"plan.dxf\" was changed by another program "
-                                          "since it was opened or last saved, and nobody can answer whether to "
-                                          "replace it.");
-    QTest::newRow("replaced, answered Yes") << "replaced" << int(QMessageBox::Yes) << true << true
-                                            << "Saved \"<dir>/plan.dxf\".";
-    QTest::newRow("replaced, answered No") << "replaced" << int(QMessageBox::No) << true << false
+    QTest::addColumn<QString>("shown"); // "<nobody>": that nobody can answer
+    const QString other = QStringLiteral("another file is at its name");
+    const QString content = QStringLiteral("its content was rewritten");
+    const QString saved = QStringLiteral("Saved \"<dir>/plan.dxf\".");
+    const QString nobody = QStringLiteral("<nobody>");
+    const int yes = QMessageBox::Yes;
+    const int none = QMessageBox::NoButton;
+    QTest::newRow("replaced, answered Yes") << "replaced" << yes << other << true << saved;
+    QTest::newRow("replaced, answered No") << "replaced" << int(QMessageBox::No) << other << false
                                            << "\"plan.dxf\" was kept; the drawing was not saved.";
-    QTest::newRow("replaced, nobody to answer") << "replaced" << int(QMessageBox::NoButton) << true << false << nobody;
-    QTest::newRow("rewritten in place, answered Yes") << "rewritten" << int(QMessageBox::Yes) << true << true
-                                                     << "Saved \"<dir>/plan.dxf\".";
-    QTest::newRow("rewritten in place, nobody to answer") << "rewritten" << int(QMessageBox::NoButton) << true << false
-                                                          << nobody;
-    QTest::newRow("re-created, answered Yes") << "re-created" << int(QMessageBox::Yes) << true << true
-                                              << "Saved \"<dir>/plan.dxf\".";
-    QTest::newRow("re-created, nobody to answer") << "re-created" << int(QMessageBox::NoButton) << true << false
-                                                  << nobody;
-    QTest::newRow("link swapped in, nobody to answer") << "link" << int(QMessageBox::NoButton) << true << false
-                                                       << nobody;
-    QTest::newRow("deleted: written anew") << "deleted" << int(QMessageBox::NoButton) << false << true
-                                           << "Saved \"<dir>/plan.dxf\".";
+    QTest::newRow("replaced, nobody to answer") << "replaced" << none << other << false << nobody;
+    QTest::newRow("rewritten in place, answered Yes") << "rewritten" << yes << content << true << saved;
+    QTest::newRow("rewritten in place, nobody to answer") << "rewritten" << none << content << false << nobody;
+    QTest::newRow("re-created, answered Yes") << "re-created" << yes << other << true << saved;
+    QTest::newRow("re-created, nobody to answer") << "re-created" << none << other << false << nobody;
+    QTest::newRow("link swapped in, nobody to answer") << "link" << none << other << false << nobody;
+    QTest::newRow("deleted: written anew") << "deleted" << none << "" << true << saved;
+    // Only the change time tells this one.
+    QTest::newRow("same size rewritten, times put back, nobody to answer")
+        << "rewritten, times put back" << none << content << false << nobody;
+    // The content as it was: no conflict, in a run without a person too.
+    QTest::newRow("mode changed") << "mode" << none << "" << true
+                                  << "\"<dir>/plan.dxf\" was changed by another program since it was opened or last "
+                                     "saved, its content not: its mode is 0664 (it was 0644). The save keeps that.";
+    QTest::newRow("attribute set") << "attribute" << none << "" << true << saved;
+    QTest::newRow("touched") << "touched" << none << "" << true << saved;
+    QTest::newRow("hard link made") << "hard link" << none << "" << true
+                                    << "\"<dir>/plan.dxf\" had 1 other name(s) (hard links), which keep the drawing "
+                                       "as it was: the save gave this name a new file.";
+    QTest::newRow("the same bytes under a new inode") << "copied back" << none << "" << true << saved;
+    // The file the link leads to is the drawing's, not the link.
+    QTest::newRow("opened through a link, its file replaced") << "through a link" << none << other << false << nobody;
 }
 
 void ConsoleSavingTest::qsaveAfterTheFileChanged()
 {
     QFETCH(QString, change);
     QFETCH(int, answer);
-    QFETCH(bool, asked);
+    QFETCH(QString, differs);
     QFETCH(bool, saved);
     QFETCH(QString, shown);
     QVERIFY(QFile::copy(samplePath(), m_dir.filePath("plan.dxf")));
+    const QString plan = m_dir.filePath("plan.dxf");
+    QCOMPARE(::chmod(QFile::encodeName(plan), 0644), 0);
     m_app->services = &m_services;
     // Opened by its absolute name, as the file dialog gives it.
-    const QString plan = m_dir.filePath("plan.dxf");
-    console()->executeCommand(QStringLiteral("open \"%1\"").arg(plan), false);
+    QString opened = plan;
+    if (change == QLatin1String("through a link")) {
+        opened = m_dir.filePath("link.dxf");
+        QVERIFY(QFile::link(plan, opened));
+    }
+    console()->executeCommand(QStringLiteral("open \"%1\"").arg(opened), false);
     OdRxObject *drawing = console()->currentDatabase();
     QVERIFY(drawing);
     setRadius(drawing, 7.5);
+    const QByteArray opening = readAll(plan);
     // The old file stays open, so that no file made later gets its inode
     // number (ext4 hands a freed one back) and only a record of the right
     // file can pass; a re-created file is to be told apart even with that number.
@@ -433,15 +517,25 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged()
     QVERIFY(old.open(QIODevice::ReadOnly));
     const QString victim = m_dir.filePath("victim.dxf");
     QVERIFY(writeAll(victim, kPrecious));
-    if (change == QLatin1String("replaced"))
-        QVERIFY(replaceByAnotherFile(plan, "other program\n"));
-    else if (change == QLatin1String("rewritten"))
+    if (change == QLatin1String("rewritten"))
         QVERIFY(writeAll(plan, "other program\n"));
-    else
+    else if (change == QLatin1String("re-created") || change == QLatin1String("link") || change == QLatin1String("deleted"))
         QVERIFY(QFile::remove(plan));
+    else if (change == QLatin1String("through a link"))
+        QVERIFY(replaceByAnotherFile(plan, "other program\n"));
+    else if (!changeFile(change, plan))
+        QSKIP(qPrintable(QStringLiteral("this file system does not take the change: %1").arg(qt_error_string())));
     if (change == QLatin1String("re-created")) {
+        struct stat opened;
+        QCOMPARE(::fstat(old.handle(), &opened), 0);
         old.close();
         QVERIFY(writeAll(plan, "other program\n"));
+        // The file system may give the new file the old one's inode number:
+        // then only its content tells.
+        struct stat made;
+        QCOMPARE(::stat(QFile::encodeName(plan), &made), 0);
+        if (made.st_ino == opened.st_ino)
+            differs = QStringLiteral("its content was rewritten");
     }
     if (change == QLatin1String("link"))
         QVERIFY(QFile::link(victim, plan));
@@ -454,10 +548,20 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged()
 
     console()->executeCommand(QStringLiteral("qsave"), true);
 
-    const QString question = QStringLiteral("\"plan.dxf\" was changed by another program since it was opened or "
-                                            "last saved. Do you want to replace it?");
-    QCOMPARE(m_questions, asked ? QStringList{question} : QStringList());
-    QVERIFY2(output().contains(QString(shown).replace("<dir>", m_dir.path()) + '\n'), qPrintable(output()));
+    // The drawing's name is the one it was opened by.
+    const QString name = QFileInfo(opened).fileName();
+    const auto expand = [this, &name](QString text) {
+        return text.replace(QStringLiteral("plan.dxf"), name).replace(QStringLiteral("<dir>"), m_dir.path());
+    };
+    const QString question = expand(QStringLiteral("\"<dir>/plan.dxf\" was changed by another program since it was "
+                                                   "opened or last saved: %1. Do you want to replace it?")
+                                        .arg(differs));
+    QCOMPARE(m_questions, differs.isEmpty() ? QStringList() : QStringList{question});
+    if (shown == QLatin1String("<nobody>"))
+        shown = QStringLiteral("Cannot save \"<dir>/plan.dxf\": \"plan.dxf\" was changed by another program since it "
+                               "was opened or last saved (%1), and nobody can answer whether to replace it.")
+                    .arg(differs);
+    QVERIFY2(output().contains(expand(shown) + '\n'), qPrintable(output()));
     QCOMPARE(readAll(victim), kPrecious);
     QCOMPARE(OdDbDatabase::cast(drawing)->isModified(), !saved);
     if (!saved) {
@@ -465,11 +569,121 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged()
         return;
     }
     QCOMPARE(fileRadius(plan), 7.5);
+    // The mode the file had at the save is kept; its other name keeps the old drawing.
+    QCOMPARE(int(QFileInfo(plan).permissions() & 0x0777), change == QLatin1String("mode") ? 0x0664 : 0x0644);
+    if (change == QLatin1String("hard link"))
+        QCOMPARE(readAll(plan + ".bak"), opening);
     // What this save wrote is the drawing's file now: the next qsave asks nothing.
     setRadius(drawing, 8.0);
     console()->executeCommand(QStringLiteral("qsave"), true);
-    QCOMPARE(m_questions.size(), asked ? 1 : 0);
+    QCOMPARE(m_questions.size(), differs.isEmpty() ? 0 : 1);
     QCOMPARE(fileRadius(plan), 8.0);
+}
+
+void ConsoleSavingTest::qsaveWhileAnotherProgramWrites_data()
+{
+    // "plan.dxf" is open and changed; qsave writes it, and at the `moment`
+    // ("before": between the write and the rename, "question": while the
+    // question is open, "after": right after the rename) another program
+    // does `act`: "replaced" (renames its own file over the name), "copied
+    // back" (the same bytes under a new inode), "rewritten, times put back"
+    // (other bytes of the same size in place). The questions are answered `answers` in turn (NoButton:
+    // nobody can answer). Afterwards the name holds the drawing (`saved`), or
+    // the other program's bytes, and the next qsave in a run without a person
+    // is refused (`refusedNext`) or saves.
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<QString>("act");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("shown");
+    const int yes = QMessageBox::Yes;
+    const int none = QMessageBox::NoButton;
+    const QString nobody = QStringLiteral("Cannot save \"<dir>/plan.dxf\": \"plan.dxf\" was changed by another program "
+                                          "since it was opened or last saved (another file is at its name), and nobody "
+                                          "can answer whether to replace it.");
+    const QString saved = QStringLiteral("Saved \"<dir>/plan.dxf\".");
+    QTest::newRow("replaced before the rename, nobody to answer") << "before" << "replaced" << QList<int>{none} << 1
+                                                                  << false << nobody;
+    QTest::newRow("replaced before the rename, answered Yes") << "before" << "replaced" << QList<int>{yes} << 1 << true
+                                                              << saved;
+    QTest::newRow("the same bytes put back before the rename") << "before" << "copied back" << QList<int>{none} << 0
+                                                               << true << saved;
+    QTest::newRow("rewritten before the rename, times put back")
+        << "before" << "rewritten, times put back" << QList<int>{none} << 1 << false
+        << "Cannot save \"<dir>/plan.dxf\": \"plan.dxf\" was changed by another program since it was opened or last "
+           "saved (its content was rewritten), and nobody can answer whether to replace it.";
+    // Yes was about the file shown; the one put there meanwhile is asked about.
+    QTest::newRow("replaced while the question is open, then No")
+        << "question" << "replaced" << QList<int>{yes, int(QMessageBox::No)} << 2 << false
+        << "\"plan.dxf\" was kept; the drawing was not saved.";
+    QTest::newRow("replaced while the question is open, then Yes")
+        << "question" << "replaced" << QList<int>{yes, yes} << 2 << true << saved;
+    QTest::newRow("rewritten right after the rename, times put back")
+        << "after" << "rewritten, times put back" << QList<int>{none} << 0 << true
+        << "\"<dir>/plan.dxf\" was changed by another program right after it was saved; the next save asks before "
+           "replacing it.";
+    QTest::newRow("replaced right after the rename")
+        << "after" << "replaced" << QList<int>{none} << 0 << true
+        << "Another program put another file at \"<dir>/plan.dxf\" right after it was saved; the next save asks "
+           "before replacing it.";
+}
+
+void ConsoleSavingTest::qsaveWhileAnotherProgramWrites()
+{
+    QFETCH(QString, moment);
+    QFETCH(QString, act);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, questions);
+    QFETCH(bool, saved);
+    QFETCH(QString, shown);
+    openCopies({"plan.dxf"});
+    const QString plan = m_dir.filePath("plan.dxf");
+    OdRxObject *drawing = console()->currentDatabase();
+    setRadius(drawing, 7.5);
+    QByteArray others;
+    const auto actNow = [&](const QString &path) {
+        QCOMPARE(path, plan);
+        QVERIFY(changeFile(act, plan));
+        others = readAll(plan);
+    };
+    if (moment == QLatin1String("question")) {
+        // A question about a file another program wrote before the save.
+        QVERIFY(replaceByAnotherFile(plan, "first other program\n"));
+        vesk_qt_ui_core::setNonInteractive(false);
+        vesk_qt_ui_core::setModalHandler([&](const vesk_qt_ui_core::ModalRequest &request) {
+            m_questions << request.text;
+            if (m_questions.size() == 1)
+                actNow(plan);
+            return vesk_qt_ui_core::ModalAnswer::button(QMessageBox::StandardButton(answers.value(m_questions.size() - 1)));
+        });
+    } else {
+        answerQuestions(QMessageBox::StandardButton(answers.first()));
+        actOnceAtPublish(moment == QLatin1String("after"), actNow);
+    }
+    markOutput();
+
+    console()->executeCommand(QStringLiteral("qsave"), true);
+
+    QCOMPARE(m_questions.size(), questions);
+    QVERIFY2(output().contains(QString(shown).replace("<dir>", m_dir.path()) + '\n'), qPrintable(output()));
+    QVERIFY(!others.isEmpty());
+    QCOMPARE(OdDbDatabase::cast(drawing)->isModified(), !saved && moment != QLatin1String("after"));
+    if (moment == QLatin1String("after") || !saved)
+        QCOMPARE(readAll(plan), others);
+    else
+        QCOMPARE(fileRadius(plan), 7.5);
+    if (moment != QLatin1String("after"))
+        return;
+    // The other program's file is not taken for the save's own: the next
+    // save in a run without a person refuses and keeps it.
+    answerQuestions(QMessageBox::NoButton);
+    setRadius(drawing, 8.0);
+    markOutput();
+    console()->executeCommand(QStringLiteral("qsave"), true);
+    QCOMPARE(m_questions.size(), 1);
+    QVERIFY2(output().contains(QStringLiteral("nobody can answer whether to replace it.")), qPrintable(output()));
+    QCOMPARE(readAll(plan), others);
 }
 
 void ConsoleSavingTest::closingWhenTheSaveFails_data()

@@ -8,6 +8,7 @@
 
 #include <EdCommand.h>
 #include <OdPendingFile.h>
+#include <OdPublishWatch.h>
 #include <QVeskModal.h>
 #include <veskPlot.h>
 
@@ -172,6 +173,8 @@ private slots:
     void plotFileNames();
     void existingFileIsAskedFor_data();
     void existingFileIsAskedFor();
+    void plotReplacesOnlyTheFileAskedFor_data();
+    void plotReplacesOnlyTheFileAskedFor();
     void plotFilePermissions_data();
     void plotFilePermissions();
     void fullDiskKeepsOldFile();
@@ -521,6 +524,77 @@ void VeskPlotTest::existingFileIsAskedFor()
         QCOMPARE(contentOf(m_folder->filePath(name)), QByteArray("another program's"));
     if (link)
         QCOMPARE(QDir(m_folder->filePath("sheets")).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.pdf"});
+}
+
+// The plot replaces the file the user agreed to replace, checked once more
+// right before the plot takes its name: at the `moment` ("question": while
+// the question is open, "between": between the question and the plot,
+// "rename": between the write and the rename) another program does `act`:
+// "replaced" (renames its own file over it), "made" (at a name where nothing
+// stood), "copied back" (the same bytes under a new inode), "mode" (chmod).
+void VeskPlotTest::plotReplacesOnlyTheFileAskedFor_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<QString>("act");
+    QTest::addColumn<QString>("refusal"); // a part of the error; "" when plotted
+    const QString changed = QStringLiteral("was changed by another program while the plot was written");
+    QTest::newRow("replaced while the question is open") << "question" << "replaced" << changed;
+    QTest::newRow("replaced before the rename") << "rename" << "replaced" << changed;
+    QTest::newRow("made at a free name after the question") << "between" << "made" << changed;
+    QTest::newRow("made at a free name before the rename") << "rename" << "made" << "(File exists)";
+    QTest::newRow("the same bytes under a new inode") << "rename" << "copied back" << "";
+    QTest::newRow("mode changed while the question is open") << "question" << "mode" << "";
+}
+
+void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
+{
+    QFETCH(QString, moment);
+    QFETCH(QString, act);
+    QFETCH(QString, refusal);
+    OdDbDatabasePtr database = drawing();
+    const QString target = m_folder->filePath(QStringLiteral("plan.pdf"));
+    if (act != QLatin1String("made"))
+        writeFile(target, "earlier plot");
+    QByteArray others;
+    const auto actNow = [&] {
+        const QString made = target + QStringLiteral(".new");
+        if (act == QLatin1String("mode")) {
+            QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+        } else {
+            writeFile(made, act == QLatin1String("copied back") ? contentOf(target) : QByteArray("another program's"));
+            QCOMPARE(::rename(QFile::encodeName(made).constData(), QFile::encodeName(target).constData()), 0);
+        }
+        others = contentOf(target);
+    };
+    const ModalHandler previous = setModalHandler([&](const ModalRequest &) {
+        if (moment == QLatin1String("question"))
+            actNow();
+        return ModalAnswer::button(QMessageBox::Yes);
+    });
+    if (moment == QLatin1String("rename"))
+        odSetPublishSeamsForTests(
+            [&](const std::string &) {
+                odSetPublishSeamsForTests(nullptr, nullptr);
+                actNow();
+            },
+            nullptr);
+    QString error;
+    const bool agreed = vesk_plot::mayReplace(target, nullptr, QStringLiteral("Plot"), &error);
+    if (moment == QLatin1String("between"))
+        actNow();
+    const bool plotted = agreed && vesk_plot::plotToPdf({modelLayout(database).get()}, target, &error);
+    odSetPublishSeamsForTests(nullptr, nullptr);
+    setModalHandler(previous);
+
+    QVERIFY(!others.isEmpty());
+    QCOMPARE(plotted, refusal.isEmpty());
+    if (plotted) {
+        QVERIFY(contentOf(target).startsWith("%PDF"));
+    } else {
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QCOMPARE(contentOf(target), others);
+    }
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.pdf"});
 }
 
 // A plot file is readable as other new files of the user are, not private
