@@ -18,10 +18,14 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A user number no entry of the password database has, for the run without a known home.
+constexpr uid_t kUnknownUser = 54321;
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -132,7 +136,7 @@ QProcessEnvironment FileNamesTest::environment(const QString &work, const QStrin
 void FileNamesTest::namesAreTheSystemsBytes_data()
 {
     // Bytes: <w> the scratch folder. The folder the program runs in, its arguments (a script
-    // "job.scr" with `script` is run last), the failures named at the end, in order.
+    // "job.scr" there with `script` is run last), the failures named at the end, in order.
     QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<QList<QByteArray>>("args");
     QTest::addColumn<QByteArray>("script");
@@ -180,11 +184,12 @@ void FileNamesTest::namesAreTheSystemsBytes()
     QVERIFY(QDir().mkpath(bytePath(work + "/elsewhere")));
     QCOMPARE(::symlink("elsewhere/target.pdf", (work + "/out.pdf").constData()), 0);
     auto fill = [&](QByteArray text) { return text.replace("<w>", work); };
-    QVERIFY(writeFile(bytePath(work + "/tmp/job.scr"), fill(script)));
+    // The script is named relative to the folder the program runs in.
+    QVERIFY(writeFile(bytePath(fill(folder) + "/job.scr"), fill(script)));
     QStringList arguments;
     for (const QByteArray &arg : args)
         arguments << bytePath(fill(arg));
-    arguments << "/b" << bytePath(work + "/tmp/job.scr");
+    arguments << "/b" << "job.scr";
     const QByteArray tmp = work + "/tmp";
     const auto before = snapshot(work);
 
@@ -217,14 +222,18 @@ void FileNamesTest::placesComeFromTheEnvironment_data()
     QTest::addColumn<QStringList>("env");
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("recovery");
+    QTest::addColumn<bool>("unknownUser");
     QTest::newRow("relative XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR")
         << QStringList{"XDG_CONFIG_HOME=rel/cfg", "XDG_DATA_HOME=rel/data", "TMPDIR=rel/tmp"}
-        << "<w>/home/.config" << "<w>/home/.local/share/Mereton/Quadrel/recovery";
+        << "<w>/home/.config" << "<w>/home/.local/share/Mereton/Quadrel/recovery" << false;
     QTest::newRow("missing TMPDIR, the recovery folder unusable")
-        << QStringList{"XDG_DATA_HOME=<w>/plan.dxf/data", "TMPDIR=<w>/none"} << "<w>/home/.config" << "/tmp";
+        << QStringList{"XDG_DATA_HOME=<w>/plan.dxf/data", "TMPDIR=<w>/none"} << "<w>/home/.config" << "/tmp" << false;
     // Run as root, the password database names /root: the settings and copies stay where XDG says.
     QTest::newRow("HOME unset") << QStringList{"HOME-"} << "<w>/home/.config"
-                                << "<w>/home/.local/share/Mereton/Quadrel/recovery";
+                                << "<w>/home/.local/share/Mereton/Quadrel/recovery" << false;
+    // A user the password database does not know: the settings are kept for the run only.
+    QTest::newRow("HOME unset, no home known") << QStringList{"HOME-", "XDG_CONFIG_HOME-", "XDG_DATA_HOME-"} << ""
+                                               << "<w>/tmp" << true;
 }
 
 // A run whose script ends with a changed drawing: the settings and the recovery copy go where
@@ -234,12 +243,21 @@ void FileNamesTest::placesComeFromTheEnvironment()
     QFETCH(QStringList, env);
     QFETCH(QString, settings);
     QFETCH(QString, recovery);
+    QFETCH(bool, unknownUser);
+    if (unknownUser && (::geteuid() != 0 || ::getpwuid(kUnknownUser)))
+        QSKIP("Needs root and a user number the password database does not know.");
     const QString work = freshRunFolder(m_temp.filePath(QStringLiteral("places")));
     QVERIFY(!work.isEmpty());
     const QString plan = work + "/plan.dxf";
     QVERIFY(QFile::copy(samplePath(), plan));
     QVERIFY(QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(writeFile(work + "/change.scr", "tstradius 7\n"));
+    if (unknownUser) {
+        // The run's folder is the user's; the folders above it may be passed.
+        QVERIFY(QFile::setPermissions(m_temp.path(), QFile::permissions(m_temp.path()) | QFile::ExeOther));
+        for (const QString &path : {work, work + "/tmp", plan, work + "/change.scr"})
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), kUnknownUser, kUnknownUser), 0);
+    }
     for (QString &pair : env)
         pair.replace("<w>", work);
     settings.replace("<w>", work);
@@ -250,7 +268,14 @@ void FileNamesTest::placesComeFromTheEnvironment()
     QProcess process;
     process.setProcessEnvironment(environment(work, env));
     process.setWorkingDirectory(work);
-    process.start(m_folder + "/quadrel", {plan, "/b", work + "/change.scr"});
+    const QStringList args{plan, "/b", work + "/change.scr"};
+    if (unknownUser)
+        process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(kUnknownUser),
+                                                             QStringLiteral("--regid=%1").arg(kUnknownUser),
+                                                             "--clear-groups", m_folder + "/quadrel"}
+                                                     + args);
+    else
+        process.start(m_folder + "/quadrel", args);
     QVERIFY(process.waitForStarted(kEventWait));
     const ProgramRun r = finishProgram(process);
     // Anything the run put in root's home is the test's to take away.
@@ -264,7 +289,13 @@ void FileNamesTest::placesComeFromTheEnvironment()
 
     QCOMPARE(copies.size(), 1);
     QCOMPARE(QFileInfo(copy).path(), recovery);
-    QVERIFY2(QFileInfo::exists(settings + "/Mereton/Quadrel.conf"), qPrintable(r.errors));
+    if (settings.isEmpty()) {
+        // Said so; the run's private settings folder went with it.
+        QVERIFY2(r.errors.contains(QLatin1String("No home folder is known")), qPrintable(r.errors));
+        QCOMPARE(QDir(work + "/tmp").entryList({"quadrel-home-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    } else {
+        QVERIFY2(QFileInfo::exists(settings + "/Mereton/Quadrel.conf"), qPrintable(r.errors));
+    }
     // The places named are absolute.
     for (const QString &line : r.errors.split('\n'))
         QVERIFY2(!line.contains(QLatin1String("\"rel/")) && !line.contains(QLatin1String(": rel/")), qPrintable(line));
