@@ -70,7 +70,8 @@ uint decodeSequence(const uchar *bytes, int length)
 // UTF-8 that carries the bytes that are not UTF-8 (see the header). No byte-order mark is
 // written; one at the start of a stream is skipped, as Qt's own UTF-8 codec does. A stream's
 // state keeps the bytes of a sequence cut at the end of a chunk (remainingChars of them,
-// packed into state_data[0]) and a high surrogate cut from its low one (state_data[1]).
+// packed into state_data[0]) and a high surrogate cut from its low one (state_data[1]);
+// state_data[2] says that the start of the stream is behind.
 class FileNameCodec : public QTextCodec
 {
 public:
@@ -128,63 +129,29 @@ protected:
 
     QByteArray convertFromUnicode(const QChar *in, int length, ConverterState *state) const override
     {
-        QByteArray bytes;
-        bytes.reserve(length * 3);
-        const auto put = [&bytes](uint code) {
-            if (code < 0x80) {
-                bytes += char(code);
-            } else if (code < 0x800) {
-                bytes += char(0xC0 | (code >> 6));
-                bytes += char(0x80 | (code & 0x3F));
-            } else if (code < 0x10000) {
-                bytes += char(0xE0 | (code >> 12));
-                bytes += char(0x80 | ((code >> 6) & 0x3F));
-                bytes += char(0x80 | (code & 0x3F));
-            } else {
-                bytes += char(0xF0 | (code >> 18));
-                bytes += char(0x80 | ((code >> 12) & 0x3F));
-                bytes += char(0x80 | ((code >> 6) & 0x3F));
-                bytes += char(0x80 | (code & 0x3F));
-            }
-        };
-        ushort pendingHigh = 0;
+        QString text;
         if (state && state->remainingChars > 0) {
-            pendingHigh = ushort(state->state_data[1]);
+            text += QChar(ushort(state->state_data[1]));
             state->remainingChars = 0;
             state->state_data[1] = 0;
         }
-        for (int i = 0; i < length; ++i) {
-            const QChar c = in[i];
-            if (pendingHigh) {
-                if (c.isLowSurrogate()) {
-                    put(QChar::surrogateToUcs4(QChar(pendingHigh), c));
-                    pendingHigh = 0;
-                    continue;
-                }
-                bytes += '?';
-                if (state)
-                    ++state->invalidChars;
-                pendingHigh = 0;
-            }
-            if (c.isHighSurrogate()) {
-                pendingHigh = c.unicode();
-            } else if (isCarriedByte(c)) {
-                bytes += char(c.unicode() - kByteBase);
-            } else if (c.isSurrogate()) {
-                bytes += '?';
-                if (state)
-                    ++state->invalidChars;
-            } else {
-                put(c.unicode());
-            }
+        text.append(in, length);
+        if (state && !text.isEmpty() && text.at(text.size() - 1).isHighSurrogate()) {
+            // Cut from its low surrogate at the end of the chunk: the next chunk completes it.
+            state->remainingChars = 1;
+            state->state_data[1] = text.at(text.size() - 1).unicode();
+            text.chop(1);
         }
-        if (pendingHigh) {
-            if (state) {
-                state->remainingChars = 1;
-                state->state_data[1] = pendingHigh;
-            } else {
-                bytes += '?';
-            }
+        // The characters as UTF-8, the carried bytes put back between them.
+        QByteArray bytes;
+        int start = 0;
+        for (int i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !isCarriedByteAt(text, i))
+                continue;
+            bytes += QStringView(text).mid(start, i - start).toUtf8();
+            if (i < text.size())
+                bytes += char(text[i].unicode() - kByteBase);
+            start = i + 1;
         }
         return bytes;
     }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
@@ -69,13 +70,10 @@ QMap<QByteArray, QByteArray> snapshot(const QByteArray &folder)
     return entries;
 }
 
+// The lines of `text` that start with `prefix`.
 QStringList linesStartingWith(const QString &text, const QString &prefix)
 {
-    QStringList lines;
-    for (const QString &line : text.split(QLatin1Char('\n')))
-        if (line.startsWith(prefix))
-            lines << line;
-    return lines;
+    return text.split(QLatin1Char('\n')).filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
 }
 
 // The names in "/" now.
