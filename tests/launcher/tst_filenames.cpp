@@ -19,14 +19,10 @@
 #include <QTextCodec>
 #include <QtTest>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// A user number no entry of the password database has, for the run without a known home.
-constexpr uid_t kUnknownUser = 54321;
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -99,6 +95,7 @@ private:
 
     QTemporaryDir m_temp;
     QString m_folder;
+    bool m_passwdPreloaded = false; // the preloaded library hides the user's entry
 };
 
 void FileNamesTest::initTestCase()
@@ -114,11 +111,22 @@ void FileNamesTest::initTestCase()
     QVERIFY(QFile::link(QStringLiteral(RESCUE_DIR "/tstRescue.dll"), m_folder + "/tstRescue.dll"));
     QVERIFY(QFile::link(QStringLiteral(PLOT_DRIVER_DIR "/tstPlotDriver.dll"), m_folder + "/tstPlotDriver.dll"));
     QVERIFY(writeFile(m_folder + "/quadrel.ini", "[LoadModules]\ntstRescue.dll\ntstPlotDriver.dll\n"));
+    // id names the user from the password database.
+    QProcess id;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("LD_PRELOAD", QStringLiteral(PASSWD_HOME_LIBRARY));
+    e.insert("QD_TEST_PASSWD_HOME", QString());
+    id.setProcessEnvironment(e);
+    id.start(QStringLiteral("id"), {QStringLiteral("-un")});
+    m_passwdPreloaded = id.waitForFinished(kEventWait) && id.exitStatus() == QProcess::NormalExit && id.exitCode() != 0;
 }
 
 QProcessEnvironment FileNamesTest::environment(const QString &work, const QStringList &env) const
 {
     QProcessEnvironment e = rescueRunEnvironment(work, true, {});
+    // The password database as a row sets it; the library has no sanitizer to come first.
+    e.insert("LD_PRELOAD", QStringLiteral(PASSWD_HOME_LIBRARY));
+    e.insert("ASAN_OPTIONS", e.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     e.insert("HOME", work + "/home");
     e.insert("XDG_CONFIG_HOME", work + "/home/.config");
     e.insert("XDG_DATA_HOME", work + "/home/.local/share");
@@ -220,18 +228,18 @@ void FileNamesTest::placesComeFromTheEnvironment_data()
     QTest::addColumn<QStringList>("env");
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("recovery");
-    QTest::addColumn<bool>("unknownUser");
     QTest::newRow("relative XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR")
         << QStringList{"XDG_CONFIG_HOME=rel/cfg", "XDG_DATA_HOME=rel/data", "TMPDIR=rel/tmp"}
-        << "<w>/home/.config" << "<w>/home/.local/share/Mereton/Quadrel/recovery" << false;
+        << "<w>/home/.config" << "<w>/home/.local/share/Mereton/Quadrel/recovery";
     QTest::newRow("missing TMPDIR, the recovery folder unusable")
-        << QStringList{"XDG_DATA_HOME=<w>/plan.dxf/data", "TMPDIR=<w>/none"} << "<w>/home/.config" << "/tmp" << false;
-    // Run as root, the password database names /root: the settings and copies stay where XDG says.
-    QTest::newRow("HOME unset") << QStringList{"HOME-"} << "<w>/home/.config"
-                                << "<w>/home/.local/share/Mereton/Quadrel/recovery" << false;
-    // A user the password database does not know: the settings are kept for the run only.
-    QTest::newRow("HOME unset, no home known") << QStringList{"HOME-", "XDG_CONFIG_HOME-", "XDG_DATA_HOME-"} << ""
-                                               << "<w>/tmp" << true;
+        << QStringList{"XDG_DATA_HOME=<w>/plan.dxf/data", "TMPDIR=<w>/none"} << "<w>/home/.config" << "/tmp";
+    // The password database (as the preloaded library makes it) names the home folder.
+    QTest::newRow("HOME unset")
+        << QStringList{"HOME-", "XDG_CONFIG_HOME-", "XDG_DATA_HOME-", "QD_TEST_PASSWD_HOME=<w>/passwd-home"}
+        << "<w>/passwd-home/.config" << "<w>/passwd-home/.local/share/Mereton/Quadrel/recovery";
+    // It knows no home: the settings are kept for the run only.
+    QTest::newRow("HOME unset, no home known")
+        << QStringList{"HOME-", "XDG_CONFIG_HOME-", "XDG_DATA_HOME-", "QD_TEST_PASSWD_HOME="} << "" << "<w>/tmp";
 }
 
 // A run whose script ends with a changed drawing: the settings and the recovery copy go where
@@ -241,44 +249,29 @@ void FileNamesTest::placesComeFromTheEnvironment()
     QFETCH(QStringList, env);
     QFETCH(QString, settings);
     QFETCH(QString, recovery);
-    QFETCH(bool, unknownUser);
-    if (unknownUser && (::geteuid() != 0 || ::getpwuid(kUnknownUser)))
-        QSKIP("Needs root and a user number the password database does not know.");
+    // Where the preloaded library does not take the password database's place, the program
+    // would write into the real home.
+    if (env.filter(QStringLiteral("QD_TEST_PASSWD_HOME=")).size() > 0 && !m_passwdPreloaded)
+        QSKIP("The password database cannot be set for the program here.");
     const QString work = freshRunFolder(m_temp.filePath(QStringLiteral("places")));
     QVERIFY(!work.isEmpty());
     const QString plan = work + "/plan.dxf";
     QVERIFY(QFile::copy(samplePath(), plan));
     QVERIFY(QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(writeFile(work + "/change.scr", "tstradius 7\n"));
-    if (unknownUser) {
-        // The run's folder is the user's; the folders above it may be passed.
-        QVERIFY(QFile::setPermissions(m_temp.path(), QFile::permissions(m_temp.path()) | QFile::ExeOther));
-        for (const QString &path : {work, work + "/tmp", plan, work + "/change.scr"})
-            QCOMPARE(::chown(QFile::encodeName(path).constData(), kUnknownUser, kUnknownUser), 0);
-    }
+    QVERIFY(QDir().mkpath(work + "/passwd-home"));
     for (QString &pair : env)
         pair.replace("<w>", work);
     settings.replace("<w>", work);
     recovery.replace("<w>", work);
     const QStringList rootBefore = rootNames();
-    const bool rootOdqBefore = QFileInfo::exists(QStringLiteral("/root/Odq"));
 
     QProcess process;
     process.setProcessEnvironment(environment(work, env));
     process.setWorkingDirectory(work);
-    const QStringList args{plan, "/b", work + "/change.scr"};
-    if (unknownUser)
-        process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(kUnknownUser),
-                                                             QStringLiteral("--regid=%1").arg(kUnknownUser),
-                                                             "--clear-groups", m_folder + "/quadrel"}
-                                                     + args);
-    else
-        process.start(m_folder + "/quadrel", args);
+    process.start(m_folder + "/quadrel", {plan, "/b", work + "/change.scr"});
     QVERIFY(process.waitForStarted(kEventWait));
     const ProgramRun r = finishProgram(process);
-    // Anything the run put in root's home is the test's to take away.
-    if (!rootOdqBefore)
-        QDir(QStringLiteral("/root/Odq")).removeRecursively();
     const QStringList copies = linesStartingWith(r.errors, QStringLiteral("Recovery copy written: "));
     const QString copy = copies.isEmpty() ? QString() : copies.first().section(": ", 1);
     if (recovery == QLatin1String("/tmp") && copy.startsWith(QLatin1String("/tmp/")))
