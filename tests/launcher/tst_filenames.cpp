@@ -72,10 +72,20 @@ QStringList linesStartingWith(const QString &text, const QString &prefix)
     return text.split(QLatin1Char('\n')).filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
 }
 
-// The names in "/" now.
-QStringList rootNames()
+// What stands under "/" where a program without a home would put the user's files: each
+// folder's entries with their inodes and bytes, and which of them are there at all.
+QMap<QByteArray, QByteArray> userFilesUnderRoot()
 {
-    return QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QMap<QByteArray, QByteArray> state;
+    for (const QByteArray folder : {"/.config", "/.local", "/Odq"}) {
+        if (!QFileInfo::exists(QFile::decodeName(folder)))
+            continue;
+        state.insert(folder, "there");
+        const auto entries = snapshot(folder);
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            state.insert(folder + '/' + it.key(), it.value());
+    }
+    return state;
 }
 
 } // namespace
@@ -264,7 +274,7 @@ void FileNamesTest::placesComeFromTheEnvironment()
         pair.replace("<w>", work);
     settings.replace("<w>", work);
     recovery.replace("<w>", work);
-    const QStringList rootBefore = rootNames();
+    const auto rootBefore = userFilesUnderRoot();
 
     QProcess process;
     process.setProcessEnvironment(environment(work, env));
@@ -272,6 +282,11 @@ void FileNamesTest::placesComeFromTheEnvironment()
     process.start(m_folder + "/quadrel", {plan, "/b", work + "/change.scr"});
     QVERIFY(process.waitForStarted(kEventWait));
     const ProgramRun r = finishProgram(process);
+    // What a run put under "/" is compared below and taken away at once.
+    const auto rootAfter = userFilesUnderRoot();
+    for (const QByteArray folder : {"/.config", "/.local", "/Odq"})
+        if (!rootBefore.contains(folder))
+            QDir(QFile::decodeName(folder)).removeRecursively();
     const QStringList copies = linesStartingWith(r.errors, QStringLiteral("Recovery copy written: "));
     const QString copy = copies.isEmpty() ? QString() : copies.first().section(": ", 1);
     if (recovery == QLatin1String("/tmp") && copy.startsWith(QLatin1String("/tmp/")))
@@ -291,7 +306,7 @@ void FileNamesTest::placesComeFromTheEnvironment()
     for (const QString &line : r.errors.split('\n'))
         QVERIFY2(!line.contains(QLatin1String("\"rel/")) && !line.contains(QLatin1String(": rel/")), qPrintable(line));
     QVERIFY(!QFileInfo::exists(work + "/rel"));
-    QCOMPARE(rootNames(), rootBefore);
+    QCOMPARE(rootAfter, rootBefore);
     QCOMPARE(fileRadius(plan), 5.0);
 }
 
