@@ -152,7 +152,7 @@ QProcessEnvironment FileNamesTest::environment(const QString &work, const QStrin
 void FileNamesTest::namesAreTheSystemsBytes_data()
 {
     // Bytes: <w> the scratch folder. The folder the program runs in, its arguments (a script
-    // "job.scr" there with `script` is run last), the failures named at the end, in order.
+    // there with `script` is run last), the failures named at the end, in order.
     QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<QList<QByteArray>>("args");
     QTest::addColumn<QByteArray>("script");
@@ -200,12 +200,13 @@ void FileNamesTest::namesAreTheSystemsBytes()
     QVERIFY(QDir().mkpath(bytePath(work + "/elsewhere")));
     QCOMPARE(::symlink("elsewhere/target.pdf", (work + "/out.pdf").constData()), 0);
     auto fill = [&](QByteArray text) { return text.replace("<w>", work); };
-    // The script is named relative to the folder the program runs in.
-    QVERIFY(writeFile(bytePath(fill(folder) + "/job.scr"), fill(script)));
+    // The script is named relative to the folder the program runs in, by a name that is not
+    // UTF-8: a script is read by the bytes of its name.
+    QVERIFY(writeFile(bytePath(fill(folder) + "/j\xf6" "b.scr"), fill(script)));
     QStringList arguments;
     for (const QByteArray &arg : args)
         arguments << bytePath(fill(arg));
-    arguments << "/b" << "job.scr";
+    arguments << "/b" << bytePath("j\xf6" "b.scr");
     const QByteArray tmp = work + "/tmp";
     const auto before = snapshot(work);
 
