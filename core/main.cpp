@@ -319,9 +319,9 @@ void exitInsideEventLoop()
 // Settles the places the user's files go before Qt reads them from the
 // environment: XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR that are not absolute
 // paths are invalid and dropped, so that ~/.config, ~/.local/share and /tmp
-// apply; without HOME the home folder is the password database's. False when
-// no home folder is known (no HOME, and no folder of the user's in the
-// password database other than "/").
+// apply; without HOME (or with one that is not an absolute path) the home
+// folder is the password database's. False when no home folder is known: the
+// database names no existing folder of the user's other than "/".
 bool settleUserFolders()
 {
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
@@ -329,8 +329,9 @@ bool settleUserFolders()
         if (value && value[0] != '/')
             ::unsetenv(name);
     }
+    // A HOME that is not an absolute path counts as none.
     const char *home = std::getenv("HOME");
-    if (home && *home)
+    if (home && home[0] == '/')
         return true;
     const struct passwd *entry = ::getpwuid(::getuid());
     struct stat status;
@@ -396,12 +397,15 @@ QD_EXPORT int main(int argc, char *argv[])
     const bool dataFolderKnown = homeKnown || std::getenv("XDG_DATA_HOME");
     QScopedPointer<QTemporaryDir> runHome(homeKnown ? nullptr : homeOfThisRunOnly());
     if (!homeKnown)
-        std::fprintf(stderr, "%s\n",
-                     QObject::tr("No home folder is known: HOME is not set, and the password database names "
-                                 "none for this user. The settings of this run are kept for this run only, "
-                                 "and recovery copies go to the temporary folder.")
+        std::fprintf(stderr, "%s%s\n",
+                     QObject::tr("No home folder is known: HOME is not set to an absolute path, and the password "
+                                 "database names none for this user. The settings of this run are kept for this "
+                                 "run only.")
                          .toLocal8Bit()
-                         .constData());
+                         .constData(),
+                     dataFolderKnown
+                         ? ""
+                         : QObject::tr(" Recovery copies go to the temporary folder.").toLocal8Bit().constData());
 
     // Declared in this order so that every way out destroys the main window,
     // then the splash screen, then the application object.

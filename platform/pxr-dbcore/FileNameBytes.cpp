@@ -1,6 +1,7 @@
 #include "FileNameBytes.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextCodec>
 
 namespace {
@@ -170,21 +171,24 @@ void installFileNameCodec()
 
 bool hasBytesNotUtf8(const QString &name)
 {
-    for (int i = 0; i < name.size(); ++i)
-        if (isCarriedByteAt(name, i))
-            return true;
-    return false;
+    return QFile::encodeName(name) != name.toUtf8();
 }
 
 QString printableFileName(const QString &name)
 {
+    const QByteArray bytes = QFile::encodeName(name);
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     QString shown;
-    shown.reserve(name.size());
-    for (int i = 0; i < name.size(); ++i) {
-        if (isCarriedByteAt(name, i))
-            shown += QStringLiteral("\\x") + QString::number(name[i].unicode() - kByteBase, 16).toUpper();
-        else
-            shown += name[i];
+    shown.reserve(bytes.size());
+    for (int i = 0; i < bytes.size();) {
+        const int sequence = sequenceLength(data + i, bytes.size() - i);
+        if (sequence > 0) {
+            shown += QString::fromUtf8(bytes.constData() + i, sequence);
+            i += sequence;
+        } else {
+            shown += QStringLiteral("\\x") + QString::number(data[i], 16).toUpper();
+            ++i;
+        }
     }
     return shown;
 }

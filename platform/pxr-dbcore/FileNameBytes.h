@@ -2,8 +2,8 @@
 // locale codec decodes each byte of a name that is not part of valid UTF-8 to one of
 // U+DC80..U+DCFF and encodes it back to that byte, so that Qt's arguments, current folder, file
 // dialogs and file classes carry such a name unchanged instead of turning it into U+FFFD (which
-// names another file). The commands that take a file name refuse one that holds such bytes,
-// before anything is read or written.
+// names another file). The platform names files in UTF-8: the commands that take a file name
+// refuse one whose bytes are not its UTF-8, before anything is read or written.
 #pragma once
 
 #include "OdPlatform.h"
@@ -14,10 +14,11 @@
 // Called before the application object is made, so that its arguments are decoded by it.
 ODSDK_EXPORT void installFileNameCodec();
 
-// Whether `name` holds bytes that are not UTF-8 (carried as U+DC80..U+DCFF).
+// Whether the bytes that name `name` to the system are not its UTF-8: it holds carried bytes,
+// or the locale encodes it otherwise.
 ODSDK_EXPORT bool hasBytesNotUtf8(const QString &name);
 
-// `name` for a message: its bytes that are not UTF-8 as "\xHH".
+// `name` for a message: its bytes to the system, those that are not UTF-8 as "\xHH".
 ODSDK_EXPORT QString printableFileName(const QString &name);
 
 // Why such a name is refused: the name "…" is not valid UTF-8.

@@ -248,6 +248,9 @@ void FileNamesTest::placesComeFromTheEnvironment_data()
     QTest::newRow("HOME unset")
         << QStringList{"HOME-", "XDG_CONFIG_HOME-", "XDG_DATA_HOME-", "QD_TEST_PASSWD_HOME=<w>/passwd-home"}
         << "<w>/passwd-home/.config" << "<w>/passwd-home/.local/share/Mereton/Quadrel/recovery";
+    QTest::newRow("relative HOME")
+        << QStringList{"HOME=rel/home", "XDG_CONFIG_HOME-", "XDG_DATA_HOME-", "QD_TEST_PASSWD_HOME=<w>/passwd-home"}
+        << "<w>/passwd-home/.config" << "<w>/passwd-home/.local/share/Mereton/Quadrel/recovery";
     // It knows no home: the settings are kept for the run only.
     QTest::newRow("HOME unset, no home known")
         << QStringList{"HOME-", "XDG_CONFIG_HOME-", "XDG_DATA_HOME-", "QD_TEST_PASSWD_HOME="} << "" << "<w>/tmp";
