@@ -13,8 +13,10 @@
 
 #include "interfaces/IqApplication.h"
 
+#include <FileNameBytes.h>
 #include <OdError.h>
 #include <QVeskFileDialog.h>
+#include <QVeskMessageBox.h>
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -236,6 +238,15 @@ OdString OdqServices::fileDialog(int flags, const OdString &caption, const OdStr
     // A save dialog accepted with no name typed reports its folder: no file.
     if (chosen.isDir())
         throw OdEdCancel();
+    // Files are named to the platform in UTF-8: a name that is not would name another file.
+    if (hasBytesNotUtf8(chosen.absoluteFilePath())) {
+        vesk_qt_ui_core::QVeskMessageBox::warning(
+            app ? app->activeMainWindow() : nullptr,
+            QObject::tr("Cannot use \"%1\": %2.")
+                .arg(printableFileName(QDir::toNativeSeparators(chosen.absoluteFilePath())),
+                     notUtf8Reason(chosen.absoluteFilePath())));
+        throw OdEdCancel();
+    }
     const QString canonical = chosen.canonicalFilePath();
     // A file to open that is gone by now is no answer: the command learns why.
     if (!save && canonical.isEmpty())

@@ -10,6 +10,7 @@
 #include "OdqStartup.h"
 
 #include <CXString.h>
+#include <FileNameBytes.h>
 #include <IApp.h>
 #include <KVSupport.h>
 #include <OdCancelRequest.h>
@@ -24,6 +25,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScopedPointer>
@@ -31,6 +34,7 @@
 #include <QMainWindow>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -41,7 +45,9 @@
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
 
@@ -153,9 +159,12 @@ public:
 
     // Keeps where recovery copies go, "recovery" in the user's data folder, as
     // plain bytes: the rescue from an exit handler cannot ask Qt for it then.
-    static void keepRecoveryFolder()
+    // With `dataFolderKnown` false there is none, and the copies go to the
+    // temporary folder.
+    static void keepRecoveryFolder(bool dataFolderKnown)
     {
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const QString data =
+            dataFolderKnown ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : QString();
         const QByteArray folder = data.isEmpty() ? QByteArray() : (data + QStringLiteral("/recovery")).toUtf8();
         if (size_t(folder.size()) < sizeof s_recoveryFolder)
             std::memcpy(s_recoveryFolder, folder.constData(), size_t(folder.size()) + 1);
@@ -307,6 +316,48 @@ void exitInsideEventLoop()
     std::_Exit(1);
 }
 
+// Settles the places the user's files go before Qt reads them from the
+// environment: XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR that are not absolute
+// paths are invalid and dropped, so that ~/.config, ~/.local/share and /tmp
+// apply; without HOME (or with one that is not an absolute path) the home
+// folder is the password database's. False when no home folder is known: the
+// database names no existing folder of the user's other than "/".
+bool settleUserFolders()
+{
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
+        const char *value = std::getenv(name);
+        if (value && value[0] != '/')
+            ::unsetenv(name);
+    }
+    // A HOME that is not an absolute path counts as none.
+    const char *home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return true;
+    const struct passwd *entry = ::getpwuid(::getuid());
+    struct stat status;
+    if (!entry || !entry->pw_dir || entry->pw_dir[0] != '/' || std::strcmp(entry->pw_dir, "/") == 0
+        || ::stat(entry->pw_dir, &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    ::setenv("HOME", entry->pw_dir, 1);
+    return true;
+}
+
+// Without a home folder the settings of the run are kept in a private folder
+// that goes when the program ends (HOME names it while the program runs),
+// never under "/". Null when no such folder could be made.
+QTemporaryDir *homeOfThisRunOnly()
+{
+    for (const QString &folder : {QDir::tempPath(), QStringLiteral("/tmp")}) {
+        auto *home = new QTemporaryDir(folder + QStringLiteral("/quadrel-home-XXXXXX"));
+        if (home->isValid()) {
+            ::setenv("HOME", QFile::encodeName(home->path()).constData(), 1);
+            return home;
+        }
+        delete home;
+    }
+    return nullptr;
+}
+
 void queueCommand(IqConsole *console, const QString &command)
 {
     console->postCommand(command, true, nullptr, 100);
@@ -340,6 +391,22 @@ QD_EXPORT int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
+    // Names of files are carried as the bytes the system gave, also those that are not UTF-8.
+    installFileNameCodec();
+    const bool homeKnown = settleUserFolders();
+    const bool dataFolderKnown = homeKnown || std::getenv("XDG_DATA_HOME");
+    QScopedPointer<QTemporaryDir> runHome(homeKnown ? nullptr : homeOfThisRunOnly());
+    if (!homeKnown)
+        std::fprintf(stderr, "%s%s\n",
+                     QObject::tr("No home folder is known: HOME is not set to an absolute path, and the password "
+                                 "database names none for this user. The settings of this run are kept for this "
+                                 "run only.")
+                         .toLocal8Bit()
+                         .constData(),
+                     dataFolderKnown
+                         ? ""
+                         : QObject::tr(" Recovery copies go to the temporary folder.").toLocal8Bit().constData());
+
     // Declared in this order so that every way out destroys the main window,
     // then the splash screen, then the application object.
     QScopedPointer<OdqApplication> app(new OdqApplication(argc, argv));
@@ -369,7 +436,7 @@ QD_EXPORT int main(int argc, char *argv[])
     QCoreApplication::processEvents();
 
     initApplication(app.data());
-    TerminationWatcher::keepRecoveryFolder();
+    TerminationWatcher::keepRecoveryFolder(dataFolderKnown);
 
     try {
         new_IApp(1);

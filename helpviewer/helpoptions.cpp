@@ -3,7 +3,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QStringList>
+#include <QTranslator>
 
 QString defaultManualPath()
 {
@@ -36,4 +38,11 @@ HelpOptions parseHelpOptions(int argc, char **argv)
         options.bookmark = parser.value(QStringLiteral("bookmark"));
     }
     return options;
+}
+
+bool installHelpCatalogue(QTranslator *translator, const QLocale &locale)
+{
+    // A catalogue that does not load leaves the source texts.
+    return locale.language() == QLocale::Russian && translator->load(QStringLiteral(":/qd_help_res/qdhelp.qm"))
+           && QCoreApplication::installTranslator(translator);
 }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 #include <QTimer>
 #include <QTranslator>
 #include <QtGlobal>
@@ -43,11 +44,9 @@ static int runViewer(const HelpOptions &options)
     if (qEnvironmentVariableIsSet("STYLESHEET"))
         qApp->setStyleSheet(qEnvironmentVariable("STYLESHEET"));
 
-    // The catalogue holds Russian texts only; it is installed whatever the system's
-    // language, and a catalogue that does not load leaves the source texts.
+    // The catalogue holds Russian texts only: everyone else sees the source texts.
     QTranslator translator;
-    translator.load(QStringLiteral(":/qd_help_res/qdhelp.qm"));
-    QCoreApplication::installTranslator(&translator);
+    installHelpCatalogue(&translator, QLocale());
 
     vesk_qt_resources::init();
 

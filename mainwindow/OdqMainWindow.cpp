@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMimeData>
@@ -120,6 +121,16 @@ void showHelpService(const QString &bookmark)
         help->ShowHelp(bookmark.toStdWString().c_str());
         help->Release();
     }
+}
+
+// The local file a dropped URL names, as the bytes its path holds: toLocalFile()
+// would turn bytes that are not UTF-8 into U+FFFD, the name of another file.
+QString localFileBytes(const QUrl &url)
+{
+    if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+        return QString();
+    const QString path = QFile::decodeName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    return url.host().isEmpty() ? path : QStringLiteral("//") + url.host() + path;
 }
 
 } // namespace
@@ -433,7 +444,9 @@ void OdqMainWindow::dropEvent(QDropEvent *event)
     }
     bool posted = false;
     for (const QUrl &url : mime->urls()) {
-        const QString path = url.toLocalFile();
+        // The name's own bytes, as the URL holds them: toLocalFile() would turn bytes that are
+        // not UTF-8 into U+FFFD, the name of another file; the open refuses such a name.
+        const QString path = localFileBytes(url);
         if (path.isEmpty() || !isDrawingFileSuffix(QFileInfo(path).suffix()))
             continue;
         // The name goes into a quoted command: a quote or line break would change the command.

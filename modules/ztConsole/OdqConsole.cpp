@@ -7,6 +7,7 @@
 
 #include <DbDxfWriter.h>
 #include <DbHostAppServices.h>
+#include <FileNameBytes.h>
 #include <IqRunEvents.h>
 #include <IqViewSystem.h>
 #include <OdCancelRequest.h>
@@ -246,14 +247,37 @@ OdqConsole::~OdqConsole()
     delete m_panel.data();
 }
 
+// Both keep a lone surrogate as it is: a name's bytes that are not UTF-8 are
+// carried so (FileNameBytes.h), and the commands must see them to refuse it.
 QString OdqConsole::toQString(const OdString &text)
 {
-    return QString::fromStdWString(text.str());
+    QString result;
+    result.reserve(int(text.str().size()));
+    for (wchar_t c : text.str()) {
+        const auto code = uint(c);
+        if (QChar::requiresSurrogates(code) && code <= 0x10FFFF) {
+            result += QChar(QChar::highSurrogate(code));
+            result += QChar(QChar::lowSurrogate(code));
+        } else {
+            result += code <= 0xFFFF ? QChar(ushort(code)) : QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return result;
 }
 
 OdString OdqConsole::toOdString(const QString &text)
 {
-    return OdString(text.toStdWString());
+    std::wstring result;
+    result.reserve(size_t(text.size()));
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            result += wchar_t(QChar::surrogateToUcs4(text[i], text[i + 1]));
+            ++i;
+        } else {
+            result += wchar_t(text[i].unicode());
+        }
+    }
+    return OdString(result);
 }
 
 bool OdqConsole::isInteractive()
@@ -752,6 +776,15 @@ void OdqConsole::openDrawing(const QString &fileName)
         reportRunFailure(m_lastLine);
         return;
     }
+    // Drawings are read and written through the platform, which names files in
+    // UTF-8: refused here, before there is anything to save.
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    if (hasBytesNotUtf8(path)) {
+        printLine(tr("Cannot open \"%1\": %2; a drawing is opened only under a name it can be saved to.")
+                      .arg(printableFileName(fileName), notUtf8Reason(path)));
+        reportRunFailure(m_lastLine);
+        return;
+    }
     const int open = drawingOfFile(fileName, -1);
     if (open >= 0) {
         const QString title = m_drawings[open].title;
@@ -930,6 +963,10 @@ QString OdqConsole::dxfFileName(int index, const QString &name, QString *typed)
     if (typed)
         *typed = QDir::toNativeSeparators(fileName);
     fileName = QFileInfo(fileName).absoluteFilePath();
+    if (hasBytesNotUtf8(fileName)) {
+        printLine(tr("Cannot save as \"%1\": %2.").arg(printableFileName(name.trimmed()), notUtf8Reason(fileName)));
+        return QString();
+    }
     const int other = drawingOfFile(fileName, index);
     if (other >= 0) {
         printLine(tr("Cannot save as \"%1\": the drawing \"%2\" is open from that file.")
@@ -1224,6 +1261,13 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
             if (path.isEmpty()) {
                 QString temporaryReason;
                 path = writeRecoveryCopy(i, temporary, stamp, &temporaryReason);
+                // A $TMPDIR that cannot take it (a folder that is gone, say): /tmp then.
+                if (path.isEmpty() && temporary != kSystemTemporaryFolder) {
+                    QString systemReason;
+                    path = writeRecoveryCopy(i, kSystemTemporaryFolder, stamp, &systemReason);
+                    if (path.isEmpty())
+                        temporaryReason += tr("; nor in \"%1\": %2").arg(QString::fromUtf8(kSystemTemporaryFolder), systemReason);
+                }
                 if (path.isEmpty()) {
                     failures << tr("No recovery copy of \"%1\": %2; nor in the temporary folder \"%3\": %4")
                                     .arg(title, reason, QString::fromUtf8(temporary), temporaryReason);

@@ -82,8 +82,9 @@ QString absolutePath(const QString &path)
 
 QByteArray temporaryFolder()
 {
+    // A relative TMPDIR is invalid: it would name a folder under whatever folder the program runs in.
     const char *folder = std::getenv("TMPDIR");
-    return folder && *folder ? QByteArray(folder) : QByteArray("/tmp");
+    return folder && *folder == '/' ? QByteArray(folder) : QByteArray(kSystemTemporaryFolder);
 }
 
 PrivateFileMask::PrivateFileMask()

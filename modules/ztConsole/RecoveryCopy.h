@@ -33,7 +33,10 @@ int makeRecoveryFolder(const QByteArray &path);
 // `path` as an absolute path: a relative one is taken from the working folder.
 QString absolutePath(const QString &path);
 
-// The temporary folder: $TMPDIR, else "/tmp".
+// The system's temporary folder, where a copy goes when $TMPDIR cannot take it.
+constexpr char kSystemTemporaryFolder[] = "/tmp";
+
+// The temporary folder: $TMPDIR when it is an absolute path, else "/tmp".
 QByteArray temporaryFolder();
 
 // Sets the file mode mask while it lives, so that new files and folders are

@@ -4,6 +4,7 @@
 #include <DbLayout.h>
 #include <DrawingPainter.h>
 
+#include <FileNameBytes.h>
 #include <OdPendingFile.h>
 #include <OdPublishWatch.h>
 #include <QVeskMessageBox.h>
@@ -548,6 +549,10 @@ QString plotFileName(const QString &typed, OdDbDatabase *drawing, QString *error
         return refuse(QStringLiteral("%1 is no PDF file name; a plot is written only to a file ending in \".pdf\".")
                           .arg(nativePath(name)));
     const QFileInfo info(name);
+    // The plot is written through the platform, which names files in UTF-8.
+    if (hasBytesNotUtf8(info.absoluteFilePath()))
+        return refuse(QStringLiteral("%1: %2; nothing was plotted.")
+                          .arg(printableFileName(nativePath(name)), notUtf8Reason(info.absoluteFilePath())));
     const QString drawingFile = drawing ? toQString(drawing->getFilename()) : QString();
     if (!drawingFile.isEmpty()
         && (QFileInfo(drawingFile).absoluteFilePath() == info.absoluteFilePath() || sameFile(drawingFile, name)))
@@ -562,7 +567,9 @@ bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, 
     // The answer is about the file there now: the plot replaces only that.
     t_acceptedName = QFileInfo(linkTarget(fileName)).absoluteFilePath();
     t_acceptedFile = odFileStateAt(QFile::encodeName(t_acceptedName).toStdString(), true);
-    if (!QFileInfo(fileName).exists())
+    // A name that is taken counts as existing, a link too, dangling or not, as for a drawing's save.
+    struct stat st;
+    if (::lstat(QFile::encodeName(fileName).constData(), &st) != 0)
         return true;
     vesk_qt_ui_core::MessageBoxRequest request;
     request.icon = QMessageBox::Question;

@@ -3,6 +3,7 @@
 #include "OdqApplication.h"
 #include "OdqServices.h"
 
+#include <FileNameBytes.h>
 #include <QVeskFileDialog.h>
 #include <QVeskModal.h>
 
@@ -52,6 +53,8 @@ struct Seen
     bool widgetDialog = false;
     // The file made current in the file views once the dialog had settled.
     QString currentFile;
+    // The texts of the message boxes shown meanwhile.
+    QStringList messages;
 };
 
 QSettings *recentSettings()
@@ -109,6 +112,7 @@ private slots:
     void saveAnswers_data();
     void saveAnswers();
     void vanishedFileFails();
+    void nameNotUtf8Refused();
     void nonLatinTexts();
 
 private:
@@ -126,6 +130,8 @@ private:
 void FileDialogTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // Names keep their bytes, as in the program.
+    installFileNameCodec();
     QVERIFY(m_dir.isValid());
 }
 
@@ -155,6 +161,10 @@ QString FileDialogTest::run(int flags, const QString &caption, const QString &de
     Seen local;
     Seen &what = seen ? *seen : local;
     setModalHandler([&](const ModalRequest &request) {
+        if (request.kind == ModalKind::MessageBox) {
+            what.messages << request.text;
+            return ModalAnswer::button(QMessageBox::Ok);
+        }
         auto *dialog = qobject_cast<QVeskFileDialog *>(request.dialog);
         if (request.kind != ModalKind::Dialog || !dialog)
             return ModalAnswer::cancelled();
@@ -493,6 +503,30 @@ void FileDialogTest::vanishedFileFails()
         QVERIFY(toQ(error.description()).contains(QStringLiteral("gone.dxf")));
     }
     QVERIFY(remembered("dlgOpengonelastFile").isEmpty());
+}
+
+// A name whose bytes are not UTF-8 is refused and said to be, not answered as another
+// file's name (its bytes read as U+FFFD), and nothing is remembered of it.
+void FileDialogTest::nameNotUtf8Refused()
+{
+    const QString chosen = makeFile("latin", QFile::decodeName("Pl\xe4ne.dxf"));
+    QVERIFY(QFile::exists(chosen));
+    makeFile("latin", QString::fromUtf8("Pl\xef\xbf\xbdne.dxf"));
+    Answer answer;
+    answer.action = Answer::Choose;
+    answer.file = chosen;
+    Seen seen;
+    bool cancelled = false;
+    try {
+        run(kOpen, "Open latin", "", "", "", answer, &seen);
+    } catch (const OdEdCancel &) {
+        cancelled = true;
+    }
+    QVERIFY(cancelled);
+    const QStringList said = seen.messages;
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(QStringLiteral("Pl\\xE4ne.dxf\" is not valid UTF-8")), qPrintable(said.first()));
+    QVERIFY(remembered("dlgOpenlatinlastFile").isEmpty());
 }
 
 void FileDialogTest::nonLatinTexts()

@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QSystemSemaphore>
 #include <QTemporaryFile>
+#include <QTranslator>
 #include <QtTest>
 
 #include <unistd.h>
@@ -55,6 +57,9 @@ private slots:
 
     void options_data();
     void options();
+
+    void catalogue_data();
+    void catalogue();
 
     void guardRoles();
     void guardThatCannotMakeTheSegmentStillShows();
@@ -159,6 +164,34 @@ void HelpStartupTest::options()
     const HelpOptions options = parseHelpOptions(int(storage.size()), argv.data());
     QCOMPARE(options.filename, filename);
     QCOMPARE(options.bookmark, bookmark);
+}
+
+void HelpStartupTest::catalogue_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("zoom");
+    const QString russianTitle = QString::fromUtf8("\u0421\u043f\u0440\u0430\u0432\u043a\u0430 Quadrel");
+    const QString russianZoom = QString::fromUtf8("\u041f\u043e \u0448\u0438\u0440\u0438\u043d\u0435");
+    QTest::newRow("C") << "C" << "Quadrel help" << "Fit Width";
+    QTest::newRow("English") << "en_US" << "Quadrel help" << "Fit Width";
+    QTest::newRow("German") << "de_DE" << "Quadrel help" << "Fit Width";
+    QTest::newRow("Russian") << "ru_RU" << russianTitle << russianZoom;
+    QTest::newRow("Russian of Ukraine") << "ru_UA" << russianTitle << russianZoom;
+}
+
+// The window title and the zoom choices speak Russian only to a Russian system.
+void HelpStartupTest::catalogue()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, title);
+    QFETCH(QString, zoom);
+    QTranslator translator;
+    const bool installed = installHelpCatalogue(&translator, QLocale(locale));
+    QCOMPARE(QCoreApplication::translate("QdHelp", "Quadrel help"), title);
+    QCOMPARE(QCoreApplication::translate("ZoomSelector", "Fit Width", "QVeskHelp"), zoom);
+    QCOMPARE(installed, title != QLatin1String("Quadrel help"));
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void HelpStartupTest::guardRoles()

@@ -58,7 +58,7 @@ private slots:
     void outsideDrawingSavedAsItWas();
     void saveAsFromTheDrawingPage_data();
     void saveAsFromTheDrawingPage();
-    void rescueThatCannotBeWritten();
+    void rescueWhereTmpdirCannotTakeIt();
     void everyEndingSignalRescues_data();
     void everyEndingSignalRescues();
     void displayLostWithAChangedDrawing();
@@ -414,10 +414,10 @@ void SessionTest::everyEndingSignalRescues()
     QCOMPARE(fileRadius(recovery.filePath(copies.first())), 12.0);
 }
 
-// SIGTERM when no recovery copy can be written (the data folder and the
-// temporary folder lie under a plain file): the program still ends, says why,
-// and exits with 1; the drawing's own file is left as it was.
-void SessionTest::rescueThatCannotBeWritten()
+// SIGTERM when neither the data folder nor $TMPDIR can take the recovery copy
+// (both lie under a plain file): the copy goes to /tmp, where standard error
+// says it went; the drawing's own file is left as it was.
+void SessionTest::rescueWhereTmpdirCannotTakeIt()
 {
     const QString plan = m_temp.filePath("stuck.dxf");
     QFile::remove(plan);
@@ -426,10 +426,16 @@ void SessionTest::rescueThatCannotBeWritten()
     const Run r = terminateAfter(QStringLiteral("open \"%1\"\nproperties\n").arg(plan), "edited",
                                  {"QD_DRIVE_RADIUS=12", "XDG_DATA_HOME=" + m_temp.filePath("not-a-folder/data"),
                                   "TMPDIR=" + m_temp.filePath("not-a-folder/tmp")});
+    const QRegularExpression written(QStringLiteral("Recovery copy written: (/tmp/stuck-[^/\n]+\\.dxf)"));
+    const QString copy = written.match(r.errors).captured(1);
+    // The copy in /tmp is the test's to take away.
+    const double copyRadius = copy.isEmpty() ? 0.0 : fileRadius(copy);
+    if (!copy.isEmpty())
+        QFile::remove(copy);
     QCOMPARE(r.record.value("edited"), QStringLiteral("12"));
     QCOMPARE(r.status, QProcess::NormalExit);
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.errors.contains(QStringLiteral("No recovery copy of \"%1\"").arg(plan)), qPrintable(r.errors));
+    QVERIFY2(r.exitCode == 0 && !copy.isEmpty(), qPrintable(r.errors));
+    QCOMPARE(copyRadius, 12.0);
     QCOMPARE(fileRadius(plan), 5.0);
 }
 

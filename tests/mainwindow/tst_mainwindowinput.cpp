@@ -7,6 +7,7 @@
 #include "OdqMainWindow.h"
 
 #include <DbDatabase.h>
+#include <FileNameBytes.h>
 #include <IApp.h>
 #include <KVSupport.h>
 #include <QVeskMessageBox.h>
@@ -128,6 +129,7 @@ private:
 void MainWindowInputTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    installFileNameCodec();
     QVERIFY(m_dir.isValid());
     odInitialize(&m_services);
     vesk_qt_ui_core::setMessageBoxHandler([](const vesk_qt_ui_core::MessageBoxRequest &) { return QMessageBox::Ok; });
@@ -280,6 +282,12 @@ void MainWindowInputTest::fileDrops_data()
     QTest::newRow("no suffix") << QStringList{"/d/dwg"} << QStringList{} << false << false;
     QTest::newRow("quote in name") << QStringList{"/d/a\"; erase all; \".dwg"} << QStringList{} << false << true;
     QTest::newRow("line break in name") << QStringList{"/d/a\nquit\n.dwg"} << QStringList{} << false << true;
+    // The name's bytes: the open refuses those that are not UTF-8, rather than open another file.
+    QTest::newRow("UTF-8 name") << QStringList{"file:///d/my%20Pl%C3%A4ne.dxf"}
+                                << QStringList{QString::fromUtf8("open \"/d/my Pl\xc3\xa4ne.dxf\"")} << true << true;
+    QTest::newRow("Latin-1 name") << QStringList{"file:///d/Pl%E4ne.dxf"}
+                                  << QStringList{QStringLiteral("open \"/d/Pl") + QChar(0xDCE4) + QStringLiteral("ne.dxf\"")}
+                                  << true << true;
 }
 
 void MainWindowInputTest::fileDrops()

@@ -1279,12 +1279,13 @@ void ZtConsoleTest::recoveryCopies_data()
     QTest::addColumn<bool>("temporaryWritable");
     QTest::newRow("copies written") << true << true;
     QTest::newRow("folder cannot be made: the temporary folder") << false << true;
-    QTest::newRow("no place takes a copy") << false << false;
+    QTest::newRow("neither the folder nor $TMPDIR: /tmp") << false << false;
 }
 
 // What the application asks for at SIGTERM: a recovery copy of each changed
 // drawing (never over its file; in the temporary folder where the recovery
-// folder cannot take it), then every drawing closed without asking.
+// folder cannot take it, in /tmp where $TMPDIR cannot either), then every
+// drawing closed without asking.
 void ZtConsoleTest::recoveryCopies()
 {
     QFETCH(bool, folderWritable);
@@ -1314,16 +1315,27 @@ void ZtConsoleTest::recoveryCopies()
     const QStringList copies = result.value(QStringLiteral("copies")).toStringList();
     const QStringList notes = result.value(QStringLiteral("notes")).toStringList();
     const QStringList failures = result.value(QStringLiteral("failures")).toStringList();
+    const QString place = folderWritable ? folder : temporaryWritable ? temporary : QStringLiteral("/tmp");
+    // Copies in /tmp are the test's to take away.
+    struct TakenAway
+    {
+        QStringList files;
+        ~TakenAway()
+        {
+            for (const QString &file : files)
+                QFile::remove(file);
+        }
+    } takenAway{place == QLatin1String("/tmp") ? copies.filter(QRegularExpression("^/tmp/[^/]+$")) : QStringList()};
     QVERIFY(console()->openDatabases().isEmpty());
     QCOMPARE(fileRadius(copy), 5.0);
-    const bool written = folderWritable || temporaryWritable;
-    QCOMPARE(copies.size(), written ? 2 : 0);
-    QCOMPARE(notes.size(), written && !folderWritable ? 2 : 0);
-    QCOMPARE(failures.size(), written ? 0 : 2);
-    if (written) {
-        const QString place = folderWritable ? folder : temporary;
-        QCOMPARE(QDir(place).entryList(QDir::Files).size(), 2);
+    QCOMPARE(copies.size(), 2);
+    QCOMPARE(notes.size(), folderWritable ? 0 : 2);
+    QCOMPARE(failures.size(), 0);
+    {
+        if (place != QLatin1String("/tmp"))
+            QCOMPARE(QDir(place).entryList(QDir::Files).size(), 2);
         QCOMPARE(QFileInfo(copies.at(0)).path(), place);
+        QCOMPARE(QFileInfo(copies.at(1)).path(), place);
         QVERIFY2(QFileInfo(copies.at(0)).fileName().startsWith(QStringLiteral("copy-")), qPrintable(copies.at(0)));
         QVERIFY2(QFileInfo(copies.at(1)).fileName().startsWith(QStringLiteral("Drawing")), qPrintable(copies.at(1)));
         QCOMPARE(fileRadius(copies.at(0)), 7.5);
@@ -1336,9 +1348,6 @@ void ZtConsoleTest::recoveryCopies()
                      qPrintable(notes.first()));
         for (const QString &note : notes)
             QVERIFY2(output().contains(note), qPrintable(output()));
-    } else {
-        QVERIFY2(failures.first().startsWith(QStringLiteral("No recovery copy of \"%1\"").arg(copy)), qPrintable(failures.first()));
-        QVERIFY2(output().contains(failures.first()), qPrintable(output()));
     }
 }
 
