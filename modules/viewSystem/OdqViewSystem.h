@@ -4,6 +4,7 @@
 
 #include <IqViewSystem.h>
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -57,6 +58,9 @@ private:
 
     QPointer<QMainWindow> m_mainWindow;
     QList<View> m_views;
+    // The view of each drawing in m_views, so that a sync costs the same per
+    // drawing however many are open.
+    QHash<OdRxObject *, QPointer<OdqDrawingView>> m_viewOf;
     // Set while the views follow the console, so that activating a sub-window
     // then is not sent back to the console.
     bool m_syncing = false;

@@ -19,9 +19,14 @@
 //   display goes away.
 // - with QD_RESCUE_WRITE_LIMIT=<bytes>: the drawing writer takes that for the
 //   largest drawing the reader opens.
+// - with QD_RESCUE_PLOT=1: answers the plot dialog as a person would, the
+//   device PDF chosen and OK pressed ("plotting=1" then, as the plot starts), and
+//   answers Yes to every question that offers it (replacing an existing file).
 #include "IqApplication.h"
 #include "IqConsole.h"
 #include "PollingModule.h"
+
+#include <QVeskModal.h>
 
 #include <DbDatabase.h>
 #include <DbDxfTags.h>
@@ -29,7 +34,10 @@
 #include <EdCommand.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFile>
 #include <QMainWindow>
 #include <QThread>
@@ -111,6 +119,25 @@ void busyCommand(OdEdCommandContext *context)
     record(QStringLiteral("released"), QStringLiteral("1"));
 }
 
+// Chooses the PDF device in the plot dialog and presses OK; answers Yes where a question offers it.
+vesk_qt_ui_core::ModalAnswer answerAsPlotter(const vesk_qt_ui_core::ModalRequest &request)
+{
+    using namespace vesk_qt_ui_core;
+    if (request.kind == ModalKind::MessageBox && (request.buttons & QMessageBox::Yes))
+        return ModalAnswer::button(QMessageBox::Yes);
+    auto *printer = request.dialog ? request.dialog->findChild<QComboBox *>(QStringLiteral("PrinterPlotter")) : nullptr;
+    auto *buttons = request.dialog ? request.dialog->findChild<QDialogButtonBox *>(QStringLiteral("ButtonBox")) : nullptr;
+    if (request.kind != ModalKind::Dialog || !printer || !buttons || !buttons->button(QDialogButtonBox::Ok))
+        return defaultModalAnswer(request);
+    printer->setCurrentIndex(printer->findText(QStringLiteral("PDF"), Qt::MatchStartsWith));
+    buttons->button(QDialogButtonBox::Ok)->click();
+    if (request.dialog->result() == QDialog::Accepted)
+        record(QStringLiteral("plotting"), QStringLiteral("1"));
+    ModalAnswer answer;
+    answer.result = request.dialog->result();
+    return answer;
+}
+
 class RescueModule : public PollingModule
 {
 public:
@@ -124,12 +151,16 @@ public:
             m_showWatcher.reset(new ShowWatcher);
         if (qEnvironmentVariableIntValue("QD_RESCUE_DIALOG_EXIT") == 1)
             startPolling();
+        if (qEnvironmentVariableIntValue("QD_RESCUE_PLOT") == 1)
+            vesk_qt_ui_core::setModalHandler(&answerAsPlotter);
         if (qEnvironmentVariableIsSet("QD_RESCUE_WRITE_LIMIT"))
             odDxfSetWriteLimitForTests(qEnvironmentVariable("QD_RESCUE_WRITE_LIMIT").toULongLong());
     }
     void uninitApp() override
     {
         m_showWatcher.reset();
+        if (qEnvironmentVariableIntValue("QD_RESCUE_PLOT") == 1)
+            vesk_qt_ui_core::setModalHandler(nullptr);
         odedRegCmds()->removeGroup(OdString(kGroup));
         PollingModule::uninitApp();
     }

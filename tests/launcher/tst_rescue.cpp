@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -58,6 +59,17 @@ QStringList reportedCopies(const QString &errors)
     return paths;
 }
 
+// A drawing of `lines` lines crossing a square, each of its own length and angle.
+QByteArray drawingOfLines(int lines)
+{
+    QByteArray text = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < lines; ++i) {
+        const QByteArray a = QByteArray::number(i % 997), b = QByteArray::number(i % 991);
+        text += "0\nLINE\n8\n0\n10\n" + a + "\n20\n" + b + "\n11\n" + b + "\n21\n" + a + "\n";
+    }
+    return text + "0\nENDSEC\n0\nEOF\n";
+}
+
 } // namespace
 
 class RescueTest : public QObject
@@ -74,6 +86,7 @@ private slots:
     void runWithoutAPerson_data();
     void runWithoutAPerson();
     void signalsWhileACommandOutlivesTheCancel();
+    void signalStopsAPlot();
     void qsaveKeepsAnotherInstancesSave();
 
 private:
@@ -476,6 +489,54 @@ void RescueTest::qsaveKeepsAnotherInstancesSave()
     const QStringList reported = reportedCopies(r.errors);
     QCOMPARE(reported.size(), 1);
     QCOMPARE(fileRadius(reported.first()), 9.0);
+}
+
+// SIGTERM while a person's run plots a large drawing over an existing PDF:
+// the plot stops as it draws, so the program ends in less than half the time
+// that the whole plot and the end of the program take on the same machine in
+// the same test; no part of the plot is left beside the PDF, which keeps its
+// bytes.
+void RescueTest::signalStopsAPlot()
+{
+    const QByteArray before = "%PDF-1.4\n% the plot of yesterday\n";
+    const QByteArray drawing = drawingOfLines(200000);
+    // Starts a run in a fresh folder that plots over `sheet.pdf` and quits;
+    // answers the folder, once the plot dialog has been answered.
+    auto startPlot = [&](QProcess &process, const QString &name) {
+        const QString work = freshWork(name);
+        if (work.isEmpty() || !QDir().mkpath(work + "/out") || !writeFile(work + "/big.dxf", drawing)
+            || !writeFile(work + "/out/sheet.pdf", before))
+            return QString();
+        start(process, work, QStringLiteral("open \"%1/big.dxf\"\nplot \"%1/out/sheet.pdf\"\nquit N\n").arg(work),
+              {"QD_RESCUE_PLOT=1"});
+        return waitForRecord(process, work, "plotting") ? work : QString();
+    };
+
+    QProcess whole;
+    const QString wholeWork = startPlot(whole, QStringLiteral("plot-whole"));
+    QVERIFY(!wholeWork.isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    const Run done = finishProgram(whole);
+    const qint64 wholeMs = clock.elapsed();
+    QVERIFY2(done.status == QProcess::NormalExit && done.exitCode == 0, qPrintable(done.errors));
+    const QByteArray plotted = contentOf(wholeWork + "/out/sheet.pdf");
+    QVERIFY2(plotted.startsWith("%PDF") && plotted != before, qPrintable(done.errors));
+
+    QProcess stopped;
+    const QString work = startPlot(stopped, QStringLiteral("plot-stopped"));
+    QVERIFY(!work.isEmpty());
+    clock.restart();
+    ::kill(pid_t(stopped.processId()), SIGTERM);
+    const Run r = finishProgram(stopped);
+    const qint64 stoppedMs = clock.elapsed();
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    QVERIFY2(stoppedMs * 2 < wholeMs, qPrintable(QStringLiteral("%1 ms after the signal, %2 ms for the whole plot")
+                                                     .arg(stoppedMs)
+                                                     .arg(wholeMs)));
+    QCOMPARE(contentOf(work + "/out/sheet.pdf"), before);
+    QCOMPARE(QDir(work + "/out").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"sheet.pdf"});
 }
 
 QTEST_GUILESS_MAIN(RescueTest)
