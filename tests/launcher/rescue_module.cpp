@@ -19,6 +19,10 @@
 //   display goes away.
 // - with QD_RESCUE_WRITE_LIMIT=<bytes>: the drawing writer takes that for the
 //   largest drawing the reader opens.
+// - with QD_RESCUE_ESCAPE=1: once the main window's status line says that a
+//   script is awaited ("waiting=<the message>"), resizes the window and waits
+//   for it to paint ("painted=1"), then presses Escape in the main window's
+//   central widget ("escaped=1"), and records "idle=1" once no command runs.
 // - with QD_RESCUE_PLOT=1: answers the plot dialog as a person would, the
 //   device PDF chosen and OK pressed ("plotting=1" then, as the plot starts), and
 //   answers Yes to every question that offers it (replacing an existing file).
@@ -37,7 +41,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QFile>
 #include <QMainWindow>
 #include <QThread>
@@ -149,7 +155,8 @@ public:
         stack->addCommand(OdRxObjectImpl<RescueCommand>::createObject(L"tstraise", raiseCommand));
         if (qEnvironmentVariableIntValue("QD_RESCUE_TERM_AT_SHOW") == 1)
             m_showWatcher.reset(new ShowWatcher);
-        if (qEnvironmentVariableIntValue("QD_RESCUE_DIALOG_EXIT") == 1)
+        m_escape = qEnvironmentVariableIntValue("QD_RESCUE_ESCAPE") == 1;
+        if (qEnvironmentVariableIntValue("QD_RESCUE_DIALOG_EXIT") == 1 || m_escape)
             startPolling();
         if (qEnvironmentVariableIntValue("QD_RESCUE_PLOT") == 1)
             vesk_qt_ui_core::setModalHandler(&answerAsPlotter);
@@ -199,8 +206,56 @@ private:
         bool m_done = false;
     };
 
+    // Watches the main window's paints.
+    class PaintWatcher : public QObject
+    {
+    public:
+        bool painted = false;
+
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+
+    void pollEscape()
+    {
+        IqApplication *app = getIqApplication();
+        QMainWindow *window = app ? app->activeMainWindow() : nullptr;
+        if (!window)
+            return;
+        auto *status = window->findChild<QStatusBar *>();
+        const QString message = status ? status->currentMessage() : QString();
+        if (m_escapeStage == 0 && message.startsWith(QLatin1String("Waiting for the script"))) {
+            record(QStringLiteral("waiting"), message);
+            window->installEventFilter(&m_paints);
+            window->resize(window->size() + QSize(17, 11));
+            m_escapeStage = 1;
+        } else if (m_escapeStage == 1 && m_paints.painted) {
+            window->removeEventFilter(&m_paints);
+            record(QStringLiteral("painted"), QStringLiteral("1"));
+            QWidget *target = window->centralWidget() ? window->centralWidget() : window;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            record(QStringLiteral("escaped"), QStringLiteral("1"));
+            m_escapeStage = 2;
+        } else if (m_escapeStage == 2) {
+            IqConsole *console = getIqConsole();
+            if (console && !console->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("busy")}}).toBool()) {
+                record(QStringLiteral("idle"), QStringLiteral("1"));
+                m_escapeStage = 3;
+            }
+        }
+    }
+
     void poll() override
     {
+        if (m_escape) {
+            pollEscape();
+            return;
+        }
         if (QThread::currentThread()->loopLevel() == 0)
             return;
         if (!m_dialogDone) {
@@ -223,6 +278,9 @@ private:
     std::unique_ptr<ShowWatcher> m_showWatcher;
     bool m_dialogDone = false;
     int m_dialogPolls = 0;
+    bool m_escape = false;
+    int m_escapeStage = 0;
+    PaintWatcher m_paints;
 };
 
 } // namespace

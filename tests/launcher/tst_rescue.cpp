@@ -87,6 +87,7 @@ private slots:
     void runWithoutAPerson();
     void signalsWhileACommandOutlivesTheCancel();
     void signalStopsAPlot();
+    void escapeCancelsTheWaitForAPipe();
     void qsaveKeepsAnotherInstancesSave();
 
 private:
@@ -537,6 +538,32 @@ void RescueTest::signalStopsAPlot()
     QCOMPARE(contentOf(work + "/out/sheet.pdf"), before);
     QCOMPARE(QDir(work + "/out").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{"sheet.pdf"});
+}
+
+// A person's script waits for a pipe that nobody writes: the window stays
+// live (it paints after a resize) and says which script it waits for, and
+// Escape in the main window cancels the script, not the program: no line
+// after it runs, and the program goes on until it is ended.
+void RescueTest::escapeCancelsTheWaitForAPipe()
+{
+    const QString work = freshWork(QStringLiteral("pipe"));
+    const QString pipe = work + QStringLiteral("/job.fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QProcess process;
+    start(process, work, QStringLiteral("script \"%1\"\ntstradius 7\n").arg(pipe), {"QD_RESCUE_ESCAPE=1"});
+    // Bounded: a window that freezes never records.
+    const QDeadlineTimer deadline(kEventWait);
+    while (process.state() == QProcess::Running && !record(work).contains("idle") && !deadline.hasExpired())
+        process.waitForFinished(50);
+    const QMap<QString, QString> values = record(work);
+    QVERIFY2(values.contains("idle"), qPrintable(QStringList(values.keys()).join(' ')));
+    QCOMPARE(values.value("waiting"), QStringLiteral("Waiting for the script \"%1\"; Esc cancels it.").arg(pipe));
+    QVERIFY(!values.contains("edited"));
+    QCOMPARE(process.state(), QProcess::Running);
+    process.terminate();
+    const Run r = finishProgram(process);
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    QVERIFY(!record(work).contains("edited"));
 }
 
 QTEST_GUILESS_MAIN(RescueTest)
