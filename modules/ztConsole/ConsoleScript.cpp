@@ -66,7 +66,8 @@ ScriptFile unreadable(const QString &reason)
 // The wait for a pipe on the application's thread: the event loop runs while
 // nothing is to be read, so that the window stays live; the main window's
 // status line says which script is awaited, and Escape anywhere in the main
-// window ends the wait as a cancel request does (the script, not the program).
+// window ends the wait as a cancel request does (the script, not the program),
+// as does a close of the main window.
 class PipeWait : public QObject
 {
 public:
@@ -113,16 +114,23 @@ public:
         }
         m_notifier.setEnabled(true);
         m_cancelCheck.start();
-        if (!m_escaped && !odCancelRequested())
+        if (!m_escaped && !m_closing && !odCancelRequested())
             m_loop.exec();
         m_cancelCheck.stop();
         m_notifier.setEnabled(false);
-        return !m_escaped && !odCancelRequested();
+        return !m_escaped && !m_closing && !odCancelRequested();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Closing the main window cancels the running command and waits for
+        // it to end: the wait ends, and the close goes on.
+        if (event->type() == QEvent::Close && m_window && watched == m_window) {
+            m_closing = true;
+            m_loop.exit();
+            return false;
+        }
         if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
@@ -145,6 +153,7 @@ private:
     QPointer<QMainWindow> m_window;
     bool m_shown = false;
     bool m_escaped = false;
+    bool m_closing = false;
 };
 
 // Reads a pipe to its end. It is opened without waiting for a writer, and

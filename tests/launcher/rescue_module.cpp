@@ -19,10 +19,11 @@
 //   display goes away.
 // - with QD_RESCUE_WRITE_LIMIT=<bytes>: the drawing writer takes that for the
 //   largest drawing the reader opens.
-// - with QD_RESCUE_ESCAPE=1: once the main window's status line says that a
-//   script is awaited ("waiting=<the message>"), resizes the window and waits
-//   for it to paint ("painted=1"), then presses Escape in the main window's
-//   central widget ("escaped=1"), and records "idle=1" once no command runs.
+// - with QD_RESCUE_ESCAPE=1 (or 2): once the main window's status line says
+//   that a script is awaited ("waiting=<the message>"), resizes the window and
+//   waits for it to paint ("painted=1"), then presses Escape in the main
+//   window's central widget ("escaped=1"; with 2 closes the window instead,
+//   "closed=1"), and records "idle=1" once no command runs.
 // - with QD_RESCUE_PLOT=1: answers the plot dialog as a person would, the
 //   device PDF chosen and OK pressed ("plotting=1" then, as the plot starts), and
 //   answers Yes to every question that offers it (replacing an existing file).
@@ -155,7 +156,7 @@ public:
         stack->addCommand(OdRxObjectImpl<RescueCommand>::createObject(L"tstraise", raiseCommand));
         if (qEnvironmentVariableIntValue("QD_RESCUE_TERM_AT_SHOW") == 1)
             m_showWatcher.reset(new ShowWatcher);
-        m_escape = qEnvironmentVariableIntValue("QD_RESCUE_ESCAPE") == 1;
+        m_escape = qEnvironmentVariableIntValue("QD_RESCUE_ESCAPE");
         if (qEnvironmentVariableIntValue("QD_RESCUE_DIALOG_EXIT") == 1 || m_escape)
             startPolling();
         if (qEnvironmentVariableIntValue("QD_RESCUE_PLOT") == 1)
@@ -236,11 +237,16 @@ private:
         } else if (m_escapeStage == 1 && m_paints.painted) {
             window->removeEventFilter(&m_paints);
             record(QStringLiteral("painted"), QStringLiteral("1"));
+            m_escapeStage = 2;
+            if (m_escape == 2) {
+                record(QStringLiteral("closed"), QStringLiteral("1"));
+                window->close();
+                return;
+            }
             QWidget *target = window->centralWidget() ? window->centralWidget() : window;
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(target, &press);
             record(QStringLiteral("escaped"), QStringLiteral("1"));
-            m_escapeStage = 2;
         } else if (m_escapeStage == 2) {
             IqConsole *console = getIqConsole();
             if (console && !console->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("busy")}}).toBool()) {
@@ -278,7 +284,7 @@ private:
     std::unique_ptr<ShowWatcher> m_showWatcher;
     bool m_dialogDone = false;
     int m_dialogPolls = 0;
-    bool m_escape = false;
+    int m_escape = 0;
     int m_escapeStage = 0;
     PaintWatcher m_paints;
 };

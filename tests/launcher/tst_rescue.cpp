@@ -87,6 +87,7 @@ private slots:
     void runWithoutAPerson();
     void signalsWhileACommandOutlivesTheCancel();
     void signalStopsAPlot();
+    void escapeCancelsTheWaitForAPipe_data();
     void escapeCancelsTheWaitForAPipe();
     void qsaveKeepsAnotherInstancesSave();
 
@@ -540,27 +541,42 @@ void RescueTest::signalStopsAPlot()
              QStringList{"sheet.pdf"});
 }
 
+void RescueTest::escapeCancelsTheWaitForAPipe_data()
+{
+    // What the person does (QD_RESCUE_ESCAPE), and whether the program ends then.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("Escape") << "1" << false;
+    QTest::newRow("the window closed") << "2" << true;
+}
+
 // A person's script waits for a pipe that nobody writes: the window stays
 // live (it paints after a resize) and says which script it waits for, and
 // Escape in the main window cancels the script, not the program: no line
-// after it runs, and the program goes on until it is ended.
+// after it runs, and the program goes on until it is ended. Closing the
+// window ends the wait and the program.
 void RescueTest::escapeCancelsTheWaitForAPipe()
 {
+    QFETCH(QString, action);
+    QFETCH(bool, ends);
     const QString work = freshWork(QStringLiteral("pipe"));
     const QString pipe = work + QStringLiteral("/job.fifo");
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QProcess process;
-    start(process, work, QStringLiteral("script \"%1\"\ntstradius 7\n").arg(pipe), {"QD_RESCUE_ESCAPE=1"});
-    // Bounded: a window that freezes never records.
+    start(process, work, QStringLiteral("script \"%1\"\ntstradius 7\n").arg(pipe), {"QD_RESCUE_ESCAPE=" + action});
+    // Until the program is idle again, or has ended when it ends; bounded, as
+    // a window that freezes never records.
     const QDeadlineTimer deadline(kEventWait);
-    while (process.state() == QProcess::Running && !record(work).contains("idle") && !deadline.hasExpired())
+    while (process.state() == QProcess::Running && (ends || !record(work).contains("idle")) && !deadline.hasExpired())
         process.waitForFinished(50);
     const QMap<QString, QString> values = record(work);
-    QVERIFY2(values.contains("idle"), qPrintable(QStringList(values.keys()).join(' ')));
     QCOMPARE(values.value("waiting"), QStringLiteral("Waiting for the script \"%1\"; Esc cancels it.").arg(pipe));
-    QVERIFY(!values.contains("edited"));
-    QCOMPARE(process.state(), QProcess::Running);
-    process.terminate();
+    QVERIFY2(values.contains("painted"), qPrintable(QStringList(values.keys()).join(' ')));
+    QCOMPARE(process.state() == QProcess::Running, !ends);
+    if (!ends) {
+        QVERIFY2(values.contains("idle"), qPrintable(QStringList(values.keys()).join(' ')));
+        process.terminate();
+    }
     const Run r = finishProgram(process);
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
     QVERIFY(!record(work).contains("edited"));
