@@ -656,10 +656,17 @@ OdString OdqConsole::databaseFileName(OdRxObject *database)
 int OdqConsole::drawingIndex(const OdRxObject *database) const
 {
     // The places are checked, not trusted: drawings open and close without
-    // telling them, and a drawing not open costs one look over all.
+    // telling them, and a drawing not open costs one look over all. They
+    // belong to the console's thread; another thread only looks over all.
     const auto isAt = [this, database](int i) {
         return i >= 0 && i < m_drawings.size() && m_drawings[i].database.get() == database;
     };
+    if (!onGuiThread(this)) {
+        for (int i = 0; i < m_drawings.size(); ++i)
+            if (isAt(i))
+                return i;
+        return -1;
+    }
     const int known = m_drawingPlaces.value(database, -1);
     if (isAt(known))
         return known;
