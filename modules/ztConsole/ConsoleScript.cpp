@@ -17,8 +17,8 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -131,11 +131,17 @@ protected:
             m_loop.exit();
             return false;
         }
-        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+        if (!key || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || !m_window || (widget != m_window && !m_window->isAncestorOf(widget)))
             return false;
+        // Escape comes as a key press, not as a shortcut that something else may hold.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
         m_escaped = true;
         m_loop.exit();
         return true;
@@ -182,7 +188,7 @@ ScriptFile readScriptPipe(const QString &fileName)
         }
         // Until a writer has come and gone, a pipe shows no end: the wait goes on.
         pollfd ready = {fd, POLLIN, 0};
-        int polled = ::poll(&ready, 1, onApplicationThread ? 0 : 100);
+        const int polled = ::poll(&ready, 1, onApplicationThread ? 0 : 100);
         if (polled == 0 && onApplicationThread) {
             if (!pipeWait)
                 pipeWait.reset(new PipeWait(fd, fileName));
