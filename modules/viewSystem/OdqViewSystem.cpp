@@ -113,7 +113,7 @@ void OdqViewSystem::closeView(int index)
     delete entry.view.data();
 }
 
-void OdqViewSystem::syncWithConsole()
+void OdqViewSystem::syncWithConsole(bool retitle)
 {
     if (m_syncing)
         return;
@@ -130,12 +130,14 @@ void OdqViewSystem::syncWithConsole()
         if (database && !findView(database))
             openView(database);
     // A drawing saved under another name shows its new name.
-    for (const View &entry : qAsConst(m_views)) {
-        const QString title = drawingTitle(entry.view->database());
-        if (entry.view->windowTitle() != title) {
-            entry.view->setWindowTitle(title);
-            if (entry.window)
-                entry.window->setWindowTitle(title);
+    if (retitle) {
+        for (const View &entry : qAsConst(m_views)) {
+            const QString title = drawingTitle(entry.view->database());
+            if (entry.view->windowTitle() != title) {
+                entry.view->setWindowTitle(title);
+                if (entry.window)
+                    entry.window->setWindowTitle(title);
+            }
         }
     }
 
@@ -148,9 +150,10 @@ void OdqViewSystem::syncWithConsole()
                     area->setActiveSubWindow(window);
 }
 
-void OdqViewSystem::refresh(const QString &, const QString &)
+void OdqViewSystem::refresh(const QString &, const QString &argument)
 {
-    syncWithConsole();
+    // A drawing opened or closed renames none: a new view has its title already.
+    syncWithConsole(argument != QLatin1String("open") && argument != QLatin1String("close"));
 }
 
 OdqDrawingView *OdqViewSystem::activeView() const

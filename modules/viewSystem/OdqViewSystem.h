@@ -33,8 +33,9 @@ public:
     void updateViews(OdRxObject *database) override;
 
     // Opens views for the console's drawings that have none, closes those of
-    // drawings no longer open and brings the current drawing's view to the front.
-    void syncWithConsole();
+    // drawings no longer open and brings the current drawing's view to the front;
+    // with `retitle`, the views' titles follow their drawings' names too.
+    void syncWithConsole(bool retitle = true);
 
 public slots:
     // The application's "<event-refresh:database_changed>".
