@@ -9,6 +9,7 @@
 
 #include <DbDatabase.h>
 #include <DbLayout.h>
+#include <OdCancelRequest.h>
 #include <veskPlot.h>
 
 #include <QCoreApplication>
@@ -67,10 +68,14 @@ void OdqCmd_Plot::execute(OdEdCommandContext *context)
         error = dialog.plotError();
     }
     // The view system is asked again: the dialog may have run long enough for it to go.
-    if (IqViewSystem *viewSystem = getIqViewSystem())
-        if (IqView *view = viewSystem->viewOfDatabase(context->baseDatabase(), QString(), 0))
-            view->refresh(0);
-    QCoreApplication::processEvents();
+    // A cancel request (the program ending on a signal) stopped the plot: the
+    // views are not drawn again on the way out.
+    if (!odCancelRequested()) {
+        if (IqViewSystem *viewSystem = getIqViewSystem())
+            if (IqView *view = viewSystem->viewOfDatabase(context->baseDatabase(), QString(), 0))
+                view->refresh(0);
+        QCoreApplication::processEvents();
+    }
     // A dialog nobody answered (in a run without a person) or closed without
     // OK: the command is cancelled, and a script stops there. A plot that
     // wrote nothing for a reason is a failure of the run.

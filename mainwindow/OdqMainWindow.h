@@ -9,6 +9,7 @@
 
 #include <PxQtRibbonMainWindow.h>
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QPointer>
 #include <QUrl>
@@ -60,6 +61,10 @@ public slots:
     void hideMeter();
     void stepMeter();
 
+    // The shortest time between two paints of the meter's bar at its steps; the
+    // steps in between only set its value. Tests set 0 (a paint at every step) or more.
+    void setMeterPaintInterval(int milliseconds);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -80,6 +85,8 @@ private:
     void echoMeter(const QString &text);
     void createMeterWindow(quint32 position, quint32 limit, const QString &text);
     void placeMeterWindow();
+    void showMeterWindow();
+    void setMeterBarValue(int value, bool paintNow);
 
     bool m_initialized = false;
     OdqAppModule *m_appModule = nullptr;
@@ -99,6 +106,11 @@ private:
     quint32 m_meterEchoedPosition = 0;
     QString m_meterText;
     QString m_meterPendingHide;
+    // When the bar was last painted at once, and the least time until the next such paint.
+    QElapsedTimer m_meterPainted;
+    int m_meterPaintInterval = 100;
+    // Whether the bar holds a value that it has not painted yet.
+    bool m_meterBarBehind = false;
 };
 
 // Shows the About box over `parent`; false when the product text cannot be built.

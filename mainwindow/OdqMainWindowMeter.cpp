@@ -42,8 +42,9 @@ QString barFormat(const QString &text)
 // running until they end, and running it inside them would run user input, timers
 // and posted commands too. So nothing waits for the window system's first expose,
 // which only the event loop delivers: the window counts as mapped once shown and is
-// painted now, and from then on the bar repaints itself whenever its value changes
-// what it shows (QProgressBar::setValue repaints at once).
+// painted now. From then on the steps repaint the bar at once, but at most once in
+// the meter's paint interval (about 100 ms): a read of an empty drawing would
+// otherwise paint it a hundred times, which costs as much as the read.
 void showAndPaint(QWidget *window)
 {
     window->show();
@@ -156,7 +157,7 @@ void OdqMainWindow::startMeter(const QString &qsText)
     if (!m_meterWindow)
         return;
     if (!newMeter && m_meterWindow->isHidden())
-        showAndPaint(m_meterWindow);
+        showMeterWindow();
     else if (newMeter && m_meterWindow->isVisible())
         m_meterWindow->hide();
 }
@@ -195,7 +196,7 @@ void OdqMainWindow::setMeterLimit(uint max)
     if (m_meterBar)
         m_meterBar->setRange(0, barValue(limit));
     if (limitWasZero && m_meterWindow->isHidden())
-        showAndPaint(m_meterWindow);
+        showMeterWindow();
     else if (!limitWasZero && m_meterWindow->isVisible())
         m_meterWindow->hide();
 }
@@ -224,7 +225,40 @@ void OdqMainWindow::stepMeter()
     if (!echo.isEmpty())
         echoMeter(echo);
     if ((flags & kShowWindow) && onApplicationThread() && m_meterWindow && m_meterWindow->isVisible() && m_meterBar)
-        m_meterBar->setValue(barValue(position));
+        setMeterBarValue(barValue(position),
+                         m_meterPaintInterval <= 0 || !m_meterPainted.isValid()
+                             || m_meterPainted.elapsed() >= m_meterPaintInterval);
+}
+
+void OdqMainWindow::setMeterPaintInterval(int milliseconds)
+{
+    m_meterPaintInterval = milliseconds;
+}
+
+void OdqMainWindow::showMeterWindow()
+{
+    showAndPaint(m_meterWindow);
+    m_meterBarBehind = false;
+    m_meterPainted.start();
+}
+
+// Sets the bar's value; without `paintNow` the bar is only marked for the
+// event loop's next paint, which a long operation on this thread holds off.
+void OdqMainWindow::setMeterBarValue(int value, bool paintNow)
+{
+    if (paintNow && !m_meterBarBehind) {
+        m_meterBar->setValue(value);
+        m_meterPainted.start();
+        return;
+    }
+    m_meterBar->setUpdatesEnabled(false);
+    m_meterBar->setValue(value);
+    m_meterBar->setUpdatesEnabled(true);
+    m_meterBarBehind = !paintNow;
+    if (paintNow) {
+        m_meterBar->repaint();
+        m_meterPainted.start();
+    }
 }
 
 void OdqMainWindow::stopMeter(int timeout)
@@ -246,8 +280,9 @@ void OdqMainWindow::stopMeter(int timeout)
         echoMeter(QStringLiteral("------- Stopped"));
     if (!onApplicationThread())
         return;
-    if ((flags & kShowWindow) && completed && m_meterBar)
-        m_meterBar->setValue(barValue(limit));
+    // The bar shows the end also when the last steps were not painted.
+    if ((flags & kShowWindow) && m_meterBar && (completed || m_meterBarBehind))
+        setMeterBarValue(barValue(limit), true);
     if (!m_meterWindow || !m_meterWindow->isVisible())
         return;
     // A window left shown after "Vars/meter" stopped asking for it goes at once.

@@ -7,7 +7,11 @@
 // older revision), runs both in turn on the same drawings, so that the two are
 // measured side by side under the same load; with --callgrind, also counts
 // each program's instructions for one open under valgrind's callgrind.
-// Run by hand: bench_viewopen [--runs N] [--entities N] [--callgrind] [other/quadrel]
+// Many drawings in one run: the processor time of scripts of N `new` lines
+// (for two values of N, --news N1,N2) and of an open of a drawing of 10,000
+// entities, with the time per drawing, which stays the same however many
+// drawings are open.
+// Run by hand: bench_viewopen [--runs N] [--entities N] [--news N1,N2] [--callgrind] [other/quadrel]
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -144,6 +148,7 @@ int main(int argc, char *argv[])
     int runs = 5;
     int entities = 1000000;
     bool callgrind = false;
+    QStringList news{QStringLiteral("250"), QStringLiteral("1000")};
     QStringList programs{QStringLiteral(QUADREL_PATH)};
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -151,6 +156,8 @@ int main(int argc, char *argv[])
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--entities") && i + 1 < args.size())
             entities = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--news") && i + 1 < args.size())
+            news = args[++i].split(QLatin1Char(','));
         else if (args[i] == QLatin1String("--callgrind"))
             callgrind = true;
         else
@@ -167,6 +174,23 @@ int main(int argc, char *argv[])
         return 1;
     }
     script.close();
+    const QString tenThousand = temp.filePath(QStringLiteral("10k.dxf"));
+    if (!writeDrawing(tenThousand, 10000)) {
+        std::fprintf(stderr, "cannot write the drawings into %s\n", qPrintable(temp.path()));
+        return 1;
+    }
+    // One script of N `new` lines for each N.
+    std::vector<int> newCounts;
+    for (const QString &n : news) {
+        const int count = std::max(1, n.toInt());
+        QFile lines(temp.filePath(QStringLiteral("new%1.scr").arg(count)));
+        const QByteArray text = QByteArray("new\n").repeated(count) + "quit\n";
+        if (!lines.open(QIODevice::WriteOnly) || lines.write(text) != text.size()) {
+            std::fprintf(stderr, "cannot write the scripts into %s\n", qPrintable(temp.path()));
+            return 1;
+        }
+        newCounts.push_back(count);
+    }
     const std::vector<std::string> env = runEnvironment(temp.path());
     auto command = [&](const QString &program, const QString &drawing) {
         return std::vector<std::string>{program.toStdString(), drawing.toStdString(), "/b", script.fileName().toStdString()};
@@ -179,6 +203,17 @@ int main(int argc, char *argv[])
             opens[size_t(p)].push_back(cpuSeconds(command(programs[p], big), env));
             starts[size_t(p)].push_back(cpuSeconds(command(programs[p], small), env));
         }
+    // Rows of many drawings: for each program, the runs of each script and the 10k open.
+    const size_t rows = newCounts.size() + 1;
+    std::vector<std::vector<std::vector<double>>> many(size_t(programs.size()), std::vector<std::vector<double>>(rows));
+    for (int run = 0; run < runs; ++run)
+        for (int p = 0; p < programs.size(); ++p) {
+            for (size_t r = 0; r < newCounts.size(); ++r)
+                many[size_t(p)][r].push_back(cpuSeconds(
+                    {programs[p].toStdString(), "/b", temp.filePath(QStringLiteral("new%1.scr").arg(newCounts[r])).toStdString()},
+                    env));
+            many[size_t(p)][rows - 1].push_back(cpuSeconds(command(programs[p], tenThousand), env));
+        }
     for (int p = 0; p < programs.size(); ++p) {
         if (std::find(opens[size_t(p)].begin(), opens[size_t(p)].end(), -1.0) != opens[size_t(p)].end()) {
             std::printf("%s: a run failed\n", qPrintable(programs[p]));
@@ -188,6 +223,18 @@ int main(int argc, char *argv[])
         std::printf("%s\n  open and show: %7.2f s processor time (median of %d), start-up and close alone %5.2f s, "
                     "the open %7.2f s\n",
                     qPrintable(programs[p]), open, runs, start, open - start);
+        for (size_t r = 0; r < newCounts.size(); ++r) {
+            const double all = median(many[size_t(p)][r]);
+            std::printf("  %5d x new: %7.2f s processor time, %6.2f ms a drawing beyond start-up and close\n",
+                        newCounts[r], all, (all - start) * 1000 / newCounts[r]);
+        }
+        if (newCounts.size() >= 2) {
+            const double first = median(many[size_t(p)][0]) - start, last = median(many[size_t(p)][newCounts.size() - 1]) - start;
+            std::printf("  %d x new against %d x new: x%.2f for x%.2f the drawings\n", newCounts.back(), newCounts.front(),
+                        last / first, double(newCounts.back()) / newCounts.front());
+        }
+        const double tenK = median(many[size_t(p)][rows - 1]);
+        std::printf("  open of 10,000 entities: %6.2f s processor time, the open %6.3f s\n", tenK, tenK - start);
         if (callgrind) {
             const long long all = instructions(command(programs[p], big), env, temp.filePath("big.cg"));
             const long long bare = instructions(command(programs[p], small), env, temp.filePath("small.cg"));

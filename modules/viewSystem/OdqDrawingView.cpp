@@ -4,6 +4,7 @@
 
 #include <DbDatabase.h>
 #include <DrawingPainter.h>
+#include <OdCancelRequest.h>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -120,8 +121,15 @@ void OdqDrawingView::renderCache()
     QPainter painter(&m_cache);
     painter.setRenderHint(QPainter::Antialiasing);
     m_cacheBackground = backgroundColor();
-    paintDrawing(painter, drawingOf(m_database.get()), m_worldToDevice, m_cacheBackground);
     m_cacheTransform = m_worldToDevice;
+    // Once a cancel request came (the program ends on a signal), a large
+    // drawing would hold up the end: the view shows its background only.
+    if (odCancelRequested()) {
+        painter.fillRect(QRectF(QPointF(), size()), m_cacheBackground);
+        m_cacheValid = false;
+        return;
+    }
+    paintDrawing(painter, drawingOf(m_database.get()), m_worldToDevice, m_cacheBackground);
     m_cacheValid = true;
 }
 

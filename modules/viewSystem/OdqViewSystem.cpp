@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopedValueRollback>
+#include <QSet>
 
 namespace {
 
@@ -73,10 +74,7 @@ OdqDrawingView *OdqViewSystem::findView(OdRxObject *database) const
 {
     if (!database)
         return nullptr;
-    for (const View &entry : m_views)
-        if (entry.view && entry.view->database() == database)
-            return entry.view.data();
-    return nullptr;
+    return m_viewOf.value(database).data();
 }
 
 OdqDrawingView *OdqViewSystem::openView(OdRxObject *database)
@@ -98,39 +96,48 @@ OdqDrawingView *OdqViewSystem::openView(OdRxObject *database)
         view->show();
     }
     m_views.append(entry);
+    m_viewOf.insert(database, view);
     return view;
 }
 
 void OdqViewSystem::closeView(int index)
 {
     const View entry = m_views.takeAt(index);
+    if (entry.view) {
+        const auto known = m_viewOf.constFind(entry.view->database());
+        if (known != m_viewOf.constEnd() && known.value() == entry.view)
+            m_viewOf.erase(known);
+    }
     // Deleted, not closed: a close from the user asks the console first.
     delete entry.window.data();
     delete entry.view.data();
 }
 
-void OdqViewSystem::syncWithConsole()
+void OdqViewSystem::syncWithConsole(bool retitle)
 {
     if (m_syncing)
         return;
     QScopedValueRollback<bool> guard(m_syncing, true);
     IqConsole *console = getIqConsole();
     const QList<OdRxObject *> open = console ? console->openDatabases() : QList<OdRxObject *>();
+    const QSet<OdRxObject *> openSet(open.begin(), open.end());
     for (int i = m_views.size(); i-- > 0;) {
         const View &entry = m_views[i];
-        if (!entry.view || !entry.window || !open.contains(entry.view->database()))
+        if (!entry.view || !entry.window || !openSet.contains(entry.view->database()))
             closeView(i);
     }
     for (OdRxObject *database : open)
         if (database && !findView(database))
             openView(database);
     // A drawing saved under another name shows its new name.
-    for (const View &entry : qAsConst(m_views)) {
-        const QString title = drawingTitle(entry.view->database());
-        if (entry.view->windowTitle() != title) {
-            entry.view->setWindowTitle(title);
-            if (entry.window)
-                entry.window->setWindowTitle(title);
+    if (retitle) {
+        for (const View &entry : qAsConst(m_views)) {
+            const QString title = drawingTitle(entry.view->database());
+            if (entry.view->windowTitle() != title) {
+                entry.view->setWindowTitle(title);
+                if (entry.window)
+                    entry.window->setWindowTitle(title);
+            }
         }
     }
 
@@ -143,9 +150,10 @@ void OdqViewSystem::syncWithConsole()
                     area->setActiveSubWindow(window);
 }
 
-void OdqViewSystem::refresh(const QString &, const QString &)
+void OdqViewSystem::refresh(const QString &, const QString &argument)
 {
-    syncWithConsole();
+    // A drawing opened or closed renames none: a new view has its title already.
+    syncWithConsole(argument != QLatin1String("open") && argument != QLatin1String("close"));
 }
 
 OdqDrawingView *OdqViewSystem::activeView() const

@@ -4,6 +4,7 @@
 
 #include <IqViewSystem.h>
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -32,8 +33,9 @@ public:
     void updateViews(OdRxObject *database) override;
 
     // Opens views for the console's drawings that have none, closes those of
-    // drawings no longer open and brings the current drawing's view to the front.
-    void syncWithConsole();
+    // drawings no longer open and brings the current drawing's view to the front;
+    // with `retitle`, the views' titles follow their drawings' names too.
+    void syncWithConsole(bool retitle = true);
 
 public slots:
     // The application's "<event-refresh:database_changed>".
@@ -57,6 +59,9 @@ private:
 
     QPointer<QMainWindow> m_mainWindow;
     QList<View> m_views;
+    // The view of each drawing in m_views, so that a sync costs the same per
+    // drawing however many are open.
+    QHash<OdRxObject *, QPointer<OdqDrawingView>> m_viewOf;
     // Set while the views follow the console, so that activating a sub-window
     // then is not sent back to the console.
     bool m_syncing = false;

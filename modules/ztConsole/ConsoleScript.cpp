@@ -1,14 +1,24 @@
 #include "ConsoleScript.h"
 
+#include <IqApplication.h>
 #include <OdCancelRequest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QStatusBar>
 #include <QTextCodec>
+#include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -53,8 +63,108 @@ ScriptFile unreadable(const QString &reason)
     return result;
 }
 
+// The wait for a pipe on the application's thread: the event loop runs while
+// nothing is to be read, so that the window stays live; the main window's
+// status line says which script is awaited, and Escape anywhere in the main
+// window ends the wait as a cancel request does (the script, not the program),
+// as does a close of the main window.
+class PipeWait : public QObject
+{
+public:
+    PipeWait(int fd, const QString &fileName)
+        : m_notifier(fd, QSocketNotifier::Read)
+        , m_fileName(fileName)
+    {
+        m_notifier.setEnabled(false);
+        connect(&m_notifier, &QSocketNotifier::activated, &m_loop, [this] { m_loop.exit(); });
+        // A signal raises the cancel request without an event of its own.
+        m_cancelCheck.setInterval(50);
+        connect(&m_cancelCheck, &QTimer::timeout, &m_loop, [this] {
+            if (odCancelRequested())
+                m_loop.exit();
+        });
+    }
+    ~PipeWait() override
+    {
+        if (!m_shown)
+            return;
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+        if (QStatusBar *status = statusBar()) {
+            if (m_escaped)
+                status->showMessage(tr("The script \"%1\" was cancelled.").arg(m_fileName), 5000);
+            else if (status->currentMessage() == m_message)
+                status->clearMessage();
+        }
+    }
+
+    // Runs the event loop until the pipe can be read (or has ended); false
+    // when the wait was cancelled.
+    bool wait()
+    {
+        if (!m_shown) {
+            m_shown = true;
+            IqApplication *app = getIqApplication();
+            m_window = app ? app->activeMainWindow() : nullptr;
+            m_message = tr("Waiting for the script \"%1\"; Esc cancels it.").arg(m_fileName);
+            if (QStatusBar *status = statusBar())
+                status->showMessage(m_message);
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            qApp->installEventFilter(this);
+        }
+        m_notifier.setEnabled(true);
+        m_cancelCheck.start();
+        if (!m_escaped && !m_closing && !odCancelRequested())
+            m_loop.exec();
+        m_cancelCheck.stop();
+        m_notifier.setEnabled(false);
+        return !m_escaped && !m_closing && !odCancelRequested();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Closing the main window cancels the running command and waits for
+        // it to end: the wait ends, and the close goes on.
+        if (event->type() == QEvent::Close && m_window && watched == m_window) {
+            m_closing = true;
+            m_loop.exit();
+            return false;
+        }
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+        if (!key || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !m_window || (widget != m_window && !m_window->isAncestorOf(widget)))
+            return false;
+        // Escape comes as a key press, not as a shortcut that something else may hold.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        m_escaped = true;
+        m_loop.exit();
+        return true;
+    }
+
+private:
+    QStatusBar *statusBar() const { return m_window ? m_window->statusBar() : nullptr; }
+    static QString tr(const char *text) { return QCoreApplication::translate("ConsoleScript", text); }
+
+    QEventLoop m_loop;
+    QSocketNotifier m_notifier;
+    QTimer m_cancelCheck;
+    QString m_fileName;
+    QString m_message;
+    QPointer<QMainWindow> m_window;
+    bool m_shown = false;
+    bool m_escaped = false;
+    bool m_closing = false;
+};
+
 // Reads a pipe to its end. It is opened without waiting for a writer, and
-// each wait for data is short, so that a cancel request ends the read.
+// each wait for data is short, so that a cancel request ends the read; on the
+// application's thread the wait lets the event loop run (PipeWait).
 ScriptFile readScriptPipe(const QString &fileName)
 {
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -67,6 +177,9 @@ ScriptFile readScriptPipe(const QString &fileName)
     } closer{fd};
     QByteArray bytes;
     char buffer[65536];
+    const bool onApplicationThread = qobject_cast<QApplication *>(QCoreApplication::instance())
+                                     && QThread::currentThread() == qApp->thread();
+    std::unique_ptr<PipeWait> pipeWait;
     for (;;) {
         if (odCancelRequested()) {
             ScriptFile result;
@@ -75,7 +188,17 @@ ScriptFile readScriptPipe(const QString &fileName)
         }
         // Until a writer has come and gone, a pipe shows no end: the wait goes on.
         pollfd ready = {fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, 100);
+        const int polled = ::poll(&ready, 1, onApplicationThread ? 0 : 100);
+        if (polled == 0 && onApplicationThread) {
+            if (!pipeWait)
+                pipeWait.reset(new PipeWait(fd, fileName));
+            if (!pipeWait->wait()) {
+                ScriptFile result;
+                result.status = ScriptFile::Cancelled;
+                return result;
+            }
+            continue;
+        }
         if (polled < 0 && errno != EINTR)
             return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
         if (polled <= 0)

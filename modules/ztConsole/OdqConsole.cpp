@@ -752,10 +752,26 @@ OdString OdqConsole::databaseFileName(OdRxObject *database)
 
 int OdqConsole::drawingIndex(const OdRxObject *database) const
 {
+    // The places are checked, not trusted: drawings open and close without
+    // telling them, and a drawing not open costs one look over all. They
+    // belong to the console's thread; another thread only looks over all.
+    const auto isAt = [this, database](int i) {
+        return i >= 0 && i < m_drawings.size() && m_drawings[i].database.get() == database;
+    };
+    if (!onGuiThread(this)) {
+        for (int i = 0; i < m_drawings.size(); ++i)
+            if (isAt(i))
+                return i;
+        return -1;
+    }
+    const int known = m_drawingPlaces.value(database, -1);
+    if (isAt(known))
+        return known;
+    m_drawingPlaces.clear();
     for (int i = 0; i < m_drawings.size(); ++i)
-        if (m_drawings[i].database.get() == database)
-            return i;
-    return -1;
+        m_drawingPlaces.insert(m_drawings[i].database.get(), i);
+    const int found = m_drawingPlaces.value(database, -1);
+    return isAt(found) ? found : -1;
 }
 
 OdSmartPtr<OdDbHostAppServices> OdqConsole::hostServices() const

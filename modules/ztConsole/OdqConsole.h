@@ -11,6 +11,7 @@
 #include <RxModule.h>
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -194,6 +195,9 @@ private:
     OdStaticRxObject<ConsoleUserIO> m_idleIO;
     OdStaticRxObject<ConsoleCommandContext> m_idleContext;
     QList<Drawing> m_drawings; // in the order they were opened
+    // Where each drawing stood in m_drawings when drawingIndex last looked;
+    // a place found wrong or missing makes it look again.
+    mutable QHash<const OdRxObject *, int> m_drawingPlaces;
     int m_current = -1;         // index of the current drawing, -1 without one
     int m_depth = 0;
     int m_scriptDepth = 0;

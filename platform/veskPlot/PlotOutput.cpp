@@ -445,20 +445,21 @@ void paintSheet(QPainter &painter, QPrinter &printer, const OdDbPlotSettings &se
     paintSheet(painter, printer.pageLayout().fullRectPixels(printer.resolution()), printer.resolution(), settings);
 }
 
-void paintSheet(QPainter &painter, const QRectF &page, double dpi, const OdDbPlotSettings &settings,
+bool paintSheet(QPainter &painter, const QRectF &page, double dpi, const OdDbPlotSettings &settings,
                 OdDbDatabase *drawing)
 {
     OdDbDatabase *database = drawing ? drawing : settings.database();
     if (!database) {
         painter.fillRect(page, Qt::white);
-        return;
+        return true;
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.save();
     painter.setClipRect(page);
     const QTransform worldToDevice = plotTransform(settings, plotArea(settings, database), page, dpi, database);
-    paintDrawing(painter, database, worldToDevice, Qt::white, plotPens(settings, worldToDevice, dpi));
+    const bool whole = paintDrawing(painter, database, worldToDevice, Qt::white, plotPens(settings, worldToDevice, dpi));
     painter.restore();
+    return whole;
 }
 
 bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &fileName, QString *error,
@@ -497,6 +498,7 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
     if (!file.create(target.absoluteFilePath()))
         return fail(QStringLiteral("Cannot write into the folder %1: %2").arg(nativePath(target.absolutePath()), file.reason()));
     bool written = false;
+    bool cancelled = false;
     {
         ProgressReport progress(sheets.size());
         QPdfWriter pdf(&file);
@@ -510,13 +512,18 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
                     pdf.setPageLayout(pageLayoutOf(*sheets[i]));
                     pdf.newPage();
                 }
-                paintSheet(painter, pdf.pageLayout().fullRectPixels(pdf.resolution()), pdf.resolution(), *sheets[i],
-                           drawing);
+                if (!paintSheet(painter, pdf.pageLayout().fullRectPixels(pdf.resolution()), pdf.resolution(),
+                                *sheets[i], drawing)) {
+                    cancelled = true;
+                    break;
+                }
                 progress.step(i + 1);
             }
-            written = painter.end();
+            written = painter.end() && !cancelled;
         }
     }
+    if (cancelled)
+        return fail(QStringLiteral("The plot to %1 was cancelled; nothing was written.").arg(nativePath(fileName)));
     // A plot that was not drawn whole goes with `file`.
     PlotWatch watch(accepted);
     if (written && !file.finish(replacing) && watch.refused())

@@ -75,7 +75,8 @@ VESKPLOT_EXPORT PaperPens plotPens(const OdDbPlotSettings &settings, const QTran
 VESKPLOT_EXPORT void paintSheet(QPainter &painter, QPrinter &printer, const OdDbPlotSettings &settings);
 // Paints the sheet into the device rectangle `page` of a device of `dpi`
 // dots per inch; the drawing is `drawing`, else the settings' own database.
-VESKPLOT_EXPORT void paintSheet(QPainter &painter, const QRectF &page, double dpi, const OdDbPlotSettings &settings,
+// False when a cancel request stopped it before its end (paintDrawing).
+VESKPLOT_EXPORT bool paintSheet(QPainter &painter, const QRectF &page, double dpi, const OdDbPlotSettings &settings,
                                 OdDbDatabase *drawing = nullptr);
 
 // Writes the sheets into one PDF file, a page each on its own paper. Sheets
@@ -83,7 +84,8 @@ VESKPLOT_EXPORT void paintSheet(QPainter &painter, const QRectF &page, double dp
 // `drawing`; a sheet without any drawing is refused. The file is written
 // under a temporary name beside `fileName` through a descriptor whose every
 // write and final flush is checked, then renamed over `fileName`, so a failed
-// plot (a full disk included) leaves an existing file as it was. The new file
+// plot (a full disk included) leaves an existing file as it was; so does a
+// cancel request (a signal, say), which stops the plot as it draws. The new file
 // gets the permissions the user's umask leaves of 0666. Only the file that
 // mayReplace last agreed to replace on this thread (else the one at the name
 // when the plot starts) is replaced: the name is checked again right before the

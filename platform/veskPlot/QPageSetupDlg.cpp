@@ -5,6 +5,7 @@
 #include <DbDatabase.h>
 #include <DbHostAppServices.h>
 #include <EdCommand.h>
+#include <OdCancelRequest.h>
 #include <QVeskModal.h>
 
 #include <QButtonGroup>
@@ -374,6 +375,9 @@ void QPageSetupDlg::plot(const OdDbPlotSettings &settings)
     m_plotError = error;
     if (m_io)
         m_io->putString(toOdString(error));
+    // A plot stopped by a cancel request (the program ending on a signal) asks nobody.
+    if (odCancelRequested())
+        return;
     vesk_qt_ui_core::ModalRequest request;
     request.kind = vesk_qt_ui_core::ModalKind::MessageBox;
     request.icon = QMessageBox::Warning;

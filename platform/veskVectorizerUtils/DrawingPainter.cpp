@@ -2,6 +2,7 @@
 
 #include <CmColor.h>
 #include <DbDatabase.h>
+#include <OdCancelRequest.h>
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -884,19 +885,20 @@ namespace {
 // The widest lineweight (2.11 mm), for the margin of entities that may reach onto the device.
 constexpr double kWidestLineMillimetres = 2.11;
 
-void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice, const QColor &background,
+// False when a cancel request stopped a drawing on paper before its end.
+bool paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice, const QColor &background,
                    const PaperPens *paper)
 {
     QPaintDevice *device = painter.device();
     if (!device)
-        return;
+        return true;
     painter.save();
     painter.resetTransform();
     const QRectF deviceRect(0, 0, device->width(), device->height());
     painter.fillRect(deviceRect, background);
     if (!db || !worldToDevice.isInvertible()) {
         painter.restore();
-        return;
+        return true;
     }
     painter.setBrush(Qt::NoBrush);
     const QColor foreground = background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
@@ -914,7 +916,13 @@ void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
         margin = 8.0;
     const QRectF visible = worldToDevice.inverted().mapRect(deviceRect.adjusted(-margin, -margin, margin, margin));
 
+    bool whole = true;
     for (int i = 0; i < db->numEntities(); ++i) {
+        // A look costs a load; the screen's views draw on whatever is asked.
+        if (paper && odCancelRequested()) {
+            whole = false;
+            break;
+        }
         OdDbEntityPtr entity = db->entityAt(i);
         if (entity.isNull())
             continue;
@@ -965,6 +973,7 @@ void paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
             painter.drawPolyline(devicePath);
     }
     painter.restore();
+    return whole;
 }
 
 } // namespace
@@ -974,10 +983,10 @@ void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldTo
     paintWithPens(painter, db, worldToDevice, background, nullptr);
 }
 
-void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice, const QColor &background,
+bool paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice, const QColor &background,
                   const PaperPens &paper)
 {
-    paintWithPens(painter, db, worldToDevice, background, &paper);
+    return paintWithPens(painter, db, worldToDevice, background, &paper);
 }
 
 QTransform fitTransform(const QRectF &world, const QRectF &device, double margin)

@@ -51,8 +51,10 @@ constexpr double kFineLineMillimetres = 0.18;
 // As above, with the pens of a page: a lineweight of 0.50 mm is 0.50 mm on
 // the page (when `paper` draws lineweights), thin weights are fine lines, and
 // a linetype with gaps is dashed by its own pattern, its lengths millimetres
-// on the page whatever the plot's paper units.
-VESKVECTORIZERUTILS_EXPORT void paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice,
+// on the page whatever the plot's paper units. A cancel request
+// (odCancelRequested: a signal, say) stops the drawing before its next entity,
+// so that a plot of a large drawing ends as soon as a read would; false then.
+VESKVECTORIZERUTILS_EXPORT bool paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice,
                                              const QColor &background, const PaperPens &paper);
 
 // The world-to-device transform that shows `world` as large as fits into

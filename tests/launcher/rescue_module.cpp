@@ -19,9 +19,19 @@
 //   display goes away.
 // - with QD_RESCUE_WRITE_LIMIT=<bytes>: the drawing writer takes that for the
 //   largest drawing the reader opens.
+// - with QD_RESCUE_ESCAPE=1 (or 2): once the main window's status line says
+//   that a script is awaited ("waiting=<the message>"), resizes the window and
+//   waits for it to paint ("painted=1"), then presses Escape in the main
+//   window's central widget ("escaped=1"; with 2 closes the window instead,
+//   "closed=1"), and records "idle=1" once no command runs.
+// - with QD_RESCUE_PLOT=1: answers the plot dialog as a person would, the
+//   device PDF chosen and OK pressed ("plotting=1" then, as the plot starts), and
+//   answers Yes to every question that offers it (replacing an existing file).
 #include "IqApplication.h"
 #include "IqConsole.h"
 #include "PollingModule.h"
+
+#include <QVeskModal.h>
 
 #include <DbDatabase.h>
 #include <DbDxfTags.h>
@@ -29,7 +39,12 @@
 #include <EdCommand.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QFile>
 #include <QMainWindow>
 #include <QThread>
@@ -111,6 +126,25 @@ void busyCommand(OdEdCommandContext *context)
     record(QStringLiteral("released"), QStringLiteral("1"));
 }
 
+// Chooses the PDF device in the plot dialog and presses OK; answers Yes where a question offers it.
+vesk_qt_ui_core::ModalAnswer answerAsPlotter(const vesk_qt_ui_core::ModalRequest &request)
+{
+    using namespace vesk_qt_ui_core;
+    if (request.kind == ModalKind::MessageBox && (request.buttons & QMessageBox::Yes))
+        return ModalAnswer::button(QMessageBox::Yes);
+    auto *printer = request.dialog ? request.dialog->findChild<QComboBox *>(QStringLiteral("PrinterPlotter")) : nullptr;
+    auto *buttons = request.dialog ? request.dialog->findChild<QDialogButtonBox *>(QStringLiteral("ButtonBox")) : nullptr;
+    if (request.kind != ModalKind::Dialog || !printer || !buttons || !buttons->button(QDialogButtonBox::Ok))
+        return defaultModalAnswer(request);
+    printer->setCurrentIndex(printer->findText(QStringLiteral("PDF"), Qt::MatchStartsWith));
+    buttons->button(QDialogButtonBox::Ok)->click();
+    if (request.dialog->result() == QDialog::Accepted)
+        record(QStringLiteral("plotting"), QStringLiteral("1"));
+    ModalAnswer answer;
+    answer.result = request.dialog->result();
+    return answer;
+}
+
 class RescueModule : public PollingModule
 {
 public:
@@ -122,14 +156,19 @@ public:
         stack->addCommand(OdRxObjectImpl<RescueCommand>::createObject(L"tstraise", raiseCommand));
         if (qEnvironmentVariableIntValue("QD_RESCUE_TERM_AT_SHOW") == 1)
             m_showWatcher.reset(new ShowWatcher);
-        if (qEnvironmentVariableIntValue("QD_RESCUE_DIALOG_EXIT") == 1)
+        m_escape = qEnvironmentVariableIntValue("QD_RESCUE_ESCAPE");
+        if (qEnvironmentVariableIntValue("QD_RESCUE_DIALOG_EXIT") == 1 || m_escape)
             startPolling();
+        if (qEnvironmentVariableIntValue("QD_RESCUE_PLOT") == 1)
+            vesk_qt_ui_core::setModalHandler(&answerAsPlotter);
         if (qEnvironmentVariableIsSet("QD_RESCUE_WRITE_LIMIT"))
             odDxfSetWriteLimitForTests(qEnvironmentVariable("QD_RESCUE_WRITE_LIMIT").toULongLong());
     }
     void uninitApp() override
     {
         m_showWatcher.reset();
+        if (qEnvironmentVariableIntValue("QD_RESCUE_PLOT") == 1)
+            vesk_qt_ui_core::setModalHandler(nullptr);
         odedRegCmds()->removeGroup(OdString(kGroup));
         PollingModule::uninitApp();
     }
@@ -168,8 +207,61 @@ private:
         bool m_done = false;
     };
 
+    // Watches the main window's paints.
+    class PaintWatcher : public QObject
+    {
+    public:
+        bool painted = false;
+
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+
+    void pollEscape()
+    {
+        IqApplication *app = getIqApplication();
+        QMainWindow *window = app ? app->activeMainWindow() : nullptr;
+        if (!window)
+            return;
+        auto *status = window->findChild<QStatusBar *>();
+        const QString message = status ? status->currentMessage() : QString();
+        if (m_escapeStage == 0 && message.startsWith(QLatin1String("Waiting for the script"))) {
+            record(QStringLiteral("waiting"), message);
+            window->installEventFilter(&m_paints);
+            window->resize(window->size() + QSize(17, 11));
+            m_escapeStage = 1;
+        } else if (m_escapeStage == 1 && m_paints.painted) {
+            window->removeEventFilter(&m_paints);
+            record(QStringLiteral("painted"), QStringLiteral("1"));
+            m_escapeStage = 2;
+            if (m_escape == 2) {
+                record(QStringLiteral("closed"), QStringLiteral("1"));
+                window->close();
+                return;
+            }
+            QWidget *target = window->centralWidget() ? window->centralWidget() : window;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            record(QStringLiteral("escaped"), QStringLiteral("1"));
+        } else if (m_escapeStage == 2) {
+            IqConsole *console = getIqConsole();
+            if (console && !console->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("busy")}}).toBool()) {
+                record(QStringLiteral("idle"), QStringLiteral("1"));
+                m_escapeStage = 3;
+            }
+        }
+    }
+
     void poll() override
     {
+        if (m_escape) {
+            pollEscape();
+            return;
+        }
         if (QThread::currentThread()->loopLevel() == 0)
             return;
         if (!m_dialogDone) {
@@ -192,6 +284,9 @@ private:
     std::unique_ptr<ShowWatcher> m_showWatcher;
     bool m_dialogDone = false;
     int m_dialogPolls = 0;
+    int m_escape = 0;
+    int m_escapeStage = 0;
+    PaintWatcher m_paints;
 };
 
 } // namespace

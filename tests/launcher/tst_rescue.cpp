@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -58,6 +59,17 @@ QStringList reportedCopies(const QString &errors)
     return paths;
 }
 
+// A drawing of `lines` lines crossing a square, each of its own length and angle.
+QByteArray drawingOfLines(int lines)
+{
+    QByteArray text = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < lines; ++i) {
+        const QByteArray a = QByteArray::number(i % 997), b = QByteArray::number(i % 991);
+        text += "0\nLINE\n8\n0\n10\n" + a + "\n20\n" + b + "\n11\n" + b + "\n21\n" + a + "\n";
+    }
+    return text + "0\nENDSEC\n0\nEOF\n";
+}
+
 } // namespace
 
 class RescueTest : public QObject
@@ -74,6 +86,9 @@ private slots:
     void runWithoutAPerson_data();
     void runWithoutAPerson();
     void signalsWhileACommandOutlivesTheCancel();
+    void signalStopsAPlot();
+    void escapeCancelsTheWaitForAPipe_data();
+    void escapeCancelsTheWaitForAPipe();
     void qsaveKeepsAnotherInstancesSave();
 
 private:
@@ -478,6 +493,95 @@ void RescueTest::qsaveKeepsAnotherInstancesSave()
     const QStringList reported = reportedCopies(r.errors);
     QCOMPARE(reported.size(), 1);
     QCOMPARE(fileRadius(reported.first()), 9.0);
+}
+
+// SIGTERM while a person's run plots a large drawing over an existing PDF:
+// the plot stops as it draws, so the program ends in less than half the time
+// that the whole plot and the end of the program take on the same machine in
+// the same test; no part of the plot is left beside the PDF, which keeps its
+// bytes.
+void RescueTest::signalStopsAPlot()
+{
+    const QByteArray before = "%PDF-1.4\n% the plot of yesterday\n";
+    const QByteArray drawing = drawingOfLines(200000);
+    // Starts a run in a fresh folder that plots over `sheet.pdf` and quits;
+    // answers the folder, once the plot dialog has been answered.
+    auto startPlot = [&](QProcess &process, const QString &name) {
+        const QString work = freshWork(name);
+        if (work.isEmpty() || !QDir().mkpath(work + "/out") || !writeFile(work + "/big.dxf", drawing)
+            || !writeFile(work + "/out/sheet.pdf", before))
+            return QString();
+        start(process, work, QStringLiteral("open \"%1/big.dxf\"\nplot \"%1/out/sheet.pdf\"\nquit N\n").arg(work),
+              {"QD_RESCUE_PLOT=1"});
+        return waitForRecord(process, work, "plotting") ? work : QString();
+    };
+
+    QProcess whole;
+    const QString wholeWork = startPlot(whole, QStringLiteral("plot-whole"));
+    QVERIFY(!wholeWork.isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    const Run done = finishProgram(whole);
+    const qint64 wholeMs = clock.elapsed();
+    QVERIFY2(done.status == QProcess::NormalExit && done.exitCode == 0, qPrintable(done.errors));
+    const QByteArray plotted = contentOf(wholeWork + "/out/sheet.pdf");
+    QVERIFY2(plotted.startsWith("%PDF") && plotted != before, qPrintable(done.errors));
+
+    QProcess stopped;
+    const QString work = startPlot(stopped, QStringLiteral("plot-stopped"));
+    QVERIFY(!work.isEmpty());
+    clock.restart();
+    ::kill(pid_t(stopped.processId()), SIGTERM);
+    const Run r = finishProgram(stopped);
+    const qint64 stoppedMs = clock.elapsed();
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    QVERIFY2(stoppedMs * 2 < wholeMs, qPrintable(QStringLiteral("%1 ms after the signal, %2 ms for the whole plot")
+                                                     .arg(stoppedMs)
+                                                     .arg(wholeMs)));
+    QCOMPARE(contentOf(work + "/out/sheet.pdf"), before);
+    QCOMPARE(QDir(work + "/out").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"sheet.pdf"});
+}
+
+void RescueTest::escapeCancelsTheWaitForAPipe_data()
+{
+    // What the person does (QD_RESCUE_ESCAPE), and whether the program ends then.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("Escape") << "1" << false;
+    QTest::newRow("the window closed") << "2" << true;
+}
+
+// A person's script waits for a pipe that nobody writes: the window stays
+// live (it paints after a resize) and says which script it waits for, and
+// Escape in the main window cancels the script, not the program: no line
+// after it runs, and the program goes on until it is ended. Closing the
+// window ends the wait and the program.
+void RescueTest::escapeCancelsTheWaitForAPipe()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, ends);
+    const QString work = freshWork(QStringLiteral("pipe"));
+    const QString pipe = work + QStringLiteral("/job.fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QProcess process;
+    start(process, work, QStringLiteral("script \"%1\"\ntstradius 7\n").arg(pipe), {"QD_RESCUE_ESCAPE=" + action});
+    // Until the program is idle again, or has ended when it ends; bounded, as
+    // a window that freezes never records.
+    const QDeadlineTimer deadline(kEventWait);
+    while (process.state() == QProcess::Running && (ends || !record(work).contains("idle")) && !deadline.hasExpired())
+        process.waitForFinished(50);
+    const QMap<QString, QString> values = record(work);
+    QCOMPARE(values.value("waiting"), QStringLiteral("Waiting for the script \"%1\"; Esc cancels it.").arg(pipe));
+    QVERIFY2(values.contains("painted"), qPrintable(QStringList(values.keys()).join(' ')));
+    QCOMPARE(process.state() == QProcess::Running, !ends);
+    if (!ends) {
+        QVERIFY2(values.contains("idle"), qPrintable(QStringList(values.keys()).join(' ')));
+        process.terminate();
+    }
+    const Run r = finishProgram(process);
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    QVERIFY(!record(work).contains("edited"));
 }
 
 QTEST_GUILESS_MAIN(RescueTest)

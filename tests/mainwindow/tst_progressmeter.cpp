@@ -100,6 +100,7 @@ private slots:
     void workerThreadEchoesOnGuiThread();
     void resizeKeepsBottomCentre();
     void negativeLimitReadsAs100();
+    void readingPaintsTheMeter_data();
     void readingPaintsTheMeter();
     void plotsDriveTheMeter();
 
@@ -362,13 +363,28 @@ void ProgressMeterTest::plotsDriveTheMeter()
     QCOMPARE(m_console.printed.last(), QString("\n------- Stopped"));
 }
 
+void ProgressMeterTest::readingPaintsTheMeter_data()
+{
+    // The least time between two paints at the meter's steps, and the paints
+    // the read makes at most (0: no limit): without an interval every step
+    // paints; with one far beyond the read, the bar paints when it shows and
+    // at the end, and the echoed lines stay the same.
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("mostPaints");
+    QTest::newRow("a paint at every step") << 0 << 0;
+    QTest::newRow("a paint an hour") << 3600 * 1000 << 2;
+}
+
 // A drawing read on the GUI thread drives the meter through the application's
 // services: the bar is painted at its steps while the read runs, although the
 // event loop does not run inside the read; a posted call and a timer wait until
 // the read has ended.
 void ProgressMeterTest::readingPaintsTheMeter()
 {
+    QFETCH(int, interval);
+    QFETCH(int, mostPaints);
     static_cast<OdqApplication *>(getIqApplication())->setActiveMainWindow(m_window.data());
+    m_window->setMeterPaintInterval(interval);
     m_props.meter = 3;
     QTemporaryDir dir;
     QFile file(dir.filePath("lines.dxf"));
@@ -398,7 +414,11 @@ void ProgressMeterTest::readingPaintsTheMeter()
     QCOMPARE(database->numEntities(), 5000);
     QCOMPARE(ranInside, QStringList{});
     // The bar showed the read's progress as it went, step by step up to the end.
-    QVERIFY2(paints.values.size() >= 50, qPrintable(QString::number(paints.values.size())));
+    if (mostPaints == 0)
+        QVERIFY2(paints.values.size() >= 50, qPrintable(QString::number(paints.values.size())));
+    else
+        QVERIFY2(!paints.values.isEmpty() && paints.values.size() <= mostPaints,
+                 qPrintable(QString::number(paints.values.size())));
     QVERIFY(std::is_sorted(paints.values.begin(), paints.values.end()));
     QCOMPARE(paints.values.last(), 100);
     QCOMPARE(m_console.printed.first(), QString("\n------- Started Reading lines.dxf"));

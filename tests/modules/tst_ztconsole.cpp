@@ -215,6 +215,7 @@ private slots:
     void openDrawing_data();
     void openDrawing();
     void closeDrawings();
+    void drawingsAfterAClosedOneKeepTheirNames();
     void saving_data();
     void saving();
     void changedDrawingAsks_data();
@@ -1020,6 +1021,34 @@ void ZtConsoleTest::closeDrawings()
     QVERIFY(c->openDatabases().isEmpty());
     QVERIFY(!c->currentDatabase());
     QVERIFY(c->databaseFileName(second).isEmpty());
+}
+
+// Closing the first of three drawings moves the others up: each is still
+// found as itself, by its name and when made current.
+void ZtConsoleTest::drawingsAfterAClosedOneKeepTheirNames()
+{
+    const QStringList paths{samplePath(), m_temp.filePath(QStringLiteral("second.dxf")),
+                            m_temp.filePath(QStringLiteral("third.dxf"))};
+    for (int i = 1; i < 3; ++i) {
+        QFile::remove(paths[i]);
+        QVERIFY(QFile::copy(samplePath(), paths[i]));
+    }
+    openDrawings(paths);
+    IqConsole *c = console();
+    const QList<OdRxObject *> open = c->openDatabases();
+    QCOMPARE(open.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(qs(c->databaseFileName(open[i])), paths[i]);
+    c->activateDatabase(open[0]);
+    c->executeCommand(QStringLiteral("close"), true);
+    QCOMPARE(c->openDatabases(), open.mid(1));
+    for (int i = 1; i < 3; ++i) {
+        QCOMPARE(qs(c->databaseFileName(open[i])), paths[i]);
+        c->activateDatabase(open[i]);
+        QCOMPARE(c->currentDatabase(), open[i]);
+    }
+    c->executeCommand(QStringLiteral("close\nclose"), true);
+    QVERIFY(c->openDatabases().isEmpty());
 }
 
 void ZtConsoleTest::saving_data()
