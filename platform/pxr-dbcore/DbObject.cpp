@@ -1,5 +1,6 @@
 #include "DbObject.h"
 #include "DbDatabase.h"
+#include "ResBuf.h"
 
 #include <climits>
 #include <cstdlib>
@@ -52,6 +53,17 @@ void OdDbObject::erase(bool erasing)
 OdDxfCodePage OdDbObject::codePage() const
 {
     return m_database ? m_database->codePage() : OdDxfCodePage();
+}
+
+void OdDbObject::recodeTexts(OdDxfTagList &tags, const OdDxfCodePage &from, const OdDxfCodePage &to)
+{
+    if (from == to)
+        return;
+    for (OdDxfTag &tag : tags) {
+        const OdDxfCode::Type type = OdDxfCode::_getType(tag.code);
+        if (type == OdDxfCode::String || type == OdDxfCode::Name || type == OdDxfCode::LayerName)
+            tag.value = to.encode(from.decode(tag.value));
+    }
 }
 
 OdString OdDbObject::stringValue(int code, const OdString &fallback) const
