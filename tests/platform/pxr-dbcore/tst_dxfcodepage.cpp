@@ -235,8 +235,7 @@ void DxfCodePageTest::namesReadBackAsTyped()
 {
     QFETCH(QByteArray, version);
     QFETCH(QByteArray, codePage);
-    QByteArray drawing = drawingWithLayouts();
-    drawing.replace("2\nHEADER\n", "2\nHEADER\n9\n$ACADVER\n1\n" + version + "\n9\n$DWGCODEPAGE\n3\n" + codePage + "\n");
+    const QByteArray drawing = drawingWithLayouts(codePage.isNull() ? QByteArray("") : codePage, version);
     const QStringList names = {"⌀10 mm", "Blatt №1", "x ≤5", "Plan №1", "Plan ⌀10 №1", "Монохром.ctb",
                                "Grundriß 日本 😀", "a\\U+0041 \\U+0001F600 \\M+193FA"};
     for (const QString &name : names) {
