@@ -257,7 +257,9 @@ void DxfCodePageTest::namesReadBackAsTyped()
         copy->setPlotSettingsName(od(name));
         copy->setPlotViewName(od(name));
         copy->addToPlotSettingsDict(db);
-        QCOMPARE(qs(OdDbPlotSettings::cast(db->findPlotSettings(od(name)).openObject())->getPlotViewName()), name);
+        OdDbPlotSettingsPtr added = OdDbPlotSettings::cast(db->findPlotSettings(od(name)).openObject());
+        QVERIFY2(!added.isNull(), qPrintable(name));
+        QCOMPARE(qs(added->getPlotViewName()), name);
 
         OdDbDatabasePtr again = readBytes(writeBytes(db));
         const OdArray<OdDbObjectId> read = again->layoutIds();
