@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <iterator>
 
@@ -175,41 +176,55 @@ QSet<int> mappedCodes(const QByteArray &map)
 const int kGlyphPixels = 64;
 const double kInkDifference = 0.03;
 
-// The glyph's outline filled in a picture of kGlyphPixels per em.
-QImage glyphPicture(const QRawFont &font, quint32 glyph)
+// A glyph's outline filled in a picture of kGlyphPixels per em, and the
+// number of its inked pixels.
+struct GlyphPicture
 {
-    QImage picture(2 * kGlyphPixels, 2 * kGlyphPixels, QImage::Format_Grayscale8);
+    QImage picture;
+    int ink = 0;
+};
+
+GlyphPicture glyphPicture(const QRawFont &font, quint32 glyph)
+{
+    GlyphPicture glyphPicture;
+    QImage &picture = glyphPicture.picture;
+    picture = QImage(2 * kGlyphPixels, 2 * kGlyphPixels, QImage::Format_Grayscale8);
     picture.fill(255);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.translate(kGlyphPixels / 2, kGlyphPixels * 3 / 2);
-    painter.fillPath(font.pathForGlyph(glyph), Qt::black);
-    return picture;
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.translate(kGlyphPixels / 2, kGlyphPixels * 3 / 2);
+        painter.fillPath(font.pathForGlyph(glyph), Qt::black);
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar *line = picture.constScanLine(y);
+        for (int x = 0; x < picture.width(); ++x)
+            glyphPicture.ink += line[x] < 128;
+    }
+    return glyphPicture;
 }
 
 // Whether two glyph pictures show the same glyph: their inks differ in few pixels.
-bool sameGlyph(const QImage &a, const QImage &b)
+bool sameGlyph(const GlyphPicture &a, const GlyphPicture &b)
 {
-    int ink = 0;
+    const int ink = qMax(a.ink, b.ink);
+    if (ink == 0 || std::abs(a.ink - b.ink) > ink * kInkDifference)
+        return false;
     int different = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const uchar *lineA = a.constScanLine(y);
-        const uchar *lineB = b.constScanLine(y);
-        for (int x = 0; x < a.width(); ++x) {
-            const bool inkA = lineA[x] < 128;
-            const bool inkB = lineB[x] < 128;
-            ink += inkA || inkB;
-            different += inkA != inkB;
-        }
+    for (int y = 0; y < a.picture.height(); ++y) {
+        const uchar *lineA = a.picture.constScanLine(y);
+        const uchar *lineB = b.picture.constScanLine(y);
+        for (int x = 0; x < a.picture.width(); ++x)
+            different += (lineA[x] < 128) != (lineB[x] < 128);
     }
-    return ink > 0 && different <= ink * kInkDifference;
+    return different <= ink * kInkDifference;
 }
 
 // A character beyond U+FFFF as drawn: its glyph's picture.
 struct DrawnCharacter
 {
     uint character;
-    QImage picture;
+    GlyphPicture picture;
 };
 
 QVector<DrawnCharacter> drawnCharacters(const QString &text, const QFont &font)
@@ -298,15 +313,22 @@ QByteArray withCompletedTextMaps(const QByteArray &pdf, const QString &drawnText
         const int glyphs = maxp.size() >= 6 ? (uchar(maxp[4]) << 8 | uchar(maxp[5])) : 0;
         const QSet<int> mapped = mappedCodes(map);
         QMap<int, uint> added;
+        // The engine numbers glyphs as they are first drawn, and the
+        // characters come in the order of the texts: the search for the
+        // next glyph starts after the character found last.
+        int next = 0;
         for (int glyph = 1; glyph < glyphs; ++glyph) {
             if (mapped.contains(glyph))
                 continue;
-            const QImage picture = glyphPicture(embedded, quint32(glyph));
-            for (const DrawnCharacter &character : drawn)
-                if (sameGlyph(picture, character.picture)) {
-                    added.insert(glyph, character.character);
+            const GlyphPicture picture = glyphPicture(embedded, quint32(glyph));
+            for (int k = 0; k < drawn.size(); ++k) {
+                const int candidate = (next + k) % drawn.size();
+                if (sameGlyph(picture, drawn[candidate].picture)) {
+                    added.insert(glyph, drawn[candidate].character);
+                    next = candidate + 1;
                     break;
                 }
+            }
         }
         if (!added.isEmpty())
             maps.insert(mapNumber, completedMap(map, added));
