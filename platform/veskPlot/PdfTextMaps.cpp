@@ -204,20 +204,21 @@ GlyphPicture glyphPicture(const QRawFont &font, quint32 glyph)
     return glyphPicture;
 }
 
-// Whether two glyph pictures show the same glyph: their inks differ in few pixels.
-bool sameGlyph(const GlyphPicture &a, const GlyphPicture &b)
+// The pixels in which the inks of two glyph pictures differ, counted up to
+// `limit` (past it, limit + 1); -1 when they may not show the same glyph at all.
+int inkDifference(const GlyphPicture &a, const GlyphPicture &b, int limit)
 {
     const int ink = qMax(a.ink, b.ink);
     if (ink == 0 || std::abs(a.ink - b.ink) > ink * kInkDifference)
-        return false;
+        return -1;
     int different = 0;
-    for (int y = 0; y < a.picture.height(); ++y) {
+    for (int y = 0; y < a.picture.height() && different <= limit; ++y) {
         const uchar *lineA = a.picture.constScanLine(y);
         const uchar *lineB = b.picture.constScanLine(y);
         for (int x = 0; x < a.picture.width(); ++x)
             different += (lineA[x] < 128) != (lineB[x] < 128);
     }
-    return different <= ink * kInkDifference;
+    return different;
 }
 
 // A character beyond U+FFFF as drawn: its glyph's picture.
@@ -313,22 +314,23 @@ QByteArray withCompletedTextMaps(const QByteArray &pdf, const QString &drawnText
         const int glyphs = maxp.size() >= 6 ? (uchar(maxp[4]) << 8 | uchar(maxp[5])) : 0;
         const QSet<int> mapped = mappedCodes(map);
         QMap<int, uint> added;
-        // The engine numbers glyphs as they are first drawn, and the
-        // characters come in the order of the texts: the search for the
-        // next glyph starts after the character found last.
-        int next = 0;
         for (int glyph = 1; glyph < glyphs; ++glyph) {
             if (mapped.contains(glyph))
                 continue;
+            // The character whose glyph differs least, and little (glyphs
+            // such as 😄 and 😅 differ in a few per cent of their ink).
             const GlyphPicture picture = glyphPicture(embedded, quint32(glyph));
-            for (int k = 0; k < drawn.size(); ++k) {
-                const int candidate = (next + k) % drawn.size();
-                if (sameGlyph(picture, drawn[candidate].picture)) {
-                    added.insert(glyph, drawn[candidate].character);
-                    next = candidate + 1;
-                    break;
+            int best = -1;
+            int least = int(picture.ink * kInkDifference);
+            for (int candidate = 0; candidate < drawn.size(); ++candidate) {
+                const int difference = inkDifference(picture, drawn[candidate].picture, least);
+                if (difference >= 0 && (difference < least || (best < 0 && difference == least))) {
+                    best = candidate;
+                    least = difference;
                 }
             }
+            if (best >= 0)
+                added.insert(glyph, drawn[best].character);
         }
         if (!added.isEmpty())
             maps.insert(mapNumber, completedMap(map, added));
