@@ -46,6 +46,7 @@ private slots:
     void encode();
     void namesReadBackAsTyped_data();
     void namesReadBackAsTyped();
+    void unchangedNamesKeepTheirBytes();
     void drawingTextsDecoded();
     void changedTextEncodedInTheCodePage();
     void unknownCodePageSaidOnce();
@@ -274,6 +275,22 @@ void DxfCodePageTest::namesReadBackAsTyped()
         QCOMPARE(qs(stored->getPlotSettingsName()), name);
         QCOMPARE(qs(stored->getPlotViewName()), name);
     }
+}
+
+// A name with a byte its code page leaves undefined comes back from a
+// dialog's copy with its bytes when it was not changed.
+void DxfCodePageTest::unchangedNamesKeepTheirBytes()
+{
+    QByteArray drawing = drawingWithLayouts("ANSI_932");
+    QVERIFY(drawing.contains("\n7\nmono.ctb\n"));
+    drawing.replace("\n7\nmono.ctb\n", "\n7\nmono\xAA\xE1.ctb\n");
+    OdDbDatabasePtr db = readBytes(drawing);
+    OdDbLayoutPtr layout2 = OdDbLayout::cast(db->layoutIds()[2].openObject());
+    QCOMPARE(qs(layout2->getCurrentStyleSheet()), QString::fromUtf8("monoｪ\xEF\xBF\xBD.ctb"));
+    OdDbPlotSettingsPtr copy = OdDbPlotSettings::createObject();
+    copy->copyFrom(layout2.get());
+    layout2->copyFrom(copy.get());
+    QCOMPARE(writeBytes(db), drawing);
 }
 
 // What the platform shows of the drawing: texts and layer names decoded, the
