@@ -61,8 +61,13 @@ void OdDbObject::recodeTexts(OdDxfTagList &tags, const OdDxfCodePage &from, cons
         return;
     for (OdDxfTag &tag : tags) {
         const OdDxfCode::Type type = OdDxfCode::_getType(tag.code);
-        if (type == OdDxfCode::String || type == OdDxfCode::Name || type == OdDxfCode::LayerName)
-            tag.value = to.encode(from.decode(tag.value));
+        if (type != OdDxfCode::String && type != OdDxfCode::Name && type != OdDxfCode::LayerName)
+            continue;
+        // A value with bytes its code page leaves undefined (read as U+FFFD)
+        // moves as it is: nothing of it is lost when it comes back unchanged.
+        const OdString text = from.decode(tag.value);
+        if (text.find(L'\xFFFD') < 0)
+            tag.value = to.encode(text);
     }
 }
 
