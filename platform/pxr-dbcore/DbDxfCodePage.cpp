@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <cwctype>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -187,30 +186,20 @@ bool hexAt(const std::wstring &text, size_t at, unsigned &number)
     return true;
 }
 
-// The character above U+FFFF of a "\U+" escape of five to eight hex digits
-// at `at` ("\U+0001F600", "\U+1F600"): the most digits that name an assigned
-// character (not a private-use one), so that a four-digit escape followed by
-// letters a to f stays one; `length` is the escape's. False when there is none.
-bool longEscapeAt(const std::wstring &text, size_t at, wchar_t &character, size_t &length)
+// The character above U+FFFF of an eight-digit "\U+" escape at `at`
+// ("\U+0001F600"), as some writers put such characters: only where the first
+// four digits are 0001 to 0010 (control characters, which no writer escapes),
+// so that a four-digit escape followed by hex digits ("\U+21161" for "№1")
+// stays one. False when there is none.
+bool longEscapeAt(const std::wstring &text, size_t at, wchar_t &character)
 {
-    if (text.compare(at, 3, L"\\U+") != 0)
+    unsigned high = 0;
+    unsigned low = 0;
+    if (text.compare(at, 3, L"\\U+") != 0 || !hexAt(text, at + 3, high) || high < 0x0001 || high > 0x0010
+        || !hexAt(text, at + 7, low))
         return false;
-    size_t digits = 0;
-    while (digits < 8 && at + 3 + digits < text.size() && std::iswxdigit(text[at + 3 + digits])
-           && text[at + 3 + digits] < 0x80)
-        ++digits;
-    for (size_t n = digits; n > 4; --n) {
-        unsigned long value = std::stoul(text.substr(at + 3, n), nullptr, 16);
-        if (value <= 0xFFFF || value > 0x10FFFF)
-            continue;
-        const QChar::Category category = QChar::category(uint(value));
-        if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
-            continue;
-        character = wchar_t(value);
-        length = 3 + n;
-        return true;
-    }
-    return false;
+    character = wchar_t(high << 16 | low);
+    return true;
 }
 
 // The code unit of a "\U+XXXX" escape at `at`; false when there is none.
@@ -259,15 +248,14 @@ std::wstring unescaped(std::wstring text)
         unsigned unit = 0;
         unsigned low = 0;
         wchar_t character = 0;
-        size_t length = 0;
         if (multiByteEscapeAt(text, i, character)) {
             out += character;
             i += 8;
             continue;
         }
-        if (longEscapeAt(text, i, character, length)) {
+        if (longEscapeAt(text, i, character)) {
             out += character;
-            i += length;
+            i += 11;
             continue;
         }
         if (escapeAt(text, i, unit)) {
@@ -283,6 +271,27 @@ std::wstring unescaped(std::wstring text)
             }
         }
         out += text[i++];
+    }
+    return out;
+}
+
+// The text with each backslash that would start an escape ("\\U+0041" typed
+// as such) written as the escape "\\U+005C", so that it reads back as typed.
+std::wstring withEscapesKept(const std::wstring &text)
+{
+    if (text.find(L"\\U+") == std::wstring::npos && text.find(L"\\M+") == std::wstring::npos)
+        return text;
+    std::wstring out;
+    out.reserve(text.size() + 6);
+    unsigned number = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool startsEscape = escapeAt(text, i, number)
+            || (text.compare(i, 3, L"\\M+") == 0 && i + 3 < text.size() && text[i + 3] >= L'1' && text[i + 3] <= L'5'
+                && hexAt(text, i + 4, number));
+        if (startsEscape)
+            out += L"\\U+005C";
+        else
+            out += text[i];
     }
     return out;
 }
@@ -364,12 +373,13 @@ OdString OdDxfCodePage::decode(std::string_view value) const
 
 std::string OdDxfCodePage::encode(const OdString &text) const
 {
+    const std::wstring kept = withEscapesKept(text.str());
     if (isUtf8())
-        return text.toUtf8();
+        return OdString(kept).toUtf8();
     QTextCodec *codec = codecOf(m_table);
     std::string out;
-    out.reserve(size_t(text.getLength()));
-    for (const wchar_t c : text.str()) {
+    out.reserve(kept.size());
+    for (const wchar_t c : kept) {
         // Every code page of the tables holds ASCII as it is.
         if (unsigned(c) < 0x80) {
             out += char(c);

@@ -23,20 +23,23 @@ public:
     static OdDxfCodePage forDrawing(std::string_view acadVersion, std::string_view codePage, bool *known = nullptr);
 
     bool isUtf8() const { return m_table < 0; }
+    bool operator==(const OdDxfCodePage &o) const { return m_table == o.m_table; }
+    bool operator!=(const OdDxfCodePage &o) const { return m_table != o.m_table; }
     // "UTF-8", or the name of the table in use ("windows-1252", "ISO-8859-1").
     std::string name() const;
 
-    // The text of a value: its bytes decoded, then each "\U+XXXX" (four hex
-    // digits; a pair of surrogate escapes makes one character; five to eight
-    // digits for a character above U+FFFF, as many as name an assigned
-    // character) and each
+    // The text of a value: its bytes decoded, then each "\U+XXXX" (exactly
+    // four hex digits; a pair of surrogate escapes makes one character above
+    // U+FFFF, and so do eight digits whose first four are 0001 to 0010, as in
+    // "\U+0001F600") and each
     // "\M+nXXXX" (the double-byte character XXXX of an East Asian code page,
     // n from 1 to 5) replaced by its character. An escape that names no
     // character is kept as it stands.
     OdString decode(std::string_view value) const;
     // The value of a text: UTF-8, or the bytes of the code page with
     // "\U+XXXX" for each character it cannot hold (two escapes, a surrogate
-    // pair, beyond U+FFFF).
+    // pair, beyond U+FFFF). A backslash that would start an escape is written
+    // as "\U+005C", so that decode gives the text back as it was.
     std::string encode(const OdString &text) const;
 
 private:

@@ -9,8 +9,9 @@
 // byte: the line end most lines have and the padding of the first short code
 // are the drawing's (OdDxfLineForm); a line that differs (an LF line among
 // CR LF ones, a last line without its end, a code line with a tab or other
-// blanks) says so in its tag's layout. In a drawing whose lines end in LF, a
-// CR before the LF belongs to the value.
+// blanks) says so in its tag's layout. Every CR LF is a line end, also among
+// LF lines (a drawing pieced together from files of both kinds), so that no
+// value keeps the CR.
 //
 // What the records take in memory is estimated as they are made and held to a
 // fixed multiple of the file's size: real drawings stay below it, while a
@@ -223,7 +224,7 @@ private:
     // Whether most of the drawing's first lines (those of its first 64 KiB)
     // end in CR LF; else LF, also for a drawing of one line without its end.
     // The other lines keep their own ends whatever this gives; it decides
-    // only whether a CR before an LF belongs to the line's end or its text.
+    // only which of the two ends a line's layout names as its own.
     bool mostLinesEndInCrLf() const
     {
         const char *const begin = m_data.data() + m_pos;
@@ -302,13 +303,14 @@ private:
         const auto *end = static_cast<const char *>(std::memchr(start, '\n', left));
         size_t length = end ? size_t(end - start) : left;
         m_pos += length + (end ? 1 : 0);
-        lineEnd = kOdDxfCommonEnd;
+        const bool crLf = end && length > 0 && start[length - 1] == '\r';
+        length -= crLf ? 1 : 0;
         if (!end)
             lineEnd = kOdDxfNoEnd;
-        else if (m_crLf && length > 0 && start[length - 1] == '\r')
-            --length;
-        else if (m_crLf)
-            lineEnd = kOdDxfLf;
+        else if (crLf != m_crLf)
+            lineEnd = crLf ? kOdDxfCrLf : kOdDxfLf;
+        else
+            lineEnd = kOdDxfCommonEnd;
         line = std::string_view(start, length);
         if (std::memchr(start, '\0', length))
             fail(m_line, "a zero byte; this is not a text drawing");
@@ -338,8 +340,8 @@ private:
                 return code;
             }
         }
-        // Any other: tabs, blanks or a CR of the line's own (a CR LF line
-        // among LF ones) around the code, a sign, leading zeros.
+        // Any other: tabs, blanks or a CR of the line's own (before its CR
+        // LF) around the code, a sign, leading zeros.
         common = false;
         std::string_view digits = text;
         while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t'))

@@ -118,11 +118,13 @@ public:
     void setScaleLineweights(bool on);
 
     // Takes over every plot value of `other` (its AcDbPlotSettings part, name
-    // included); the record's own groups (kind, handle, layout part) stay.
+    // included), its names re-encoded in this record's code page; the
+    // record's own groups (kind, handle, layout part) stay.
     // Raises OdError eNullObjectPointer for null.
     void copyFrom(const OdDbPlotSettings *other);
     // Adds these settings, which must belong to no drawing yet, to the
-    // drawing's plot-settings dictionary under their name. Raises OdError
+    // drawing's plot-settings dictionary under their name, their names
+    // re-encoded in the drawing's code page. Raises OdError
     // eInvalidInput, with nothing added, for a layout, for settings of a
     // drawing, for an empty name and for a name the dictionary holds already
     // (compared without case).

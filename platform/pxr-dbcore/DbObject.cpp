@@ -1,5 +1,6 @@
 #include "DbObject.h"
 #include "DbDatabase.h"
+#include "ResBuf.h"
 
 #include <climits>
 #include <cstdlib>
@@ -52,6 +53,22 @@ void OdDbObject::erase(bool erasing)
 OdDxfCodePage OdDbObject::codePage() const
 {
     return m_database ? m_database->codePage() : OdDxfCodePage();
+}
+
+void OdDbObject::recodeTexts(OdDxfTagList &tags, const OdDxfCodePage &from, const OdDxfCodePage &to)
+{
+    if (from == to)
+        return;
+    for (OdDxfTag &tag : tags) {
+        const OdDxfCode::Type type = OdDxfCode::_getType(tag.code);
+        if (type != OdDxfCode::String && type != OdDxfCode::Name && type != OdDxfCode::LayerName)
+            continue;
+        // A value with bytes its code page leaves undefined (read as U+FFFD)
+        // moves as it is: nothing of it is lost when it comes back unchanged.
+        const OdString text = from.decode(tag.value);
+        if (text.find(L'\xFFFD') < 0)
+            tag.value = to.encode(text);
+    }
 }
 
 OdString OdDbObject::stringValue(int code, const OdString &fallback) const

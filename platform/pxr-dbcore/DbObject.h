@@ -37,6 +37,12 @@ public:
 
     // The encoding of the record's value texts: its database's (UTF-8 without one).
     OdDxfCodePage codePage() const;
+    // Re-encodes the values of the groups that hold texts (strings, names)
+    // from the code page `from` into `to`, escapes for what `to` lacks: how
+    // groups move between records of different code pages (a copy that
+    // belongs to no drawing holds UTF-8). A value with bytes that `from`
+    // leaves undefined is left as it stands.
+    static void recodeTexts(OdDxfTagList &tags, const OdDxfCodePage &from, const OdDxfCodePage &to);
     // The first value of `code` (as text in the record's code page), or the
     // fallback when the record has none.
     OdString stringValue(int code, const OdString &fallback = OdString()) const;

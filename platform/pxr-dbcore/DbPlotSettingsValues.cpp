@@ -124,6 +124,7 @@ void OdDbPlotSettings::copyFrom(const OdDbPlotSettings *other)
         }
     for (size_t i = start; i < from.size() && from[i].code != 100; ++i)
         part.push_back(from[i]);
+    recodeTexts(part, other->codePage(), codePage());
 
     OdDxfTagList tags = m_tags;
     if (tags.empty())
@@ -166,6 +167,8 @@ void OdDbPlotSettings::addToPlotSettingsDict(OdDbDatabase *database)
         throw OdError(eInvalidInput, OdString(L"A page setup needs a name."));
     if (!database->findPlotSettings(name).isNull())
         throw OdError(eInvalidInput, OdString(L"The drawing has a page setup of that name already."));
+    // The names it holds go into the drawing in the drawing's code page.
+    recodeTexts(m_tags, codePage(), database->codePage());
     database->addPlotSettings(this);
 }
 

@@ -1,4 +1,5 @@
 #include "PlotOutput.h"
+#include "PdfTextMaps.h"
 
 #include <DbDatabase.h>
 #include <DbLayout.h>
@@ -9,6 +10,7 @@
 #include <OdPublishWatch.h>
 #include <QVeskMessageBox.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +87,26 @@ private:
     PlotProgressHandler m_handler;
     int m_sheets;
 };
+
+// The texts of the sheets' drawings that hold characters beyond U+FFFF, one after the other.
+QString textsBeyondBmp(const QVector<const OdDbPlotSettings *> &sheets, OdDbDatabase *drawing)
+{
+    QString texts;
+    QVector<OdDbDatabase *> seen;
+    for (const OdDbPlotSettings *sheet : sheets) {
+        OdDbDatabase *database = drawing ? drawing : sheet->database();
+        if (seen.contains(database))
+            continue;
+        seen.push_back(database);
+        for (int i = 0; i < database->numEntities(); ++i) {
+            const OdSmartPtr<OdDbText> text = OdDbText::cast(database->entityAt(i).get());
+            const QString string = text.isNull() ? QString() : QString::fromStdWString(text->textString().str());
+            if (needsTextMapsCompleted(string))
+                texts += string;
+        }
+    }
+    return texts;
+}
 
 QString nativePath(const QString &path)
 {
@@ -501,7 +523,13 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
     bool cancelled = false;
     {
         ProgressReport progress(sheets.size());
-        QPdfWriter pdf(&file);
+        // A plot whose texts have characters beyond U+FFFF is made in memory
+        // first, so that the text maps of its fonts can be completed.
+        const QString beyondBmp = textsBeyondBmp(sheets, drawing);
+        QBuffer made;
+        if (!beyondBmp.isEmpty())
+            made.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(beyondBmp.isEmpty() ? static_cast<QIODevice *>(&file) : &made);
         pdf.setTitle(QFileInfo(fileName).completeBaseName());
         pdf.setCreator(QStringLiteral("Quadrel"));
         pdf.setPageLayout(pageLayoutOf(*sheets.front()));
@@ -519,7 +547,12 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
                 }
                 progress.step(i + 1);
             }
+            const QFont font = painter.font();
             written = painter.end() && !cancelled;
+            if (written && made.isOpen()) {
+                const QByteArray bytes = withCompletedTextMaps(made.data(), beyondBmp, font);
+                file.write(bytes);
+            }
         }
     }
     if (cancelled)

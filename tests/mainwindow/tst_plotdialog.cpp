@@ -303,6 +303,7 @@ private slots:
     void pageSetupList();
     void addPageSetup();
     void addPageSetupRefusesExistingName();
+    void addedPageSetupInTheDrawingsCodePage();
     void orientationChangeSetsRotation();
     void qualitySetsDpi();
     void plotStyleChoice();
@@ -312,6 +313,7 @@ private slots:
     void plotStyleTableThatIsNoFile();
     void noStylePathsWarns();
     void pageSetupDialogOpensPlotDialog();
+    void pageSetupChoiceInTheDrawingsCodePage();
     void pageSetupChoiceKeepsItsRotation_data();
     void pageSetupChoiceKeepsItsRotation();
     void refusedEditKeepsDialogOpen_data();
@@ -1024,6 +1026,28 @@ void PlotDialogTest::addPageSetupRefusesExistingName()
     QVERIFY(m_messages[0].contains("exists already"));
 }
 
+// A page setup added in a drawing of a code page shows its name as typed at
+// once, and is saved in that code page with escapes for what it lacks.
+void PlotDialogTest::addedPageSetupInTheDrawingsCodePage()
+{
+    m_db = readBytes(drawingWithLayouts("ANSI_1252"));
+    m_db->setAppServices(&m_services);
+    const QString name = QString::fromUtf8("Plan ⌀10 №1 é");
+    open("Layout2");
+    m_onDialog = [&](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>("PageSetupName")->setText(name);
+        return int(QDialog::Accepted);
+    };
+    control<QPushButton>("PageSetupButtonAdd")->click();
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+    QCOMPARE(control<QComboBox>("PageSetup")->currentText(), name);
+    QVERIFY(control<QComboBox>("PageSetup")->findText(name) > 0);
+    const QByteArray saved = writeBytes(m_db.get());
+    QVERIFY2(saved.contains("\n1\nPlan \\U+230010 \\U+21161 \xE9\n"), saved.constData());
+    OdDbDatabasePtr reread = readBytes(saved);
+    QVERIFY(!reread->findPlotSettings(od(name)).isNull());
+}
+
 // --- Orientation, shading, styles ----------------------------------------------------------
 
 void PlotDialogTest::orientationChangeSetsRotation()
@@ -1179,6 +1203,47 @@ void PlotDialogTest::pageSetupDialogOpensPlotDialog()
     layout->getPlotWindowArea(xmin, ymin, xmax, ymax);
     QCOMPARE(QList<double>({xmin, ymin, xmax, ymax}), QList<double>({0, 0, 10, 5}));
     QCOMPARE(qs(layout->getLayoutName()), QString("Layout2"));
+}
+
+// The plot style table chosen in the page setup of a layout of a code-page
+// drawing goes into the layout in that code page; the names the layout had
+// show as they read.
+void PlotDialogTest::pageSetupChoiceInTheDrawingsCodePage()
+{
+    m_db = readBytes(drawingWithLayouts("ANSI_1251"));
+    m_db->setAppServices(&m_services);
+    const OdDbObjectId layoutId = layoutNamed(m_db, "Layout2");
+    OdDbLayout::cast(layoutId.openObject())->setPlotCfgName(OdString(L"Плоттер"));
+    const OdArray<OdString> tables = m_validator.plotStyleSheetList();
+    OdArray<OdString> withCyrillic = tables;
+    withCyrillic.append(OdString(L"Монохром.ctb"));
+    m_validator.setPlotStyleSheets(withCyrillic);
+    const auto previous = vesk_plot::setPageSetupDialogFactory(&createOdqPlotDialog);
+    QString device;
+    m_onDialog = [&](QDialog *dialog) {
+        auto *plot = qobject_cast<OdqPlotDialog *>(dialog);
+        if (!plot)
+            return int(QDialog::Rejected);
+        device = plot->findChild<QComboBox *>("PrinterPlotter")->currentText();
+        plot->findChild<QComboBox *>("PlotStyles")->setCurrentText(QString::fromUtf8("Монохром.ctb"));
+        return int(QDialog::Accepted);
+    };
+    int result = 0;
+    {
+        QPageSetupDlg dialog(layoutId, nullptr, QPageSetupDlg::kFromPageSetupManager);
+        result = dialog.exec();
+    }
+    vesk_plot::setPageSetupDialogFactory(previous);
+    m_validator.setPlotStyleSheets(tables);
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(device, QString::fromUtf8("Плоттер"));
+    const QByteArray saved = writeBytes(m_db.get());
+    QVERIFY2(saved.contains("\n7\n\xCC\xEE\xED\xEE\xF5\xF0\xEE\xEC.ctb\n"), saved.constData());
+    QVERIFY2(saved.contains("\n2\n\xCF\xEB\xEE\xF2\xF2\xE5\xF0\n"), saved.constData());
+    OdDbDatabasePtr reread = readBytes(saved);
+    OdDbLayoutPtr layout = OdDbLayout::cast(layoutNamed(reread, "Layout2").openObject());
+    QCOMPARE(qs(layout->getCurrentStyleSheet()), QString::fromUtf8("Монохром.ctb"));
+    QCOMPARE(qs(layout->getPlotCfgName()), QString::fromUtf8("Плоттер"));
 }
 
 // --- Choosing a named page setup ------------------------------------------------------

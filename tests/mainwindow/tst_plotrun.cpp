@@ -7,6 +7,7 @@
 #include "FileSizeLimit.h"
 #include "LineMeasures.h"
 #include "PdfPages.h"
+#include "PiecedDrawing.h"
 #include "ProgramFolder.h"
 
 #include <veskPlot.h>
@@ -86,10 +87,10 @@ QString runProgram(const QString &folder, const QString &drawing, const QString 
     return QString();
 }
 
-// The transform from the sample's world to a rendered page of its model layout's plot.
-QTransform samplePlotTransform(const QImage &page, double dpi)
+// The transform from the sample's world (or that of `drawing`) to a rendered page of its model layout's plot.
+QTransform samplePlotTransform(const QImage &page, double dpi, const QByteArray &drawing = sampleBytes())
 {
-    OdDbDatabasePtr sample = readBytes(sampleBytes());
+    OdDbDatabasePtr sample = readBytes(drawing);
     OdDbLayoutPtr model = vesk_plot::activeLayout(sample);
     if (model.isNull())
         return QTransform();
@@ -189,6 +190,7 @@ private slots:
     void textsAtTheEdgesPlotWhole();
     void storedPageSetupPlotsAsStored();
     void linetypeScalesLengthenDashes();
+    void plotOfAPiecedCodePageDrawing();
 };
 
 void PlotRunTest::scriptedPlotsHoldTheDrawing()
@@ -440,6 +442,41 @@ void PlotRunTest::linetypeScalesLengthenDashes()
         QVERIFY2(qAbs(dash - 2 * scales[i]) <= 0.1 + 0.05 * scales[i] && qAbs(gap - scales[i]) <= 0.1 + 0.05 * scales[i],
                  qPrintable(seen));
     }
+}
+
+// A drawing of LF lines and then CR LF ones in the ANSI_1252 code page, its
+// texts with escapes followed by digits and characters beyond U+FFFF: the
+// plot shows each text in its layer's red at its place, and its text is
+// taken from the PDF whole, as it reads in the drawing.
+void PlotRunTest::plotOfAPiecedCodePageDrawing()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString work = temp.filePath("work");
+    QVERIFY(QDir().mkpath(work));
+    const QString drawing = work + "/pieced.dxf";
+    QVERIFY(writeFile(drawing, pieceddrawing::drawing()));
+    const QString script = work + "/plot.scr";
+    QVERIFY(writeFile(script, "plot \"\"\nquit\n"));
+    const QString failure = runProgram(temp.filePath("program"), drawing, script, work + "/history.txt");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(contentOf(drawing), pieceddrawing::drawing());
+
+    const QString text = pdfText(work + "/pieced.pdf", 0);
+    for (const QString &shown : pieceddrawing::shownTexts())
+        QVERIFY2(text.contains(shown), qPrintable(shown + " not in " + text));
+
+    const double dpi = 100;
+    const QImage page = renderedPage(work + "/pieced.pdf", 0, dpi);
+    QVERIFY(!page.isNull());
+    const QTransform toPage = samplePlotTransform(page, dpi, pieceddrawing::drawing());
+    QVERIFY(!toPage.isIdentity());
+    for (int i = 0; i < pieceddrawing::shownTexts().size(); ++i) {
+        // The start of the text's first letter, a little above its baseline.
+        const QPointF at = pieceddrawing::textPosition(i) + QPointF(1.0, pieceddrawing::kTextHeight / 3);
+        QVERIFY2(redInkNear(page, toPage.map(at), 8), qPrintable(pieceddrawing::shownTexts()[i]));
+    }
+    QVERIFY(redInkNear(page, toPage.map(QPointF(50, 0)), 3));
 }
 
 QTEST_MAIN(PlotRunTest)

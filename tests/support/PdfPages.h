@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPointF>
 #include <QString>
 
@@ -29,4 +30,26 @@ inline bool inkNear(const QImage &page, const QPointF &point, int radius)
             if (page.valid(x, y) && qGray(page.pixel(x, y)) < 200)
                 return true;
     return false;
+}
+
+// Whether the page shows red ink (as colour 1 draws) within `radius` pixels of `point`.
+inline bool redInkNear(const QImage &page, const QPointF &point, int radius)
+{
+    for (int y = qRound(point.y()) - radius; y <= qRound(point.y()) + radius; ++y)
+        for (int x = qRound(point.x()) - radius; x <= qRound(point.x()) + radius; ++x) {
+            const QRgb pixel = page.valid(x, y) ? page.pixel(x, y) : qRgb(255, 255, 255);
+            if (qRed(pixel) > 150 && qGreen(pixel) < 100 && qBlue(pixel) < 100)
+                return true;
+        }
+    return false;
+}
+
+// The text of page `page` of the PDF file as a person copies it from a viewer; empty when the
+// file cannot be loaded.
+inline QString pdfText(const QString &fileName, int page)
+{
+    QPdfDocument document;
+    if (document.load(fileName) != QPdfDocument::NoError)
+        return QString();
+    return document.getAllText(page).text();
 }

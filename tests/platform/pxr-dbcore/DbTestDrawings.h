@@ -46,11 +46,15 @@ inline QByteArray dxf(const QStringList &pairs)
 }
 
 // A drawing with its own model space and model layout, two paper layouts
-// listed out of tab order, a second paper space and a named page setup.
-inline QByteArray drawingWithLayouts()
+// listed out of tab order, a second paper space and a named page setup. With
+// a `codePage`, its header names that code page ($DWGCODEPAGE) and the
+// release `version` ($ACADVER).
+inline QByteArray drawingWithLayouts(const QByteArray &codePage = QByteArray(), const QByteArray &version = "AC1015")
 {
-    return dxf({
-        "0 SECTION", "2 HEADER", "9 $HANDSEED", "5 40", "0 ENDSEC",
+    const QStringList header = codePage.isNull() ? QStringList()
+        : QStringList{"9 $ACADVER", "1 " + QString::fromLatin1(version), "9 $DWGCODEPAGE", "3 " + QString::fromLatin1(codePage)};
+    return dxf(QStringList{"0 SECTION", "2 HEADER"} + header + QStringList{
+        "9 $HANDSEED", "5 40", "0 ENDSEC",
         "0 SECTION", "2 TABLES", "0 TABLE", "2 BLOCK_RECORD",
         "0 BLOCK_RECORD", "5 1F", "100 AcDbSymbolTableRecord", "100 AcDbBlockTableRecord", "2 *Model_Space", "340 22",
         "0 BLOCK_RECORD", "5 1B", "100 AcDbSymbolTableRecord", "100 AcDbBlockTableRecord", "2 *Paper_Space", "340 1E",

@@ -5,6 +5,7 @@
 #include "DbTestDrawings.h"
 
 #include <DbHostAppServices.h>
+#include <DbLayout.h>
 #include <ResBuf.h>
 
 #include <QtTest>
@@ -43,6 +44,9 @@ private slots:
     void decode();
     void encode_data();
     void encode();
+    void namesReadBackAsTyped_data();
+    void namesReadBackAsTyped();
+    void unchangedNamesKeepTheirBytes();
     void drawingTextsDecoded();
     void changedTextEncodedInTheCodePage();
     void unknownCodePageSaidOnce();
@@ -129,11 +133,20 @@ void DxfCodePageTest::decode_data()
     QTest::newRow("invalid: multi-byte, single-byte code") << r2000 << ansi << QByteArray("\\M+10041")
                                                            << "\\M+10041" << true;
     QTest::newRow("eight digits") << r2000 << ansi << QByteArray("\\U+0001f600!") << "\U0001F600!" << true;
-    QTest::newRow("five digits") << r2000 << ansi << QByteArray("\\U+1F600") << "\U0001F600" << true;
+    QTest::newRow("eight digits, the last plane") << r2000 << ansi << QByteArray("\\U+0010FFFD") << "\U0010FFFD" << true;
+    // Only eight digits make a character beyond U+FFFF: five to seven are four and a text.
+    QTest::newRow("five digits") << r2000 << ansi << QByteArray("\\U+1F600") << "ὠ0" << true;
     QTest::newRow("four digits, then letters a to f") << r2000 << ansi << QByteArray("\\U+0416abc\\U+00e9abc")
                                                      << "Жabcéabc" << true;
     QTest::newRow("four digits, then digits") << r2000 << ansi << QByteArray("\\U+0041BCDEF\\U+10FFFF")
                                               << "ABCDEFჿFF" << true;
+    QTest::newRow("diameter, then digits") << r2000 << ansi << QByteArray("\\U+230010 mm") << "⌀10 mm" << true;
+    QTest::newRow("numero, then a digit") << r2000 << ansi << QByteArray("Blatt \\U+21161") << "Blatt №1" << true;
+    QTest::newRow("less or equal, then a digit") << r2000 << ansi << QByteArray("x \\U+22645") << "x ≤5" << true;
+    QTest::newRow("four digits, then eight digits") << r2000 << ansi << QByteArray("\\U+00010001F600")
+                                                    << "\U00010001F600" << true;
+    QTest::newRow("invalid: eight digits, the first four 0000") << r2000 << ansi << QByteArray("\\U+00000041")
+                                                                << "\\U+00000041" << true;
     QTest::newRow("invalid: three digits") << r2000 << ansi << QByteArray("\\U+041 x") << "\\U+041 x" << true;
     QTest::newRow("invalid: at the end") << r2000 << ansi << QByteArray("x\\U+04") << "x\\U+04" << true;
     QTest::newRow("invalid: no hex digit") << r2000 << ansi << QByteArray("\\U+ZZZZ") << "\\U+ZZZZ" << true;
@@ -170,12 +183,21 @@ void DxfCodePageTest::encode_data()
     QTest::newRow("1252 outside") << r2000 << ansi << "Quadrel Привет"
                                   << QByteArray("Quadrel \\U+041F\\U+0440\\U+0438\\U+0432\\U+0435\\U+0442");
     QTest::newRow("1252 beyond U+FFFF") << r2000 << ansi << "a\U0001F600" << QByteArray("a\\U+D83D\\U+DE00");
+    QTest::newRow("1252 diameter") << r2000 << ansi << "⌀10 mm" << QByteArray("\\U+230010 mm");
+    QTest::newRow("1252 numero") << r2000 << ansi << "Blatt №1" << QByteArray("Blatt \\U+21161");
+    QTest::newRow("1252 less or equal") << r2000 << ansi << "x ≤5" << QByteArray("x \\U+22645");
+    QTest::newRow("1252 escape typed as such") << r2000 << ansi << "a\\U+0041 \\M+193FA \\U+41 \\"
+                                               << QByteArray("a\\U+005CU+0041 \\U+005CM+193FA \\U+41 \\");
     QTest::newRow("1251") << r2000 << QByteArray("ANSI_1251") << "При é" << QByteArray("\xCF\xF0\xE8 \\U+00E9");
+    QTest::newRow("1251 plot style") << r2000 << QByteArray("ANSI_1251") << "Монохром.ctb"
+                                     << QByteArray("\xCC\xEE\xED\xEE\xF5\xF0\xEE\xEC.ctb");
     QTest::newRow("932") << r2000 << QByteArray("ANSI_932") << "日本 é" << QByteArray("\x93\xFA\x96\x7B \\U+00E9");
     QTest::newRow("936") << r2000 << QByteArray("ANSI_936") << "中文" << QByteArray("\xD6\xD0\xCE\xC4");
     QTest::newRow("unknown: Latin-1") << r2000 << QByteArray("X") << "é Ж" << QByteArray("\xE9 \\U+0416");
     QTest::newRow("R2007 UTF-8") << QByteArray("AC1021") << ansi << "é Ж" << QByteArray("\xC3\xA9 \xD0\x96");
     QTest::newRow("no code page UTF-8") << r2000 << QByteArray() << "é Ж" << QByteArray("\xC3\xA9 \xD0\x96");
+    QTest::newRow("UTF-8 escape typed as such") << QByteArray("AC1021") << ansi << "\\U+00E9"
+                                                << QByteArray("\\U+005CU+00E9");
 }
 
 void DxfCodePageTest::encode()
@@ -188,6 +210,87 @@ void DxfCodePageTest::encode()
     const std::string bytes = page.encode(od(text));
     QCOMPARE(QByteArray::fromStdString(bytes), value);
     QCOMPARE(qs(page.decode(bytes)), text);
+}
+
+// Names put into a drawing of each code page, saved and read back, are the
+// names as typed: a layout's name and plot style table, and a named page
+// setup made on a copy that belongs to no drawing, as the dialogs make it.
+void DxfCodePageTest::namesReadBackAsTyped_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QByteArray>("codePage");
+    const char *const codePages[] = {
+        "ANSI_1250", "ANSI_1251", "ANSI_1252", "ANSI_1253", "ANSI_1254", "ANSI_1255", "ANSI_1256", "ANSI_1257",
+        "ANSI_1258", "ANSI_932", "ANSI_936", "ANSI_949", "ANSI_950", "DOS932", "DOS936", "DOS949", "DOS950",
+        "ANSI_874", "ANSI_1361", "DOS437", "DOS850", "DOS852", "DOS855", "DOS857", "DOS860", "DOS861", "DOS863",
+        "DOS864", "DOS865", "DOS866", "DOS869", "ISO8859-1", "ISO8859-2", "ISO8859-3", "ISO8859-4", "ISO8859-5",
+        "ISO8859-6", "ISO8859-7", "ISO8859-8", "ISO8859-9", "MACINTOSH", "BIG5", "KSC5601", "JOHAB", "GB2312",
+        "ASCII", "ANSI_4711"};
+    for (const char *codePage : codePages)
+        QTest::newRow(codePage) << QByteArray("AC1015") << QByteArray(codePage);
+    QTest::newRow("R2007 UTF-8") << QByteArray("AC1021") << QByteArray("ANSI_1252");
+    QTest::newRow("no code page") << QByteArray("AC1015") << QByteArray();
+}
+
+void DxfCodePageTest::namesReadBackAsTyped()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(QByteArray, codePage);
+    const QByteArray drawing = drawingWithLayouts(codePage.isNull() ? QByteArray("") : codePage, version);
+    const QStringList names = {"⌀10 mm", "Blatt №1", "x ≤5", "Plan №1", "Plan ⌀10 №1", "Монохром.ctb",
+                               "Grundriß 日本 😀", "a\\U+0041 \\U+0001F600 \\M+193FA"};
+    for (const QString &name : names) {
+        OdDbDatabasePtr db = readBytes(drawing);
+        QVERIFY(!db->findPlotSettings(OdString(L"Setup1")).isNull());
+        const OdArray<OdDbObjectId> layouts = db->layoutIds();
+        OdDbLayoutPtr layout1 = OdDbLayout::cast(layouts[1].openObject());
+        OdDbLayoutPtr layout2 = OdDbLayout::cast(layouts[2].openObject());
+        QCOMPARE(qs(layout1->getLayoutName()), QStringLiteral("Layout1"));
+        if (!name.contains(QLatin1Char('\\')))
+            layout1->setLayoutName(od(name));
+        layout1->setCurrentStyleSheet(od(name));
+        // The dialogs' way: a copy of the layout, changed, and copied back or stored under a name.
+        OdDbPlotSettingsPtr copy = OdDbPlotSettings::createObject();
+        copy->copyFrom(layout2.get());
+        QCOMPARE(qs(copy->getCurrentStyleSheet()), QStringLiteral("mono.ctb"));
+        copy->setCurrentStyleSheet(od(name));
+        layout2->copyFrom(copy.get());
+        copy->setPlotSettingsName(od(name));
+        copy->setPlotViewName(od(name));
+        copy->addToPlotSettingsDict(db);
+        OdDbPlotSettingsPtr added = OdDbPlotSettings::cast(db->findPlotSettings(od(name)).openObject());
+        QVERIFY2(!added.isNull(), qPrintable(name));
+        QCOMPARE(qs(added->getPlotViewName()), name);
+
+        OdDbDatabasePtr again = readBytes(writeBytes(db));
+        const OdArray<OdDbObjectId> read = again->layoutIds();
+        layout1 = OdDbLayout::cast(read[1].openObject());
+        layout2 = OdDbLayout::cast(read[2].openObject());
+        if (!name.contains(QLatin1Char('\\')))
+            QCOMPARE(qs(layout1->getLayoutName()), name);
+        QCOMPARE(qs(layout1->getCurrentStyleSheet()), name);
+        QCOMPARE(qs(layout2->getCurrentStyleSheet()), name);
+        OdDbPlotSettingsPtr stored = OdDbPlotSettings::cast(again->findPlotSettings(od(name)).openObject());
+        QVERIFY2(!stored.isNull(), qPrintable(name));
+        QCOMPARE(qs(stored->getPlotSettingsName()), name);
+        QCOMPARE(qs(stored->getPlotViewName()), name);
+    }
+}
+
+// A name with a byte its code page leaves undefined comes back from a
+// dialog's copy with its bytes when it was not changed.
+void DxfCodePageTest::unchangedNamesKeepTheirBytes()
+{
+    QByteArray drawing = drawingWithLayouts("ANSI_932");
+    QVERIFY(drawing.contains("\n7\nmono.ctb\n"));
+    drawing.replace("\n7\nmono.ctb\n", "\n7\nmono\xAA\xE1.ctb\n");
+    OdDbDatabasePtr db = readBytes(drawing);
+    OdDbLayoutPtr layout2 = OdDbLayout::cast(db->layoutIds()[2].openObject());
+    QCOMPARE(qs(layout2->getCurrentStyleSheet()), QString::fromUtf8("monoｪ\xEF\xBF\xBD.ctb"));
+    OdDbPlotSettingsPtr copy = OdDbPlotSettings::createObject();
+    copy->copyFrom(layout2.get());
+    layout2->copyFrom(copy.get());
+    QCOMPARE(writeBytes(db), drawing);
 }
 
 // What the platform shows of the drawing: texts and layer names decoded, the

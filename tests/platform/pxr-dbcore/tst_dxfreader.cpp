@@ -3,6 +3,7 @@
 // their line-numbered errors, and the file and stream paths of readFile.
 #include "DbTestDrawings.h"
 #include "FileSizeLimit.h"
+#include "PiecedDrawing.h"
 
 #include <DbDxfWriter.h>
 #include <DbHostAppServices.h>
@@ -141,6 +142,7 @@ private slots:
     void roundTrip();
     void valueEndingInCr_data();
     void valueEndingInCr();
+    void crLfLinesAfterLfLines();
     void changeAltersOnlyItsLines();
     void earlyEndedHeader();
     void subRecordsAreNoEntities();
@@ -379,14 +381,16 @@ void DxfReaderTest::roundTrip()
     QCOMPARE(written, drawing);
 }
 
-// A value that ends in a CR in a drawing of LF lines keeps it; where most
-// lines end in CR LF, the CR before the LF is the line's end.
+// A CR before an LF is the line's end, also among LF lines; a CR before that
+// one belongs to the value.
 void DxfReaderTest::valueEndingInCr_data()
 {
     QTest::addColumn<QByteArray>("drawing");
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("LF lines") << QByteArray("0\nSECTION\n2\nENTITIES\n0\nTEXT\n1\nSample room\r\n0\nENDSEC\n0\nEOF\n")
-                              << QByteArray("Sample room\r");
+                              << QByteArray("Sample room");
+    QTest::newRow("LF lines, two CRs") << QByteArray("0\nSECTION\n2\nENTITIES\n0\nTEXT\n1\nSample room\r\r\n0\nENDSEC\n0\nEOF\n")
+                                       << QByteArray("Sample room\r");
     QTest::newRow("CR LF lines")
         << QByteArray("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nTEXT\r\n1\r\nSample room\r\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n")
         << QByteArray("Sample room\r");
@@ -402,6 +406,29 @@ void DxfReaderTest::valueEndingInCr()
     QCOMPARE(database->numEntities(), 1);
     const OdDxfTagList &tags = database->entityAt(0)->tags();
     QCOMPARE(QByteArray::fromStdString(tags[size_t(odDxfFind(tags, 1))].value), text);
+}
+
+// A drawing whose first 64 KiB end in LF and whose entities end in CR LF:
+// the entities keep their places and layer, and the drawing is written back
+// byte for byte.
+void DxfReaderTest::crLfLinesAfterLfLines()
+{
+    const QByteArray drawing = pieceddrawing::drawing();
+    OdDbDatabasePtr database = readBytes(drawing);
+    QCOMPARE(database->numEntities(), 1 + pieceddrawing::storedTexts().size());
+    OdSmartPtr<OdDbLine> line = OdDbLine::cast(database->entityAt(0).get());
+    QVERIFY(!line.isNull());
+    QCOMPARE(line->endPoint().x, 100.0);
+    QCOMPARE(qs(line->layer()), QStringLiteral("RED"));
+    QVERIFY(!database->findLayer(line->layer()).isNull());
+    for (int i = 0; i < pieceddrawing::shownTexts().size(); ++i) {
+        OdSmartPtr<OdDbText> text = OdDbText::cast(database->entityAt(1 + i).get());
+        QVERIFY(!text.isNull());
+        QCOMPARE(qs(text->textString()), pieceddrawing::shownTexts()[i]);
+        QCOMPARE(text->position().y, pieceddrawing::textPosition(i).y());
+        QCOMPARE(text->height(), pieceddrawing::kTextHeight);
+    }
+    QCOMPARE(writeBytes(database), drawing);
 }
 
 // A changed drawing changes only the lines of what changed: the other lines
