@@ -469,7 +469,7 @@ void PlotRunTest::plotOfAPiecedCodePageDrawing()
     const double dpi = 100;
     const QImage page = renderedPage(work + "/pieced.pdf", 0, dpi);
     QVERIFY(!page.isNull());
-    const QTransform toPage = samplePlotTransform(page, dpi, pieceddrawing::drawing());
+    const QTransform toPage = modelPlotTransform(pieceddrawing::drawing(), page, dpi);
     QVERIFY(!toPage.isIdentity());
     for (int i = 0; i < pieceddrawing::shownTexts().size(); ++i) {
         // The start of the text's first letter, a little above its baseline.

@@ -38,7 +38,8 @@ inline bool redInkNear(const QImage &page, const QPointF &point, int radius)
     for (int y = qRound(point.y()) - radius; y <= qRound(point.y()) + radius; ++y)
         for (int x = qRound(point.x()) - radius; x <= qRound(point.x()) + radius; ++x) {
             const QRgb pixel = page.valid(x, y) ? page.pixel(x, y) : qRgb(255, 255, 255);
-            if (qRed(pixel) > 150 && qGreen(pixel) < 100 && qBlue(pixel) < 100)
+            // A thin red line is drawn smoothed into pink: red well above the other two.
+            if (qRed(pixel) > 150 && qRed(pixel) - qGreen(pixel) > 60 && qRed(pixel) - qBlue(pixel) > 60)
                 return true;
         }
     return false;
