@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <climits>
 #include <sys/stat.h>
 
 namespace {
@@ -124,6 +125,7 @@ public:
         m_console->m_contexts.removeLast();
         if (--m_console->m_depth == 0) {
             m_console->m_cancelRequested = false;
+            m_console->m_quitAccepted = false;
             // A close of the main window waited for the command to end.
             if (m_console->m_closeWhenIdle) {
                 m_console->m_closeWhenIdle = false;
@@ -219,9 +221,17 @@ OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
     if (echo)
         printLine(tr("%1 %2").arg(tr(kCommandPrompt), text.command));
 
+    // A line cut short inside a quote (a file or pipe that ended there) would
+    // run with a name that was never meant, such as the drawing's own file.
+    if (text.openQuote) {
+        printLine(tr("The line \"%1\" is refused: it ends inside a quote; nothing was done.").arg(text.command));
+        reportRunFailure(m_lastLine);
+        return RunResult::Refused;
+    }
     const OdEdCommandPtr command = odedRegCmds()->lookupCmd(toOdString(text.name));
     if (command.isNull()) {
         printLine(tr("Unknown command \"%1\".").arg(text.name));
+        reportRunFailure(m_lastLine);
         return RunResult::Nothing;
     }
 
@@ -243,6 +253,7 @@ OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
     } catch (...) {
         printLine(tr("The command \"%1\" failed.").arg(text.name));
     }
+    reportRunFailure(m_lastLine);
     return RunResult::Done;
 }
 
@@ -448,10 +459,10 @@ QString OdqConsole::chooseFileToOpen()
 void OdqConsole::runScript(const QString &fileName)
 {
     if (m_scriptDepth >= kMaxScriptDepth) {
-        printLine(tr("The script \"%1\" is not run: scripts are nested more than %2 deep.")
-                      .arg(fileName)
-                      .arg(kMaxScriptDepth));
-        throw SilentCancel();
+        printLine(tr("The script \"%1\" is not run: scripts call each other more than %2 deep.")
+                      .arg(fileName, QString::number(kMaxScriptDepth)));
+        reportRunFailure(m_lastLine);
+        stopScripts();
     }
     const ScriptFile script = readScriptFile(fileName);
     QString refusal;
@@ -468,8 +479,7 @@ void OdqConsole::runScript(const QString &fileName)
         break;
     case ScriptFile::TooLarge:
         refusal = tr("The script \"%1\" is not run: it is larger than %2 MiB.")
-                      .arg(fileName)
-                      .arg(kMaxScriptBytes / (1024 * 1024));
+                      .arg(fileName, QString::number(kMaxScriptBytes / (1024 * 1024)));
         break;
     case ScriptFile::Unreadable:
         refusal = tr("Cannot read the script file \"%1\": %2.").arg(fileName, script.reason);
@@ -498,7 +508,15 @@ void OdqConsole::runScript(const QString &fileName)
         // which hears of the signal only once the script has ended.
         if (m_cancelRequested || odCancelRequested())
             throw SilentCancel();
-        if (runLine(line, true) == RunResult::Cancelled) {
+        const RunResult result = runLine(line, true);
+        // An accepted quit ends this script and the ones that called it.
+        if (m_quitAccepted)
+            throw SilentCancel();
+        if (result == RunResult::Refused) {
+            printLine(tr("The script \"%1\" stops at the refused line.").arg(fileName));
+            stopScripts();
+        }
+        if (result == RunResult::Cancelled) {
             // Nobody can answer what the command asked: a run without a
             // person ends rather than wait for one.
             if (!isInteractive() && !m_cancelRequested && !odCancelRequested())
@@ -545,6 +563,7 @@ void OdqConsole::closeMainWindow()
     // with no code of the module on the stack.
     if (window) {
         m_closing = true;
+        m_quitAccepted = m_depth > 0;
         QTimer::singleShot(0, window, SLOT(close()));
     }
 }
@@ -708,9 +727,8 @@ void OdqConsole::openDrawing(const QString &fileName)
     m_drawings.append(Drawing{database, fileName, QFileInfo(fileName).fileName(), identity});
     m_current = m_drawings.size() - 1;
     printLine(tr("Opened \"%1\": %2 layers, %3 entities.")
-                  .arg(QFileInfo(fileName).fileName())
-                  .arg(database->numLayers())
-                  .arg(database->numEntities()));
+                  .arg(QFileInfo(fileName).fileName(), QString::number(database->numLayers()),
+                       QString::number(database->numEntities())));
     announceDatabaseChange(QStringLiteral("open"));
 }
 
@@ -842,7 +860,18 @@ QString OdqConsole::dxfFileName(int index, const QString &name, QString *typed)
         printLine(tr("Cannot save as \"%1\": the name has no file name, only a folder.").arg(name));
         return QString();
     }
-    if (info.suffix().isEmpty() && !fileName.endsWith(QLatin1Char('.')))
+    // The system takes names of at most NAME_MAX bytes and paths of fewer
+    // than PATH_MAX, ".dxf" included where it is added.
+    const int added = info.suffix().isEmpty() && !fileName.endsWith(QLatin1Char('.')) ? 4 : 0;
+    if (QFile::encodeName(info.fileName()).size() + added > NAME_MAX) {
+        printLine(tr("Cannot save as \"%1\": the file name is longer than %2 bytes.").arg(name, QString::number(NAME_MAX)));
+        return QString();
+    }
+    if (QFile::encodeName(info.absoluteFilePath()).size() + added >= PATH_MAX) {
+        printLine(tr("Cannot save as \"%1\": the path is longer than %2 bytes.").arg(name, QString::number(PATH_MAX - 1)));
+        return QString();
+    }
+    if (added)
         fileName += QStringLiteral(".dxf");
     else if (info.suffix().compare(QLatin1String("dxf"), Qt::CaseInsensitive) != 0) {
         printLine(tr("Cannot save as \"%1\": drawings are saved as DXF (*.dxf) only.").arg(name));
@@ -881,8 +910,11 @@ int OdqConsole::drawingOfFile(const QString &fileName, int except) const
 bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &shown, bool newName)
 {
     // A name that leads nowhere is written anew; the drawing's own file is its
-    // own to replace while nobody else has written it (or its inode) since.
-    if (!nameIsTaken(fileName) || unchangedFile(m_drawings[index].file, fileIdentity(fileName)))
+    // own for qsave to replace while nobody else has written it (or its inode)
+    // since. saveas asks for it as for any existing file: a name cut short or
+    // mistyped can lead there.
+    const bool ownFile = unchangedFile(m_drawings[index].file, fileIdentity(fileName));
+    if (!nameIsTaken(fileName) || (ownFile && !newName))
         return true;
     vesk_qt_ui_core::MessageBoxRequest request;
     request.icon = QMessageBox::Question;
@@ -901,7 +933,11 @@ bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &s
     if (vesk_qt_ui_core::showMessageBox(request) == QMessageBox::Yes)
         return true;
     const QString path = QDir::toNativeSeparators(fileName);
-    if (!isInteractive() && newName)
+    if (!isInteractive() && newName && ownFile)
+        printLine(tr("Cannot save as \"%1\": it is the drawing's own file, and nobody can answer whether to replace "
+                     "it; qsave writes the drawing to its own file.")
+                      .arg(path));
+    else if (!isInteractive() && newName)
         printLine(tr("Cannot save as \"%1\": \"%2\" exists already, and nobody can answer whether to replace it.")
                       .arg(path, shown));
     else if (!isInteractive())
@@ -960,6 +996,7 @@ bool OdqConsole::saveCurrentDrawing(bool saveAs, const QString &name)
 {
     if (m_current < 0) {
         printLine(tr("No drawing is open."));
+        reportRunFailure(m_lastLine);
         return false;
     }
     if (saveDrawing(m_current, saveAs, name))
@@ -1117,16 +1154,32 @@ void OdqConsole::endUnanswerableRun(const QString &why)
 {
     if (m_unanswered)
         return;
-    m_unanswered = true;
     printLine(why);
     std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
     std::fflush(stderr);
+    endRun(why, QStringLiteral(IqUnanswerableRunEvent), "1endRun(const QString&, const QString&)");
+}
+
+void OdqConsole::stopScripts()
+{
+    if (!isInteractive())
+        endRun(m_lastLine, QStringLiteral(IqFailedRunEvent), "1endFailedRun(const QString&, const QString&)");
+    else
+        requestCancel();
+    throw SilentCancel();
+}
+
+void OdqConsole::endRun(const QString &why, const QString &event, const char *slot)
+{
+    if (m_unanswered)
+        return;
+    m_unanswered = true;
     m_postTimer.stop();
     m_queue.clear();
     requestCancel();
     // The application ends the run as on SIGTERM once the commands have ended.
     if (IqApplication *app = getIqApplication())
-        app->refreshObjects(QStringLiteral(IqUnanswerableRunEvent), why, "1endRun(const QString&, const QString&)");
+        app->refreshObjects(event, why, slot);
 }
 
 bool OdqConsole::isCommandLineVisible()

@@ -915,10 +915,11 @@ void ZtConsoleTest::scriptRunningItself()
 
     console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
     // Sixteen levels ran their first line; the seventeenth was refused and
-    // that ended every level.
+    // that ended every level, with the true reason and nothing else.
     QCOMPARE(m_recorded.size(), 16);
     QVERIFY(!m_recorded.contains(QStringLiteral("out")));
-    QCOMPARE(output().count(QStringLiteral("is not run: scripts are nested more than 16 deep.")), 1);
+    QCOMPARE(output().count(QStringLiteral("is not run: scripts call each other more than 16 deep.")), 1);
+    QVERIFY2(!output().contains(QStringLiteral("Nobody can answer")), qPrintable(output()));
 }
 
 void ZtConsoleTest::openPromptsForFile_data()
@@ -1497,7 +1498,8 @@ void ZtConsoleTest::closeDuringPromptKeepsModule()
 void ZtConsoleTest::quitClosesWindowAndUnloads()
 {
     // "quit" in a script: the window must not close before the running
-    // command has ended, since closing it unloads the console.
+    // command has ended, since closing it unloads the console; no line of
+    // the script runs after the quit.
     const QString path = m_temp.filePath(QStringLiteral("quit.scr"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -1505,7 +1507,7 @@ void ZtConsoleTest::quitClosesWindowAndUnloads()
     file.close();
     m_window->unloadConsoleOnClose = true;
     console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
-    QCOMPARE(m_recorded, (QStringList{"before", "after"}));
+    QCOMPARE(m_recorded, QStringList{"before"});
     QCOMPARE(m_window->closeRequests, 0);
     QVERIFY(m_window->isVisible());
 
