@@ -49,6 +49,13 @@ bool onGuiThread(const QObject *object)
     return QThread::currentThread() == object->thread();
 }
 
+// A name too long for the history's line (a path the system refuses as too
+// long) by its start and end, so that the reason after it stays in view.
+QString shortenedName(const QString &name)
+{
+    return name.size() <= 1024 ? name : name.left(100) + QStringLiteral("...") + name.right(100);
+}
+
 // A typed answer without blanks around it and without one pair of enclosing
 // double quotes (file names are often typed quoted).
 QString promptAnswer(const QString &typed)
@@ -482,7 +489,7 @@ void OdqConsole::runScript(const QString &fileName)
                       .arg(fileName, QString::number(kMaxScriptBytes / (1024 * 1024)));
         break;
     case ScriptFile::Unreadable:
-        refusal = tr("Cannot read the script file \"%1\": %2.").arg(fileName, script.reason);
+        refusal = tr("Cannot read the script file \"%1\": %2.").arg(shortenedName(fileName), script.reason);
         break;
     case ScriptFile::NotText:
         refusal = tr("The script \"%1\" is not run: it is not text (%2).").arg(fileName, script.reason);
@@ -864,11 +871,11 @@ QString OdqConsole::dxfFileName(int index, const QString &name, QString *typed)
     // than PATH_MAX, ".dxf" included where it is added.
     const int added = info.suffix().isEmpty() && !fileName.endsWith(QLatin1Char('.')) ? 4 : 0;
     if (QFile::encodeName(info.fileName()).size() + added > NAME_MAX) {
-        printLine(tr("Cannot save as \"%1\": the file name is longer than %2 bytes.").arg(name, QString::number(NAME_MAX)));
+        printLine(tr("Cannot save as \"%1\": the file name is longer than %2 bytes.").arg(shortenedName(name), QString::number(NAME_MAX)));
         return QString();
     }
     if (QFile::encodeName(info.absoluteFilePath()).size() + added >= PATH_MAX) {
-        printLine(tr("Cannot save as \"%1\": the path is longer than %2 bytes.").arg(name, QString::number(PATH_MAX - 1)));
+        printLine(tr("Cannot save as \"%1\": the path is longer than %2 bytes.").arg(shortenedName(name), QString::number(PATH_MAX - 1)));
         return QString();
     }
     if (added)

@@ -556,6 +556,13 @@ void ZtConsoleTest::messages_data()
                                                << "Command: view r \"My view\"\n"
                                                   "Cannot restore the view \"My view\": no drawing is open.\n";
     QTest::newRow("view, other option") << "view zoom Top" << "Command: view zoom Top\nInvalid input\n";
+    // Cut short inside a quote: nothing of the line is done.
+    QTest::newRow("a line ending inside a quote")
+        << "open \"x.dwg" << "Command: open \"x.dwg\nThe line \"open \"x.dwg\" is refused: it ends inside a quote; "
+                              "nothing was done.\n";
+    QTest::newRow("saveas with two names")
+        << "saveas \"a.dxf\" b" << "Command: saveas \"a.dxf\" b\nThe line is refused: saveas takes one file name, and "
+                                   "2 words follow it (\"a.dxf\", \"b\"); nothing was done.\n";
     QTest::newRow("qsave without a drawing") << "qsave" << "Command: qsave\nNo drawing is open.\n";
     QTest::newRow("saveas without a drawing") << "saveas a.dxf" << "Command: saveas a.dxf\nNo drawing is open.\n";
     QTest::newRow("undo without a drawing") << "undo" << "Command: undo\nNo drawing is open.\n";
@@ -753,8 +760,12 @@ void ZtConsoleTest::scriptThatIsNoTextFile_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a folder") << "folder" << "is not run: it is neither a regular file nor a pipe.";
-    QTest::newRow("over 16 MiB") << "large" << "is not run: it is larger than 16 MiB.";
+    QTest::newRow("a folder") << "folder" << "The script \"<path>\" is not run: it is neither a regular file nor a pipe.";
+    QTest::newRow("over 16 MiB") << "large" << "The script \"<path>\" is not run: it is larger than 16 MiB.";
+    QTest::newRow("UTF-16 without a byte-order mark")
+        << "utf16" << "The script \"<path>\" is not run: it is not text (it looks like UTF-16 without a byte-order mark).";
+    QTest::newRow("a path over 4096 bytes") << QString(4400, QLatin1Char('d')).replace(QLatin1String("dd"), QLatin1String("d/"))
+                                            << "Cannot read the script file \"<start>...<end>\": File name too long.";
 }
 
 void ZtConsoleTest::scriptThatIsNoTextFile()
@@ -764,6 +775,10 @@ void ZtConsoleTest::scriptThatIsNoTextFile()
     const QString path = m_temp.filePath(fixture + QStringLiteral(".scr"));
     if (fixture == QLatin1String("folder")) {
         QVERIFY(QDir(m_temp.path()).mkpath(fixture + QStringLiteral(".scr")));
+    } else if (fixture == QLatin1String("utf16")) {
+        writeFile(path, QByteArray("r\0e\0c\0o\0r\0d\0 \0u\0\n\0", 18));
+    } else if (fixture.size() > 1000) {
+        // A path the system refuses as too long, not one that is missing.
     } else {
         // One byte over the limit, its first line a command; sparse where the
         // file system allows.
@@ -773,7 +788,10 @@ void ZtConsoleTest::scriptThatIsNoTextFile()
     }
     console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
     QVERIFY(m_recorded.isEmpty());
-    QVERIFY2(output().endsWith(QStringLiteral("The script \"%1\" %2\n").arg(path, shown)), qPrintable(output()));
+    shown.replace(QStringLiteral("<path>"), path)
+        .replace(QStringLiteral("<start>"), path.left(100))
+        .replace(QStringLiteral("<end>"), path.right(100));
+    QVERIFY2(output().endsWith(shown + QLatin1Char('\n')), qPrintable(output()));
 }
 
 void ZtConsoleTest::scriptFromPipe_data()
@@ -968,6 +986,13 @@ void ZtConsoleTest::openDrawing_data()
     QTest::newRow("malformed") << "bad.dxf" << QByteArray("0\nSECTION\nx\nHEADER\n")
                                << "Cannot open \"<path>\": Line 3: group code expected, found \"x\"";
     QTest::newRow("missing") << "missing.dxf" << QByteArray() << "Cannot open \"<path>\": File not found: <path>";
+    QFile sample(samplePath());
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QTest::newRow("a name holding %1 and %2") << "rev%1%2.dxf" << sample.readAll()
+                                              << "Opened \"rev%1%2.dxf\": 4 layers, 13 entities.";
+    // It reports size 0 but has bytes: they are read, and they are no drawing.
+    QTest::newRow("a file that reports size 0") << "/proc/self/status" << QByteArray()
+                                                << "Cannot open \"<path>\": Line 1: group code expected";
 }
 
 void ZtConsoleTest::openDrawing()
@@ -975,13 +1000,14 @@ void ZtConsoleTest::openDrawing()
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    const QString path = file == QLatin1String("<sample>") ? samplePath() : m_temp.filePath(file);
+    const QString path = file == QLatin1String("<sample>") ? samplePath()
+                         : file.startsWith(QLatin1Char('/')) ? file
+                                                             : m_temp.filePath(file);
     if (!content.isEmpty())
         writeFile(path, content);
-    const bool opens = file == QLatin1String("<sample>");
+    const bool opens = message.startsWith(QLatin1String("Opened"));
     openDrawings({path});
-    QVERIFY2(output().endsWith(QString(message).replace(QStringLiteral("<path>"), path) + QLatin1Char('\n')),
-             qPrintable(output()));
+    QVERIFY2(output().contains(QString(message).replace(QStringLiteral("<path>"), path)), qPrintable(output()));
     IqConsole *c = console();
     QCOMPARE(c->openDatabases().size(), opens ? 1 : 0);
     QCOMPARE(c->currentDatabase() != nullptr, opens);
@@ -991,6 +1017,8 @@ void ZtConsoleTest::openDrawing()
     OdRxObject *database = c->currentDatabase();
     QCOMPARE(QString::fromStdWString(c->databaseFileName(database).str()), path);
     QCOMPARE(OdDbDatabase::cast(database)->numEntities(), 13);
+    if (file != QLatin1String("<sample>"))
+        return;
     // Commands run on the current drawing.
     OdRxObject *seen = nullptr;
     addCommand(L"seedrawing", [&seen](OdEdCommandContext *context) { seen = context->baseDatabase(); });
@@ -1044,6 +1072,8 @@ void ZtConsoleTest::saving_data()
     QTest::newRow("saveas another kind") << "saveas <dir>/plan.dwg" << "-" << ""
                                          << "Cannot save as \"<dir>/plan.dwg\": drawings are saved as DXF (*.dxf) only.";
     // It would be the hidden file "<dir>/.dxf".
+    QTest::newRow("saveas a name of 64 KiB") << "saveas <dir>/" + QString(65536, QLatin1Char('a')) + ".dxf" << "-" << ""
+                                             << "\": the file name is longer than 255 bytes.";
     QTest::newRow("saveas a folder's name") << "saveas \"<dir>/\"" << "-" << ""
                                             << "Cannot save as \"<dir>/\": the name has no file name, only a folder.";
     QTest::newRow("saveas over another open drawing")
