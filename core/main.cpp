@@ -99,7 +99,8 @@ constexpr int kExitRunFailures = 2; // the run went to its end, but an open, sav
 // and a drawing's read look at while they run without the event loop, and
 // writes a byte to a socket; the event loop does the rest. A drawing that no
 // place took a copy of makes the program end with 1, and so does a run that
-// ended because nobody could answer it.
+// ended because nobody could answer it; a run without a person that a signal
+// ended ends with 128 plus the signal's number (endOfRun).
 class TerminationWatcher
 {
 public:

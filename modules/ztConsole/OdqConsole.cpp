@@ -23,10 +23,10 @@
 #include <QScrollBar>
 #include <QThread>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <climits>
 #include <sys/stat.h>
 
 namespace {
@@ -871,11 +871,13 @@ QString OdqConsole::dxfFileName(int index, const QString &name, QString *typed)
     // than PATH_MAX, ".dxf" included where it is added.
     const int added = info.suffix().isEmpty() && !fileName.endsWith(QLatin1Char('.')) ? 4 : 0;
     if (QFile::encodeName(info.fileName()).size() + added > NAME_MAX) {
-        printLine(tr("Cannot save as \"%1\": the file name is longer than %2 bytes.").arg(shortenedName(name), QString::number(NAME_MAX)));
+        printLine(tr("Cannot save as \"%1\": the file name is longer than %2 bytes.")
+                      .arg(shortenedName(name), QString::number(NAME_MAX)));
         return QString();
     }
     if (QFile::encodeName(info.absoluteFilePath()).size() + added >= PATH_MAX) {
-        printLine(tr("Cannot save as \"%1\": the path is longer than %2 bytes.").arg(shortenedName(name), QString::number(PATH_MAX - 1)));
+        printLine(tr("Cannot save as \"%1\": the path is longer than %2 bytes.")
+                      .arg(shortenedName(name), QString::number(PATH_MAX - 1)));
         return QString();
     }
     if (added)
