@@ -75,8 +75,9 @@ struct PrintHookGuard
 
 // Listens for IqUnanswerableRunEvent (a run without a person that cannot go
 // on: a script stopped on a cancelled command, a close nobody could answer,
-// nothing left to do) for the TerminationWatcher, and for IqRunFailureEvent
-// (an open, save or plot that failed), which it keeps for the end of the run.
+// nothing left to do) and IqFailedRunEvent (a script stopped at a failure)
+// for the TerminationWatcher, and for IqRunFailureEvent (an open, save or
+// plot that failed), which it keeps for the end of the run.
 class RunListener : public QObject
 {
     Q_OBJECT
@@ -84,6 +85,7 @@ public:
     const QStringList &failures() const { return m_failures; }
 public slots:
     void endRun(const QString &key, const QString &why);
+    void endFailedRun(const QString &key, const QString &why);
     void runFailed(const QString &key, const QString &what);
 
 private:
@@ -103,7 +105,8 @@ constexpr int kExitRunFailures = 2; // the run went to its end, but an open, sav
 // and a drawing's read look at while they run without the event loop, and
 // writes a byte to a socket; the event loop does the rest. A drawing that no
 // place took a copy of makes the program end with 1, and so does a run that
-// ended because nobody could answer it.
+// ended because nobody could answer it; a run without a person that a signal
+// ended ends with 128 plus the signal's number (endOfRun).
 class TerminationWatcher
 {
 public:
@@ -120,7 +123,8 @@ public:
             begin();
         });
         if (IqApplication *app = getIqApplication())
-            app->registerObject(QStringLiteral(IqUnanswerableRunEvent "|" IqRunFailureEvent), &m_listener);
+            app->registerObject(QStringLiteral(IqUnanswerableRunEvent "|" IqFailedRunEvent "|" IqRunFailureEvent),
+                                &m_listener);
         struct sigaction action = {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
@@ -133,7 +137,8 @@ public:
     ~TerminationWatcher()
     {
         if (IqApplication *app = getIqApplication())
-            app->unregisterObject(QStringLiteral(IqUnanswerableRunEvent "|" IqRunFailureEvent), &m_listener);
+            app->unregisterObject(QStringLiteral(IqUnanswerableRunEvent "|" IqFailedRunEvent "|" IqRunFailureEvent),
+                                  &m_listener);
         if (m_installed) {
             ::sigaction(SIGTERM, &m_oldTerm, nullptr);
             ::sigaction(SIGINT, &m_oldInt, nullptr);
@@ -200,6 +205,13 @@ public:
         begin();
     }
 
+    // A run without a person stopped at a failure ends as on a signal; its
+    // failures make the exit code.
+    static void endFailedRun() { begin(); }
+
+    // The first of SIGTERM, SIGINT and SIGHUP that came, 0 for none.
+    static int signalNumber() { return s_signal; }
+
 private:
     // What a signal starts, once: the running commands are cancelled and
     // finish() follows from the event loop.
@@ -244,9 +256,11 @@ private:
         }
     }
 
-    static void onSignal(int)
+    static void onSignal(int signal)
     {
         const int saved = errno;
+        if (s_signal == 0)
+            s_signal = signal;
         odRequestCancel();
         const char byte = 1;
         if (s_fds[1] >= 0)
@@ -258,6 +272,7 @@ private:
     static bool s_terminating;
     static bool s_endedBeforeLoop;
     static int s_exitCode;
+    static volatile std::sig_atomic_t s_signal;
     static char s_recoveryFolder[4096];
     QScopedPointer<QSocketNotifier> m_notifier;
     RunListener m_listener;
@@ -273,6 +288,12 @@ void RunListener::endRun(const QString &, const QString &)
     TerminationWatcher::endUnanswerableRun();
 }
 
+void RunListener::endFailedRun(const QString &, const QString &)
+{
+    // The console has said why, and reported the failure.
+    TerminationWatcher::endFailedRun();
+}
+
 void RunListener::runFailed(const QString &, const QString &what)
 {
     m_failures << what;
@@ -280,21 +301,27 @@ void RunListener::runFailed(const QString &, const QString &what)
 
 // The exit code of a run that ended with `code` (the event loop's, or the
 // TerminationWatcher's): a run without a person that went to its end but had
-// failures ends with kExitRunFailures, and names each failure on standard error.
+// failures ends with kExitRunFailures, and names each failure on standard
+// error. One that a signal ended ends with 128 plus the signal's number, as
+// shells report a program a signal ended, so that whoever started it does
+// not take the job as done.
 int endOfRun(int code, const QStringList &failures)
 {
-    if (!vesk_qt_ui_core::isNonInteractive() || failures.isEmpty())
+    if (!vesk_qt_ui_core::isNonInteractive())
         return code;
     for (const QString &failure : failures)
         std::fprintf(stderr, "Failed: %s\n", failure.toLocal8Bit().constData());
     std::fflush(stderr);
-    return code ? code : kExitRunFailures;
+    if (const int signal = TerminationWatcher::signalNumber())
+        return 128 + signal;
+    return code || failures.isEmpty() ? code : kExitRunFailures;
 }
 
 int TerminationWatcher::s_fds[2] = {-1, -1};
 bool TerminationWatcher::s_terminating = false;
 bool TerminationWatcher::s_endedBeforeLoop = false;
 int TerminationWatcher::s_exitCode = 0;
+volatile std::sig_atomic_t TerminationWatcher::s_signal = 0;
 char TerminationWatcher::s_recoveryFolder[4096] = {};
 
 // Qt ends the program with exit() from inside the event loop when the display
@@ -479,9 +506,12 @@ QD_EXPORT int main(int argc, char *argv[])
     for (int i = 0; i < moduleCount; ++i)
         loadStartupModule(loader, window.data(), OdString(modules[i]));
 
-    for (const QString &argument : rejected)
-        console->printMessage(QObject::tr("Ignored the argument \"%1\": it contains a double quote or a line break.")
-                                  .arg(QString(argument).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    QStringList ignored;
+    for (const QString &argument : rejected) {
+        ignored << QObject::tr("Ignored the argument \"%1\": it contains a double quote or a line break.")
+                       .arg(QString(argument).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        console->printMessage(ignored.last());
+    }
     for (const QString &command : commands)
         queueCommand(console, command);
 
@@ -491,6 +521,9 @@ QD_EXPORT int main(int argc, char *argv[])
             loadStartupModule(loader, window.data(), OdString(entry.first));
 
     TerminationWatcher terminationWatcher;
+    // An argument that was dropped is a failure of the run: the job it named was not done.
+    for (const QString &argument : ignored)
+        reportRunFailure(argument);
     app->showStatusMessage(QObject::tr("Please wait..."), 200);
     // The window is shown before the splash screen is finished on it:
     // finishing waits (up to a second) for the window to be exposed, and a

@@ -8,6 +8,10 @@
 // Raised when a run without a person cannot go on; listeners have the slot
 // endRun(const QString &key, const QString &why).
 #define IqUnanswerableRunEvent "<event-end:unanswerable_run>"
+// Raised when a run without a person stops at a failure it has reported (a
+// script line refused); listeners have the slot
+// endFailedRun(const QString &key, const QString &why).
+#define IqFailedRunEvent "<event-end:failed_run>"
 // Raised for each open, save or plot that failed; listeners have the slot
 // runFailed(const QString &key, const QString &what), `what` the message shown.
 #define IqRunFailureEvent "<event-end:run_failure>"

@@ -1,6 +1,6 @@
 #include "ConsoleCommandText.h"
 
-QStringList splitCommandWords(const QString &text)
+QStringList splitCommandWords(const QString &text, bool *openQuote)
 {
     QStringList words;
     QString word;
@@ -22,6 +22,8 @@ QStringList splitCommandWords(const QString &text)
     }
     if (inWord)
         words.append(word);
+    if (openQuote)
+        *openQuote = quoted;
     return words;
 }
 
@@ -34,7 +36,7 @@ ConsoleCommandText parseCommandText(const QString &text)
         rest = rest.mid(2).trimmed();
     }
     result.command = rest;
-    QStringList words = splitCommandWords(rest);
+    QStringList words = splitCommandWords(rest, &result.openQuote);
     if (!words.isEmpty())
         result.name = words.takeFirst();
     result.arguments = words;

@@ -11,11 +11,13 @@ struct ConsoleCommandText
     QString command;        // the text after the prefix, trimmed
     QString name;           // the first word of `command`
     QStringList arguments;  // the words after the name
+    bool openQuote = false; // the text ends inside a double-quoted stretch
 };
 
 // Blank-separated words; a double-quoted stretch belongs to one word, its
 // quotes removed (so "" is an empty word and "a b" one word with a blank).
-QStringList splitCommandWords(const QString &text);
+// `openQuote`, when given, tells whether the text ends inside a quote.
+QStringList splitCommandWords(const QString &text, bool *openQuote = nullptr);
 
 ConsoleCommandText parseCommandText(const QString &text);
 

@@ -4,6 +4,7 @@
 #include "OdqConsole.h"
 
 #include <IHelpService.h>
+#include <IqRunEvents.h>
 #include <OdError.h>
 
 #include <QCoreApplication>
@@ -47,11 +48,31 @@ private:
     OdqConsole *m_console;
 };
 
+// Whether the command text gives `command` at most the one file name it
+// takes. More words are refused with the whole line, before anything is done:
+// a name split by a stray quote would otherwise be written or run in part.
+bool takesOneName(OdqConsole *console, const ConsoleUserIO *io, const char *command)
+{
+    if (!io || io->answers().size() <= 1)
+        return true;
+    QStringList words;
+    for (const QString &word : io->answers())
+        words << QStringLiteral("\"%1\"").arg(word);
+    const QString refusal =
+        tr("The line is refused: %1 takes one file name, and %2 words follow it (%3); nothing was done.")
+            .arg(QLatin1String(command), QString::number(words.size()), words.join(QStringLiteral(", ")));
+    console->printLine(refusal);
+    reportRunFailure(refusal);
+    return false;
+}
+
 // open ["file"]: the file from the command text, else from a file chooser.
 void openCommand(OdqConsole *console, OdEdCommandContext *context)
 {
     QString fileName;
     auto *io = dynamic_cast<ConsoleUserIO *>(context->userIO());
+    if (!takesOneName(console, io, "open"))
+        return;
     if (io && io->hasAnswers())
         fileName = io->takeAnswer();
     else if (io)
@@ -78,6 +99,8 @@ void qsaveCommand(OdqConsole *console, OdEdCommandContext *)
 void saveasCommand(OdqConsole *console, OdEdCommandContext *context)
 {
     auto *io = dynamic_cast<ConsoleUserIO *>(context->userIO());
+    if (!takesOneName(console, io, "saveas"))
+        return;
     const QString fileName = io && io->hasAnswers() ? io->takeAnswer() : QString();
     console->saveCurrentDrawing(true, fileName);
 }
@@ -101,6 +124,8 @@ void textScreenCommand(OdqConsole *console, OdEdCommandContext *)
 // script <file>: runs the file's lines as commands.
 void scriptCommand(OdqConsole *console, OdEdCommandContext *context)
 {
+    if (!takesOneName(console, dynamic_cast<ConsoleUserIO *>(context->userIO()), "script"))
+        return;
     const QString fileName = ask(context, "Enter script file name: ");
     if (fileName.isEmpty())
         throw OdEdCancel();

@@ -55,6 +55,19 @@ QString textFault(const QString &text)
     return QString();
 }
 
+// Whether bytes with NULs look like UTF-16 text without its byte-order mark:
+// the NULs all at even or all at odd offsets, and at least every third
+// character holding one (the high byte of a Latin character).
+bool looksLikeUtf16(const QByteArray &bytes)
+{
+    int nuls[2] = {0, 0};
+    for (int i = 0; i < bytes.size(); ++i)
+        if (bytes.at(i) == '\0')
+            ++nuls[i % 2];
+    const int characters = bytes.size() / 2;
+    return bytes.size() % 2 == 0 && (nuls[0] == 0 || nuls[1] == 0) && (nuls[0] + nuls[1]) * 3 >= characters;
+}
+
 ScriptFile unreadable(const QString &reason)
 {
     ScriptFile result;
@@ -239,7 +252,8 @@ ScriptFile decodeScript(const QByteArray &bytes)
     const bool utf16 = markSize == 2;
     // Without a UTF-16 mark, NUL bytes mean UTF-16 without a mark or binary data.
     if (!utf16 && bytes.indexOf('\0') >= 0)
-        return notText(tr("it holds NUL bytes"));
+        return notText(markSize == 0 && looksLikeUtf16(bytes) ? tr("it looks like UTF-16 without a byte-order mark")
+                                                              : tr("it holds NUL bytes"));
     if (utf16 && (bytes.size() - markSize) % 2 != 0)
         return notText(tr("it ends in half a UTF-16 character"));
 
@@ -259,13 +273,17 @@ ScriptFile decodeScript(const QByteArray &bytes)
 ScriptFile readScriptFile(const QString &fileName)
 {
     ScriptFile result;
+    // Only a name that leads nowhere is "not found"; a path too long for the
+    // system, a folder that may not be searched and the like say so.
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
+        return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
     const QFileInfo info(fileName);
     if (!info.exists()) {
         result.status = ScriptFile::NotFound;
         return result;
     }
     if (!info.isFile()) {
-        struct stat st;
         if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
             return readScriptPipe(fileName);
         result.status = ScriptFile::NotRegular;

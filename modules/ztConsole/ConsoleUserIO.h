@@ -18,6 +18,8 @@ public:
 
     // True while words of the command text are left to answer prompts.
     bool hasAnswers() const { return !m_answers.isEmpty(); }
+    // The words of the command text left to answer prompts.
+    const QStringList &answers() const { return m_answers; }
     // The next word of the command text (hasAnswers() must be true).
     QString takeAnswer() { return m_answers.takeFirst(); }
 

@@ -27,6 +27,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -50,6 +51,13 @@ class SilentCancel : public OdEdCancel
 bool onGuiThread(const QObject *object)
 {
     return QThread::currentThread() == object->thread();
+}
+
+// A name too long for the history's line (a path the system refuses as too
+// long) by its start and end, so that the reason after it stays in view.
+QString shortenedName(const QString &name)
+{
+    return name.size() <= 1024 ? name : name.left(100) + QStringLiteral("...") + name.right(100);
 }
 
 // A typed answer without blanks around it and without one pair of enclosing
@@ -198,6 +206,7 @@ public:
         m_console->m_contexts.removeLast();
         if (--m_console->m_depth == 0) {
             m_console->m_cancelRequested = false;
+            m_console->m_quitAccepted = false;
             // A close of the main window waited for the command to end.
             if (m_console->m_closeWhenIdle) {
                 m_console->m_closeWhenIdle = false;
@@ -316,9 +325,17 @@ OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
     if (echo)
         printLine(tr("%1 %2").arg(tr(kCommandPrompt), text.command));
 
+    // A line cut short inside a quote (a file or pipe that ended there) would
+    // run with a name that was never meant, such as the drawing's own file.
+    if (text.openQuote) {
+        printLine(tr("The line \"%1\" is refused: it ends inside a quote; nothing was done.").arg(text.command));
+        reportRunFailure(m_lastLine);
+        return RunResult::Refused;
+    }
     const OdEdCommandPtr command = odedRegCmds()->lookupCmd(toOdString(text.name));
     if (command.isNull()) {
         printLine(tr("Unknown command \"%1\".").arg(text.name));
+        reportRunFailure(m_lastLine);
         return RunResult::Nothing;
     }
 
@@ -340,6 +357,7 @@ OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
     } catch (...) {
         printLine(tr("The command \"%1\" failed.").arg(text.name));
     }
+    reportRunFailure(m_lastLine);
     return RunResult::Done;
 }
 
@@ -545,10 +563,10 @@ QString OdqConsole::chooseFileToOpen()
 void OdqConsole::runScript(const QString &fileName)
 {
     if (m_scriptDepth >= kMaxScriptDepth) {
-        printLine(tr("The script \"%1\" is not run: scripts are nested more than %2 deep.")
-                      .arg(fileName)
-                      .arg(kMaxScriptDepth));
-        throw SilentCancel();
+        printLine(tr("The script \"%1\" is not run: scripts call each other more than %2 deep.")
+                      .arg(fileName, QString::number(kMaxScriptDepth)));
+        reportRunFailure(m_lastLine);
+        stopScripts();
     }
     const ScriptFile script = readScriptFile(fileName);
     QString refusal;
@@ -565,11 +583,10 @@ void OdqConsole::runScript(const QString &fileName)
         break;
     case ScriptFile::TooLarge:
         refusal = tr("The script \"%1\" is not run: it is larger than %2 MiB.")
-                      .arg(fileName)
-                      .arg(kMaxScriptBytes / (1024 * 1024));
+                      .arg(fileName, QString::number(kMaxScriptBytes / (1024 * 1024)));
         break;
     case ScriptFile::Unreadable:
-        refusal = tr("Cannot read the script file \"%1\": %2.").arg(fileName, script.reason);
+        refusal = tr("Cannot read the script file \"%1\": %2.").arg(shortenedName(fileName), script.reason);
         break;
     case ScriptFile::NotText:
         refusal = tr("The script \"%1\" is not run: it is not text (%2).").arg(fileName, script.reason);
@@ -595,7 +612,15 @@ void OdqConsole::runScript(const QString &fileName)
         // which hears of the signal only once the script has ended.
         if (m_cancelRequested || odCancelRequested())
             throw SilentCancel();
-        if (runLine(line, true) == RunResult::Cancelled) {
+        const RunResult result = runLine(line, true);
+        // An accepted quit ends this script and the ones that called it.
+        if (m_quitAccepted)
+            throw SilentCancel();
+        if (result == RunResult::Refused) {
+            printLine(tr("The script \"%1\" stops at the refused line.").arg(fileName));
+            stopScripts();
+        }
+        if (result == RunResult::Cancelled) {
             // Nobody can answer what the command asked: a run without a
             // person ends rather than wait for one.
             if (!isInteractive() && !m_cancelRequested && !odCancelRequested())
@@ -642,6 +667,7 @@ void OdqConsole::closeMainWindow()
     // with no code of the module on the stack.
     if (window) {
         m_closing = true;
+        m_quitAccepted = m_depth > 0;
         QTimer::singleShot(0, window, SLOT(close()));
     }
 }
@@ -836,9 +862,8 @@ void OdqConsole::openDrawing(const QString &fileName)
     m_drawings.append(Drawing{database, fileName, QFileInfo(fileName).fileName(), identity});
     m_current = m_drawings.size() - 1;
     printLine(tr("Opened \"%1\": %2 layers, %3 entities.")
-                  .arg(QFileInfo(fileName).fileName())
-                  .arg(database->numLayers())
-                  .arg(database->numEntities()));
+                  .arg(QFileInfo(fileName).fileName(), QString::number(database->numLayers()),
+                       QString::number(database->numEntities())));
     announceDatabaseChange(QStringLiteral("open"));
 }
 
@@ -970,7 +995,20 @@ QString OdqConsole::dxfFileName(int index, const QString &name, QString *typed)
         printLine(tr("Cannot save as \"%1\": the name has no file name, only a folder.").arg(name));
         return QString();
     }
-    if (info.suffix().isEmpty() && !fileName.endsWith(QLatin1Char('.')))
+    // The system takes names of at most NAME_MAX bytes and paths of fewer
+    // than PATH_MAX, ".dxf" included where it is added.
+    const int added = info.suffix().isEmpty() && !fileName.endsWith(QLatin1Char('.')) ? 4 : 0;
+    if (QFile::encodeName(info.fileName()).size() + added > NAME_MAX) {
+        printLine(tr("Cannot save as \"%1\": the file name is longer than %2 bytes.")
+                      .arg(shortenedName(name), QString::number(NAME_MAX)));
+        return QString();
+    }
+    if (QFile::encodeName(info.absoluteFilePath()).size() + added >= PATH_MAX) {
+        printLine(tr("Cannot save as \"%1\": the path is longer than %2 bytes.")
+                      .arg(shortenedName(name), QString::number(PATH_MAX - 1)));
+        return QString();
+    }
+    if (added)
         fileName += QStringLiteral(".dxf");
     else if (info.suffix().compare(QLatin1String("dxf"), Qt::CaseInsensitive) != 0) {
         printLine(tr("Cannot save as \"%1\": drawings are saved as DXF (*.dxf) only.").arg(name));
@@ -1020,11 +1058,14 @@ bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &s
     const FileIdentity &recorded = m_drawings[index].file;
     const QString path = QDir::toNativeSeparators(fileName);
     // A name that leads nowhere is written anew; the drawing's own file is its
-    // own to replace while nobody else has written it (or its inode) since.
+    // own for qsave to replace while nobody else has written it (or its inode)
+    // since. saveas asks for it as for any existing file: a name cut short or
+    // mistyped can lead there.
     *accepted = fileIdentity(fileName);
     if (!nameIsTaken(fileName))
         return true;
-    if (unchangedFile(recorded, *accepted)) {
+    const bool ownFile = sameFile(recorded, *accepted);
+    if (!newName && unchangedFile(recorded, *accepted)) {
         *accepted = recorded;
         return true;
     }
@@ -1032,7 +1073,7 @@ bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &s
     // link (a backup tool's), or under another inode (a copy put back) for
     // its own name, is no conflict: what matters of the change is told.
     *accepted = contentToCompare(recorded, *accepted, QFile::encodeName(fileName).toStdString());
-    if (sameContent(recorded, *accepted) && (!newName || sameFile(recorded, *accepted))) {
+    if (!newName && sameContent(recorded, *accepted)) {
         const QString change = describeMetadataChange(recorded, *accepted);
         if (!change.isEmpty())
             printLine(tr("\"%1\" was changed by another program since it was opened or last saved, its content "
@@ -1061,7 +1102,11 @@ bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &s
     }
     if (vesk_qt_ui_core::showMessageBox(request) == QMessageBox::Yes)
         return true;
-    if (!isInteractive() && newName)
+    if (!isInteractive() && newName && ownFile)
+        printLine(tr("Cannot save as \"%1\": it is the drawing's own file, and nobody can answer whether to replace "
+                     "it; qsave writes the drawing to its own file.")
+                      .arg(path));
+    else if (!isInteractive() && newName)
         printLine(tr("Cannot save as \"%1\": \"%2\" exists already, and nobody can answer whether to replace it.")
                       .arg(path, shown));
     else if (!isInteractive())
@@ -1120,6 +1165,7 @@ bool OdqConsole::saveCurrentDrawing(bool saveAs, const QString &name)
 {
     if (m_current < 0) {
         printLine(tr("No drawing is open."));
+        reportRunFailure(m_lastLine);
         return false;
     }
     if (saveDrawing(m_current, saveAs, name))
@@ -1333,16 +1379,32 @@ void OdqConsole::endUnanswerableRun(const QString &why)
 {
     if (m_unanswered)
         return;
-    m_unanswered = true;
     printLine(why);
     std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
     std::fflush(stderr);
+    endRun(why, QStringLiteral(IqUnanswerableRunEvent), "1endRun(const QString&, const QString&)");
+}
+
+void OdqConsole::stopScripts()
+{
+    if (!isInteractive())
+        endRun(m_lastLine, QStringLiteral(IqFailedRunEvent), "1endFailedRun(const QString&, const QString&)");
+    else
+        requestCancel();
+    throw SilentCancel();
+}
+
+void OdqConsole::endRun(const QString &why, const QString &event, const char *slot)
+{
+    if (m_unanswered)
+        return;
+    m_unanswered = true;
     m_postTimer.stop();
     m_queue.clear();
     requestCancel();
     // The application ends the run as on SIGTERM once the commands have ended.
     if (IqApplication *app = getIqApplication())
-        app->refreshObjects(QStringLiteral(IqUnanswerableRunEvent), why, "1endRun(const QString&, const QString&)");
+        app->refreshObjects(event, why, slot);
 }
 
 bool OdqConsole::isCommandLineVisible()

@@ -110,7 +110,8 @@ private:
     enum class SaveAnswer { Yes, No, Cancel, Nobody };
     struct PendingPrompt;
     class ExecutionScope;
-    enum class RunResult { Nothing, Done, Cancelled };
+    // Refused: the line was not run (it ends inside a quote), and a script stops there.
+    enum class RunResult { Nothing, Done, Cancelled, Refused };
 
     Q_INVOKABLE void appendText(const QString &text);
     Q_INVOKABLE void enqueue(const QString &command, bool echo, int delay);
@@ -180,6 +181,12 @@ private:
     // application's "<event-end:unanswerable_run>" (endRun(why)), which ends
     // the program as SIGTERM does, with exit code 1.
     void endUnanswerableRun(const QString &why);
+    // Stops the running scripts, the ones that called them too, after a
+    // failure they have reported; in a run without a person the run ends as
+    // SIGTERM ends it, and its failures make the exit code. Raises SilentCancel.
+    [[noreturn]] void stopScripts();
+    // Stops what runs and raises the application's `event` with `why`.
+    void endRun(const QString &why, const QString &event, const char *slot);
     // Cancels every prompt waiting and whatever the running commands ask next.
     void requestCancel();
     void scheduleNext();
@@ -207,6 +214,7 @@ private:
     bool m_closeWhenIdle = false;
     bool m_unanswered = false;  // endUnanswerableRun has ended this run
     bool m_closing = false;     // closeMainWindow has been asked to close the main window
+    bool m_quitAccepted = false; // the running commands closed the main window: their scripts end
     QString m_lastLine;         // the line printLine printed last, for the failure it names
     QElapsedTimer m_clock;      // posted commands fall due on it
 };

@@ -20,6 +20,8 @@ OdString shownName(const OdString &fileName)
 }
 
 // A read-only stream over a regular file, used when the system services give no stream.
+// A file that reports size 0 (those of /proc) may still hold bytes: its length
+// is unknown, and it is read up to its end.
 class ReadFileStream : public OdStreamBuf
 {
 public:
@@ -32,9 +34,23 @@ public:
     ~ReadFileStream() override { std::fclose(m_file); }
 
     OdString fileName() override { return m_fileName; }
-    bool isEof() override { return m_pos >= m_size; }
+    bool isEof() override
+    {
+        if (m_size > 0)
+            return m_pos >= m_size;
+        const int next = std::fgetc(m_file);
+        if (next == EOF)
+            return true;
+        std::ungetc(next, m_file);
+        return false;
+    }
     OdUInt64 tell() override { return m_pos; }
-    OdUInt64 length() override { return m_size; }
+    OdUInt64 length() override
+    {
+        if (m_size == 0)
+            throw OdError(eNotApplicable);
+        return m_size;
+    }
     OdUInt64 seek(OdInt64 offset, OdDb::FilerSeekType from) override
     {
         const OdInt64 base = from == OdDb::kSeekFromStart ? 0 : from == OdDb::kSeekFromCurrent ? OdInt64(m_pos) : OdInt64(m_size);

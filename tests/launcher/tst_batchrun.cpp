@@ -68,6 +68,8 @@ private slots:
     void failuresSetTheExitCode();
     void runsWithNothingLeftEnd_data();
     void runsWithNothingLeftEnd();
+    void scriptsDoWhatTheirLinesSay_data();
+    void scriptsDoWhatTheirLinesSay();
 
 private:
     using Run = ProgramRun;
@@ -124,7 +126,7 @@ void BatchRunTest::signalStopsTheScript_data()
 // A script of 400 saveas lines, the drawing changed after the 20th, a signal
 // then: no line after it runs, the changed drawing goes to a recovery copy
 // (the script's closing `close N` would have dropped it), and the program
-// ends with 0.
+// ends with 128 plus the signal's number, as shells report a program a signal ended.
 void BatchRunTest::signalStopsTheScript()
 {
     QFETCH(int, signal);
@@ -159,7 +161,7 @@ void BatchRunTest::signalStopsTheScript()
         ::kill(pid_t(process.processId()), signal);
     }
     const Run r = finishProgram(process);
-    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 128 + signal, qPrintable(r.errors));
     QCOMPARE(QDir(out).entryList(QDir::Files).size(), 20);
     QVERIFY2(!r.output.contains("f021"), qPrintable(r.output));
     const QStringList copies = linesStartingWith(r.errors, QStringLiteral("Recovery copy written: "));
@@ -323,6 +325,121 @@ void BatchRunTest::runsWithNothingLeftEnd()
     QVERIFY(!processWithArgument(m_folder + "/help/QD.pdf"));
     if (QTest::currentDataTag() == QLatin1String("a script from a pipe"))
         QCOMPARE(fileRadius(work + "/piped.dxf"), 8.0);
+}
+
+void BatchRunTest::scriptsDoWhatTheirLinesSay_data()
+{
+    // The script job.scr (<work>: the run's folder, the program's working
+    // folder; <plan>: a copy of the sample there, other.dxf another), the
+    // arguments before "/b job.scr", or the whole command of bash when
+    // `shell`; the exit code, the failures named on standard error, and files
+    // that must not be there. plan.dxf and other.dxf always keep their inode
+    // and bytes.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("shell");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("failures");
+    QTest::addColumn<QStringList>("absent");
+    const QString open = QStringLiteral("open \"<plan>\"\ntstradius 9\n");
+    const QString cut = QStringLiteral("Failed: The line \"saveas \"plan\" is refused: it ends inside a quote");
+    QTest::newRow("a quote cut at the end of the file")
+        << open + "saveas \"plan" << QStringList{} << false << 2 << QStringList{cut} << QStringList{};
+    QTest::newRow("a quote cut where the pipe's writer was killed")
+        << "" << QStringList{"-c", "exec \"$QD_PROGRAM\" /b <(printf 'open \"<plan>\"\\ntstradius 9\\nsaveas \"plan'; "
+                                   "kill -KILL $BASHPID)"}
+        << true << 2 << QStringList{cut} << QStringList{};
+    QTest::newRow("a cut quote stops the scripts that called it")
+        << open + "script \"<work>/cut.scr\"\nsaveas \"<work>/after\"\nquit N\n" << QStringList{} << false << 2
+        << QStringList{"Failed: The line \"saveas \"<work>/x\" is refused: it ends inside a quote"}
+        << QStringList{"x.dxf", "y.dxf", "after.dxf"};
+    QTest::newRow("saveas onto its own file")
+        << open + "saveas \"plan\"\nquit N\n" << QStringList{} << false << 2
+        << QStringList{"Failed: Cannot save as \"<plan>\": it is the drawing's own file, and nobody can answer whether "
+                       "to replace it; qsave writes the drawing to its own file."}
+        << QStringList{};
+    QTest::newRow("quit ends its script and the one that called it")
+        << "open \"<plan>\"\nscript \"<work>/quit.scr\"\nopen \"<work>/other.dxf\"\ntstradius 8\nqsave\n"
+        << QStringList{} << false << 0 << QStringList{} << QStringList{"more.dxf"};
+    QTest::newRow("qsave with no drawing open") << "qsave\nquit\n" << QStringList{} << false << 2
+                                                << QStringList{"Failed: No drawing is open."} << QStringList{};
+    QTest::newRow("saveas with no drawing open") << "saveas \"<work>/out\"\nquit\n" << QStringList{} << false << 2
+                                                 << QStringList{"Failed: No drawing is open."} << QStringList{"out.dxf"};
+    QTest::newRow("plot with no drawing open") << "plot \"<work>/sheet\"\nquit\n" << QStringList{} << false << 2
+                                               << QStringList{"Failed: "} << QStringList{"sheet.pdf"};
+    QTest::newRow("a misspelt command") << "open \"<plan>\"\nqsav\nquit\n" << QStringList{} << false << 2
+                                        << QStringList{"Failed: Unknown command \"qsav\"."} << QStringList{};
+    QTest::newRow("saveas with two names")
+        << open + "saveas \"<work>/x.dxf\" \"<work>/y.dxf\"\nquit N\n" << QStringList{} << false << 2
+        << QStringList{"Failed: The line is refused: saveas takes one file name, and 2 words follow it"}
+        << QStringList{"x.dxf", "y.dxf"};
+    QTest::newRow("open with two names") << "open \"<plan>\" \"<work>/other.dxf\"\nquit\n" << QStringList{} << false
+                                         << 2 << QStringList{"Failed: The line is refused: open takes one file name"}
+                                         << QStringList{};
+    QTest::newRow("script with two names")
+        << "open \"<plan>\"\nscript \"<work>/quit.scr\" more\nsaveas \"<work>/after\"\nquit\n" << QStringList{}
+        << false << 2 << QStringList{"Failed: The line is refused: script takes one file name"} << QStringList{};
+    QTest::newRow("an argument ignored for its quote")
+        << "quit\n" << QStringList{"<work>/a\"b.dxf"} << false << 2
+        << QStringList{"Failed: Ignored the argument \"<work>/a\"b.dxf\": it contains a double quote"}
+        << QStringList{};
+    QTest::newRow("an answer to a question that did not arise")
+        << "open \"<plan>\"\nquit N\n" << QStringList{} << false << 0 << QStringList{} << QStringList{};
+    QTest::newRow("scripts that call each other too deep")
+        << "open \"<plan>\"\nscript \"<work>/self.scr\"\nquit\n" << QStringList{} << false << 2
+        << QStringList{"Failed: The script \"<work>/self.scr\" is not run: scripts call each other more than 16 deep."}
+        << QStringList{};
+}
+
+// A run without a person does what its script's lines say and no more, and
+// its exit code and standard error tell each failure: a line cut inside a
+// quote, a name too many, a command that is not there or has no drawing to
+// work on, the drawing's own file for saveas, lines after an accepted quit.
+void BatchRunTest::scriptsDoWhatTheirLinesSay()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, args);
+    QFETCH(bool, shell);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, failures);
+    QFETCH(QStringList, absent);
+    const QString work = freshWork(QStringLiteral("lines"));
+    const QString plan = work + QStringLiteral("/plan.dxf");
+    const QString other = work + QStringLiteral("/other.dxf");
+    QVERIFY(QFile::copy(samplePath(), plan));
+    QVERIFY(QFile::copy(samplePath(), other));
+    auto fill = [&](QString text) { return text.replace("<plan>", plan).replace("<work>", work); };
+    QVERIFY(writeFile(work + "/job.scr", fill(script).toUtf8()));
+    QVERIFY(writeFile(work + "/cut.scr", fill("saveas \"<work>/x\nsaveas \"<work>/y\"\n").toUtf8()));
+    QVERIFY(writeFile(work + "/quit.scr",
+                      fill("quit N\nopen \"<work>/other.dxf\"\ntstradius 7\nqsave\nscript \"<work>/more.scr\"\n").toUtf8()));
+    QVERIFY(writeFile(work + "/more.scr", fill("new\nsaveas \"<work>/more\"\n").toUtf8()));
+    QVERIFY(writeFile(work + "/self.scr", fill("script \"<work>/self.scr\"\n").toUtf8()));
+    for (QString &arg : args)
+        arg = fill(arg);
+    if (!shell)
+        args << "/b" << work + "/job.scr";
+    struct stat before[2];
+    QCOMPARE(::stat(QFile::encodeName(plan).constData(), &before[0]), 0);
+    QCOMPARE(::stat(QFile::encodeName(other).constData(), &before[1]), 0);
+
+    QProcess process;
+    start(process, work, args, {}, shell ? QStringLiteral("bash") : QString());
+    const Run r = finishProgram(process);
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == exitCode, qPrintable(r.errors + r.output));
+    const QStringList named = linesStartingWith(r.errors, QStringLiteral("Failed: "));
+    QCOMPARE(named.size(), failures.size());
+    for (int i = 0; i < failures.size(); ++i)
+        QVERIFY2(named[i].startsWith(fill(failures[i])), qPrintable(named[i]));
+    int i = 0;
+    for (const QString &path : {plan, other}) {
+        struct stat after;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before[i++].st_ino);
+        QCOMPARE(contentOf(path), contentOf(samplePath()));
+    }
+    for (const QString &name : absent)
+        QVERIFY2(!QFileInfo::exists(work + "/" + name), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(BatchRunTest)

@@ -356,7 +356,8 @@ void SettingsFilesTest::instancesEndingTogether()
         QProcess &process = *processes[size_t(i)];
         QVERIFY(process.waitForFinished(-1));
         const QString output = outputs[size_t(i)] + QString::fromLocal8Bit(process.readAll());
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+        // A run without a person that a signal ended says so in its exit code.
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 128 + SIGTERM, qPrintable(output));
         QVERIFY2(!output.contains("an earlier run ended") && !output.contains("The settings are not saved"),
                  qPrintable(output));
     }

@@ -395,10 +395,18 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile_data()
         << "saveas" << "<dir>/other" << no << existsInDir << "other.dxf" << false << keptInDir;
     QTest::newRow("a new name") << "saveas \"new.dxf\"" << "" << nobody << "" << "new.dxf" << true
                                 << "Saved \"<dir>/new.dxf\".";
-    QTest::newRow("its own file") << "saveas \"copy.dxf\"" << "" << nobody << "" << "copy.dxf" << true
-                                  << "Saved \"<dir>/copy.dxf\".";
-    QTest::newRow("its own file through a hard link") << "saveas \"hard.dxf\"" << "" << nobody << "" << "hard.dxf"
-                                                      << true << "Saved \"<dir>/hard.dxf\".";
+    // saveas asks for the drawing's own file too; only qsave writes it unasked.
+    const QString ownFile = QStringLiteral("Cannot save as \"<dir>/%1\": it is the drawing's own file, and nobody can "
+                                           "answer whether to replace it; qsave writes the drawing to its own file.");
+    QTest::newRow("its own file, answered Yes")
+        << "saveas \"copy.dxf\"" << "" << yes << "\"copy.dxf\" exists already. Do you want to replace it?"
+        << "copy.dxf" << true << "Saved \"<dir>/copy.dxf\".";
+    QTest::newRow("its own file, nobody to answer")
+        << "saveas \"copy\"" << "" << nobody << "\"copy.dxf\" exists already. Do you want to replace it?"
+        << "copy.dxf" << false << ownFile.arg("copy.dxf");
+    QTest::newRow("its own file through a hard link, nobody to answer")
+        << "saveas \"hard.dxf\"" << "" << nobody << "\"hard.dxf\" exists already. Do you want to replace it?"
+        << "hard.dxf" << false << ownFile.arg("hard.dxf");
 }
 
 void ConsoleSavingTest::saveAsOntoAnExistingFile()

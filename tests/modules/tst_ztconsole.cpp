@@ -557,6 +557,13 @@ void ZtConsoleTest::messages_data()
                                                << "Command: view r \"My view\"\n"
                                                   "Cannot restore the view \"My view\": no drawing is open.\n";
     QTest::newRow("view, other option") << "view zoom Top" << "Command: view zoom Top\nInvalid input\n";
+    // Cut short inside a quote: nothing of the line is done.
+    QTest::newRow("a line ending inside a quote")
+        << "open \"x.dwg" << "Command: open \"x.dwg\nThe line \"open \"x.dwg\" is refused: it ends inside a quote; "
+                              "nothing was done.\n";
+    QTest::newRow("saveas with two names")
+        << "saveas \"a.dxf\" b" << "Command: saveas \"a.dxf\" b\nThe line is refused: saveas takes one file name, and "
+                                   "2 words follow it (\"a.dxf\", \"b\"); nothing was done.\n";
     QTest::newRow("qsave without a drawing") << "qsave" << "Command: qsave\nNo drawing is open.\n";
     QTest::newRow("saveas without a drawing") << "saveas a.dxf" << "Command: saveas a.dxf\nNo drawing is open.\n";
     QTest::newRow("undo without a drawing") << "undo" << "Command: undo\nNo drawing is open.\n";
@@ -754,8 +761,12 @@ void ZtConsoleTest::scriptThatIsNoTextFile_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a folder") << "folder" << "is not run: it is neither a regular file nor a pipe.";
-    QTest::newRow("over 16 MiB") << "large" << "is not run: it is larger than 16 MiB.";
+    QTest::newRow("a folder") << "folder" << "The script \"<path>\" is not run: it is neither a regular file nor a pipe.";
+    QTest::newRow("over 16 MiB") << "large" << "The script \"<path>\" is not run: it is larger than 16 MiB.";
+    QTest::newRow("UTF-16 without a byte-order mark")
+        << "utf16" << "The script \"<path>\" is not run: it is not text (it looks like UTF-16 without a byte-order mark).";
+    QTest::newRow("a path over 4096 bytes") << QString(4400, QLatin1Char('d')).replace(QLatin1String("dd"), QLatin1String("d/"))
+                                            << "Cannot read the script file \"<start>...<end>\": File name too long.";
 }
 
 void ZtConsoleTest::scriptThatIsNoTextFile()
@@ -765,6 +776,10 @@ void ZtConsoleTest::scriptThatIsNoTextFile()
     const QString path = m_temp.filePath(fixture + QStringLiteral(".scr"));
     if (fixture == QLatin1String("folder")) {
         QVERIFY(QDir(m_temp.path()).mkpath(fixture + QStringLiteral(".scr")));
+    } else if (fixture == QLatin1String("utf16")) {
+        writeFile(path, QByteArray("r\0e\0c\0o\0r\0d\0 \0u\0\n\0", 18));
+    } else if (fixture.size() > 1000) {
+        // A path the system refuses as too long, not one that is missing.
     } else {
         // One byte over the limit, its first line a command; sparse where the
         // file system allows.
@@ -774,7 +789,10 @@ void ZtConsoleTest::scriptThatIsNoTextFile()
     }
     console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
     QVERIFY(m_recorded.isEmpty());
-    QVERIFY2(output().endsWith(QStringLiteral("The script \"%1\" %2\n").arg(path, shown)), qPrintable(output()));
+    shown.replace(QStringLiteral("<path>"), path)
+        .replace(QStringLiteral("<start>"), path.left(100))
+        .replace(QStringLiteral("<end>"), path.right(100));
+    QVERIFY2(output().endsWith(shown + QLatin1Char('\n')), qPrintable(output()));
 }
 
 void ZtConsoleTest::scriptFromPipe_data()
@@ -916,10 +934,11 @@ void ZtConsoleTest::scriptRunningItself()
 
     console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
     // Sixteen levels ran their first line; the seventeenth was refused and
-    // that ended every level.
+    // that ended every level, with the true reason and nothing else.
     QCOMPARE(m_recorded.size(), 16);
     QVERIFY(!m_recorded.contains(QStringLiteral("out")));
-    QCOMPARE(output().count(QStringLiteral("is not run: scripts are nested more than 16 deep.")), 1);
+    QCOMPARE(output().count(QStringLiteral("is not run: scripts call each other more than 16 deep.")), 1);
+    QVERIFY2(!output().contains(QStringLiteral("Nobody can answer")), qPrintable(output()));
 }
 
 void ZtConsoleTest::openPromptsForFile_data()
@@ -968,6 +987,13 @@ void ZtConsoleTest::openDrawing_data()
     QTest::newRow("malformed") << "bad.dxf" << QByteArray("0\nSECTION\nx\nHEADER\n")
                                << "Cannot open \"<path>\": Line 3: group code expected, found \"x\"";
     QTest::newRow("missing") << "missing.dxf" << QByteArray() << "Cannot open \"<path>\": File not found: <path>";
+    QFile sample(samplePath());
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QTest::newRow("a name holding %1 and %2") << "rev%1%2.dxf" << sample.readAll()
+                                              << "Opened \"rev%1%2.dxf\": 4 layers, 13 entities.";
+    // It reports size 0 but has bytes: they are read, and they are no drawing.
+    QTest::newRow("a file that reports size 0") << "/proc/self/status" << QByteArray()
+                                                << "Cannot open \"<path>\": Line 1: group code expected";
 }
 
 void ZtConsoleTest::openDrawing()
@@ -975,13 +1001,14 @@ void ZtConsoleTest::openDrawing()
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    const QString path = file == QLatin1String("<sample>") ? samplePath() : m_temp.filePath(file);
+    const QString path = file == QLatin1String("<sample>") ? samplePath()
+                         : file.startsWith(QLatin1Char('/')) ? file
+                                                             : m_temp.filePath(file);
     if (!content.isEmpty())
         writeFile(path, content);
-    const bool opens = file == QLatin1String("<sample>");
+    const bool opens = message.startsWith(QLatin1String("Opened"));
     openDrawings({path});
-    QVERIFY2(output().endsWith(QString(message).replace(QStringLiteral("<path>"), path) + QLatin1Char('\n')),
-             qPrintable(output()));
+    QVERIFY2(output().contains(QString(message).replace(QStringLiteral("<path>"), path)), qPrintable(output()));
     IqConsole *c = console();
     QCOMPARE(c->openDatabases().size(), opens ? 1 : 0);
     QCOMPARE(c->currentDatabase() != nullptr, opens);
@@ -991,6 +1018,8 @@ void ZtConsoleTest::openDrawing()
     OdRxObject *database = c->currentDatabase();
     QCOMPARE(QString::fromStdWString(c->databaseFileName(database).str()), path);
     QCOMPARE(OdDbDatabase::cast(database)->numEntities(), 13);
+    if (file != QLatin1String("<sample>"))
+        return;
     // Commands run on the current drawing.
     OdRxObject *seen = nullptr;
     addCommand(L"seedrawing", [&seen](OdEdCommandContext *context) { seen = context->baseDatabase(); });
@@ -1072,6 +1101,8 @@ void ZtConsoleTest::saving_data()
     QTest::newRow("saveas another kind") << "saveas <dir>/plan.dwg" << "-" << ""
                                          << "Cannot save as \"<dir>/plan.dwg\": drawings are saved as DXF (*.dxf) only.";
     // It would be the hidden file "<dir>/.dxf".
+    QTest::newRow("saveas a name of 64 KiB") << "saveas <dir>/" + QString(65536, QLatin1Char('a')) + ".dxf" << "-" << ""
+                                             << "\": the file name is longer than 255 bytes.";
     QTest::newRow("saveas a folder's name") << "saveas \"<dir>/\"" << "-" << ""
                                             << "Cannot save as \"<dir>/\": the name has no file name, only a folder.";
     QTest::newRow("saveas over another open drawing")
@@ -1535,7 +1566,8 @@ void ZtConsoleTest::closeDuringPromptKeepsModule()
 void ZtConsoleTest::quitClosesWindowAndUnloads()
 {
     // "quit" in a script: the window must not close before the running
-    // command has ended, since closing it unloads the console.
+    // command has ended, since closing it unloads the console; no line of
+    // the script runs after the quit.
     const QString path = m_temp.filePath(QStringLiteral("quit.scr"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -1543,7 +1575,7 @@ void ZtConsoleTest::quitClosesWindowAndUnloads()
     file.close();
     m_window->unloadConsoleOnClose = true;
     console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
-    QCOMPARE(m_recorded, (QStringList{"before", "after"}));
+    QCOMPARE(m_recorded, QStringList{"before"});
     QCOMPARE(m_window->closeRequests, 0);
     QVERIFY(m_window->isVisible());
 
