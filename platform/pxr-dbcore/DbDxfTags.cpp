@@ -47,11 +47,13 @@ void odDxfWriteTags(const OdDxfTagList &tags, std::string &out, const OdDxfLineF
 
 namespace {
 
+// A number's value without the blanks around it; a CR that a line ending in
+// CR CR LF leaves in the value counts as one.
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
         text.remove_suffix(1);
     return text;
 }

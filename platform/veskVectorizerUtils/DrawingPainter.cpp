@@ -885,6 +885,19 @@ namespace {
 // The widest lineweight (2.11 mm), for the margin of entities that may reach onto the device.
 constexpr double kWidestLineMillimetres = 2.11;
 
+// The inverse of an affine `t`, false when it has none. QTransform's own
+// test takes a determinant under 1e-12 for none, so that a drawing some
+// million times the device's size across (a far point in a map) would draw nothing.
+bool invertedExactly(const QTransform &t, QTransform &inverse)
+{
+    const double det = t.m11() * t.m22() - t.m12() * t.m21();
+    if (!t.isAffine() || det == 0 || !std::isfinite(det))
+        return false;
+    inverse = QTransform(t.m22() / det, -t.m12() / det, -t.m21() / det, t.m11() / det,
+                         (t.m21() * t.dy() - t.m22() * t.dx()) / det, (t.m12() * t.dx() - t.m11() * t.dy()) / det);
+    return true;
+}
+
 // False when a cancel request stopped a drawing on paper before its end.
 bool paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldToDevice, const QColor &background,
                    const PaperPens *paper)
@@ -896,7 +909,8 @@ bool paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
     painter.resetTransform();
     const QRectF deviceRect(0, 0, device->width(), device->height());
     painter.fillRect(deviceRect, background);
-    if (!db || !worldToDevice.isInvertible()) {
+    QTransform deviceToWorld;
+    if (!db || !invertedExactly(worldToDevice, deviceToWorld)) {
         painter.restore();
         return true;
     }
@@ -914,7 +928,7 @@ bool paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
         margin += std::max(kWidestLineMillimetres * paper->lineweightScale, kFineLineMillimetres) * paper->unitsPerMillimetre;
     if (!std::isfinite(margin))
         margin = 8.0;
-    const QRectF visible = worldToDevice.inverted().mapRect(deviceRect.adjusted(-margin, -margin, margin, margin));
+    const QRectF visible = deviceToWorld.mapRect(deviceRect.adjusted(-margin, -margin, margin, margin));
 
     bool whole = true;
     for (int i = 0; i < db->numEntities(); ++i) {

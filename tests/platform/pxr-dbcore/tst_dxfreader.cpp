@@ -142,6 +142,8 @@ private slots:
     void roundTrip();
     void valueEndingInCr_data();
     void valueEndingInCr();
+    void numbersEndingInCr_data();
+    void numbersEndingInCr();
     void crLfLinesAfterLfLines();
     void changeAltersOnlyItsLines();
     void earlyEndedHeader();
@@ -406,6 +408,32 @@ void DxfReaderTest::valueEndingInCr()
     QCOMPARE(database->numEntities(), 1);
     const OdDxfTagList &tags = database->entityAt(0)->tags();
     QCOMPARE(QByteArray::fromStdString(tags[size_t(odDxfFind(tags, 1))].value), text);
+}
+
+// Lines ending in CR CR LF (a CR LF file converted once more): the CR left
+// in a number's value is blank around it, so the number still reads.
+void DxfReaderTest::numbersEndingInCr_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::newRow("CR CR LF lines")
+        << QByteArray("0\r\r\nSECTION\r\r\n2\r\r\nENTITIES\r\r\n0\r\r\nLINE\r\r\n8\r\r\nA\r\r\n10\r\r\n1.5\r\r\n"
+                      "11\r\r\n-2.25\r\r\n62\r\r\n3\r\r\n0\r\r\nENDSEC\r\r\n0\r\r\nEOF\r\r\n");
+    QTest::newRow("LF lines, blanks and CRs after the numbers")
+        << QByteArray("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nA\n10\n1.5 \r\r\n11\n-2.25\t\r\r\n62\n 3\r\r\n"
+                      "0\nENDSEC\n0\nEOF\n");
+}
+
+void DxfReaderTest::numbersEndingInCr()
+{
+    QFETCH(QByteArray, drawing);
+    OdDbDatabasePtr database = readBytes(drawing);
+    QCOMPARE(database->numEntities(), 1);
+    OdSmartPtr<OdDbLine> line = OdDbLine::cast(database->entityAt(0).get());
+    QVERIFY(!line.isNull());
+    QCOMPARE(line->startPoint().x, 1.5);
+    QCOMPARE(line->endPoint().x, -2.25);
+    QCOMPARE(line->colorIndex(), 3);
+    QCOMPARE(writeBytes(database), drawing);
 }
 
 // A drawing whose first 64 KiB end in LF and whose entities end in CR LF:

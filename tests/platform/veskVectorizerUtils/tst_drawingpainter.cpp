@@ -94,6 +94,8 @@ private slots:
     void pixelsOfTinyDrawing();
     void colourSevenContrasts_data();
     void colourSevenContrasts();
+    void vastDrawingDrawn_data();
+    void vastDrawingDrawn();
     void textFollowsRotation_data();
     void textFollowsRotation();
     void codePageTextsShown_data();
@@ -354,6 +356,24 @@ void DrawingPainterTest::colourSevenContrasts()
     QVERIFY(colourNear(image, QPoint(60, 100), expected));
     QVERIFY(colourNear(image, QPoint(60, 80), expected));
     QCOMPARE(image.pixelColor(60, 60), background);
+}
+
+// A drawing far larger than the device (a map in millimetres, a far stray
+// point) fitted to it: its lines are still drawn.
+void DrawingPainterTest::vastDrawingDrawn_data()
+{
+    QTest::addColumn<double>("size");
+    QTest::newRow("1e5 across") << 1e5;
+    QTest::newRow("1e10 across") << 1e10;
+    QTest::newRow("1e14 across") << 1e14;
+}
+
+void DrawingPainterTest::vastDrawingDrawn()
+{
+    QFETCH(double, size);
+    OdDbDatabasePtr db = drawing({layer("0", 7)}, line("0", 0, size / 2, size, size / 2));
+    const QImage image = render(db.get(), QSize(120, 120), QTransform(100 / size, 0, 0, -100 / size, 10, 110), Qt::white);
+    QVERIFY(colourNear(image, QPoint(60, 60), Qt::black));
 }
 
 void DrawingPainterTest::textFollowsRotation_data()
