@@ -319,7 +319,8 @@ OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
         }
         return RunResult::Cancelled;
     }
-    if (text.name.isEmpty())
+    // A line of a lone quote has no name but was cut short all the same.
+    if (text.name.isEmpty() && !text.openQuote)
         return RunResult::Nothing;
 
     if (echo)

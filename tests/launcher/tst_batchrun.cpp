@@ -353,6 +353,9 @@ void BatchRunTest::scriptsDoWhatTheirLinesSay_data()
         << open + "script \"<work>/cut.scr\"\nsaveas \"<work>/after\"\nquit N\n" << QStringList{} << false << 2
         << QStringList{"Failed: The line \"saveas \"<work>/x\" is refused: it ends inside a quote"}
         << QStringList{"x.dxf", "y.dxf", "after.dxf"};
+    QTest::newRow("a line of a lone quote")
+        << open + "\"\nsaveas \"<work>/after\"\nquit N\n" << QStringList{} << false << 2
+        << QStringList{"Failed: The line \"\"\" is refused: it ends inside a quote"} << QStringList{"after.dxf"};
     QTest::newRow("saveas onto its own file")
         << open + "saveas \"plan\"\nquit N\n" << QStringList{} << false << 2
         << QStringList{"Failed: Cannot save as \"<plan>\": it is the drawing's own file, and nobody can answer whether "
