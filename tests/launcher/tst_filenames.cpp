@@ -161,10 +161,12 @@ void FileNamesTest::namesAreTheSystemsBytes_data()
     QTest::newRow("a Latin-1 file") << QByteArray("<w>") << QList<QByteArray>{"Pl\xe4ne.dxf"}
                                     << QByteArray("qsave\ntstradius 9\nqsave\nquit Y\n")
                                     << QStringList{"Failed: Cannot open \"Pl\\xE4ne.dxf\": the name \"<w>/Pl\\xE4ne.dxf\" "
-                                                   + notUtf8};
+                                                       + notUtf8,
+                                                   "Failed: No drawing is open.", "Failed: No drawing is open."};
     QTest::newRow("bytes that decode to a name that exists")
         << QByteArray("<w>") << QList<QByteArray>{"<w>/\xff\xfe.dxf"} << QByteArray("tstradius 9\nqsave\nquit Y\n")
-        << QStringList{"Failed: Cannot open \"<w>/\\xFF\\xFE.dxf\": the name \"<w>/\\xFF\\xFE.dxf\" " + notUtf8};
+        << QStringList{"Failed: Cannot open \"<w>/\\xFF\\xFE.dxf\": the name \"<w>/\\xFF\\xFE.dxf\" " + notUtf8,
+                       "Failed: No drawing is open."};
     // The drawing from elsewhere, then names relative to the folder the program runs in.
     QTest::newRow("a Latin-1 folder")
         << QByteArray("<w>/Pl\xe4ne") << QList<QByteArray>{"plan.dxf"}
@@ -218,7 +220,7 @@ void FileNamesTest::namesAreTheSystemsBytes()
     const ProgramRun r = finishProgram(process);
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 2, qPrintable(r.errors + r.output));
     const QStringList named = linesStartingWith(r.errors, QStringLiteral("Failed: "));
-    QCOMPARE(named.size(), failures.size());
+    QVERIFY2(named.size() == failures.size(), qPrintable(named.join("\n")));
     for (int i = 0; i < failures.size(); ++i)
         QVERIFY2(named[i].startsWith(QString(failures[i]).replace("<w>", workName)), qPrintable(named[i]));
 

@@ -752,15 +752,18 @@ void ConsoleSavingTest::othersHiddenFilesStay_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("file"); // the file saved to
-    QTest::newRow("qsave") << "qsave" << "plan.dxf";
-    QTest::newRow("saveas onto its own file") << "saveas \"plan.dxf\"" << "plan.dxf";
-    QTest::newRow("saveas to a new name") << "saveas \"new.dxf\"" << "new.dxf";
+    // How the questions are answered: saveas asks before it replaces the drawing's own file.
+    QTest::addColumn<int>("answer");
+    QTest::newRow("qsave") << "qsave" << "plan.dxf" << int(QMessageBox::NoButton);
+    QTest::newRow("saveas onto its own file, agreed") << "saveas \"plan.dxf\"" << "plan.dxf" << int(QMessageBox::Yes);
+    QTest::newRow("saveas to a new name") << "saveas \"new.dxf\"" << "new.dxf" << int(QMessageBox::NoButton);
 }
 
 void ConsoleSavingTest::othersHiddenFilesStay()
 {
     QFETCH(QString, command);
     QFETCH(QString, file);
+    QFETCH(int, answer);
     openCopies({"plan.dxf"});
     QStringList expected{"new.dxf", "plan.dxf"};
     expected = expected.mid(file == "new.dxf" ? 0 : 1);
@@ -771,7 +774,7 @@ void ConsoleSavingTest::othersHiddenFilesStay()
     }
     expected.sort();
     setRadius(console()->currentDatabase(), 7.5);
-    answerQuestions(QMessageBox::NoButton);
+    answerQuestions(QMessageBox::StandardButton(answer));
     console()->executeCommand(command, true);
 
     QCOMPARE(fileRadius(m_dir.filePath(file)), 7.5);
