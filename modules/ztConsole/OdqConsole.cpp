@@ -1057,7 +1057,8 @@ bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &s
                             FileIdentity *accepted)
 {
     const FileIdentity &recorded = m_drawings[index].file;
-    const QString path = QDir::toNativeSeparators(fileName);
+    // A drawing opened by a relative name is named by its full path all the same.
+    const QString path = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
     // A name that leads nowhere is written anew; the drawing's own file is its
     // own for qsave to replace while nobody else has written it (or its inode)
     // since. saveas asks for it as for any existing file: a name cut short or
@@ -1251,7 +1252,7 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
         // written: that file is asked about as any other.
     }
     Drawing &drawing = m_drawings[index];
-    const QString path = QDir::toNativeSeparators(fileName);
+    const QString path = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
     drawing.file = record.exists ? record : fileIdentity(fileName);
     if (otherNames > 0)
         printLine(tr("\"%1\" had %n other name(s) (hard links), which keep the drawing as it was: the save gave this "

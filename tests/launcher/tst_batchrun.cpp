@@ -364,6 +364,18 @@ void BatchRunTest::scriptsDoWhatTheirLinesSay_data()
     QTest::newRow("quit ends its script and the one that called it")
         << "open \"<plan>\"\nscript \"<work>/quit.scr\"\nopen \"<work>/other.dxf\"\ntstradius 8\nqsave\n"
         << QStringList{} << false << 0 << QStringList{} << QStringList{"more.dxf"};
+    // The drawing opened by a relative name; another program appends to its
+    // file while the script waits for the pipe "gate": the refusal names the
+    // file by its full path.
+    QTest::newRow("qsave refused for a drawing opened by a relative name")
+        << "open \"x.dxf\"\ntstradius 9\nscript \"gate\"\n"
+        << QStringList{"-c", "cp plan.dxf x.dxf && mkfifo gate || exit 9; \"$QD_PROGRAM\" /b job.scr & "
+                             "for i in $(seq 400); do grep -qs edited=9 record.txt && break; sleep 0.05; done; "
+                             "printf 'more\\n' >> x.dxf; printf 'qsave\\nquit N\\n' > gate; wait $!"}
+        << true << 2
+        << QStringList{"Failed: Cannot save \"<work>/x.dxf\": \"x.dxf\" was changed by another program since it was "
+                       "opened or last saved (its content was rewritten)"}
+        << QStringList{};
     QTest::newRow("qsave with no drawing open") << "qsave\nquit\n" << QStringList{} << false << 2
                                                 << QStringList{"Failed: No drawing is open."} << QStringList{};
     QTest::newRow("saveas with no drawing open") << "saveas \"<work>/out\"\nquit\n" << QStringList{} << false << 2
