@@ -319,8 +319,10 @@ OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
         }
         return RunResult::Cancelled;
     }
-    // A line of a lone quote has no name but was cut short all the same.
-    if (text.name.isEmpty() && !text.openQuote)
+    // A blank line does nothing. A line of a lone quote has no name but was
+    // cut short all the same, and words after an empty name ("" qsave) are
+    // an unknown command, not a line to pass over.
+    if (text.name.isEmpty() && !text.openQuote && text.arguments.isEmpty())
         return RunResult::Nothing;
 
     if (echo)

@@ -356,6 +356,9 @@ void BatchRunTest::scriptsDoWhatTheirLinesSay_data()
     QTest::newRow("a line of a lone quote")
         << open + "\"\nsaveas \"<work>/after\"\nquit N\n" << QStringList{} << false << 2
         << QStringList{"Failed: The line \"\"\" is refused: it ends inside a quote"} << QStringList{"after.dxf"};
+    QTest::newRow("words after an empty name")
+        << open + "\"\" qsave\nquit N\n" << QStringList{} << false << 2
+        << QStringList{"Failed: Unknown command \"\"."} << QStringList{};
     QTest::newRow("saveas onto its own file")
         << open + "saveas \"plan\"\nquit N\n" << QStringList{} << false << 2
         << QStringList{"Failed: Cannot save as \"<plan>\": it is the drawing's own file, and nobody can answer whether "

@@ -563,6 +563,8 @@ void ZtConsoleTest::messages_data()
                               "nothing was done.\n";
     QTest::newRow("a line of a lone quote")
         << "  \"  " << "Command: \"\nThe line \"\"\" is refused: it ends inside a quote; nothing was done.\n";
+    QTest::newRow("words after an empty name")
+        << "\"\" qsave" << "Command: \"\" qsave\nUnknown command \"\".\n";
     QTest::newRow("saveas with two names")
         << "saveas \"a.dxf\" b" << "Command: saveas \"a.dxf\" b\nThe line is refused: saveas takes one file name, and "
                                    "2 words follow it (\"a.dxf\", \"b\"); nothing was done.\n";
