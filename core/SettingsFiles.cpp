@@ -247,7 +247,9 @@ private:
     // another instance that found it first and took it for a left-over one removes it.
     Making make()
     {
-        Descriptor made{::open(m_path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644)};
+        // The user's alone: another user who could open it could hold an flock on it, and with
+        // it every turn.
+        Descriptor made{::open(m_path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600)};
         if (made.fd < 0)
             return errno == EEXIST ? Exists : CannotMake;
         // Where the file system has no flock, no instance can ask for one: all of them watch

@@ -98,6 +98,27 @@ private:
     qint64 m_now = 0;
 };
 
+// The warnings given while it lives (what the user is told on standard error), in place of
+// QtTest's own check of them, so that a case can tell that nothing more was said.
+class WarningCapture
+{
+public:
+    WarningCapture() { s_warnings.clear(), m_previous = qInstallMessageHandler(capture); }
+    ~WarningCapture() { qInstallMessageHandler(m_previous); }
+    WarningCapture(const WarningCapture &) = delete;
+    WarningCapture &operator=(const WarningCapture &) = delete;
+    static QStringList warnings() { return s_warnings; }
+
+private:
+    static void capture(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            s_warnings << text;
+    }
+    static inline QStringList s_warnings;
+    QtMessageHandler m_previous;
+};
+
 // Where the settings file of the test stands: a file, a link to a file kept elsewhere, or nothing yet.
 enum Place { File, Link, New };
 
@@ -120,6 +141,7 @@ private slots:
     void instancesWritingAtOnce();
     void anotherInstancesTurnIsLeftAlone_data();
     void anotherInstancesTurnIsLeftAlone();
+    void lockIsTheUsersAlone();
     void whatStandsAtTheLockIsLeftAlone_data();
     void whatStandsAtTheLockIsLeftAlone();
 
@@ -379,14 +401,23 @@ void QtSettingsTest::anotherInstancesTurnIsLeftAlone_data()
     QTest::addColumn<int>("stamp");      // seconds from now that the lock is stamped with
     QTest::addColumn<bool>("touched");   // the other host writes its lock again while it is watched
     QTest::addColumn<bool>("kept");      // a copy of the file as it was stands beside it
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("a live instance") << "live" << 0 << false << true << false;
-    QTest::newRow("a live instance, for hours, no copy beside") << "live" << -7200 << false << false << false;
-    QTest::newRow("left over, its process number in use") << "left over" << 0 << false << false << true;
-    QTest::newRow("another host, a moment ago") << "other host" << 0 << false << false << true;
-    QTest::newRow("another host, for hours") << "other host" << -7200 << false << false << true;
-    QTest::newRow("another host, stamped an hour ahead") << "other host" << 3600 << false << false << true;
-    QTest::newRow("another host, still writing") << "other host" << 0 << true << true << false;
+    QTest::addColumn<QString>("told");   // what the user is told ("" nothing), %1 the settings
+                                         // file, %2 the lock, %3 this process, %4 this host
+    const QString writing = "^The settings are not saved to \"%1\": other instances of the program have been writing "
+                            "it for 60 s \\(\"%2\" is held by process %3 on %4\\); the changes of this run are "
+                            "dropped\\.$";
+    const QString removed = "^The settings lock \"%2\" of process 4321 on drafting-7\\.example has not changed in the "
+                            "60 s it was watched: it was left by a run that ended, and is removed\\.$";
+    QTest::newRow("a live instance") << "live" << 0 << false << true << writing;
+    QTest::newRow("a live instance, for hours, no copy beside") << "live" << -7200 << false << false << writing;
+    QTest::newRow("left over, its process number in use") << "left over" << 0 << false << false << "";
+    QTest::newRow("another host, a moment ago") << "other host" << 0 << false << false << removed;
+    QTest::newRow("another host, for hours") << "other host" << -7200 << false << false << removed;
+    QTest::newRow("another host, stamped an hour ahead") << "other host" << 3600 << false << false << removed;
+    QTest::newRow("another host, still writing")
+        << "other host" << 0 << true << true
+        << "^The settings are not saved to \"%1\": its lock \"%2\" \\(process 4321 on drafting-7\\.example\\) changed "
+           "within the last 60 s, so a run there may still be writing it; the changes of this run are dropped\\.$";
 }
 
 void QtSettingsTest::anotherInstancesTurnIsLeftAlone()
@@ -395,7 +426,7 @@ void QtSettingsTest::anotherInstancesTurnIsLeftAlone()
     QFETCH(int, stamp);
     QFETCH(bool, touched);
     QFETCH(bool, kept);
-    QFETCH(bool, saved);
+    QFETCH(QString, told);
     QString target;
     const QString path = placeFile(File, manyKeys(3), &target);
     const QString lockName = path + ".keep.lock";
@@ -415,36 +446,30 @@ void QtSettingsTest::anotherInstancesTurnIsLeftAlone()
     if (kept)
         QVERIFY(kvfixtures::putFile(path + ".keep", manyKeys(3)));
     const QString before = identity(path);
-    const QString lockText = QRegularExpression::escape(QStringLiteral("\"%1\"").arg(lockName));
-    const QString saving = QStringLiteral("^The settings are not saved to \"%1\": ").arg(QRegularExpression::escape(path));
-    const QString dropped = QStringLiteral("; the changes of this run are dropped\\.$");
-    if (holder == "other host" && saved)
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^The settings lock %1 of process 4321 on "
-                                                               "drafting-7\\.example has not changed in the 60 s it was "
-                                                               "watched: it was left by a run that ended, and is "
-                                                               "removed\\.$")
-                                                    .arg(lockText)));
-    if (holder == "live")
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(saving + QStringLiteral("other instances of the program have "
-                                                                                      "been writing it for 60 s \\(%1 is "
-                                                                                      "held by process %2 on %3\\)")
-                                                                           .arg(lockText, pid, QRegularExpression::escape(host))
-                                                              + dropped));
-    if (touched)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(saving + QStringLiteral("its lock %1 \\(process 4321 on "
-                                                                                      "drafting-7\\.example\\) changed "
-                                                                                      "within the last 60 s, so a run "
-                                                                                      "there may still be writing it")
-                                                                           .arg(lockText)
-                                                              + dropped));
+    // Saved where the lock was left over; the holder's turn is left alone where the user is told.
+    const bool saved = holder == "left over" || !told.contains("not saved");
+    bool synced = !saved;
+    QStringList warnings;
     {
         QSettings settings(path, QSettings::IniFormat);
         const SteppingClock clock(touched ? lockName : QString());
-        const bool synced = syncSettings(settings, [&] { settings.setValue(QStringLiteral("Palette/width"), 90); });
-        QCOMPARE(synced, saved);
+        const WarningCapture capture;
+        synced = syncSettings(settings, [&] { settings.setValue(QStringLiteral("Palette/width"), 90); });
+        warnings = capture.warnings();
     }
     ::close(hold);
+    QCOMPARE(synced, saved);
+    if (told.isEmpty()) {
+        QCOMPARE(warnings, QStringList());
+    } else {
+        QCOMPARE(warnings.size(), 1);
+        const QRegularExpression expected(QString(told)
+                                              .replace("%1", QRegularExpression::escape(path))
+                                              .replace("%2", QRegularExpression::escape(lockName))
+                                              .replace("%3", pid)
+                                              .replace("%4", QRegularExpression::escape(host)));
+        QVERIFY2(expected.match(warnings.first()).hasMatch(), qPrintable(warnings.first()));
+    }
     // The settings object has ended: what it would have written is not written after all.
     QCOMPARE(QSettings(path, QSettings::IniFormat).value(QStringLiteral("Palette/width")).toInt(), saved ? 90 : 0);
     if (saved) {
@@ -457,6 +482,22 @@ void QtSettingsTest::anotherInstancesTurnIsLeftAlone()
         QCOMPARE(kvfixtures::contents(path + ".keep"), manyKeys(3));
     QCOMPARE(QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + ".keep.bad*"}, QDir::AllEntries),
              QStringList());
+}
+
+// While a turn lasts its lock is the user's alone: another user who could open it could hold
+// an flock on it, and with it every turn of the user's instances.
+void QtSettingsTest::lockIsTheUsersAlone()
+{
+    QString target;
+    const QString path = placeFile(File, manyKeys(3), &target);
+    QSettings settings(path, QSettings::IniFormat);
+    struct stat lock = {};
+    QVERIFY(syncSettings(settings, [&] {
+        ::lstat(QFile::encodeName(path + ".keep.lock").constData(), &lock);
+        settings.setValue(QStringLiteral("Palette/width"), 90);
+    }));
+    QVERIFY(S_ISREG(lock.st_mode));
+    QCOMPARE(lock.st_mode & 0077, mode_t(0));
 }
 
 void QtSettingsTest::whatStandsAtTheLockIsLeftAlone_data()
