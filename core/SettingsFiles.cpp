@@ -6,10 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
@@ -18,8 +16,10 @@
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,83 +104,299 @@ QString differenceFromMemory(const QString &path, const QString &target)
         .arg(missing.first());
 }
 
-// The settings file as it was before a write: a second name for the very file (Qt's writer
-// puts a new file in place and leaves the old one alone), which takes no room on a full disk;
-// where the file system has no second names, a copy written through the checked writer.
 // How long a write waits for its turn while other instances write the same file (a few
-// milliseconds each, many instances ending at once at log-out among them). A lock of this
-// host counts as left over only when its process is gone, however old it is; a lock of
-// another host (a home folder shared by several machines), whose process cannot be asked
-// after, when nobody has touched it for that long.
-constexpr int kSettingsLockWait = 60000;
-int g_turnWait = kSettingsLockWait;
+// milliseconds each, many instances ending at once at log-out among them), and how long a lock
+// of another host (a home folder shared by several machines), whose holder cannot be asked
+// after from here, must stay unchanged before it counts as left over.
+constexpr qint64 kSettingsLockWait = 60000;
 
-enum class Turn { Taken, NoLock, Busy };
+// The clock of that wait, in milliseconds: the steady clock, or a test's.
+std::function<qint64()> g_clock;
 
-// What a settings lock says of its holder: Qt writes the process's number, the program, the
-// host's name and the machine's identity, one to a line.
-struct LockHolder
+qint64 clockNow()
 {
-    QString pid;
-    QString host;
-    bool elsewhere = false; // the lock is another host's
-    qint64 untouchedMs = 0; // since the lock was last written
-};
-
-// The holder of the lock `file`; false when it cannot be read.
-bool readLockHolder(const QString &file, LockHolder *holder)
-{
-    const KVFileRead read = kvReadRegularFile(file, 4096);
-    struct stat info;
-    if (read.status != KVFileRead::Read || ::lstat(QFile::encodeName(file).constData(), &info) != 0)
-        return false;
-    const QList<QByteArray> lines = read.bytes.split('\n');
-    holder->pid = QString::fromUtf8(lines.value(0));
-    holder->host = QString::fromUtf8(lines.value(2));
-    const QByteArray machine = lines.value(3);
-    const QByteArray ours = QSysInfo::machineUniqueId();
-    holder->elsewhere = !machine.isEmpty() && !ours.isEmpty()
-                            ? machine != ours
-                            : !holder->host.isEmpty() && holder->host != QSysInfo::machineHostName();
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    // A host whose clock runs ahead stamps its locks in the future: far from now either way counts.
-    holder->untouchedMs = qAbs((now.tv_sec - info.st_mtim.tv_sec) * 1000LL + (now.tv_nsec - info.st_mtim.tv_nsec) / 1000000);
-    return true;
+    if (g_clock)
+        return g_clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-// Waits for this instance's turn to write the settings file that `lock` guards. Each try comes
-// after a pause of its own random length: instances that began to wait together would
-// otherwise try in step, and the same ones would miss their turn each time. NoLock: the lock
-// cannot be made at all (a folder that takes no file); Busy: other instances held it all the
-// time allowed (`holder` then says whose the lock is). A lock another host left is removed
-// and named. `name`: the lock's file.
-Turn takeTurn(QLockFile &lock, const QString &name, LockHolder *holder)
+// The very file `info` describes stands at `name`.
+bool standsAt(const QByteArray &name, const struct stat &info)
 {
-    lock.setStaleLockTime(0);
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        if (lock.tryLock(0))
-            return Turn::Taken;
-        if (lock.error() != QLockFile::LockFailedError)
-            return Turn::NoLock;
-        const bool known = readLockHolder(name, holder);
-        if (known && holder->elsewhere && holder->untouchedMs >= kSettingsLockWait && lock.removeStaleLockFile()) {
-            reportFileFailure(QCoreApplication::translate("SettingsFiles",
-                                                          "The settings lock \"%1\" of process %2 on %3, untouched "
-                                                          "for %4 s, was left by a run that ended there: it is removed.")
-                                  .arg(name, holder->pid, holder->host, QString::number(holder->untouchedMs / 1000)));
-            continue;
-        }
-        if (waited.elapsed() >= g_turnWait) {
-            if (!known)
-                *holder = LockHolder();
-            return Turn::Busy;
-        }
-        QThread::msleep(QRandomGenerator::global()->bounded(5u, 60u));
+    struct stat now;
+    return ::lstat(name.constData(), &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino;
+}
+
+// What stands at `name` (of which `info` was taken with lstat), for a message: "a pipe", "a
+// link to "…"".
+QString whatStandsThere(const QByteArray &name, const struct stat &info)
+{
+    if (S_ISLNK(info.st_mode)) {
+        QByteArray target(4096, '\0');
+        const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        target.truncate(length > 0 ? int(length) : 0);
+        struct stat followed;
+        const bool leads = ::stat(name.constData(), &followed) == 0;
+        return leads ? QCoreApplication::translate("SettingsFiles", "a link to \"%1\"").arg(QFile::decodeName(target))
+                     : QCoreApplication::translate("SettingsFiles", "a link to \"%1\", which leads nowhere")
+                           .arg(QFile::decodeName(target));
     }
+    if (S_ISFIFO(info.st_mode))
+        return QCoreApplication::translate("SettingsFiles", "a pipe");
+    if (S_ISDIR(info.st_mode))
+        return QCoreApplication::translate("SettingsFiles", "a folder");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return QCoreApplication::translate("SettingsFiles", "a device");
+    if (S_ISSOCK(info.st_mode))
+        return QCoreApplication::translate("SettingsFiles", "a socket");
+    return QCoreApplication::translate("SettingsFiles", "no regular file");
 }
+
+// The turn to write one settings file among the instances of the program: the lock file
+// "<file>.keep.lock", made by the instance whose turn it is, which holds an flock on it while
+// the turn lasts (the system lets go of it when the process ends, however it ends). It holds
+// Qt's lock lines: the process's number, the program, the host's name and the machine's
+// identity. What stands at the lock is looked at before it is opened, and opened without
+// blocking: anything but a regular file (a pipe, a link) is left alone, and the write does not
+// take place. A lock of this host that no process holds was left by a run that ended, whatever
+// process has its number now; one of another host, whose flock need not show here, is watched
+// by this host's clock and counts as left over once it has stayed unchanged for the wait,
+// whatever time it is stamped with.
+class SettingsLock
+{
+public:
+    enum Turn {
+        Taken,    // this instance holds the lock
+        NoLock,   // the lock cannot be made at all (a folder that takes no file)
+        Busy,     // other instances held it all the time allowed
+        Occupied  // something else stands at the lock, or it cannot be opened or removed
+    };
+
+    explicit SettingsLock(const QString &name) : m_name(name), m_path(QFile::encodeName(name)) {}
+    ~SettingsLock()
+    {
+        if (m_fd < 0)
+            return;
+        // Removed while still held, so that no other instance takes the name for a left-over lock
+        // of this one in between.
+        if (standsAt(m_path, m_held))
+            ::unlink(m_path.constData());
+        ::close(m_fd);
+    }
+    SettingsLock(const SettingsLock &) = delete;
+    SettingsLock &operator=(const SettingsLock &) = delete;
+
+    // Waits for this instance's turn. Each try comes after a pause of its own random length:
+    // instances that began to wait together would otherwise try in step, and the same ones
+    // would miss their turn each time.
+    Turn take()
+    {
+        qint64 start = -1;
+        for (;;) {
+            const qint64 now = clockNow();
+            if (start < 0)
+                start = now;
+            switch (make()) {
+            case Made:
+                return Taken;
+            case CannotMake:
+                return NoLock;
+            case Exists:
+                break;
+            }
+            const Look look = lookAt(now);
+            if (look == Standing)
+                return Occupied;
+            if (look == Removed)
+                continue;
+            if (now - start >= kSettingsLockWait)
+                return Busy;
+            QThread::msleep(QRandomGenerator::global()->bounded(5u, 60u));
+        }
+    }
+
+    // Why the write does not take place, after Busy or Occupied: a clause of the message that
+    // names the settings file. `dropped` ends it.
+    QString why(const QString &dropped) const
+    {
+        if (m_look == Standing)
+            return QCoreApplication::translate("SettingsFiles", "%1; it is left as it is%2").arg(m_problem, dropped);
+        const QString process = holderText();
+        if (m_look == Watched)
+            return QCoreApplication::translate("SettingsFiles", "its lock \"%1\"%2 changed within the last %3 s, so a run "
+                                                                "there may still be writing it%4")
+                .arg(m_name, process.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(process),
+                     QString::number(kSettingsLockWait / 1000), dropped);
+        const QString held = process.isEmpty()
+                                 ? QString()
+                                 : QCoreApplication::translate("SettingsFiles", " (\"%1\" is held by %2)").arg(m_name, process);
+        return QCoreApplication::translate("SettingsFiles", "other instances of the program have been writing it for "
+                                                            "%1 s%2%3")
+            .arg(QString::number(kSettingsLockWait / 1000), held, dropped);
+    }
+
+private:
+    enum Making { Made, Exists, CannotMake };
+    // Held: another process holds the lock; Watched: another host's lock, not yet left over;
+    // Removed: a left-over lock was removed; Gone: the lock changed while it was looked at;
+    // Standing: what stands there is left alone.
+    enum Look { Held, Watched, Removed, Gone, Standing };
+
+    // Makes the lock and takes it. A lock made is held before it counts as this instance's:
+    // another instance that found it first and took it for a left-over one removes it.
+    Making make()
+    {
+        // The user's alone: another user who could open it could hold an flock on it, and with
+        // it every turn.
+        Descriptor made{::open(m_path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600)};
+        if (made.fd < 0)
+            return errno == EEXIST ? Exists : CannotMake;
+        // Where the file system has no flock, no instance can ask for one: all of them watch
+        // the lock's stamp instead, as for another host's lock.
+        if (::flock(made.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            return Exists;
+        struct stat info;
+        if (::fstat(made.fd, &info) != 0 || !standsAt(m_path, info))
+            return Exists;
+        const QByteArray lines = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                                 + QCoreApplication::applicationName().toUtf8() + '\n'
+                                 + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
+                                 + QSysInfo::bootUniqueId() + '\n';
+        // The lines only name the holder: a disk too full to take them does not stop the turn.
+        const ssize_t written = ::write(made.fd, lines.constData(), size_t(lines.size()));
+        Q_UNUSED(written)
+        m_held = info;
+        std::swap(m_fd, made.fd);
+        return Made;
+    }
+
+    Look lookAt(qint64 now)
+    {
+        m_look = see(now);
+        return m_look;
+    }
+
+    Look see(qint64 now)
+    {
+        m_holder = Holder();
+        struct stat seen;
+        if (::lstat(m_path.constData(), &seen) != 0) {
+            if (errno == ENOENT)
+                return Gone;
+            m_problem = QCoreApplication::translate("SettingsFiles", "its lock \"%1\" cannot be looked at: %2")
+                            .arg(m_name, qt_error_string(errno));
+            return Standing;
+        }
+        if (!S_ISREG(seen.st_mode)) {
+            m_problem = QCoreApplication::translate("SettingsFiles", "\"%1\", where its lock is made, is %2")
+                            .arg(m_name, whatStandsThere(m_path, seen));
+            return Standing;
+        }
+        Descriptor opened{::open(m_path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+        if (opened.fd < 0) {
+            if (errno == ENOENT || errno == ELOOP)
+                return Gone; // replaced since: looked at again
+            m_problem = QCoreApplication::translate("SettingsFiles", "its lock \"%1\" cannot be opened: %2")
+                            .arg(m_name, qt_error_string(errno));
+            return Standing;
+        }
+        struct stat info;
+        if (::fstat(opened.fd, &info) != 0 || info.st_dev != seen.st_dev || info.st_ino != seen.st_ino)
+            return Gone;
+        readHolder(opened.fd);
+        const int asked = ::flock(opened.fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        if (asked == EWOULDBLOCK)
+            return Held;
+        if (asked != 0 || m_holder.elsewhere) {
+            // Watched: the file itself, its size and its times, by this host's clock.
+            const Stamp stamp{info.st_dev,          info.st_ino,          info.st_size,         info.st_mtim.tv_sec,
+                              info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+            if (m_watchedSince < 0 || !(stamp == m_stamp)) {
+                m_stamp = stamp;
+                m_watchedSince = now;
+            }
+            if (now - m_watchedSince < kSettingsLockWait)
+                return Watched;
+        }
+        // Left over; removed while this instance holds it, so that no instance that holds it
+        // meanwhile loses it.
+        if (!standsAt(m_path, info))
+            return Gone;
+        if (::unlink(m_path.constData()) != 0) {
+            m_problem = QCoreApplication::translate("SettingsFiles", "its lock \"%1\", left by a run that ended, cannot "
+                                                                     "be removed: %2")
+                            .arg(m_name, qt_error_string(errno));
+            return Standing;
+        }
+        if (m_watchedSince >= 0) {
+            const QString process = holderText();
+            reportFileFailure(QCoreApplication::translate("SettingsFiles",
+                                                          "The settings lock \"%1\"%2 has not changed in the %3 s it "
+                                                          "was watched: it was left by a run that ended, and is removed.")
+                                  .arg(m_name, process.isEmpty() ? QString() : QStringLiteral(" of ") + process,
+                                       QString::number((now - m_watchedSince) / 1000)));
+        }
+        m_watchedSince = -1;
+        return Removed;
+    }
+
+    // "process <pid> on <host>", as the lock's lines say; empty when they name no process.
+    QString holderText() const
+    {
+        return m_holder.pid.isEmpty()
+                   ? QString()
+                   : QCoreApplication::translate("SettingsFiles", "process %1 on %2").arg(m_holder.pid, m_holder.host);
+    }
+
+    // What the lock says of its holder.
+    void readHolder(int fd)
+    {
+        QByteArray text(4096, '\0');
+        const ssize_t length = ::read(fd, text.data(), size_t(text.size()));
+        text.truncate(length > 0 ? int(length) : 0);
+        const QList<QByteArray> lines = text.split('\n');
+        m_holder.pid = QString::fromUtf8(lines.value(0));
+        m_holder.host = QString::fromUtf8(lines.value(2));
+        const QByteArray machine = lines.value(3);
+        const QByteArray ours = QSysInfo::machineUniqueId();
+        m_holder.elsewhere = !machine.isEmpty() && !ours.isEmpty()
+                                 ? machine != ours
+                                 : !m_holder.host.isEmpty() && m_holder.host != QSysInfo::machineHostName();
+    }
+
+    struct Holder
+    {
+        QString pid;
+        QString host;
+        bool elsewhere = false; // the lock is another host's
+    };
+    struct Stamp
+    {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        time_t modified;
+        long modifiedNs;
+        time_t changed;
+        long changedNs;
+        bool operator==(const Stamp &other) const
+        {
+            return device == other.device && inode == other.inode && size == other.size && modified == other.modified
+                   && modifiedNs == other.modifiedNs && changed == other.changed && changedNs == other.changedNs;
+        }
+    };
+
+    QString m_name;
+    QByteArray m_path;
+    int m_fd = -1;            // the lock, while this instance holds it
+    struct stat m_held = {};  // what it is
+    Look m_look = Gone;       // what the last look found
+    Holder m_holder;          // whose the lock is, by its lines
+    QString m_problem;        // what stands at the lock, when it is left alone
+    Stamp m_stamp = {};       // the watched lock as it was
+    qint64 m_watchedSince = -1;
+};
 
 // Qt reads the settings file again before its write only when the file's size or its
 // modification time, in milliseconds, differs from what it saw last. The system stamps files
@@ -205,6 +421,9 @@ void stampForward(const QString &file)
     ::utimensat(AT_FDCWD, name.constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+// The settings file as it was before a write: a second name for the very file (Qt's writer
+// puts a new file in place and leaves the old one alone), which takes no room on a full disk;
+// where the file system has no second names, a copy written through the checked writer.
 class PreviousFile
 {
 public:
@@ -303,9 +522,9 @@ private:
 
 } // namespace
 
-void setSettingsTurnWaitForTests(int milliseconds)
+void setSettingsClockForTests(const std::function<qint64()> &milliseconds)
 {
-    g_turnWait = milliseconds > 0 ? milliseconds : kSettingsLockWait;
+    g_clock = milliseconds;
 }
 
 QStringList userSettingsFiles()
@@ -365,24 +584,16 @@ bool syncSettings(QSettings &settings, const std::function<void()> &change)
         // an ended run, or another's values for a write that failed. Qt's own lock covers only
         // its write. Without the lock (a folder that takes no file) the write goes on alone; an
         // instance that cannot have its turn does not write at all.
-        const QString lockName = target + QStringLiteral(".keep.lock");
-        QLockFile lock(lockName);
-        LockHolder holder;
-        const Turn turn = takeTurn(lock, lockName, &holder);
-        if (turn == Turn::Busy) {
-            const QString held = holder.pid.isEmpty() ? QString()
-                                                      : QCoreApplication::translate("SettingsFiles",
-                                                                                    " (\"%1\" is held by process %2 on %3)")
-                                                            .arg(lockName, holder.pid, holder.host);
-            reportFileFailure(QCoreApplication::translate("SettingsFiles",
-                                                          "The settings are not saved to \"%1\": other instances of "
-                                                          "the program have been writing it for %2 s%3%4.")
-                                  .arg(path, QString::number(g_turnWait / 1000), held, dropped));
+        SettingsLock lock(target + QStringLiteral(".keep.lock"));
+        const SettingsLock::Turn turn = lock.take();
+        if (turn == SettingsLock::Busy || turn == SettingsLock::Occupied) {
+            reportFileFailure(QCoreApplication::translate("SettingsFiles", "The settings are not saved to \"%1\": %2.")
+                                  .arg(path, lock.why(dropped)));
             return false;
         }
-        if (turn == Turn::Taken)
+        if (turn == SettingsLock::Taken)
             stampForward(target);
-        PreviousFile previous(target, turn == Turn::Taken);
+        PreviousFile previous(target, turn == SettingsLock::Taken);
         if (previous.busy()) {
             reportFileFailure(QCoreApplication::translate("SettingsFiles",
                                                           "The settings are not saved to \"%1\": another write of it "

@@ -39,11 +39,13 @@ QD_EXPORT void checkSettingsFiles(const QStringList &files);
 // line, standard error). Answers whether the file now holds the values. The file as it was is
 // kept as "<file>.keep" while the write runs; one left by a run that ended meanwhile is set
 // aside to "<file>.keep.bad" and named, never removed. Instances of the program that write one
-// file at the same moment take turns ("<file>.keep.lock" while a turn lasts; a lock counts as
-// left over only when its process is gone, or, for another host's lock, when nobody touched
-// it for a minute: it is removed then, and named); one that cannot have its turn within a
-// minute does not write, and says so, naming the lock's holder. Only the holder of the turn
-// takes a kept copy for an ended run's.
+// file at the same moment take turns ("<file>.keep.lock", held while a turn lasts). A lock of
+// this host that no process holds was left by a run that ended, and is removed; one of another
+// host when it has stayed unchanged for a minute by this host's clock: it is removed then, and
+// named. An instance that cannot have its turn within a minute does not write, and says so,
+// naming the lock's holder. Anything else at the lock's name (a pipe, a link) is neither opened
+// nor removed: the write does not take place, and that is said, naming what stands there. Only
+// the holder of the turn takes a kept copy for an ended run's.
 QD_EXPORT bool syncSettings(QSettings &settings);
 // The same, with the changes `change` makes to `settings` made only in this instance's turn:
 // an instance that cannot have it makes none, so that Qt does not write them when `settings`
@@ -51,5 +53,7 @@ QD_EXPORT bool syncSettings(QSettings &settings);
 // before the call are not dropped that way: the program's writes make theirs here.
 QD_EXPORT bool syncSettings(QSettings &settings, const std::function<void()> &change);
 
-// Makes syncSettings wait at most `milliseconds` for its turn, for tests; 0 restores the minute.
-QD_EXPORT void setSettingsTurnWaitForTests(int milliseconds);
+// Makes syncSettings measure its wait for the turn, and its watch of another host's lock, by
+// `milliseconds` (a clock a test moves itself), for tests; an empty function restores the
+// steady clock.
+QD_EXPORT void setSettingsClockForTests(const std::function<qint64()> &milliseconds);

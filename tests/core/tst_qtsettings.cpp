@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QSysInfo>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +51,74 @@ int writeAsAnotherInstance(const QString &path, int rounds)
     return failed;
 }
 
+// The identity and bytes of what stands at `path`: a run that does not write leaves both as they were.
+QString identity(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("nothing");
+    return QStringLiteral("inode %1, ").arg(info.st_ino) + kvfixtures::fingerprint(path);
+}
+
+// Writes a lock as Qt writes it (process, program, host, machine and boot), stamped `stamp`
+// seconds from now (ahead when positive).
+bool putLock(const QString &lockName, const QString &pid, const QString &host, const QByteArray &machine, int stamp)
+{
+    if (!kvfixtures::putFile(lockName, pid.toUtf8() + '\n'
+                                           + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8()
+                                           + '\n' + host.toUtf8() + '\n' + machine + '\n' + QSysInfo::bootUniqueId()
+                                           + '\n'))
+        return false;
+    const struct timespec then[2] = {{::time(nullptr) + stamp, 0}, {::time(nullptr) + stamp, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(lockName).constData(), then, 0) == 0;
+}
+
+// The clock of the wait for the turn, moved five seconds at each reading: no test waits a minute.
+// `touch`, when set, is the lock that another host writes again at each reading.
+class SteppingClock
+{
+public:
+    explicit SteppingClock(const QString &touch = QString()) : m_touch(QFile::encodeName(touch))
+    {
+        setSettingsClockForTests([this] {
+            m_now += 5000;
+            if (!m_touch.isEmpty()) {
+                const struct timespec then[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 100000 + m_now / 1000, 0}};
+                ::utimensat(AT_FDCWD, m_touch.constData(), then, 0);
+            }
+            return m_now;
+        });
+    }
+    ~SteppingClock() { setSettingsClockForTests({}); }
+    SteppingClock(const SteppingClock &) = delete;
+    SteppingClock &operator=(const SteppingClock &) = delete;
+
+private:
+    QByteArray m_touch;
+    qint64 m_now = 0;
+};
+
+// The warnings given while it lives (what the user is told on standard error), in place of
+// QtTest's own check of them, so that a case can tell that nothing more was said.
+class WarningCapture
+{
+public:
+    WarningCapture() { s_warnings.clear(), m_previous = qInstallMessageHandler(capture); }
+    ~WarningCapture() { qInstallMessageHandler(m_previous); }
+    WarningCapture(const WarningCapture &) = delete;
+    WarningCapture &operator=(const WarningCapture &) = delete;
+    static QStringList warnings() { return s_warnings; }
+
+private:
+    static void capture(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            s_warnings << text;
+    }
+    static inline QStringList s_warnings;
+    QtMessageHandler m_previous;
+};
+
 // Where the settings file of the test stands: a file, a link to a file kept elsewhere, or nothing yet.
 enum Place { File, Link, New };
 
@@ -73,6 +141,9 @@ private slots:
     void instancesWritingAtOnce();
     void anotherInstancesTurnIsLeftAlone_data();
     void anotherInstancesTurnIsLeftAlone();
+    void lockIsTheUsersAlone();
+    void whatStandsAtTheLockIsLeftAlone_data();
+    void whatStandsAtTheLockIsLeftAlone();
 
 private:
     // The settings file of the case (placed as `place`, with `content` unless New) and, for a
@@ -315,34 +386,50 @@ void QtSettingsTest::instancesWritingAtOnce()
              QStringList{QFileInfo(path).fileName()});
 }
 
-// Another instance holds the turn to write the file: a live one of this host, however long it
-// holds it, or one of another host that touched its lock a moment ago. With its copy of the file
-// as it was beside it, an instance that cannot have its turn makes none of its changes (nothing
-// is left for Qt to write afterwards), leaves that copy alone (never takes it for one left by a
-// run that crashed) and says why, naming the lock's holder. A lock another host left untouched
-// for longer than the wait is taken for one a crashed run left there: removed and named.
+// Another instance holds the turn to write the file: one of this host that holds its lock,
+// however long, or one of another host whose lock changes while it is watched. An instance
+// that cannot have its turn makes none of its changes (nothing is left for Qt to write
+// afterwards: the file keeps its bytes and its inode), leaves the copy of the file as it was
+// beside it alone (never takes it for one left by a run that crashed) and says why, naming the
+// lock's holder. A lock of this host that no process holds is a left-over one, even while its
+// process number is in use; one of another host when it has not changed for the wait by this
+// host's clock, whatever its stamp says: removed, and named with the time it was watched.
 void QtSettingsTest::anotherInstancesTurnIsLeftAlone_data()
 {
-    QTest::addColumn<QString>("holder"); // "live" (this process) or "other host"
-    QTest::addColumn<int>("untouched");  // seconds since the lock was written
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("a live instance") << "live" << 0 << false;
-    QTest::newRow("a live instance, for hours") << "live" << 7200 << false;
-    QTest::newRow("another host, a moment ago") << "other host" << 0 << false;
-    QTest::newRow("another host, for hours") << "other host" << 7200 << true;
+    QTest::addColumn<QString>("holder"); // "live" (this process holds it), "left over" (this
+                                         // process's number, not held) or "other host"
+    QTest::addColumn<int>("stamp");      // seconds from now that the lock is stamped with
+    QTest::addColumn<bool>("touched");   // the other host writes its lock again while it is watched
+    QTest::addColumn<bool>("kept");      // a copy of the file as it was stands beside it
+    QTest::addColumn<QString>("told");   // what the user is told ("" nothing), %1 the settings
+                                         // file, %2 the lock, %3 this process, %4 this host
+    const QString writing = "^The settings are not saved to \"%1\": other instances of the program have been writing "
+                            "it for 60 s \\(\"%2\" is held by process %3 on %4\\); the changes of this run are "
+                            "dropped\\.$";
+    const QString removed = "^The settings lock \"%2\" of process 4321 on drafting-7\\.example has not changed in the "
+                            "60 s it was watched: it was left by a run that ended, and is removed\\.$";
+    QTest::newRow("a live instance") << "live" << 0 << false << true << writing;
+    QTest::newRow("a live instance, for hours, no copy beside") << "live" << -7200 << false << false << writing;
+    QTest::newRow("left over, its process number in use") << "left over" << 0 << false << false << "";
+    QTest::newRow("another host, a moment ago") << "other host" << 0 << false << false << removed;
+    QTest::newRow("another host, for hours") << "other host" << -7200 << false << false << removed;
+    QTest::newRow("another host, stamped an hour ahead") << "other host" << 3600 << false << false << removed;
+    QTest::newRow("another host, still writing")
+        << "other host" << 0 << true << true
+        << "^The settings are not saved to \"%1\": its lock \"%2\" \\(process 4321 on drafting-7\\.example\\) changed "
+           "within the last 60 s, so a run there may still be writing it; the changes of this run are dropped\\.$";
 }
 
 void QtSettingsTest::anotherInstancesTurnIsLeftAlone()
 {
     QFETCH(QString, holder);
-    QFETCH(int, untouched);
-    QFETCH(bool, saved);
+    QFETCH(int, stamp);
+    QFETCH(bool, touched);
+    QFETCH(bool, kept);
+    QFETCH(QString, told);
     QString target;
     const QString path = placeFile(File, manyKeys(3), &target);
     const QString lockName = path + ".keep.lock";
-    // The lock as Qt writes it: process, program, host, machine and boot. This process is alive
-    // (and holds no lock on the file that would keep it anyway): its lock is no left-over one,
-    // however long it is held.
     QString pid = QString::number(QCoreApplication::applicationPid());
     QString host = QSysInfo::machineHostName();
     QByteArray machine = QSysInfo::machineUniqueId();
@@ -351,44 +438,112 @@ void QtSettingsTest::anotherInstancesTurnIsLeftAlone()
         host = QStringLiteral("drafting-7.example");
         machine = "0123456789abcdef0123456789abcdef";
     }
-    QVERIFY(kvfixtures::putFile(lockName, pid.toUtf8() + '\n'
-                                              + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8()
-                                              + '\n' + host.toUtf8() + '\n' + machine + '\n'
-                                              + QSysInfo::bootUniqueId() + '\n'));
-    const struct timespec then[2] = {{::time(nullptr) - untouched, 0}, {::time(nullptr) - untouched, 0}};
-    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(lockName).constData(), then, 0), 0);
-    if (!saved)
+    QVERIFY(putLock(lockName, pid, host, machine, stamp));
+    // The live instance's hold: an flock of an open of its own, which this process's syncs do not share.
+    const int hold = ::open(QFile::encodeName(lockName).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(hold >= 0);
+    QVERIFY(holder != "live" || ::flock(hold, LOCK_EX | LOCK_NB) == 0);
+    if (kept)
         QVERIFY(kvfixtures::putFile(path + ".keep", manyKeys(3)));
-    const QString lockText = QRegularExpression::escape(QStringLiteral("\"%1\"").arg(lockName));
-    if (saved)
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^The settings lock %1 of process 4321 on "
-                                                               "drafting-7\\.example, untouched for 72\\d\\d s, was "
-                                                               "left by a run that ended there: it is removed\\.$")
-                                                    .arg(lockText)));
-    else
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^The settings are not saved to \"%1\": other instances "
-                                                               "of the program have been writing it for 1 s \\(%2 is "
-                                                               "held by process %3 on %4\\); the changes of this run "
-                                                               "are dropped\\.$")
-                                                    .arg(QRegularExpression::escape(path), lockText, pid,
-                                                         QRegularExpression::escape(host))));
+    const QString before = identity(path);
+    // Saved where the lock was left over; the holder's turn is left alone where the user is told.
+    const bool saved = holder == "left over" || !told.contains("not saved");
+    bool synced = !saved;
+    QStringList warnings;
     {
         QSettings settings(path, QSettings::IniFormat);
-        setSettingsTurnWaitForTests(1000);
-        const bool synced = syncSettings(settings, [&] { settings.setValue(QStringLiteral("Palette/width"), 90); });
-        setSettingsTurnWaitForTests(0);
-        QCOMPARE(synced, saved);
+        const SteppingClock clock(touched ? lockName : QString());
+        const WarningCapture capture;
+        synced = syncSettings(settings, [&] { settings.setValue(QStringLiteral("Palette/width"), 90); });
+        warnings = capture.warnings();
+    }
+    ::close(hold);
+    QCOMPARE(synced, saved);
+    if (told.isEmpty()) {
+        QCOMPARE(warnings, QStringList());
+    } else {
+        QCOMPARE(warnings.size(), 1);
+        const QRegularExpression expected(QString(told)
+                                              .replace("%1", QRegularExpression::escape(path))
+                                              .replace("%2", QRegularExpression::escape(lockName))
+                                              .replace("%3", pid)
+                                              .replace("%4", QRegularExpression::escape(host)));
+        QVERIFY2(expected.match(warnings.first()).hasMatch(), qPrintable(warnings.first()));
     }
     // The settings object has ended: what it would have written is not written after all.
     QCOMPARE(QSettings(path, QSettings::IniFormat).value(QStringLiteral("Palette/width")).toInt(), saved ? 90 : 0);
-    if (saved)
+    if (saved) {
+        QVERIFY(!QFileInfo::exists(lockName));
         return;
-    QCOMPARE(kvfixtures::contents(path + ".keep"), manyKeys(3));
-    QCOMPARE(kvfixtures::contents(path), manyKeys(3));
+    }
+    QCOMPARE(identity(path), before);
+    QVERIFY(QFileInfo::exists(lockName));
+    if (kept)
+        QCOMPARE(kvfixtures::contents(path + ".keep"), manyKeys(3));
     QCOMPARE(QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + ".keep.bad*"}, QDir::AllEntries),
              QStringList());
+}
+
+// While a turn lasts its lock is the user's alone: another user who could open it could hold
+// an flock on it, and with it every turn of the user's instances.
+void QtSettingsTest::lockIsTheUsersAlone()
+{
+    QString target;
+    const QString path = placeFile(File, manyKeys(3), &target);
+    QSettings settings(path, QSettings::IniFormat);
+    struct stat lock = {};
+    QVERIFY(syncSettings(settings, [&] {
+        ::lstat(QFile::encodeName(path + ".keep.lock").constData(), &lock);
+        settings.setValue(QStringLiteral("Palette/width"), 90);
+    }));
+    QVERIFY(S_ISREG(lock.st_mode));
+    QCOMPARE(lock.st_mode & 0077, mode_t(0));
+}
+
+void QtSettingsTest::whatStandsAtTheLockIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("occupant");
+    QTest::addColumn<QString>("described");
+    QTest::newRow("pipe") << "pipe" << "a pipe";
+    QTest::newRow("dangling link") << "dangling link" << "a link to \"%1/nowhere\", which leads nowhere";
+    QTest::newRow("link to another file") << "link to another file" << "a link to \"%1/other.lock\"";
+}
+
+// Something other than a lock file stands at the lock's name: it is looked at before anything
+// opens it, named, and left as it is (a pipe is not opened, which would wait for a writer for
+// good; a link is not followed); the settings are not written, and that is said at once.
+void QtSettingsTest::whatStandsAtTheLockIsLeftAlone()
+{
+    QFETCH(QString, occupant);
+    QFETCH(QString, described);
+    QString target;
+    const QString path = placeFile(File, manyKeys(3), &target);
+    const QString lockName = path + ".keep.lock";
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    if (occupant == "pipe")
+        QVERIFY(kvfixtures::putOccupant(lockName, kvfixtures::Pipe));
+    if (occupant == "dangling link")
+        QVERIFY(QFile::link(elsewhere + "/nowhere", lockName));
+    if (occupant == "link to another file") {
+        QVERIFY(putLock(elsewhere + "/other.lock", QStringLiteral("4321"), QStringLiteral("drafting-7.example"),
+                        "0123456789abcdef0123456789abcdef", -7200));
+        QVERIFY(QFile::link(elsewhere + "/other.lock", lockName));
+    }
+    const QString before = identity(path) + identity(lockName) + identity(elsewhere + "/other.lock");
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^The settings are not saved to \"%1\": \"%2\", where its "
+                                                           "lock is made, is %3; it is left as it is; the changes of "
+                                                           "this run are dropped\\.$")
+                                                .arg(QRegularExpression::escape(path), QRegularExpression::escape(lockName),
+                                                     QRegularExpression::escape(QString(described).replace("%1", elsewhere)))));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        const SteppingClock clock;
+        QVERIFY(!syncSettings(settings, [&] { settings.setValue(QStringLiteral("Palette/width"), 90); }));
+    }
+    QCOMPARE(identity(path) + identity(lockName) + identity(elsewhere + "/other.lock"), before);
+    QCOMPARE(QSettings(path, QSettings::IniFormat).value(QStringLiteral("Palette/width")).toInt(), 0);
 }
 
 int main(int argc, char *argv[])

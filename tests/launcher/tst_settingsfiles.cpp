@@ -55,6 +55,7 @@ private slots:
     void earlierFileIsReadUnchanged();
     void everyFailedWriteIsReportedOnce();
     void instancesEndingTogether();
+    void pipeAtTheLock();
 
 private:
     struct Run
@@ -106,7 +107,11 @@ SettingsFilesTest::Run SettingsFilesTest::startAndQuit(const QStringList &env, c
     Run run;
     if (!process.waitForStarted(-1))
         return run;
-    process.waitForFinished(-1);
+    // A run that does not end by itself fails the case instead of holding the whole test.
+    if (!process.waitForFinished(kEventWait)) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
     run.exitCode = process.exitCode();
     run.status = process.exitStatus();
     run.standardOutput = QString::fromLocal8Bit(process.readAllStandardOutput());
@@ -366,6 +371,31 @@ void SettingsFilesTest::instancesEndingTogether()
     const QByteArray after = kvfixtures::contents(path);
     for (const QByteArray &line : text.split('\n'))
         QVERIFY2(after.contains(line), line.constData());
+}
+
+// A pipe at the lock of the settings file the close writes: the program does not open it (which
+// would wait for a writer for good), ends by itself, says what stands there, and leaves the
+// settings file as it was, bytes and inode.
+void SettingsFilesTest::pipeAtTheLock()
+{
+    const QString path = configFolder() + "/Mereton/Quadrel.conf";
+    const QString lock = path + ".keep.lock";
+    QVERIFY(kvfixtures::putFile(path, "[Recent]\nkey=kept\n"));
+    QVERIFY(kvfixtures::putOccupant(lock, kvfixtures::Pipe));
+    struct stat before;
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
+
+    const Run run = startAndQuit();
+    QVERIFY2(run.status == QProcess::NormalExit && run.exitCode == 0, qPrintable(run.output));
+    QVERIFY2(run.output.contains(QStringLiteral("The settings are not saved to \"%1\": \"%2\", where its lock is made, "
+                                                "is a pipe; it is left as it is; the changes of this run are dropped.")
+                                     .arg(path, lock)),
+             qPrintable(run.output));
+    QCOMPARE(kvfixtures::fingerprint(lock), QStringLiteral("pipe"));
+    QCOMPARE(kvfixtures::contents(path), QByteArray("[Recent]\nkey=kept\n"));
+    struct stat after;
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
 }
 
 QTEST_GUILESS_MAIN(SettingsFilesTest)
