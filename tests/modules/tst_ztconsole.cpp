@@ -1,5 +1,6 @@
 // Loads the console module through the platform's dynamic linker into a small
 // application of the test's own, and drives it as the application and the user do.
+#include "EventWait.h"
 #include "SampleDrawing.h"
 #include "TestApplication.h"
 
@@ -1122,7 +1123,19 @@ void ZtConsoleTest::typedCancelEndsTheWaitForAPipe()
     writeFile(m_temp.filePath(QStringLiteral("outer.scr")),
               QStringLiteral("script \"%1\"\nrecord after\n").arg(path).toUtf8());
     QTimer::singleShot(0, this, [this] { type(QStringLiteral("^C")); });
+    // Only a guard against a wait that goes on: the pipe is written then, and the test fails.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [path] {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)!::write(fd, "record late\n", 12);
+            ::close(fd);
+        }
+    });
+    guard.start(kEventWait);
     console()->executeCommand(QStringLiteral("script \"%1\"").arg(m_temp.filePath(QStringLiteral("outer.scr"))), true);
+    guard.stop();
     QVERIFY(m_recorded.isEmpty());
     QVERIFY(!console()->servicesRequest(QVariantMap{{"request", "busy"}}).toBool());
     // The typed line itself does nothing more once the script has ended.
