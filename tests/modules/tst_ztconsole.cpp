@@ -1126,7 +1126,9 @@ void ZtConsoleTest::typedCancelEndsTheWaitForAPipe()
     // Only a guard against a wait that goes on: the pipe is written then, and the test fails.
     QTimer guard;
     guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, this, [path] {
+    bool guardFired = false;
+    connect(&guard, &QTimer::timeout, this, [path, &guardFired] {
+        guardFired = true;
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
             (void)!::write(fd, "record late\n", 12);
@@ -1136,6 +1138,7 @@ void ZtConsoleTest::typedCancelEndsTheWaitForAPipe()
     guard.start(kEventWait);
     console()->executeCommand(QStringLiteral("script \"%1\"").arg(m_temp.filePath(QStringLiteral("outer.scr"))), true);
     guard.stop();
+    QVERIFY(!guardFired);
     QVERIFY(m_recorded.isEmpty());
     QVERIFY(!console()->servicesRequest(QVariantMap{{"request", "busy"}}).toBool());
     // The typed line itself does nothing more once the script has ended.
