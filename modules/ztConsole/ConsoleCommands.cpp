@@ -1,5 +1,6 @@
 #include "ConsoleCommands.h"
 
+#include "ConsoleCommandText.h"
 #include "ConsoleUserIO.h"
 #include "OdqConsole.h"
 
@@ -66,13 +67,11 @@ private:
                                                                  : m_words.count;
         if (!io || io->answers().size() <= taken)
             return true;
-        QStringList words;
-        for (const QString &word : io->answers())
-            words << QStringLiteral("\"%1\"").arg(word);
-        const QString follow = words.size() == 1 ? tr("1 word follows it") : tr("%1 words follow it").arg(words.size());
+        const int words = io->answers().size();
+        const QString follow = words == 1 ? tr("1 word follows it") : tr("%1 words follow it").arg(words);
         m_console->printFailure(tr("The line is refused: %1 takes %2, and %3 (%4); nothing was done.")
                                     .arg(OdqConsole::toQString(m_name), tr(m_words.what), follow,
-                                         words.join(QStringLiteral(", "))));
+                                         quotedWords(io->answers())));
         return false;
     }
 

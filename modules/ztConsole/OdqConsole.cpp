@@ -379,13 +379,9 @@ LineOutcome OdqConsole::executeLine(const QString &line, bool echo)
         command->execute(&context);
         // The console's own commands refuse words they do not take before
         // they start; of other commands, words left over show afterwards.
-        if (io.hasAnswers() && command->groupName() != OdString(kConsoleCommandGroup)) {
-            QStringList words;
-            for (const QString &word : io.answers())
-                words << QStringLiteral("\"%1\"").arg(word);
+        if (io.hasAnswers() && command->groupName() != OdString(kConsoleCommandGroup))
             printFailure(tr("The line \"%1\" is refused: %2 did not take %3; what it did stays done.")
-                             .arg(text.command, text.name, words.join(QStringLiteral(", "))));
-        }
+                             .arg(text.command, text.name, quotedWords(io.answers())));
         return LineOutcome::Done;
     } catch (const SilentCancel &) {
         return LineOutcome::Cancelled;
