@@ -385,6 +385,25 @@ QTemporaryDir *homeOfThisRunOnly()
     return nullptr;
 }
 
+void onBrokenPipe(int)
+{
+}
+
+// A reader of standard output or error that goes away (`quadrel ... | head`)
+// does not end the program: each write there fails quietly instead (EPIPE),
+// and the run goes on to its recovery copies, close sequence and exit code.
+// A handler that does nothing rather than SIG_IGN, so that the programs the
+// application starts (the help viewer, a browser) begin with the default
+// action, as they expect. SIGQUIT keeps the system's default.
+void keepRunningWithoutReaders()
+{
+    struct sigaction action = {};
+    action.sa_handler = onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 void queueCommand(IqConsole *console, const QString &command)
 {
     console->postCommand(command, true, nullptr, 100);
@@ -406,6 +425,7 @@ void loadStartupModule(veskLangEngineMan *loader, OdqMainWindow *window, const O
 
 QD_EXPORT int main(int argc, char *argv[])
 {
+    keepRunningWithoutReaders();
     PlatformAppGuard platformAppGuard;
     PrintHookGuard printHookGuard;
 

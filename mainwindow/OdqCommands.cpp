@@ -4,6 +4,9 @@
 
 #include "IqApplication.h"
 
+#include <OdError.h>
+#include <QVeskModal.h>
+
 #include <QDesktopServices>
 #include <QSettings>
 #include <QUrl>
@@ -48,23 +51,28 @@ void OdqCmd_About::execute(OdEdCommandContext *)
 
 // Only an https: address with a host is handed to the browser: a file: URL, a
 // local path or a program named in the setting would otherwise be opened or run.
+// An address that cannot be opened is the command's error. With nobody to read
+// the site no browser is started: it would outlive the run.
 void OdqCmd_MeretonLink::execute(OdEdCommandContext *context)
 {
+    IqApplication *app = getIqApplication();
+    const auto toOd = [app](const QString &text) {
+        return app ? app->toOdString(text) : OdString(text.toStdWString());
+    };
+    if (vesk_qt_ui_core::isNonInteractive()) {
+        if (OdEdUserIO *io = context ? context->userIO() : nullptr)
+            io->putString(toOd(QObject::tr("Nobody can read the web site in this run: no browser is started.")));
+        return;
+    }
     const QString address =
         QSettings().value(QLatin1String(kMeretonLinkKey), QLatin1String(kMeretonLinkDefault)).toString().trimmed();
     const QUrl url(address, QUrl::StrictMode);
-    QString problem;
     if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
         || url.host().isEmpty())
-        problem = QObject::tr("The web site address \"%1\" is not an https: address; nothing was opened.");
-    else if (!QDesktopServices::openUrl(url))
-        problem = QObject::tr("The web site \"%1\" could not be opened.");
-    if (problem.isEmpty())
-        return;
-    OdEdUserIO *io = context ? context->userIO() : nullptr;
-    IqApplication *app = getIqApplication();
-    if (io && app)
-        io->putString(app->toOdString(problem.arg(address)));
+        throw OdError(toOd(QObject::tr("The web site address \"%1\" is not an https: address; nothing was opened.")
+                               .arg(address)));
+    if (!QDesktopServices::openUrl(url))
+        throw OdError(toOd(QObject::tr("The web site \"%1\" could not be opened.").arg(address)));
 }
 
 QStringList restoredNameLines(const OdArray<OdString> &names)

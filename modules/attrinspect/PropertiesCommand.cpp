@@ -11,6 +11,7 @@
 #include <DbDatabase.h>
 #include <DbObjectId.h>
 #include <EdCommand.h>
+#include <OdError.h>
 #include <RxModule.h>
 
 #include <QApplication>
@@ -236,48 +237,40 @@ public:
         return OdString(m_pages ? L"propertypages" : L"properties");
     }
 
+    // What keeps the command from showing the entities is its error.
     void execute(OdEdCommandContext *context) override
     {
         OdPropServices *services = odPropServices();
         OdDbDatabasePtr drawing = OdDbDatabase::cast(context ? context->baseDatabase() : nullptr);
-        if (!services) {
-            say(context, OdString(L"The property services are not available."));
-            return;
-        }
-        if (drawing.isNull() || drawing->numEntities() == 0) {
-            say(context, OdString(L"No drawing with entities is open."));
-            return;
-        }
+        if (!services)
+            throw OdError(OdString(L"The property services are not available."));
+        if (drawing.isNull() || drawing->numEntities() == 0)
+            throw OdError(eNoDatabase, OdString(L"No drawing with entities is open."));
         // Each kind of dialog has its own title, and so its own remembered placement.
         const QSet<QWidget *> pageDialogsBefore = m_pages ? openPageDialogs() : QSet<QWidget *>();
         const OdString dialog = services->createDialog(OdString(m_pages ? L"Property Pages" : L"Properties"), nullptr,
                                                        false, m_pages ? 1 : 0, m_pages ? 0.7 : 0.4, 0.8);
-        if (dialog.isEmpty()) {
-            say(context, OdString(L"Property palettes are not available yet."));
-            return;
-        }
+        if (dialog.isEmpty())
+            throw OdError(OdString(L"Property palettes are not available yet."));
         OdSmartPtr<DrawingEntitiesSource> source =
             OdRxObjectImpl<DrawingEntitiesSource>::createObject(services, drawing.get(), m_pages);
         reportEditsTo(source.get(), context, m_pages ? newPageDialog(pageDialogsBefore) : nullptr);
         const OdChar *style = m_pages ? L"" : L"type=palette";
-        if (services->addSource(dialog, source.get(), OdString(kBasePath), OdString(), style, L';')) {
+        const bool added = services->addSource(dialog, source.get(), OdString(kBasePath), OdString(), style, L';');
+        if (added) {
             // A page dialog shows its categories once a source is brought up to date in it.
             if (m_pages)
                 services->updateSource(dialog, source.get(), OdString(L"*"), OdString(), OdString(L"Selection"));
             services->execDialog(dialog);
-        } else
-            say(context, OdString(L"The entities have no properties to show."));
+        }
         // The source lives until its dialog is gone.
         services->closeDialog(dialog);
+        if (!added)
+            throw OdError(OdString(L"The entities have no properties to show."));
     }
 
 private:
     bool m_pages;
-    static void say(OdEdCommandContext *context, const OdString &text)
-    {
-        if (context && context->userIO())
-            context->userIO()->putString(text);
-    }
 };
 
 class PropertyPagesCommand : public PropertiesCommand

@@ -43,6 +43,14 @@ ConsoleCommandText parseCommandText(const QString &text)
     return result;
 }
 
+QString quotedWords(const QStringList &words)
+{
+    QStringList quoted;
+    for (const QString &word : words)
+        quoted << QLatin1Char('"') + word + QLatin1Char('"');
+    return quoted.join(QStringLiteral(", "));
+}
+
 QStringList splitCommandLines(const QString &text)
 {
     QStringList lines;

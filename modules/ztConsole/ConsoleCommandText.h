@@ -24,3 +24,6 @@ ConsoleCommandText parseCommandText(const QString &text);
 // The lines of a text with at least one non-blank character; CR, LF and CRLF
 // all end a line.
 QStringList splitCommandLines(const QString &text);
+
+// The words each in double quotes, separated by commas: "a", "b c".
+QString quotedWords(const QStringList &words);

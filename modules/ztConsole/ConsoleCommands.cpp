@@ -1,10 +1,10 @@
 #include "ConsoleCommands.h"
 
+#include "ConsoleCommandText.h"
 #include "ConsoleUserIO.h"
 #include "OdqConsole.h"
 
 #include <IHelpService.h>
-#include <IqRunEvents.h>
 #include <OdError.h>
 
 #include <QCoreApplication>
@@ -26,13 +26,27 @@ QString ask(OdEdCommandContext *context, const char *prompt)
     return OdqConsole::toQString(io->getString(OdqConsole::toOdString(tr(prompt))));
 }
 
-// One command of the console: a name and what it does.
+// The words a command of the console takes after its name: at most `count`,
+// described as `what` ("one file name"); kOnePerDrawing: one answer for each
+// open drawing, and one when none is open.
+struct Words
+{
+    static constexpr int kOnePerDrawing = -1;
+    int count;
+    const char *what;
+};
+
+// One command of the console: a name, the words it takes and what it does.
+// A line with more words is refused whole before anything is done: a name
+// split by a stray quote or a word the command ignores (qsave "other.dxf")
+// would otherwise have the command do what was not meant.
 class ConsoleCommand : public OdEdCommand
 {
 public:
     using Body = void (*)(OdqConsole *, OdEdCommandContext *);
-    ConsoleCommand(const OdChar *name, Body body, OdqConsole *console)
+    ConsoleCommand(const OdChar *name, Words words, Body body, OdqConsole *console)
         : m_name(name)
+        , m_words(words)
         , m_body(body)
         , m_console(console)
     {
@@ -40,39 +54,38 @@ public:
 
     const OdString groupName() const override { return OdString(kConsoleCommandGroup); }
     const OdString globalName() const override { return m_name; }
-    void execute(OdEdCommandContext *context) override { m_body(m_console, context); }
+    void execute(OdEdCommandContext *context) override
+    {
+        if (takesItsWords(dynamic_cast<const ConsoleUserIO *>(context->userIO())))
+            m_body(m_console, context);
+    }
 
 private:
+    bool takesItsWords(const ConsoleUserIO *io) const
+    {
+        const int taken = m_words.count == Words::kOnePerDrawing ? qMax(1, m_console->openDatabases().size())
+                                                                 : m_words.count;
+        if (!io || io->answers().size() <= taken)
+            return true;
+        const int words = io->answers().size();
+        const QString follow = words == 1 ? tr("1 word follows it") : tr("%1 words follow it").arg(words);
+        m_console->printFailure(tr("The line is refused: %1 takes %2, and %3 (%4); nothing was done.")
+                                    .arg(OdqConsole::toQString(m_name), tr(m_words.what), follow,
+                                         quotedWords(io->answers())));
+        return false;
+    }
+
     OdString m_name;
+    Words m_words;
     Body m_body;
     OdqConsole *m_console;
 };
-
-// Whether the command text gives `command` at most the one file name it
-// takes. More words are refused with the whole line, before anything is done:
-// a name split by a stray quote would otherwise be written or run in part.
-bool takesOneName(OdqConsole *console, const ConsoleUserIO *io, const char *command)
-{
-    if (!io || io->answers().size() <= 1)
-        return true;
-    QStringList words;
-    for (const QString &word : io->answers())
-        words << QStringLiteral("\"%1\"").arg(word);
-    const QString refusal =
-        tr("The line is refused: %1 takes one file name, and %2 words follow it (%3); nothing was done.")
-            .arg(QLatin1String(command), QString::number(words.size()), words.join(QStringLiteral(", ")));
-    console->printLine(refusal);
-    reportRunFailure(refusal);
-    return false;
-}
 
 // open ["file"]: the file from the command text, else from a file chooser.
 void openCommand(OdqConsole *console, OdEdCommandContext *context)
 {
     QString fileName;
     auto *io = dynamic_cast<ConsoleUserIO *>(context->userIO());
-    if (!takesOneName(console, io, "open"))
-        return;
     if (io && io->hasAnswers())
         fileName = io->takeAnswer();
     else if (io)
@@ -99,8 +112,6 @@ void qsaveCommand(OdqConsole *console, OdEdCommandContext *)
 void saveasCommand(OdqConsole *console, OdEdCommandContext *context)
 {
     auto *io = dynamic_cast<ConsoleUserIO *>(context->userIO());
-    if (!takesOneName(console, io, "saveas"))
-        return;
     const QString fileName = io && io->hasAnswers() ? io->takeAnswer() : QString();
     console->saveCurrentDrawing(true, fileName);
 }
@@ -124,8 +135,6 @@ void textScreenCommand(OdqConsole *console, OdEdCommandContext *)
 // script <file>: runs the file's lines as commands.
 void scriptCommand(OdqConsole *console, OdEdCommandContext *context)
 {
-    if (!takesOneName(console, dynamic_cast<ConsoleUserIO *>(context->userIO()), "script"))
-        return;
     const QString fileName = ask(context, "Enter script file name: ");
     if (fileName.isEmpty())
         throw OdEdCancel();
@@ -140,10 +149,11 @@ void viewCommand(OdqConsole *console, OdEdCommandContext *context)
         throw OdEdCancel();
     io->getKeyword(OdqConsole::toOdString(tr("Enter an option [Restore]: ")), OdString(L"Restore"));
     const QString name = ask(context, "Enter view name to restore: ");
+    // A view asked for and not shown is a failure: what follows would work on another view.
     if (console->currentDatabase())
-        console->printLine(tr("Cannot restore the view \"%1\": the drawing has no saved views.").arg(name));
+        console->printFailure(tr("Cannot restore the view \"%1\": the drawing has no saved views.").arg(name));
     else
-        console->printLine(tr("Cannot restore the view \"%1\": no drawing is open.").arg(name));
+        console->printFailure(tr("Cannot restore the view \"%1\": no drawing is open.").arg(name));
 }
 
 // quit: closes the drawings, asking for each changed one, then the main
@@ -177,35 +187,40 @@ void helpCommand(OdqConsole *console, OdEdCommandContext *)
     if (help)
         help->Release();
     if (!started)
-        console->printLine(tr("The help viewer could not be started."));
+        console->printFailure(tr("The help viewer could not be started."));
 }
 
 } // namespace
 
 void registerConsoleCommands(OdqConsole *console)
 {
+    const Words none{0, QT_TRANSLATE_NOOP("ConsoleCommands", "no words")};
+    const Words oneName{1, QT_TRANSLATE_NOOP("ConsoleCommands", "one file name")};
     const struct
     {
         const OdChar *name;
+        Words words;
         ConsoleCommand::Body body;
     } commands[] = {
-        {L"open", openCommand},
-        {L"close", closeCommand},
-        {L"script", scriptCommand},
-        {L"view", viewCommand},
-        {L"quit", quitCommand},
-        {L"commandline", commandLineCommand},
-        {L"commandlinehide", commandLineHideCommand},
-        {L"help", helpCommand},
-        {L"qsave", qsaveCommand},
-        {L"saveas", saveasCommand},
-        {L"new", newCommand},
-        {L"undo", undoCommand},
-        {L"textscr", textScreenCommand},
+        {L"open", oneName, openCommand},
+        {L"close", {1, QT_TRANSLATE_NOOP("ConsoleCommands", "one answer")}, closeCommand},
+        {L"script", oneName, scriptCommand},
+        {L"view", {2, QT_TRANSLATE_NOOP("ConsoleCommands", "an option and a view name")}, viewCommand},
+        {L"quit",
+         {Words::kOnePerDrawing, QT_TRANSLATE_NOOP("ConsoleCommands", "one answer for each open drawing")},
+         quitCommand},
+        {L"commandline", none, commandLineCommand},
+        {L"commandlinehide", none, commandLineHideCommand},
+        {L"help", none, helpCommand},
+        {L"qsave", none, qsaveCommand},
+        {L"saveas", oneName, saveasCommand},
+        {L"new", none, newCommand},
+        {L"undo", none, undoCommand},
+        {L"textscr", none, textScreenCommand},
     };
     OdEdCommandStack *stack = odedRegCmds();
     for (const auto &c : commands)
-        stack->addCommand(OdRxObjectImpl<ConsoleCommand>::createObject(c.name, c.body, console));
+        stack->addCommand(OdRxObjectImpl<ConsoleCommand>::createObject(c.name, c.words, c.body, console));
 }
 
 void unregisterConsoleCommands()

@@ -80,20 +80,25 @@ ScriptFile unreadable(const QString &reason)
 // nothing is to be read, so that the window stays live; the main window's
 // status line says which script is awaited, and Escape anywhere in the main
 // window ends the wait as a cancel request does (the script, not the program),
-// as does a close of the main window.
+// as do the console's own cancel ("^C" typed at the command line) and a close
+// of the main window.
 class PipeWait : public QObject
 {
 public:
-    PipeWait(int fd, const QString &fileName)
+    PipeWait(int fd, const QString &fileName, const std::function<bool()> &cancelled)
         : m_notifier(fd, QSocketNotifier::Read)
         , m_fileName(fileName)
+        , m_cancelled(cancelled)
     {
         m_notifier.setEnabled(false);
         connect(&m_notifier, &QSocketNotifier::activated, &m_loop, [this] { m_loop.exit(); });
-        // A signal raises the cancel request without an event of its own.
+        // A signal raises the cancel request without an event of its own, and
+        // the console's cancel comes from a command run in this very loop.
         m_cancelCheck.setInterval(50);
         connect(&m_cancelCheck, &QTimer::timeout, &m_loop, [this] {
-            if (odCancelRequested())
+            if (consoleCancelled())
+                m_escaped = true;
+            if (m_escaped || odCancelRequested())
                 m_loop.exit();
         });
     }
@@ -127,6 +132,8 @@ public:
         }
         m_notifier.setEnabled(true);
         m_cancelCheck.start();
+        if (consoleCancelled())
+            m_escaped = true;
         if (!m_escaped && !m_closing && !odCancelRequested())
             m_loop.exec();
         m_cancelCheck.stop();
@@ -162,12 +169,14 @@ protected:
 
 private:
     QStatusBar *statusBar() const { return m_window ? m_window->statusBar() : nullptr; }
+    bool consoleCancelled() const { return m_cancelled && m_cancelled(); }
     static QString tr(const char *text) { return QCoreApplication::translate("ConsoleScript", text); }
 
     QEventLoop m_loop;
     QSocketNotifier m_notifier;
     QTimer m_cancelCheck;
     QString m_fileName;
+    std::function<bool()> m_cancelled;
     QString m_message;
     QPointer<QMainWindow> m_window;
     bool m_shown = false;
@@ -178,7 +187,7 @@ private:
 // Reads a pipe to its end. It is opened without waiting for a writer, and
 // each wait for data is short, so that a cancel request ends the read; on the
 // application's thread the wait lets the event loop run (PipeWait).
-ScriptFile readScriptPipe(const QString &fileName)
+ScriptFile readScriptPipe(const QString &fileName, const std::function<bool()> &cancelled)
 {
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -204,7 +213,7 @@ ScriptFile readScriptPipe(const QString &fileName)
         const int polled = ::poll(&ready, 1, onApplicationThread ? 0 : 100);
         if (polled == 0 && onApplicationThread) {
             if (!pipeWait)
-                pipeWait.reset(new PipeWait(fd, fileName));
+                pipeWait.reset(new PipeWait(fd, fileName, cancelled));
             if (!pipeWait->wait()) {
                 ScriptFile result;
                 result.status = ScriptFile::Cancelled;
@@ -270,7 +279,7 @@ ScriptFile decodeScript(const QByteArray &bytes)
     return result;
 }
 
-ScriptFile readScriptFile(const QString &fileName)
+ScriptFile readScriptFile(const QString &fileName, const std::function<bool()> &cancelled)
 {
     ScriptFile result;
     // Only a name that leads nowhere is "not found"; a path too long for the
@@ -285,7 +294,7 @@ ScriptFile readScriptFile(const QString &fileName)
     }
     if (!info.isFile()) {
         if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
-            return readScriptPipe(fileName);
+            return readScriptPipe(fileName, cancelled);
         result.status = ScriptFile::NotRegular;
         return result;
     }
@@ -314,4 +323,50 @@ ScriptFile readScriptFile(const QString &fileName)
         return result;
     }
     return decodeScript(bytes);
+}
+
+QString ScriptRuns::refusal(const QString &fileName) const
+{
+    if (m_files.size() < kMaxDepth)
+        return QString();
+    return tr("The script \"%1\" is not run: scripts call each other more than %2 deep.")
+        .arg(fileName, QString::number(kMaxDepth));
+}
+
+void ScriptRuns::enter(const QString &fileName)
+{
+    if (m_files.isEmpty())
+        m_stopSaid = false;
+    m_files.append(fileName);
+}
+
+void ScriptRuns::leave()
+{
+    m_files.removeLast();
+}
+
+QString ScriptRuns::takeStopMessage(const QString &line)
+{
+    if (m_stopSaid || m_files.isEmpty())
+        return QString();
+    m_stopSaid = true;
+    QString message = tr("The script \"%1\" stops at its failed line \"%2\".").arg(m_files.last(), line.trimmed());
+    if (m_files.size() > 1) {
+        QStringList callers;
+        for (int i = m_files.size() - 2; i >= 0; --i)
+            callers << QStringLiteral("\"%1\"").arg(m_files.at(i));
+        // A script that ran itself is named once.
+        callers.removeDuplicates();
+        message += QLatin1Char(' ') + tr("So do the scripts that called it: %1.").arg(callers.join(QStringLiteral(", ")));
+    }
+    return message;
+}
+
+QString ScriptRuns::commandLineStopMessage(LineOutcome outcome, const QStringList &notRun)
+{
+    if (notRun.isEmpty())
+        return QString();
+    return (outcome == LineOutcome::Failed ? tr("After that failure the command line's other commands are not run: %1.")
+                                           : tr("After that cancel the command line's other commands are not run: %1."))
+        .arg(notRun.join(QStringLiteral(", ")));
 }

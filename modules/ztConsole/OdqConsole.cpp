@@ -1,6 +1,7 @@
 #include "OdqConsole.h"
 
 #include "ConsoleCommandText.h"
+#include "ConsoleCommands.h"
 #include "ConsoleScript.h"
 #include "OdqConsolePanel.h"
 #include "RecoveryCopy.h"
@@ -38,8 +39,6 @@ namespace {
 const char kCommandPrompt[] = "Command:";
 // Raised after a drawing was opened, closed or made current.
 const char kDatabaseChangedEvent[] = "<event-refresh:database_changed>";
-// Scripts may run scripts; deeper nesting is taken for a script that runs itself.
-constexpr int kMaxScriptDepth = 16;
 // Recovery copies of one name and second are numbered up to this.
 constexpr int kMaxRecoveryNumber = 1000;
 
@@ -200,10 +199,12 @@ public:
     {
         ++m_console->m_depth;
         m_console->m_contexts.append(context);
+        m_console->m_loopLevels.append(QThread::currentThread()->loopLevel());
     }
     ~ExecutionScope()
     {
         m_console->m_contexts.removeLast();
+        m_console->m_loopLevels.removeLast();
         if (--m_console->m_depth == 0) {
             m_console->m_cancelRequested = false;
             m_console->m_quitAccepted = false;
@@ -245,10 +246,15 @@ OdqConsole::OdqConsole(OdRxModule *module, QMainWindow *mainWindow)
         connect(m_panel.data(), &OdqConsolePanel::lineEntered, this, &OdqConsole::onLineEntered);
         connect(m_panel.data(), &OdqConsolePanel::escapePressed, this, &OdqConsole::onEscapePressed);
     }
+    // Failures reported by any command (a plot, too) make the running line fail.
+    if (IqApplication *app = getIqApplication())
+        app->registerObject(QString::fromLatin1(IqRunFailureEvent), this);
 }
 
 OdqConsole::~OdqConsole()
 {
+    if (IqApplication *app = getIqApplication())
+        app->unregisterObject(QString::fromLatin1(IqRunFailureEvent), this);
     m_postTimer.stop();
     m_queue.clear();
     for (PendingPrompt *pending : qAsConst(m_prompts))
@@ -301,12 +307,38 @@ OdVariant OdqConsole::executeCommand(const QString &command, bool echo, OdRxObje
     // The database argument is not used: commands run on the current drawing,
     // and callers may pass values that are no object at all (dropped files pass -1).
     const QStringList lines = splitCommandLines(command);
-    for (const QString &line : lines)
-        runLine(line, echo);
+    const bool waits = lineWaitsItsTurn();
+    for (const QString &line : lines) {
+        if (waits)
+            enqueue(line, echo, 0);
+        else
+            runLine(line, echo);
+    }
     return OdVariant();
 }
 
-OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
+bool OdqConsole::lineWaitsItsTurn() const
+{
+    // A running command's own lines come at the event loop level it runs on;
+    // a line from a loop above that (a hot key while a script waits for a
+    // pipe or a question, a drop onto a dialog's loop) comes between the
+    // running command's steps, and follows it as a typed line does.
+    return m_depth > 0 && onGuiThread(this) && QThread::currentThread()->loopLevel() > m_loopLevels.last();
+}
+
+void OdqConsole::runFailed(const QString &, const QString &)
+{
+    ++m_failures;
+}
+
+LineOutcome OdqConsole::runLine(const QString &line, bool echo)
+{
+    const int failures = m_failures;
+    const LineOutcome outcome = executeLine(line, echo);
+    return m_failures != failures ? LineOutcome::Failed : outcome;
+}
+
+LineOutcome OdqConsole::executeLine(const QString &line, bool echo)
 {
     const ConsoleCommandText text = parseCommandText(line);
     if (text.cancel && !m_prompts.isEmpty()) {
@@ -317,13 +349,13 @@ OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
             m_queue.prepend(Posted{text.command, echo, m_clock.nsecsElapsed()});
             scheduleNext();
         }
-        return RunResult::Cancelled;
+        return LineOutcome::Cancelled;
     }
     // A blank line does nothing. A line of a lone quote has no name but was
     // cut short all the same, and words after an empty name ("" qsave) are
     // an unknown command, not a line to pass over.
     if (text.name.isEmpty() && !text.openQuote && text.arguments.isEmpty())
-        return RunResult::Nothing;
+        return LineOutcome::Nothing;
 
     if (echo)
         printLine(tr("%1 %2").arg(tr(kCommandPrompt), text.command));
@@ -331,15 +363,13 @@ OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
     // A line cut short inside a quote (a file or pipe that ended there) would
     // run with a name that was never meant, such as the drawing's own file.
     if (text.openQuote) {
-        printLine(tr("The line \"%1\" is refused: it ends inside a quote; nothing was done.").arg(text.command));
-        reportRunFailure(m_lastLine);
-        return RunResult::Refused;
+        printFailure(tr("The line \"%1\" is refused: it ends inside a quote; nothing was done.").arg(text.command));
+        return LineOutcome::Failed;
     }
     const OdEdCommandPtr command = odedRegCmds()->lookupCmd(toOdString(text.name));
     if (command.isNull()) {
-        printLine(tr("Unknown command \"%1\".").arg(text.name));
-        reportRunFailure(m_lastLine);
-        return RunResult::Nothing;
+        printFailure(tr("Unknown command \"%1\".").arg(text.name));
+        return LineOutcome::Failed;
     }
 
     OdStaticRxObject<ConsoleUserIO> io(this, text.arguments);
@@ -347,12 +377,17 @@ OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
     ExecutionScope scope(this, &context);
     try {
         command->execute(&context);
-        return RunResult::Done;
+        // The console's own commands refuse words they do not take before
+        // they start; of other commands, words left over show afterwards.
+        if (io.hasAnswers() && command->groupName() != OdString(kConsoleCommandGroup))
+            printFailure(tr("The line \"%1\" is refused: %2 did not take %3; what it did stays done.")
+                             .arg(text.command, text.name, quotedWords(io.answers())));
+        return LineOutcome::Done;
     } catch (const SilentCancel &) {
-        return RunResult::Cancelled;
+        return LineOutcome::Cancelled;
     } catch (const OdEdCancel &) {
         printLine(tr("*Cancel*"));
-        return RunResult::Cancelled;
+        return LineOutcome::Cancelled;
     } catch (const OdError &error) {
         printLine(toQString(error.description()));
     } catch (const std::exception &error) {
@@ -361,7 +396,7 @@ OdqConsole::RunResult OdqConsole::runLine(const QString &line, bool echo)
         printLine(tr("The command \"%1\" failed.").arg(text.name));
     }
     reportRunFailure(m_lastLine);
-    return RunResult::Done;
+    return LineOutcome::Failed;
 }
 
 void OdqConsole::postCommand(const QString &command, bool echo, OdRxObject *, int delay)
@@ -376,8 +411,10 @@ void OdqConsole::postCommand(const QString &command, bool echo, OdRxObject *, in
 void OdqConsole::enqueue(const QString &command, bool echo, int delay)
 {
     // The delay counts from now: commands posted together fall due together,
-    // however long the ones before them take.
-    m_queue.append(Posted{command, echo, m_clock.nsecsElapsed() + qint64(qMax(0, delay)) * 1000000});
+    // however long the ones before them take. Start-up posts the command
+    // line's commands before the event loop runs.
+    const bool commandLine = QThread::currentThread()->loopLevel() == 0;
+    m_queue.append(Posted{command, echo, m_clock.nsecsElapsed() + qint64(qMax(0, delay)) * 1000000, commandLine});
     scheduleNext();
 }
 
@@ -415,13 +452,36 @@ void OdqConsole::runPosted()
         return;
     }
     const Posted posted = m_queue.takeFirst();
-    runLine(posted.command, posted.echo);
+    const LineOutcome outcome = runLine(posted.command, posted.echo);
+    if (posted.commandLine)
+        afterCommandLineCommand(outcome);
     scheduleNext();
     // Nobody will type the next command: a run without a person whose posted
     // commands (the command line's drawings and scripts) have all run ends,
     // unless it is ending already.
     if (!isInteractive() && m_queue.isEmpty() && m_depth == 0 && !m_closing && !odCancelRequested())
         endUnanswerableRun(tr("Nothing is left to do in this run without a person: the program ends as on SIGTERM."));
+}
+
+void OdqConsole::afterCommandLineCommand(LineOutcome outcome)
+{
+    if (!ScriptRuns::stops(outcome) || m_unanswered)
+        return;
+    QStringList notRun;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (it->commandLine) {
+            notRun << it->command;
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const QString message = ScriptRuns::commandLineStopMessage(outcome, notRun);
+    if (!message.isEmpty())
+        printLine(message);
+    // Without a person a failure ends the run; a cancel ends it as nothing is left to do.
+    if (outcome == LineOutcome::Failed && !isInteractive())
+        endFailedRun();
 }
 
 void OdqConsole::requestCancel()
@@ -516,6 +576,12 @@ void OdqConsole::showText(const QString &text)
     }
 }
 
+void OdqConsole::printFailure(const QString &text)
+{
+    printLine(text);
+    reportRunFailure(text);
+}
+
 void OdqConsole::printLine(const QString &text)
 {
     if (!onGuiThread(this)) {
@@ -554,7 +620,7 @@ QString OdqConsole::chooseFileToOpen()
 {
     OdSmartPtr<OdDbHostAppServices> services = hostServices();
     if (services.isNull()) {
-        printLine(tr("Cannot ask for a drawing: no drawing format is available."));
+        printFailure(tr("Cannot ask for a drawing: no drawing format is available."));
         throw SilentCancel();
     }
     // The dialog preselects the last filter: the drawings.
@@ -565,13 +631,12 @@ QString OdqConsole::chooseFileToOpen()
 
 void OdqConsole::runScript(const QString &fileName)
 {
-    if (m_scriptDepth >= kMaxScriptDepth) {
-        printLine(tr("The script \"%1\" is not run: scripts call each other more than %2 deep.")
-                      .arg(fileName, QString::number(kMaxScriptDepth)));
-        reportRunFailure(m_lastLine);
+    const QString tooDeep = m_scripts.refusal(fileName);
+    if (!tooDeep.isEmpty()) {
+        printFailure(tooDeep);
         stopScripts();
     }
-    const ScriptFile script = readScriptFile(fileName);
+    const ScriptFile script = readScriptFile(fileName, [this] { return m_cancelRequested; });
     QString refusal;
     switch (script.status) {
     case ScriptFile::Read:
@@ -596,17 +661,16 @@ void OdqConsole::runScript(const QString &fileName)
         break;
     }
     if (!refusal.isEmpty()) {
-        printLine(refusal);
-        reportRunFailure(refusal);
+        printFailure(refusal);
         return;
     }
 
-    ++m_scriptDepth;
-    struct DepthGuard
+    m_scripts.enter(fileName);
+    struct Leave
     {
-        int &depth;
-        ~DepthGuard() { --depth; }
-    } guard{m_scriptDepth};
+        ScriptRuns &scripts;
+        ~Leave() { scripts.leave(); }
+    } leave{m_scripts};
 
     const QStringList lines = splitCommandLines(script.text);
     for (const QString &line : lines) {
@@ -615,15 +679,17 @@ void OdqConsole::runScript(const QString &fileName)
         // which hears of the signal only once the script has ended.
         if (m_cancelRequested || odCancelRequested())
             throw SilentCancel();
-        const RunResult result = runLine(line, true);
+        const LineOutcome outcome = runLine(line, true);
         // An accepted quit ends this script and the ones that called it.
         if (m_quitAccepted)
             throw SilentCancel();
-        if (result == RunResult::Refused) {
-            printLine(tr("The script \"%1\" stops at the refused line.").arg(fileName));
+        if (outcome == LineOutcome::Failed) {
+            const QString stop = m_scripts.takeStopMessage(line);
+            if (!stop.isEmpty())
+                printLine(stop);
             stopScripts();
         }
-        if (result == RunResult::Cancelled) {
+        if (outcome == LineOutcome::Cancelled) {
             // Nobody can answer what the command asked: a run without a
             // person ends rather than wait for one.
             if (!isInteractive() && !m_cancelRequested && !odCancelRequested())
@@ -874,7 +940,7 @@ void OdqConsole::newDrawing()
 {
     OdSmartPtr<OdDbHostAppServices> services = hostServices();
     if (services.isNull()) {
-        printLine(tr("Cannot make a new drawing: no drawing format is available."));
+        printFailure(tr("Cannot make a new drawing: no drawing format is available."));
         return;
     }
     OdSmartPtr<OdMemoryStream> content = OdRxObjectImpl<OdMemoryStream>::createObject(std::string(kEmptyDrawing));
@@ -969,7 +1035,7 @@ bool OdqConsole::closeDrawing(int index, bool ask, ConsoleUserIO *io)
 bool OdqConsole::closeCurrentDrawing(ConsoleUserIO *io)
 {
     if (m_current < 0) {
-        printLine(tr("No drawing is open."));
+        printFailure(tr("No drawing is open."));
         return false;
     }
     return closeDrawing(m_current, true, io);
@@ -1126,7 +1192,7 @@ QString OdqConsole::chooseFileToSave(int index)
 {
     OdSmartPtr<OdDbHostAppServices> services = hostServices();
     if (services.isNull()) {
-        printLine(tr("Cannot ask for a file: no drawing format is available."));
+        printFailure(tr("Cannot ask for a file: no drawing format is available."));
         throw SilentCancel();
     }
     const Drawing &drawing = m_drawings[index];
@@ -1283,13 +1349,15 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
 
 void OdqConsole::undoLastChange()
 {
+    // An undo asked for and not done is a failure: a script must not go on
+    // as if the drawing were back as it was.
     if (m_current < 0) {
-        printLine(tr("No drawing is open."));
+        printFailure(tr("No drawing is open."));
         return;
     }
     const Drawing drawing = m_drawings[m_current];
     if (!drawing.database->undo()) {
-        printLine(tr("Nothing to undo in \"%1\".").arg(drawing.title));
+        printFailure(tr("Nothing to undo in \"%1\".").arg(drawing.title));
         return;
     }
     if (IqViewSystem *views = getIqViewSystem())
@@ -1392,10 +1460,15 @@ void OdqConsole::endUnanswerableRun(const QString &why)
 void OdqConsole::stopScripts()
 {
     if (!isInteractive())
-        endRun(m_lastLine, QStringLiteral(IqFailedRunEvent), "1endFailedRun(const QString&, const QString&)");
+        endFailedRun();
     else
         requestCancel();
     throw SilentCancel();
+}
+
+void OdqConsole::endFailedRun()
+{
+    endRun(m_lastLine, QStringLiteral(IqFailedRunEvent), "1endFailedRun(const QString&, const QString&)");
 }
 
 void OdqConsole::endRun(const QString &why, const QString &event, const char *slot)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ConsoleFileIdentity.h"
+#include "ConsoleScript.h"
 #include "ConsoleUserIO.h"
 
 #include <IqConsole.h>
@@ -53,6 +54,9 @@ public:
 
     // Prints `text` as a line of its own (from any thread).
     Q_INVOKABLE void printLine(const QString &text);
+    // Prints `text` and reports it as a failure of the run: the line that
+    // runs fails, and a script stops at it.
+    void printFailure(const QString &text);
     // Shows `prompt` and waits in the input line for the answer; raises
     // OdEdCancel on Esc, on a "^C" command and when nobody can answer.
     QString prompt(const QString &prompt, const QString &defaultValue);
@@ -61,7 +65,8 @@ public:
     QString chooseFileToOpen();
     // Runs the non-empty lines of a script file or pipe (UTF-8, or UTF-16
     // after its byte-order mark) as commands, in order; a file that is not
-    // text is not run. A cancel request or a signal ends it before its next line.
+    // text is not run. A cancel request or a signal ends it before its next
+    // line, and a line that fails stops it and the scripts that called it (ScriptRuns).
     void runScript(const QString &fileName);
     void setCommandLineVisible(bool visible);
     // Shows the command line with room for its history, scrolled to the end.
@@ -94,6 +99,10 @@ public:
     static QString toQString(const OdString &text);
     static OdString toOdString(const QString &text);
 
+public slots:
+    // A failure of the run was reported (IqRunFailureEvent): the line that runs has failed.
+    void runFailed(const QString &key, const QString &what);
+
 private slots:
     void onLineEntered(const QString &text);
     void onEscapePressed();
@@ -105,13 +114,12 @@ private:
         QString command;
         bool echo = true;
         qint64 due = 0; // nanoseconds on m_clock: when it was posted, plus its delay
+        bool commandLine = false; // posted before the event loop ran: one of the command line's commands
     };
     // Nobody: a Cancel because nobody can answer in this run.
     enum class SaveAnswer { Yes, No, Cancel, Nobody };
     struct PendingPrompt;
     class ExecutionScope;
-    // Refused: the line was not run (it ends inside a quote), and a script stops there.
-    enum class RunResult { Nothing, Done, Cancelled, Refused };
 
     Q_INVOKABLE void appendText(const QString &text);
     Q_INVOKABLE void enqueue(const QString &command, bool echo, int delay);
@@ -124,7 +132,15 @@ private:
         QString title;    // the name shown: the file's name, or "Drawing1.dxf"
         FileIdentity file; // the file as it was when it was opened or last saved
     };
-    RunResult runLine(const QString &line, bool echo);
+    // Runs one line; Failed when a failure of the run was reported meanwhile.
+    LineOutcome runLine(const QString &line, bool echo);
+    LineOutcome executeLine(const QString &line, bool echo);
+    // Whether a line given to executeCommand now comes from the event loop
+    // while a command runs or waits (a hot key, a drop): it waits its turn.
+    bool lineWaitsItsTurn() const;
+    // After a command of the command line ended with `outcome`: the rest of
+    // them is dropped when it stops them (ScriptRuns::stops).
+    void afterCommandLineCommand(LineOutcome outcome);
     int drawingIndex(const OdRxObject *database) const;
     // Raises the application's "<event-refresh:database_changed>" with `change`
     // ("open", "close" or "current") as its argument.
@@ -185,6 +201,9 @@ private:
     // failure they have reported; in a run without a person the run ends as
     // SIGTERM ends it, and its failures make the exit code. Raises SilentCancel.
     [[noreturn]] void stopScripts();
+    // Without a person: the run ends at a failure it has reported, as on
+    // SIGTERM; its failures make the exit code.
+    void endFailedRun();
     // Stops what runs and raises the application's `event` with `why`.
     void endRun(const QString &why, const QString &event, const char *slot);
     // Cancels every prompt waiting and whatever the running commands ask next.
@@ -199,6 +218,7 @@ private:
     QList<Posted> m_queue;
     QList<PendingPrompt *> m_prompts;
     QList<OdEdCommandContext *> m_contexts;    // of the running commands, innermost last
+    QList<int> m_loopLevels;                   // the event loop's level as each of them started
     OdStaticRxObject<ConsoleUserIO> m_idleIO;
     OdStaticRxObject<ConsoleCommandContext> m_idleContext;
     QList<Drawing> m_drawings; // in the order they were opened
@@ -207,7 +227,8 @@ private:
     mutable QHash<const OdRxObject *, int> m_drawingPlaces;
     int m_current = -1;         // index of the current drawing, -1 without one
     int m_depth = 0;
-    int m_scriptDepth = 0;
+    ScriptRuns m_scripts;
+    int m_failures = 0;         // failures of the run reported so far
     int m_untitled = 0;         // new drawings made so far
     int m_quitQuestions = 0;    // save questions of "quit" waiting for their answer
     bool m_cancelRequested = false;

@@ -19,11 +19,14 @@
 //   display goes away.
 // - with QD_RESCUE_WRITE_LIMIT=<bytes>: the drawing writer takes that for the
 //   largest drawing the reader opens.
-// - with QD_RESCUE_ESCAPE=1 (or 2): once the main window's status line says
-//   that a script is awaited ("waiting=<the message>"), resizes the window and
-//   waits for it to paint ("painted=1"), then presses Escape in the main
-//   window's central widget ("escaped=1"; with 2 closes the window instead,
-//   "closed=1"), and records "idle=1" once no command runs.
+// - with QD_RESCUE_ESCAPE=1 (or 2, 3, 4): once the main window's status line
+//   says that a script is awaited ("waiting=<the message>"), resizes the
+//   window and waits for it to paint ("painted=1"), then presses Escape in the
+//   main window's central widget ("escaped=1"; with 2 closes the window
+//   instead, "closed=1"; with 3 types "^C" and Enter at the command line,
+//   "typed=1"; with 4 presses the hot key Ctrl+N, "keyed=1"), and records
+//   "idle=1" once no command runs (with 4, once two drawings are open), with
+//   the current drawing's name ("current=").
 // - with QD_RESCUE_PLOT=1: answers the plot dialog as a person would, the
 //   device PDF chosen and OK pressed ("plotting=1" then, as the plot starts), and
 //   answers Yes to every question that offers it (replacing an existing file).
@@ -46,7 +49,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -243,13 +248,36 @@ private:
                 window->close();
                 return;
             }
+            if (m_escape == 3) {
+                if (auto *input = window->findChild<QLineEdit *>(QStringLiteral("ztConsoleInput"))) {
+                    // Not a literal: the input line keeps the text after this module is unloaded.
+                    input->setText(QString::fromLatin1("^C"));
+                    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QCoreApplication::sendEvent(input, &enter);
+                }
+                record(QStringLiteral("typed"), QStringLiteral("1"));
+                return;
+            }
+            if (m_escape == 4) {
+                // As a person presses it: through the window's shortcuts.
+                QApplication::setActiveWindow(window);
+                QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+                record(QStringLiteral("keyed"), QStringLiteral("1"));
+                return;
+            }
             QWidget *target = window->centralWidget() ? window->centralWidget() : window;
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(target, &press);
             record(QStringLiteral("escaped"), QStringLiteral("1"));
         } else if (m_escapeStage == 2) {
             IqConsole *console = getIqConsole();
-            if (console && !console->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("busy")}}).toBool()) {
+            if (console && !console->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("busy")}}).toBool()
+                && (m_escape != 4 || console->openDatabases().size() == 2)) {
+                const auto current = quintptr(console->currentDatabase());
+                record(QStringLiteral("current"),
+                       console->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("title")},
+                                                            {QStringLiteral("database"), QVariant::fromValue(current)}})
+                           .toString());
                 record(QStringLiteral("idle"), QStringLiteral("1"));
                 m_escapeStage = 3;
             }

@@ -196,20 +196,21 @@ void BatchRunTest::failuresSetTheExitCode_data()
                                                   << QStringList{"Failed: Cannot save as \"<work>/taken.dxf\": "};
     QTest::newRow("saveas onto a full disk") << open + "saveas \"<work>/copy\"\nquit\n" << QStringList{} << 1024 << 2
                                              << QStringList{"Failed: Cannot save \"<work>/copy.dxf\": "};
-    QTest::newRow("qsave onto a full disk") << open + "tstradius 9\nqsave\nquit N\n" << QStringList{} << 1024 << 2
+    QTest::newRow("qsave onto a full disk") << open + "qsave\nquit\n" << QStringList{} << 1024 << 2
                                             << QStringList{"Failed: Cannot save \"<plan>\": "};
+    // The run stops at the failed save; the changed drawing's recovery copy finds no room either.
+    QTest::newRow("qsave of a change onto a full disk") << open + "tstradius 9\nqsave\nquit N\n" << QStringList{} << 1024
+                                                        << 1 << QStringList{"Failed: Cannot save \"<plan>\": "};
     QTest::newRow("one line per failure")
-        << open + "saveas \"<work>/nowhere/a\"\nsaveas \"<work>/nowhere/b\"\nquit\n" << QStringList{"<work>/missing.dxf"}
-        << 0 << 2
-        << QStringList{"Failed: Cannot open \"<work>/missing.dxf\": ", "Failed: Cannot save \"<work>/nowhere/a.dxf\": ",
-                       "Failed: Cannot save \"<work>/nowhere/b.dxf\": "};
+        << open + "quit\n" << QStringList{"<work>/a\"b.dxf", "<work>/missing.dxf"} << 0 << 2
+        << QStringList{"Failed: Ignored the argument \"<work>/a\"b.dxf\"", "Failed: Cannot open \"<work>/missing.dxf\": "};
     // Nobody answers the plot dialog: the command is cancelled, and the run ends as on a signal.
     QTest::newRow("a plot nobody can answer") << open + "plot \"<work>/sheet\"\nquit\n" << QStringList{} << 0 << 1
                                               << QStringList{};
 }
 
-// A run without a person that went to its end ends with 2 when an open, save
-// or plot failed, and names each failure on standard error at the end.
+// A run without a person in which an open, save or plot failed ends with 2
+// and names each failure on standard error at the end.
 void BatchRunTest::failuresSetTheExitCode()
 {
     QFETCH(QString, script);
@@ -264,16 +265,18 @@ void BatchRunTest::runsWithNothingLeftEnd_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<double>("rescued");
     const QString nothingLeft = QStringLiteral("Nothing is left to do in this run without a person");
-    QTest::newRow("a missing script") << QStringList{"<plan>", "/b", "<work>/no-such.scr"} << false << 1 << nothingLeft
+    QTest::newRow("a missing script") << QStringList{"<plan>", "/b", "<work>/no-such.scr"} << false << 2
+                                      << "Failed: Script file \"<work>/no-such.scr\" was not found."
                                       << "Script file \"<work>/no-such.scr\" was not found." << 0.0;
-    QTest::newRow("a script that is no text") << QStringList{"<plan>", "/b", "<work>/binary.scr"} << false << 1
-                                              << nothingLeft << "is not run: it is not text" << 0.0;
+    QTest::newRow("a script that is no text") << QStringList{"<plan>", "/b", "<work>/binary.scr"} << false << 2
+                                              << "Failed: The script" << "is not run: it is not text" << 0.0;
     QTest::newRow("a script that ends without quit") << QStringList{"/b", "<work>/new.scr"} << false << 1 << nothingLeft
                                                      << "New drawing" << 0.0;
     QTest::newRow("a script that ends with a changed drawing")
         << QStringList{"<plan>", "/b", "<work>/change.scr"} << false << 1 << nothingLeft << "Command: tstradius 7" << 7.0;
-    QTest::newRow("a missing drawing") << QStringList{"<work>/missing.dxf"} << false << 1 << nothingLeft
-                                       << "Cannot open \"<work>/missing.dxf\"" << 0.0;
+    QTest::newRow("a missing drawing") << QStringList{"<work>/missing.dxf"} << false << 2
+                                       << "Failed: Cannot open \"<work>/missing.dxf\"" << "Cannot open \"<work>/missing.dxf\""
+                                       << 0.0;
     QTest::newRow("a drawing and nothing else") << QStringList{"<plan>"} << false << 1 << nothingLeft << "Opened \"plan.dxf\""
                                                 << 0.0;
     QTest::newRow("no arguments") << QStringList{} << false << 1 << nothingLeft << "Command: open" << 0.0;
@@ -285,12 +288,20 @@ void BatchRunTest::runsWithNothingLeftEnd_data()
         << true << 0 << "" << "Saved \"<work>/piped.dxf\"" << 0.0;
     QTest::newRow("help, quit") << QStringList{"/b", "<work>/help.scr"} << false << 0 << ""
                                 << "Nobody can read the manual in this run: the help viewer is not started." << 0.0;
+    QTest::newRow("Mereton_link, quit") << QStringList{"/b", "<work>/link.scr"} << false << 0 << ""
+                                        << "Nobody can read the web site in this run: no browser is started." << 0.0;
+    // Standard output is a pipe whose reader has gone before the program starts: every line
+    // the command line writes there fails, and the run goes on to its end all the same.
+    QTest::newRow("standard output closed")
+        << QStringList{"-c", "mkfifo gone && { : < gone & } && exec > gone && wait $! && "
+                             "exec \"$QD_PROGRAM\" \"<plan>\" /b \"<work>/change.scr\""}
+        << true << 1 << nothingLeft << "" << 7.0;
 }
 
-// A run without a person whose scripts have ended (or never started), or
-// whose start-up open failed, ends by itself with 1, as on a signal; an
-// option the command line does not know starts nothing. `help` starts no
-// viewer that would outlive the run.
+// A run without a person whose scripts have ended (or never started) ends by
+// itself with 1, as on a signal, and one whose start-up open or script failed
+// with 2; an option the command line does not know starts nothing. `help` and
+// `Mereton_link` start no viewer or browser that would outlive the run.
 void BatchRunTest::runsWithNothingLeftEnd()
 {
     QFETCH(QStringList, args);
@@ -307,6 +318,7 @@ void BatchRunTest::runsWithNothingLeftEnd()
     QVERIFY(writeFile(work + "/new.scr", "new\n"));
     QVERIFY(writeFile(work + "/change.scr", "tstradius 7\n"));
     QVERIFY(writeFile(work + "/help.scr", "help\nquit\n"));
+    QVERIFY(writeFile(work + "/link.scr", "Mereton_link\nquit\n"));
     auto fill = [&](QString text) { return text.replace("<plan>", plan).replace("<work>", work); };
     for (QString &arg : args)
         arg = fill(arg);
@@ -407,12 +419,60 @@ void BatchRunTest::scriptsDoWhatTheirLinesSay_data()
         << "open \"<plan>\"\nscript \"<work>/self.scr\"\nquit\n" << QStringList{} << false << 2
         << QStringList{"Failed: The script \"<work>/self.scr\" is not run: scripts call each other more than 16 deep."}
         << QStringList{};
+
+    // A failure stops the script and every script that called it: the change
+    // and the qsave after the failing line are not done.
+    const QString thenSave = QStringLiteral("tstradius 8\nqsave\nquit N\n");
+    QTest::newRow("an open that fails") << "open \"<plan>\"\nopen \"<work>/missing.dxf\"\n" + thenSave << QStringList{}
+                                        << false << 2 << QStringList{"Failed: Cannot open \"<work>/missing.dxf\": "}
+                                        << QStringList{};
+    QTest::newRow("an open refused for a word too many")
+        << open + "open \"<work>/other.dxf\" x\n" + thenSave << QStringList{} << false << 2
+        << QStringList{"Failed: The line is refused: open takes one file name, and 2 words follow it"} << QStringList{};
+    QTest::newRow("saveas refused, the file exists")
+        << open + "saveas \"<work>/other\"\n" + thenSave << QStringList{} << false << 2
+        << QStringList{"Failed: Cannot save as \"<work>/other.dxf\": "} << QStringList{};
+    QTest::newRow("a missing nested script")
+        << open + "script \"<work>/missing.scr\"\n" + thenSave << QStringList{} << false << 2
+        << QStringList{"Failed: Script file \"<work>/missing.scr\" was not found."} << QStringList{};
+    QTest::newRow("qsave with a name") << open + "qsave \"<work>/other.dxf\"\n" + thenSave << QStringList{} << false << 2
+                                       << QStringList{"Failed: The line is refused: qsave takes no words"} << QStringList{};
+    QTest::newRow("new with a word") << open + "new x\n" + thenSave << QStringList{} << false << 2
+                                     << QStringList{"Failed: The line is refused: new takes no words"} << QStringList{};
+    QTest::newRow("close with an answer too many")
+        << open + "close N extra\n" + thenSave << QStringList{} << false << 2
+        << QStringList{"Failed: The line is refused: close takes one answer"} << QStringList{};
+    QTest::newRow("a command that leaves a word")
+        << open + "resetvars App x\n" + thenSave << QStringList{} << false << 2
+        << QStringList{"Failed: The line \"resetvars App x\" is refused: resetvars did not take \"x\""} << QStringList{};
+    QTest::newRow("a view not restored")
+        << open + "view restore Top\n" + thenSave << QStringList{} << false << 2
+        << QStringList{"Failed: Cannot restore the view \"Top\": the drawing has no saved views."} << QStringList{};
+    QTest::newRow("undo with nothing to undo") << "open \"<plan>\"\nundo\n" + thenSave << QStringList{} << false << 2
+                                               << QStringList{"Failed: Nothing to undo in \"plan.dxf\"."} << QStringList{};
+    QTest::newRow("close with no drawing") << "close\nopen \"<plan>\"\n" + thenSave << QStringList{} << false << 2
+                                           << QStringList{"Failed: No drawing is open."} << QStringList{};
+    QTest::newRow("properties with no drawing") << "properties\nopen \"<plan>\"\n" + thenSave << QStringList{} << false
+                                                << 2 << QStringList{"Failed: No drawing with entities is open."}
+                                                << QStringList{};
+    // The command line's drawings, scripts and view run as one script.
+    QTest::newRow("a drawing argument that fails")
+        << thenSave << QStringList{"<plan>", "<work>/missing.dxf"} << false << 2
+        << QStringList{"Failed: Cannot open \"<work>/missing.dxf\": "} << QStringList{};
+    QTest::newRow("a view argument not restored")
+        << thenSave << QStringList{"<plan>", "/v", "Top"} << false << 2
+        << QStringList{"Failed: Cannot restore the view \"Top\": the drawing has no saved views."} << QStringList{};
+    QTest::newRow("scripts named together")
+        << "open \"<plan>\"\nopen \"<work>/missing.dxf\"\n" << QStringList{"/b", "<work>/job.scr;<work>/change.scr"}
+        << false << 2 << QStringList{"Failed: Cannot open \"<work>/missing.dxf\": "} << QStringList{};
 }
 
 // A run without a person does what its script's lines say and no more, and
 // its exit code and standard error tell each failure: a line cut inside a
-// quote, a name too many, a command that is not there or has no drawing to
+// quote, a word too many, a command that is not there or has no drawing to
 // work on, the drawing's own file for saveas, lines after an accepted quit.
+// A failure stops the script, the scripts that called it and the command
+// line's other commands: nothing after it changes or saves a drawing.
 void BatchRunTest::scriptsDoWhatTheirLinesSay()
 {
     QFETCH(QString, script);
@@ -433,9 +493,10 @@ void BatchRunTest::scriptsDoWhatTheirLinesSay()
                       fill("quit N\nopen \"<work>/other.dxf\"\ntstradius 7\nqsave\nscript \"<work>/more.scr\"\n").toUtf8()));
     QVERIFY(writeFile(work + "/more.scr", fill("new\nsaveas \"<work>/more\"\n").toUtf8()));
     QVERIFY(writeFile(work + "/self.scr", fill("script \"<work>/self.scr\"\n").toUtf8()));
+    QVERIFY(writeFile(work + "/change.scr", "tstradius 8\nqsave\nquit N\n"));
     for (QString &arg : args)
         arg = fill(arg);
-    if (!shell)
+    if (!shell && !args.contains("/b"))
         args << "/b" << work + "/job.scr";
     struct stat before[2];
     QCOMPARE(::stat(QFile::encodeName(plan).constData(), &before[0]), 0);

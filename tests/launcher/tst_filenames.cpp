@@ -158,22 +158,25 @@ void FileNamesTest::namesAreTheSystemsBytes_data()
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QStringList>("failures");
     const QString notUtf8 = QStringLiteral("is not valid UTF-8");
+    // A refused open stops the command line: its script does not run.
     QTest::newRow("a Latin-1 file") << QByteArray("<w>") << QList<QByteArray>{"Pl\xe4ne.dxf"}
                                     << QByteArray("qsave\ntstradius 9\nqsave\nquit Y\n")
                                     << QStringList{"Failed: Cannot open \"Pl\\xE4ne.dxf\": the name \"<w>/Pl\\xE4ne.dxf\" "
-                                                       + notUtf8,
-                                                   "Failed: No drawing is open.", "Failed: No drawing is open."};
+                                                   + notUtf8};
     QTest::newRow("bytes that decode to a name that exists")
         << QByteArray("<w>") << QList<QByteArray>{"<w>/\xff\xfe.dxf"} << QByteArray("tstradius 9\nqsave\nquit Y\n")
-        << QStringList{"Failed: Cannot open \"<w>/\\xFF\\xFE.dxf\": the name \"<w>/\\xFF\\xFE.dxf\" " + notUtf8,
-                       "Failed: No drawing is open."};
-    // The drawing from elsewhere, then names relative to the folder the program runs in.
+        << QStringList{"Failed: Cannot open \"<w>/\\xFF\\xFE.dxf\": the name \"<w>/\\xFF\\xFE.dxf\" " + notUtf8};
+    // Names relative to the folder the program runs in; the drawing from elsewhere.
     QTest::newRow("a Latin-1 folder")
-        << QByteArray("<w>/Pl\xe4ne") << QList<QByteArray>{"plan.dxf"}
-        << QByteArray("open \"<w>/plan.dxf\"\ntstradius 9\nsaveas \"copy\"\nplot \"sheet\"\nquit N\n")
-        << QStringList{"Failed: Cannot open \"plan.dxf\": the name \"<w>/Pl\\xE4ne/plan.dxf\" " + notUtf8,
-                       "Failed: Cannot save as \"copy\": the name \"<w>/Pl\\xE4ne/copy.dxf\" " + notUtf8,
-                       "Failed: sheet.pdf: the name \"<w>/Pl\\xE4ne/sheet.pdf\" " + notUtf8};
+        << QByteArray("<w>/Pl\xe4ne") << QList<QByteArray>{"plan.dxf"} << QByteArray("quit\n")
+        << QStringList{"Failed: Cannot open \"plan.dxf\": the name \"<w>/Pl\\xE4ne/plan.dxf\" " + notUtf8};
+    QTest::newRow("a Latin-1 folder, saveas")
+        << QByteArray("<w>/Pl\xe4ne") << QList<QByteArray>{}
+        << QByteArray("open \"<w>/plan.dxf\"\nsaveas \"copy\"\nquit N\n")
+        << QStringList{"Failed: Cannot save as \"copy\": the name \"<w>/Pl\\xE4ne/copy.dxf\" " + notUtf8};
+    QTest::newRow("a Latin-1 folder, plot")
+        << QByteArray("<w>/Pl\xe4ne") << QList<QByteArray>{} << QByteArray("open \"<w>/plan.dxf\"\nplot \"sheet\"\nquit N\n")
+        << QStringList{"Failed: sheet.pdf: the name \"<w>/Pl\\xE4ne/sheet.pdf\" " + notUtf8};
     QTest::newRow("a dangling link as the plot's target")
         << QByteArray("<w>") << QList<QByteArray>{"plan.dxf"} << QByteArray("plot \"out\"\nquit\n")
         << QStringList{"Failed: out.pdf exists; a run without a person to ask never replaces it"};

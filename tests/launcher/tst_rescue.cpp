@@ -89,6 +89,7 @@ private slots:
     void signalStopsAPlot();
     void escapeCancelsTheWaitForAPipe_data();
     void escapeCancelsTheWaitForAPipe();
+    void hotKeyWaitsForTheScript();
     void qsaveKeepsAnotherInstancesSave();
 
 private:
@@ -461,6 +462,30 @@ void RescueTest::signalsWhileACommandOutlivesTheCancel()
 // had when both opened it). The held one's qsave then finds another's work in
 // the file: with nobody to ask it is refused and that work stays; its own
 // change ends in a recovery copy when the run ends unanswered.
+// A person's script waits for a pipe, and Ctrl+N (the hot key of `new`) is
+// pressed meanwhile: the new drawing is made after the script, whose saveas
+// writes the drawing it opened and changed.
+void RescueTest::hotKeyWaitsForTheScript()
+{
+    const QString work = freshWork(QStringLiteral("hotkey"));
+    const QString plan = work + QStringLiteral("/plan.dxf");
+    QVERIFY(QFile::copy(samplePath(), plan));
+    const QString gate = work + QStringLiteral("/gate.fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+    QProcess process;
+    start(process, work, QStringLiteral("open \"%1\"\ntstradius 9\nscript \"%2\"\n").arg(plan, gate),
+          {"QD_RESCUE_ESCAPE=4"});
+    QVERIFY(waitForRecord(process, work, "keyed"));
+    QVERIFY(writeFile(gate, QStringLiteral("saveas \"%1/out\"\n").arg(work).toUtf8()));
+    QVERIFY(waitForRecord(process, work, "idle"));
+    QCOMPARE(record(work).value("current"), QStringLiteral("Drawing1.dxf"));
+    process.terminate();
+    const Run r = finishProgram(process);
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    QCOMPARE(fileRadius(work + "/out.dxf"), 9.0);
+    QCOMPARE(contentOf(plan), contentOf(samplePath()));
+}
+
 void RescueTest::qsaveKeepsAnotherInstancesSave()
 {
     const QString shared = freshWork(QStringLiteral("shared"));
@@ -489,7 +514,8 @@ void RescueTest::qsaveKeepsAnotherInstancesSave()
              qPrintable(r.output));
     QVERIFY2(!r.output.contains("Saved"), qPrintable(r.output));
     QCOMPARE(fileRadius(path), 7.0);
-    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 1, qPrintable(r.errors));
+    // The refused save stops the script: the run ends with its failure, the change in a recovery copy.
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 2, qPrintable(r.errors));
     const QStringList reported = reportedCopies(r.errors);
     QCOMPARE(reported.size(), 1);
     QCOMPARE(fileRadius(reported.first()), 9.0);
@@ -550,13 +576,14 @@ void RescueTest::escapeCancelsTheWaitForAPipe_data()
     QTest::addColumn<bool>("ends");
     QTest::newRow("Escape") << "1" << false;
     QTest::newRow("the window closed") << "2" << true;
+    QTest::newRow("^C typed at the command line") << "3" << false;
 }
 
 // A person's script waits for a pipe that nobody writes: the window stays
 // live (it paints after a resize) and says which script it waits for, and
-// Escape in the main window cancels the script, not the program: no line
-// after it runs, and the program goes on until it is ended. Closing the
-// window ends the wait and the program.
+// Escape in the main window (or "^C" typed at the command line) cancels the
+// script, not the program: no line after it runs, and the program goes on
+// until it is ended. Closing the window ends the wait and the program.
 void RescueTest::escapeCancelsTheWaitForAPipe()
 {
     QFETCH(QString, action);

@@ -653,7 +653,8 @@ void SessionTest::batchSaveAsKeepsAnExistingFile()
     writeFile(other, "precious\n");
     const Run r = run(QStringLiteral("open \"%1\"\nsaveas \"other.dxf\"\nsaveas \"fresh.dxf\"\nquit\n").arg(plan),
                       {"QD_NONINTERACTIVE=1"});
-    // The refused save is a failure of the run: named at the end, exit code 2.
+    // The refused save is a failure of the run: named at the end, exit code 2;
+    // it stops the script, so the next saveas is not done.
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 2, qPrintable(r.errors));
     QVERIFY2(r.errors.contains(QStringLiteral("Failed: Cannot save as \"%1\": ").arg(other)), qPrintable(r.errors));
     QVERIFY2(r.output.contains(QStringLiteral("Cannot save as \"%1\": \"other.dxf\" exists already, and nobody can "
@@ -663,7 +664,7 @@ void SessionTest::batchSaveAsKeepsAnExistingFile()
     QFile file(other);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("precious\n"));
-    QCOMPARE(fileRadius(fresh), 5.0);
+    QVERIFY(!QFileInfo::exists(fresh));
 }
 
 void SessionTest::closingWhileACommandWaits_data()

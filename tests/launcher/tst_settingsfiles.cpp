@@ -327,7 +327,7 @@ void SettingsFilesTest::instancesEndingTogether()
     // nothing left to do would end by itself).
     const QString hold = m_folder + "/hold.fifo";
     QVERIFY(::mkfifo(QFile::encodeName(hold).constData(), 0600) == 0 || errno == EEXIST);
-    QVERIFY(kvfixtures::putFile(m_folder + "/idle.scr", "undo\nscript \"" + hold.toUtf8() + "\"\n"));
+    QVERIFY(kvfixtures::putFile(m_folder + "/idle.scr", "help\nscript \"" + hold.toUtf8() + "\"\n"));
     const int instances = 8;
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < instances; ++i) {
@@ -348,12 +348,12 @@ void SettingsFilesTest::instancesEndingTogether()
     const QDeadlineTimer deadline(kEventWait);
     for (int i = 0; i < instances; ++i) {
         QProcess &process = *processes[size_t(i)];
-        while (!outputs[size_t(i)].contains("No drawing is open.") && process.state() == QProcess::Running
+        while (!outputs[size_t(i)].contains("Nobody can read the manual") && process.state() == QProcess::Running
                && !deadline.hasExpired()) {
             process.waitForReadyRead(1000);
             outputs[size_t(i)] += QString::fromLocal8Bit(process.readAll());
         }
-        QVERIFY2(outputs[size_t(i)].contains("No drawing is open."), qPrintable(outputs[size_t(i)]));
+        QVERIFY2(outputs[size_t(i)].contains("Nobody can read the manual"), qPrintable(outputs[size_t(i)]));
     }
     for (const auto &process : processes)
         ::kill(pid_t(process->processId()), SIGTERM);

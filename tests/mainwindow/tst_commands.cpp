@@ -715,19 +715,33 @@ void CommandsTest::toolbarSizeEvent()
 void CommandsTest::meretonLink_data()
 {
     QTest::addColumn<QVariant>("setting"); // invalid: nothing stored
-    QTest::addColumn<QString>("opened");   // empty: nothing opened, a message instead
-    QTest::newRow("default address") << QVariant() << "https://www.mereton.example/";
-    QTest::newRow("https address") << QVariant("https://quadrel.mereton.example/start") << "https://quadrel.mereton.example/start";
-    QTest::newRow("file url") << QVariant("file:///etc/passwd") << "";
-    QTest::newRow("local path") << QVariant("/usr/bin/xterm") << "";
-    QTest::newRow("plain http") << QVariant("http://www.mereton.example/") << "";
-    QTest::newRow("https without host") << QVariant("https:///tmp/x") << "";
+    QTest::addColumn<bool>("nobody");      // a run without a person
+    QTest::addColumn<QString>("opened");   // empty: nothing opened
+    QTest::addColumn<QString>("error");    // the command's error, empty for none
+    QTest::addColumn<QString>("said");     // what it prints, empty for nothing
+    const QString notHttps = QStringLiteral("The web site address \"%1\" is not an https: address; nothing was opened.");
+    QTest::newRow("default address") << QVariant() << false << "https://www.mereton.example/" << "" << "";
+    QTest::newRow("https address") << QVariant("https://quadrel.mereton.example/start") << false
+                                   << "https://quadrel.mereton.example/start" << "" << "";
+    QTest::newRow("file url") << QVariant("file:///etc/passwd") << false << "" << notHttps.arg("file:///etc/passwd") << "";
+    QTest::newRow("local path") << QVariant("/usr/bin/xterm") << false << "" << notHttps.arg("/usr/bin/xterm") << "";
+    QTest::newRow("plain http") << QVariant("http://www.mereton.example/") << false << ""
+                                << notHttps.arg("http://www.mereton.example/") << "";
+    QTest::newRow("https without host") << QVariant("https:///tmp/x") << false << "" << notHttps.arg("https:///tmp/x")
+                                        << "";
+    QTest::newRow("nobody to read it") << QVariant() << true << "" << ""
+                                       << "Nobody can read the web site in this run: no browser is started.";
 }
 
+// An address that cannot be opened is the command's error (a failure of a
+// run); with nobody to read the site nothing is started.
 void CommandsTest::meretonLink()
 {
     QFETCH(QVariant, setting);
+    QFETCH(bool, nobody);
     QFETCH(QString, opened);
+    QFETCH(QString, error);
+    QFETCH(QString, said);
     QSettings settings;
     if (setting.isValid())
         settings.setValue("Links/mereton", setting);
@@ -736,18 +750,20 @@ void CommandsTest::meretonLink()
     UrlRecorder recorder;
     for (const char *scheme : {"https", "http", "file"})
         QDesktopServices::setUrlHandler(scheme, &recorder, "open");
-    run("Mereton_link", nullptr);
+    vesk_qt_ui_core::setNonInteractive(nobody);
+    QString thrown;
+    try {
+        run("Mereton_link", nullptr);
+    } catch (const OdError &e) {
+        thrown = qs(e.description());
+    }
+    vesk_qt_ui_core::setNonInteractive(false);
     for (const char *scheme : {"https", "http", "file"})
         QDesktopServices::unsetUrlHandler(scheme);
     settings.remove("Links/mereton");
-    if (opened.isEmpty()) {
-        QVERIFY(recorder.opened.isEmpty());
-        QCOMPARE(m_io.lines.size(), 1);
-        QVERIFY2(m_io.lines[0].contains(setting.toString()), qPrintable(m_io.lines[0]));
-    } else {
-        QCOMPARE(recorder.opened, QList<QUrl>{QUrl(opened)});
-        QVERIFY(m_io.lines.isEmpty());
-    }
+    QCOMPARE(thrown, error);
+    QCOMPARE(m_io.lines, said.isEmpty() ? QStringList() : QStringList{said});
+    QCOMPARE(recorder.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
 }
 
 // ------------------------------------------------------------------ customization

@@ -207,30 +207,34 @@ void PlotRunTest::scriptedPlotsHoldTheDrawing()
     const QString script = work + "/plot.scr";
     QVERIFY(writeFile(script, QStringLiteral("plot \"\"\n"
                                              "plot \"%1/sheet\"\n"
-                                             "plot \"%1/sample.dxf\"\n"
-                                             "plot \"%1/notes.TXT\"\n"
-                                             "plot \"\"\n"
                                              "tstplothistory\n"
                                              "quit\n")
                                   .arg(work)
                                   .toUtf8()));
-
-    // The plots that wrote nothing are failures of the run: named at its end, exit code 2.
-    QString output;
-    const QString failure = runProgram(folder, drawing, script, work + "/history.txt", 2, &output);
+    const QString failure = runProgram(folder, drawing, script, work + "/history.txt");
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QCOMPARE(output.count(QStringLiteral("\nFailed: ")), 3);
-    QVERIFY2(output.contains(QStringLiteral("Failed: %1/sample.pdf exists; a run without a person to ask never replaces it").arg(work)),
-             qPrintable(output));
-
     const QString history = QString::fromUtf8(contentOf(work + "/history.txt"));
     QVERIFY2(history.contains(QStringLiteral("Plotted to %1/sample.pdf").arg(work)), qPrintable(history));
     QVERIFY2(history.contains(QStringLiteral("Plotted to %1/sheet.pdf").arg(work)), qPrintable(history));
-    QCOMPARE(history.count(QStringLiteral("is no PDF file name")), 2);
     QCOMPARE(history.count(QStringLiteral("Plotted to")), 2);
-    QVERIFY2(history.contains(QStringLiteral("%1/sample.pdf exists; a run without a person to ask never replaces it").arg(work)),
-             qPrintable(history));
-    QVERIFY(contentOf(folder + "/messages.log").contains("exists already"));
+
+    // A plot that writes nothing is a failure of the run: it stops the script, is named at
+    // the run's end, and the exit code is 2.
+    const QStringList refused{QStringLiteral("plot \"%1/sample.dxf\"").arg(work),
+                              QStringLiteral("plot \"%1/notes.TXT\"").arg(work), QStringLiteral("plot \"\"")};
+    const QStringList said{QStringLiteral("is no PDF file name"), QStringLiteral("is no PDF file name"),
+                           QStringLiteral("%1/sample.pdf exists; a run without a person to ask never replaces it").arg(work)};
+    for (int i = 0; i < refused.size(); ++i) {
+        QVERIFY(writeFile(script, (refused[i] + QStringLiteral("\nplot \"%1/after\"\nquit\n").arg(work)).toUtf8()));
+        QString output;
+        const QString refusal = runProgram(temp.filePath(QStringLiteral("program%1").arg(i)), drawing, script,
+                                           work + "/history.txt", 2, &output);
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        QCOMPARE(output.count(QStringLiteral("\nFailed: ")), 1);
+        QVERIFY2(output.contains(QStringLiteral("\nFailed: ")) && output.section(QStringLiteral("\nFailed: "), 1).contains(said[i]),
+                 qPrintable(output));
+    }
+    QVERIFY(contentOf(temp.filePath("program2/messages.log")).contains("exists already"));
     // The drawing is untouched, and no other file was written.
     QCOMPARE(contentOf(drawing), sample);
     QCOMPARE(QDir(work).entryList(QDir::Files, QDir::Name),

@@ -1,5 +1,6 @@
 // Loads the console module through the platform's dynamic linker into a small
 // application of the test's own, and drives it as the application and the user do.
+#include "EventWait.h"
 #include "SampleDrawing.h"
 #include "TestApplication.h"
 
@@ -210,6 +211,13 @@ private slots:
     void longLineIsShownCapped();
     void missingScript();
     void scriptRunningItself();
+    void failureStopsTheScripts_data();
+    void failureStopsTheScripts();
+    void commandLineStopsTogether_data();
+    void commandLineStopsTogether();
+    void linesFromTheEventLoopWaitTheirTurn_data();
+    void linesFromTheEventLoopWaitTheirTurn();
+    void typedCancelEndsTheWaitForAPipe();
     void openPromptsForFile_data();
     void openPromptsForFile();
     void openDrawing_data();
@@ -226,6 +234,7 @@ private slots:
     void recoveryCopies_data();
     void recoveryCopies();
     void cancelRequestClosesOnceIdle();
+    void postedTogetherRunTogether_data();
     void postedTogetherRunTogether();
     void quitClosesDrawingsAndWindow_data();
     void quitClosesDrawingsAndWindow();
@@ -253,8 +262,10 @@ private:
     // Queues the next answer to a prompt.
     void answerWith(const QString &text) { m_actions.append([this, text] { type(text); }); }
     void whenPrompted(std::function<void()> action) { m_actions.append(std::move(action)); }
-    // Posts "stoploop" and runs an event loop until it has run.
-    void runPostedCommands();
+    // Posts "stoploop" and runs an event loop until it has run; with
+    // `fromTheLoop` it is posted from inside the loop, not as one of the
+    // commands posted before the event loop ran (the command line's).
+    void runPostedCommands(bool fromTheLoop = false);
     bool loadConsole();
     void addCommand(const OdChar *name, std::function<void(OdEdCommandContext *)> body)
     {
@@ -357,10 +368,13 @@ void ZtConsoleTest::cleanup()
     qunsetenv("QD_NONINTERACTIVE");
 }
 
-void ZtConsoleTest::runPostedCommands()
+void ZtConsoleTest::runPostedCommands(bool fromTheLoop)
 {
     QVERIFY(console());
-    console()->postCommand(QStringLiteral("stoploop"), false, nullptr, 0);
+    if (fromTheLoop)
+        QTimer::singleShot(0, this, [this] { console()->postCommand(QStringLiteral("stoploop"), false, nullptr, 0); });
+    else
+        console()->postCommand(QStringLiteral("stoploop"), false, nullptr, 0);
     QEventLoop loop;
     m_loop = &loop;
     // Only a guard against a broken console: the test fails when it fires.
@@ -569,6 +583,21 @@ void ZtConsoleTest::messages_data()
         << "saveas \"a.dxf\" b" << "Command: saveas \"a.dxf\" b\nThe line is refused: saveas takes one file name, and "
                                    "2 words follow it (\"a.dxf\", \"b\"); nothing was done.\n";
     QTest::newRow("qsave without a drawing") << "qsave" << "Command: qsave\nNo drawing is open.\n";
+    // Words a command does not take: the line is refused before anything is done.
+    QTest::newRow("qsave with a name") << "qsave \"other.dxf\""
+                                       << "Command: qsave \"other.dxf\"\nThe line is refused: qsave takes no words, and "
+                                          "1 word follows it (\"other.dxf\"); nothing was done.\n";
+    QTest::newRow("new with a word") << "new x" << "Command: new x\nThe line is refused: new takes no words, and 1 word "
+                                                   "follows it (\"x\"); nothing was done.\n";
+    QTest::newRow("close with an answer too many")
+        << "close N extra" << "Command: close N extra\nThe line is refused: close takes one answer, and 2 words follow "
+                              "it (\"N\", \"extra\"); nothing was done.\n";
+    QTest::newRow("quit with an answer too many")
+        << "quit N N" << "Command: quit N N\nThe line is refused: quit takes one answer for each open drawing, and 2 "
+                         "words follow it (\"N\", \"N\"); nothing was done.\n";
+    QTest::newRow("view restore with a word too many")
+        << "view restore Top x" << "Command: view restore Top x\nThe line is refused: view takes an option and a view "
+                                   "name, and 3 words follow it (\"restore\", \"Top\", \"x\"); nothing was done.\n";
     QTest::newRow("saveas without a drawing") << "saveas a.dxf" << "Command: saveas a.dxf\nNo drawing is open.\n";
     QTest::newRow("undo without a drawing") << "undo" << "Command: undo\nNo drawing is open.\n";
     QTest::newRow("new without drawing services")
@@ -715,8 +744,8 @@ void ZtConsoleTest::script_data()
         << "with blank.scr" << QByteArray("\xEF\xBB\xBF") + unicodeScript.toUtf8() << unicodeRecorded << "";
     QTest::newRow("UTF-16LE with BOM") << "u16le.scr" << utf16(unicodeScript, false) << unicodeRecorded << "";
     QTest::newRow("UTF-16BE with BOM") << "u16be.scr" << utf16(unicodeScript, true) << unicodeRecorded << "";
-    QTest::newRow("errors do not stop it") << "c.scr" << QByteArray("record s1\nnosuch\nfail\nrecord s2\n")
-                                           << QStringList{"s1", "s2"} << "";
+    QTest::newRow("an error stops it") << "c.scr" << QByteArray("record s1\nfail\nrecord s2\n")
+                                       << QStringList{"s1"} << "";
     QTest::newRow("a cancel stops it") << "d.scr" << QByteArray("record s1\ncancelme\nrecord s2\n")
                                        << QStringList{"s1"} << "";
     QTest::newRow("a cancel request stops it before its next line")
@@ -918,14 +947,17 @@ void ZtConsoleTest::missingScript()
     console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
     QVERIFY2(output().endsWith(QStringLiteral("Script file \"%1\" was not found.\n").arg(path)), qPrintable(output()));
 
-    // A script that runs a missing one goes on.
+    // A script that runs a missing one stops there.
     const QString outer = m_temp.filePath(QStringLiteral("outer.scr"));
     QFile file(outer);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QStringLiteral("script \"%1\"\nrecord after\n").arg(path).toUtf8());
     file.close();
     console()->executeCommand(QStringLiteral("script \"%1\"").arg(outer), true);
-    QCOMPARE(m_recorded, QStringList{"after"});
+    QVERIFY(m_recorded.isEmpty());
+    QVERIFY2(output().endsWith(QStringLiteral("The script \"%1\" stops at its failed line \"script \"%2\"\".\n")
+                                   .arg(outer, path)),
+             qPrintable(output()));
 }
 
 void ZtConsoleTest::scriptRunningItself()
@@ -943,6 +975,175 @@ void ZtConsoleTest::scriptRunningItself()
     QVERIFY(!m_recorded.contains(QStringLiteral("out")));
     QCOMPARE(output().count(QStringLiteral("is not run: scripts call each other more than 16 deep.")), 1);
     QVERIFY2(!output().contains(QStringLiteral("Nobody can answer")), qPrintable(output()));
+}
+
+void ZtConsoleTest::failureStopsTheScripts_data()
+{
+    // A line of inner.scr, which outer.scr runs between two lines of its own;
+    // what the line says of its failure.
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("an error") << "fail" << "The drawing is read-only.";
+    QTest::newRow("another exception") << "throwstd" << "The command \"throwstd\" failed: out of paper";
+    QTest::newRow("an unknown command") << "nosuch" << "Unknown command \"nosuch\".";
+    QTest::newRow("a word too many") << "qsave \"other.dxf\""
+                                     << "The line is refused: qsave takes no words, and 1 word follows it";
+    QTest::newRow("a cut quote") << "record \"s" << "The line \"record \"s\" is refused: it ends inside a quote";
+    QTest::newRow("a missing script") << "script \"<dir>/missing.scr\"" << "Script file \"<dir>/missing.scr\" was not found.";
+    QTest::newRow("a view not restored") << "view restore Top" << "Cannot restore the view \"Top\": no drawing is open.";
+    QTest::newRow("undo without a drawing") << "undo" << "No drawing is open.";
+    QTest::newRow("close without a drawing") << "close" << "No drawing is open.";
+    QTest::newRow("a command leaving words") << "record a b" << "The line \"record a b\" is refused: record did not take \"b\"";
+}
+
+// A line that fails stops its script and every script that called it: no
+// later line runs, and the command line names the failure and the stop.
+void ZtConsoleTest::failureStopsTheScripts()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, failure);
+    line.replace(QStringLiteral("<dir>"), m_temp.path());
+    failure.replace(QStringLiteral("<dir>"), m_temp.path());
+    const QString inner = m_temp.filePath(QStringLiteral("inner.scr"));
+    const QString outer = m_temp.filePath(QStringLiteral("outer.scr"));
+    writeFile(inner, QStringLiteral("record i1\n%1\nrecord i2\n").arg(line).toUtf8());
+    writeFile(outer, QStringLiteral("record o1\nscript \"%1\"\nrecord o2\n").arg(inner).toUtf8());
+
+    console()->executeCommand(QStringLiteral("script \"%1\"").arg(outer), true);
+
+    // "record a b" records its first word before its second is found unused.
+    QCOMPARE(m_recorded, (QStringList{"o1", "i1"} + (line.startsWith("record a") ? QStringList{"a"} : QStringList{})));
+    QVERIFY2(output().contains(failure), qPrintable(output()));
+    const QString stop = QStringLiteral("The script \"%1\" stops at its failed line \"%2\". So do the scripts that "
+                                        "called it: \"%3\".\n")
+                             .arg(inner, line, outer);
+    QVERIFY2(output().endsWith(stop), qPrintable(output()));
+    QVERIFY(m_prompts.isEmpty());
+
+    // The console goes on working.
+    console()->executeCommand(QStringLiteral("record after"), true);
+    QCOMPARE(m_recorded.last(), QStringLiteral("after"));
+}
+
+void ZtConsoleTest::commandLineStopsTogether_data()
+{
+    // The second of the commands posted before the event loop ran (the
+    // command line's), what runs of them and what is said of the rest.
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QStringList>("recorded");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a failed command") << "fail" << QStringList{"a"}
+                                      << "After that failure the command line's other commands are not run: record b.";
+    QTest::newRow("a script stopped at a failure")
+        << "script \"<dir>/stops.scr\"" << QStringList{"a", "s1"}
+        << "After that failure the command line's other commands are not run: record b.";
+    QTest::newRow("a cancelled command") << "cancelme" << QStringList{"a"}
+                                         << "After that cancel the command line's other commands are not run: record b.";
+    QTest::newRow("nothing fails") << "record s1" << QStringList{"a", "s1", "b"} << "";
+}
+
+// The command line's drawings, scripts and view run as one script: after a
+// failure or a cancel among them the rest is not run (a person is told);
+// commands posted later are not theirs and run.
+void ZtConsoleTest::commandLineStopsTogether()
+{
+    QFETCH(QString, second);
+    QFETCH(QStringList, recorded);
+    QFETCH(QString, said);
+    writeFile(m_temp.filePath(QStringLiteral("stops.scr")), "record s1\nfail\nrecord s2\n");
+    console()->postCommand(QStringLiteral("record a"), true, nullptr, 100);
+    console()->postCommand(QString(second).replace(QStringLiteral("<dir>"), m_temp.path()), true, nullptr, 100);
+    console()->postCommand(QStringLiteral("record b"), true, nullptr, 100);
+    runPostedCommands(true);
+    QCOMPARE(m_recorded, recorded);
+    if (said.isEmpty())
+        QVERIFY2(!output().contains(QStringLiteral("are not run")), qPrintable(output()));
+    else
+        QVERIFY2(output().endsWith(said + QLatin1Char('\n')), qPrintable(output()));
+}
+
+void ZtConsoleTest::linesFromTheEventLoopWaitTheirTurn_data()
+{
+    QTest::addColumn<bool>("pipe"); // else a question
+    QTest::newRow("while a command asks a question") << false;
+    QTest::newRow("while a script waits for a pipe") << true;
+}
+
+// A line that comes from the event loop while a command waits (a hot key's
+// executeCommand) runs after it, as a typed one does; a line the running
+// command issues itself runs at once.
+void ZtConsoleTest::linesFromTheEventLoopWaitTheirTurn()
+{
+    QFETCH(bool, pipe);
+    addCommand(L"issue", [this](OdEdCommandContext *) { console()->executeCommand(QStringLiteral("record own"), false); });
+    struct Remove
+    {
+        ~Remove() { odedRegCmds()->removeCmd(OdString(kTestGroup), OdString(L"issue")); }
+    } remove;
+    const auto key = [this] {
+        console()->executeCommand(QStringLiteral("record key"), true);
+        m_recorded.append(QStringLiteral("keyed"));
+    };
+    if (pipe) {
+        const QString path = m_temp.filePath(QStringLiteral("turn.fifo"));
+        QFile::remove(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        // Runs in the wait for the pipe: the key, then the script's lines.
+        QTimer::singleShot(0, this, [&] {
+            key();
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)!::write(fd, "issue\nrecord p1\n", 16);
+                ::close(fd);
+            }
+        });
+        console()->executeCommand(QStringLiteral("script \"%1\"").arg(path), true);
+        QCOMPARE(m_recorded, (QStringList{"keyed", "own", "p1"}));
+    } else {
+        whenPrompted([&] {
+            key();
+            type(QStringLiteral("x"));
+        });
+        answerWith(QStringLiteral("beta"));
+        console()->executeCommand(QStringLiteral("testargs"), true);
+        QCOMPARE(m_recorded, (QStringList{"keyed", "x|1"}));
+    }
+    runPostedCommands(true);
+    QCOMPARE(m_recorded.last(), QStringLiteral("key"));
+    QCOMPARE(m_recorded.count(QStringLiteral("key")), 1);
+}
+
+// "^C" typed at the command line ends a script's wait for a pipe as Escape
+// does: the script is cancelled, and nothing of it runs.
+void ZtConsoleTest::typedCancelEndsTheWaitForAPipe()
+{
+    const QString path = m_temp.filePath(QStringLiteral("cancel.fifo"));
+    QFile::remove(path);
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    writeFile(m_temp.filePath(QStringLiteral("outer.scr")),
+              QStringLiteral("script \"%1\"\nrecord after\n").arg(path).toUtf8());
+    QTimer::singleShot(0, this, [this] { type(QStringLiteral("^C")); });
+    // Only a guard against a wait that goes on: the pipe is written then, and the test fails.
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool guardFired = false;
+    connect(&guard, &QTimer::timeout, this, [path, &guardFired] {
+        guardFired = true;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)!::write(fd, "record late\n", 12);
+            ::close(fd);
+        }
+    });
+    guard.start(kEventWait);
+    console()->executeCommand(QStringLiteral("script \"%1\"").arg(m_temp.filePath(QStringLiteral("outer.scr"))), true);
+    guard.stop();
+    QVERIFY(!guardFired);
+    QVERIFY(m_recorded.isEmpty());
+    QVERIFY(!console()->servicesRequest(QVariantMap{{"request", "busy"}}).toBool());
+    // The typed line itself does nothing more once the script has ended.
+    runPostedCommands(true);
+    QVERIFY(m_recorded.isEmpty());
 }
 
 void ZtConsoleTest::openPromptsForFile_data()
@@ -1187,7 +1388,7 @@ void ZtConsoleTest::changedDrawingAsks_data()
     QTest::newRow("close, typed n") << "close" << QStringList{"n"} << false << 0 << 5.0 << false << question + "n";
     QTest::newRow("close, Escape keeps it") << "close" << QStringList{"<esc>"} << false << 1 << 5.0 << false
                                             << "\"copy.dxf\" stays open.";
-    QTest::newRow("close, unclear answer asked again") << "close maybe N" << QStringList{} << false << 0 << 5.0 << false
+    QTest::newRow("close, unclear answer asked again") << "close maybe" << QStringList{"N"} << false << 0 << 5.0 << false
                                                        << "Answer Yes, No or Cancel.";
     QTest::newRow("close, nobody to ask") << "close" << QStringList{} << true << 1 << 5.0 << false
                                           << "Nobody can answer in this run: Cancel.";
@@ -1442,26 +1643,49 @@ void ZtConsoleTest::cancelRequestClosesOnceIdle()
     m_window->closeRequests = 0;
 }
 
-// Commands posted together fall due together: each delay counts from the post,
-// so the second does not wait its delay again after the first has run.
+void ZtConsoleTest::postedTogetherRunTogether_data()
+{
+    QTest::addColumn<int>("firstWorks"); // milliseconds the first command works
+    QTest::newRow("the first returns at once") << 0;
+    QTest::newRow("the first works 300 ms") << 300;
+}
+
+// Commands posted together fall due together: each delay counts from its
+// post, so the second does not wait its 100 ms again after the first has run.
+// The second must run no later than (its post time - the first's) + 10 ms
+// after the first. That is told by Qt's own timers, not by clock readings:
+// once the first has ended, a witness timer is started that falls due that
+// much later, and Qt fires due timers in the order they fall due, so on a
+// loaded machine the second and the witness are late alike and keep their
+// order; only a console that waits again lets the witness fire first.
 void ZtConsoleTest::postedTogetherRunTogether()
 {
-    static bool secondRanAtOnce;
-    secondRanAtOnce = false;
-    addCommand(L"first", [this](OdEdCommandContext *) {
+    QFETCH(int, firstWorks);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 posted[2] = {0, 0};
+    bool witnessFiredFirst = false;
+    QTimer witness;
+    witness.setTimerType(Qt::PreciseTimer);
+    witness.setSingleShot(true);
+    connect(&witness, &QTimer::timeout, this, [&] { witnessFiredFirst = !m_recorded.contains(QStringLiteral("second")); });
+    addCommand(L"first", [&](OdEdCommandContext *) {
+        QThread::msleep(ulong(firstWorks));
         m_recorded.append(QStringLiteral("first"));
-        QTimer::singleShot(0, this, [this] {
-            // Only what is due runs here: nothing waits.
-            for (int i = 0; i < 20 && !m_recorded.contains(QStringLiteral("second")); ++i)
-                QCoreApplication::processEvents();
-            secondRanAtOnce = m_recorded.contains(QStringLiteral("second"));
-        });
+        // Runs once the command has ended and the console has scheduled the second.
+        QTimer::singleShot(0, this, [&] { witness.start(int((posted[1] - posted[0]) / 1000000) + 10); });
     });
+    struct Remove
+    {
+        ~Remove() { odedRegCmds()->removeCmd(OdString(kTestGroup), OdString(L"first")); }
+    } remove;
+    posted[0] = clock.nsecsElapsed();
     console()->postCommand(QStringLiteral("first"), false, nullptr, 100);
     console()->postCommand(QStringLiteral("record second"), false, nullptr, 100);
+    posted[1] = clock.nsecsElapsed();
     runPostedCommands();
     QCOMPARE(m_recorded, (QStringList{"first", "second"}));
-    QVERIFY(secondRanAtOnce);
+    QVERIFY(!witnessFiredFirst);
 }
 
 void ZtConsoleTest::quitClosesDrawingsAndWindow_data()

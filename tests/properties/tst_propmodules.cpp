@@ -256,13 +256,13 @@ void PropModulesTest::propertySystem()
     QVERIFY(!getIqPropSystem());
 }
 
-// What the command says with and without services, drawing and views.
+// The command's error without services, drawing or views (a failure of a run).
 void PropModulesTest::propertiesCommand_data()
 {
     QTest::addColumn<bool>("published");
     QTest::addColumn<bool>("withDrawing");
     QTest::addColumn<bool>("withViews");
-    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("error");
     QTest::newRow("no services") << false << true << false << "The property services are not available.";
     QTest::newRow("no drawing") << true << false << false << "No drawing with entities is open.";
     QTest::newRow("no palettes yet") << true << true << false << "Property palettes are not available yet.";
@@ -274,7 +274,7 @@ void PropModulesTest::propertiesCommand()
     QFETCH(bool, published);
     QFETCH(bool, withDrawing);
     QFETCH(bool, withViews);
-    QFETCH(QString, said);
+    QFETCH(QString, error);
     propViewHooks() = withViews ? fakePropViewHooks() : OdPropViewHooks();
     if (published)
         initPropServices();
@@ -293,13 +293,19 @@ void PropModulesTest::propertiesCommand()
             shownXml += fakeModel(palette->model())->xml;
         return vesk_qt_ui_core::ModalAnswer();
     });
-    command->execute(context.get());
+    QString thrown;
+    try {
+        command->execute(context.get());
+    } catch (const OdError &e) {
+        thrown = QString::fromStdWString(e.description().str());
+    }
     vesk_qt_ui_core::setModalHandler(vesk_qt_ui_core::ModalHandler());
-    QCOMPARE(context->io->lines, said.isEmpty() ? QStringList() : QStringList{said});
+    QCOMPARE(thrown, error);
+    QVERIFY(context->io->lines.isEmpty());
     // The palette shows the line through the property patterns of its classes.
     const QRegularExpression layerRow(QStringLiteral("<Property (?=[^>]*Path=\"Entities/Entity 2A/General\")"
                                                      "(?=[^>]*Name=\"Layer\")(?=[^>]*Value=\"0\")"));
-    QCOMPARE(shownXml.contains(layerRow), said.isEmpty());
+    QCOMPARE(shownXml.contains(layerRow), error.isEmpty());
     // The dialog the command opened is gone again.
     QVERIFY(odPropServicesImpl().dialogNameStack().empty());
     command.release();
