@@ -74,7 +74,9 @@ void OdqCmd_Plot::execute(OdEdCommandContext *context)
         if (IqViewSystem *viewSystem = getIqViewSystem())
             if (IqView *view = viewSystem->viewOfDatabase(context->baseDatabase(), QString(), 0))
                 view->refresh(0);
-        QCoreApplication::processEvents();
+        // Paints the view only: a key or click taken here would run its
+        // command in the middle of this one, between a script's lines.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     // A dialog nobody answered (in a run without a person) or closed without
     // OK: the command is cancelled, and a script stops there. A plot that
