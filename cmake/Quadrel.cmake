@@ -66,51 +66,98 @@ function(qd_add_subdirectories)
 endfunction()
 
 # libFuzzer targets, built with clang++ when it is present. SEEDS: the folder of
-# starting inputs; SOURCES: the harness and the sources under test; LIBRARIES:
-# library targets of this build whose own sources and include folders are
-# compiled in too (with the fuzzer's coverage instrumentation, which is why they
-# are not linked as built); HEADERS: what it also depends on; INCLUDES: folders
-# of headers beyond the Qt ones.
+# starting inputs; SOURCES: the harness and the sources under test, compiled
+# with the folders INCLUDES, those of LIBRARIES and Qt's; LIBRARIES: library
+# targets of this build whose sources are compiled in too, each with its own
+# library's include folders and definitions (they get the fuzzer's coverage
+# instrumentation, which is why they are not linked as built).
+#
+# Each source is compiled on its own, through the compiler launcher (so ccache
+# keeps it) and with a dependency file, and linked once all are there: the
+# compiles run in parallel, and a library's objects are shared by every target
+# that names it (the target fuzz_objects_<library> makes them).
 #
 # As a test, a target only replays its seeds and the minimized inputs of past
 # faults kept in regressions/<name>/ beside it: every input runs once, so the
 # answer is the same on every machine. Random fuzzing is `./build.sh fuzz`,
 # which reads the target list written here to fuzz-targets/<name>.
 find_program(QD_FUZZ_CXX NAMES clang++ clang++-14)
+set(QD_FUZZ_FLAGS -std=c++17 -g -O1 -fPIC -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
+                  -fno-sanitize-recover=undefined -DQT_NO_DEBUG)
+
+# Adds to `objects_var` the objects of the .cpp files among `sources`, compiled
+# into `folder` with the flags that follow; an object given its rule before
+# keeps that rule.
+function(qd_fuzz_objects objects_var folder sources)
+  set(objects ${${objects_var}})
+  foreach(source ${sources})
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${source}")
+    string(REPLACE "../" "__/" rel "${rel}")
+    set(object "${folder}/${rel}.o")
+    get_property(known GLOBAL PROPERTY QD_FUZZ_OBJECTS)
+    if(NOT object IN_LIST known)
+      set_property(GLOBAL APPEND PROPERTY QD_FUZZ_OBJECTS "${object}")
+      file(RELATIVE_PATH shown "${CMAKE_BINARY_DIR}" "${object}")
+      add_custom_command(OUTPUT "${object}"
+        COMMAND ${QD_COMPILER_LAUNCHER} "${QD_FUZZ_CXX}" ${QD_FUZZ_FLAGS} ${ARGN}
+                -MD -MF "${object}.d" -c "${source}" -o "${object}"
+        DEPENDS "${source}"
+        DEPFILE "${object}.d"
+        COMMENT "Building fuzz object ${shown}"
+        COMMAND_EXPAND_LISTS VERBATIM)
+    endif()
+    list(APPEND objects "${object}")
+  endforeach()
+  set(${objects_var} ${objects} PARENT_SCOPE)
+endfunction()
+
 function(qd_add_fuzzer name)
   if(NOT QD_FUZZ_CXX OR NOT QD_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;HEADERS;INCLUDES;LIBRARIES" ${ARGN})
-  foreach(library ${ARG_LIBRARIES})
-    get_target_property(dir ${library} SOURCE_DIR)
-    get_target_property(sources ${library} SOURCES)
-    foreach(source ${sources})
-      if(NOT IS_ABSOLUTE "${source}")
-        set(source "${dir}/${source}")
-      endif()
-      if(source MATCHES "\\.cpp$")
-        list(APPEND ARG_SOURCES "${source}")
-      else()
-        list(APPEND ARG_HEADERS "${source}")
-      endif()
-    endforeach()
-    list(APPEND ARG_INCLUDES "${dir}")
-  endforeach()
-  set(flags -std=c++17 -g -O1 -fPIC -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
-            -fno-sanitize-recover=undefined -DQT_NO_DEBUG)
+  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;INCLUDES;LIBRARIES" ${ARGN})
   set(includes)
   foreach(dir ${ARG_INCLUDES} ${Qt5Widgets_INCLUDE_DIRS} ${Qt5Xml_INCLUDE_DIRS})
-    list(APPEND includes -I${dir})
+    list(APPEND includes "-I${dir}")
   endforeach()
+  set(objects)
+  set(object_targets)
+  foreach(library ${ARG_LIBRARIES})
+    set(library_includes "-I$<JOIN:$<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>,$<SEMICOLON>-I>")
+    list(APPEND includes "${library_includes}")
+    set(library_objects "${CMAKE_BINARY_DIR}/fuzz-objects/${library}")
+    get_target_property(dir ${library} SOURCE_DIR)
+    get_target_property(sources ${library} SOURCES)
+    list(TRANSFORM sources PREPEND "${dir}/" REGEX "^[^/]")
+    set(library_files)
+    qd_fuzz_objects(library_files "${library_objects}" "${sources}" ${library_includes}
+      "$<$<BOOL:$<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>>:-D$<JOIN:$<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>,$<SEMICOLON>-D>>")
+    if(NOT TARGET fuzz_objects_${library})
+      add_custom_target(fuzz_objects_${library} DEPENDS ${library_files})
+    endif()
+    list(APPEND objects ${library_files})
+    list(APPEND object_targets fuzz_objects_${library})
+  endforeach()
+  # The target's own sources; targets of one folder with the same include
+  # folders share their objects.
+  string(MD5 key "${includes}")
+  string(SUBSTRING "${key}" 0 8 key)
+  qd_fuzz_objects(objects "${CMAKE_CURRENT_BINARY_DIR}/fuzz-objects/${key}" "${ARG_SOURCES}" ${includes})
+
   set(qt_libs $<TARGET_FILE:Qt5::Widgets> $<TARGET_FILE:Qt5::Gui> $<TARGET_FILE:Qt5::Xml> $<TARGET_FILE:Qt5::Core>)
   set(binary "${CMAKE_CURRENT_BINARY_DIR}/${name}")
   add_custom_command(OUTPUT "${binary}"
-    COMMAND "${QD_FUZZ_CXX}" ${flags} ${includes} ${ARG_SOURCES} ${qt_libs} -ldl -o "${binary}"
-    DEPENDS ${ARG_SOURCES} ${ARG_HEADERS}
-    COMMENT "Building fuzz target ${name} with ${QD_FUZZ_CXX}"
+    COMMAND "${QD_FUZZ_CXX}" ${QD_FUZZ_FLAGS} ${objects} ${qt_libs} -ldl -o "${binary}"
+    DEPENDS ${objects}
+    COMMENT "Linking fuzz target ${name} with ${QD_FUZZ_CXX}"
     COMMAND_EXPAND_LISTS VERBATIM)
   add_custom_target(${name}_build ALL DEPENDS "${binary}")
+  if(object_targets)
+    add_dependencies(${name}_build ${object_targets})
+  endif()
 
   set(regressions "${CMAKE_CURRENT_SOURCE_DIR}/regressions/${name}")
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}_work")
