@@ -383,6 +383,15 @@ bool storedArea(const OdDbPlotSettings &settings, OdDbDatabase *database, QRectF
     return true;
 }
 
+// Whether a plot of the settings shows their area only, cut at its edges:
+// "Limits" and "Window" (and the model's "Layout", its limits) plotted as stored.
+bool cutsToArea(const OdDbPlotSettings &settings, OdDbDatabase *database)
+{
+    const OdDbPlotSettings::PlotType type = settings.plotType();
+    const bool limits = type == OdDbPlotSettings::kLimits || (type == OdDbPlotSettings::kLayout && settings.modelType());
+    return (limits || type == OdDbPlotSettings::kWindow) && plotsAsStored(settings, database);
+}
+
 } // namespace
 
 bool plotsAsStored(const OdDbPlotSettings &settings, OdDbDatabase *drawing)
@@ -478,7 +487,13 @@ bool paintSheet(QPainter &painter, const QRectF &page, double dpi, const OdDbPlo
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.save();
     painter.setClipRect(page);
-    const QTransform worldToDevice = plotTransform(settings, plotArea(settings, database), page, dpi, database);
+    const QRectF area = plotArea(settings, database);
+    const QTransform worldToDevice = plotTransform(settings, area, page, dpi, database);
+    if (cutsToArea(settings, database)) {
+        // The paper around the area stays white.
+        painter.fillRect(page, Qt::white);
+        painter.setClipRect(worldToDevice.mapRect(area), Qt::IntersectClip);
+    }
     const bool whole = paintDrawing(painter, database, worldToDevice, Qt::white, plotPens(settings, worldToDevice, dpi));
     painter.restore();
     return whole;

@@ -1,4 +1,5 @@
 #include "DrawingPainter.h"
+#include "TextMeasures.h"
 
 #include <CmColor.h>
 #include <DbDatabase.h>
@@ -151,10 +152,10 @@ struct LayerStyle
     int lineWeight = -3;
 };
 
-// The layers and linetypes of a database, looked up by their decoded names
-// without case, whatever form the file gives a name in (code-page bytes or
-// "\U+" escapes). Names are looked up by their bytes first, so that each
-// different spelling is decoded only once per paint.
+// The layers, linetypes and text styles of a database, looked up by their
+// decoded names without case, whatever form the file gives a name in
+// (code-page bytes or "\U+" escapes). Names are looked up by their bytes
+// first, so that each different spelling is decoded only once per paint.
 class StyleTable
 {
 public:
@@ -185,6 +186,11 @@ public:
             style.pattern = patternNamed(upper(layer->linetype()));
             style.lineWeight = layer->lineWeight();
             m_layers.insert(upper(layer->getName()), style);
+        }
+        for (int i = 0; i < db->numTextStyles(); ++i) {
+            OdDbTextStyleTableRecordPtr style = db->textStyleAt(i);
+            if (!style.isNull())
+                m_widthFactors.insert(upper(style->getName()), style->xScale());
         }
     }
 
@@ -229,6 +235,23 @@ public:
         return std::any_of(lengths.begin(), lengths.end(), [](double length) { return length < 0.0; });
     }
 
+    // The width factor of the text style named `name` (group 41); 1 for a
+    // style the table lacks and for a factor that is not a positive number.
+    double widthFactor(std::string_view name) const
+    {
+        if (m_lastStyle && name == m_lastStyle->first)
+            return m_lastStyle->second;
+        auto cached = m_widthFactorByBytes.find(std::string(name));
+        if (cached == m_widthFactorByBytes.end()) {
+            const double factor = m_widthFactors.value(folded(name), 1.0);
+            cached = m_widthFactorByBytes.emplace(std::string(name), isWidthFactor(factor) ? factor : 1.0).first;
+        }
+        m_lastStyle = &*cached;
+        return cached->second;
+    }
+
+    static bool isWidthFactor(double factor) { return factor > 0 && std::isfinite(factor); }
+
 private:
     // The name a value of the file stands for, in capitals.
     QString folded(std::string_view bytes) const
@@ -250,6 +273,10 @@ private:
     QVector<double> m_noPattern;
     mutable std::unordered_map<std::string, const LayerStyle *> m_layerByBytes;
     mutable std::unordered_map<std::string, const QVector<double> *> m_patternByBytes;
+    QHash<QString, double> m_widthFactors;
+    mutable std::unordered_map<std::string, double> m_widthFactorByBytes;
+    // The style looked up last, for texts mostly share one.
+    mutable const std::pair<const std::string, double> *m_lastStyle = nullptr;
 };
 
 // A box that grows by points.
@@ -478,7 +505,22 @@ int shownLength(std::string_view value, bool utf8)
     return count;
 }
 
-// The groups of a TEXT that place it.
+// Whether a text's value shows its bytes as they are: printable ASCII
+// without escapes or special codes, the same in every code page.
+bool isPlainAscii(std::string_view value)
+{
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c < 0x20 || c > 0x7E || c == '\\' || (c == '%' && i + 1 < value.size() && value[i + 1] == '%'))
+            return false;
+    }
+    return true;
+}
+
+// The greatest oblique angle, in degrees, either way: a steeper slant lays the glyphs flat.
+constexpr double kMaxObliqueDegrees = 85.0;
+
+// The groups of a TEXT that place and form it.
 struct TextPlacement
 {
     QPointF position;  // 10/20: the start of the baseline
@@ -486,9 +528,13 @@ struct TextPlacement
     bool hasAlignment = false;
     double height = 0.0;   // 40
     double rotation = 0.0; // 50, degrees
+    double widthFactor = 0.0; // 41; 0 without one, when the text style's counts
+    double oblique = 0.0;     // 51, degrees from the vertical, positive leaning right
+    int generation = 0;       // 71: 2 backward (mirrored in x), 4 upside down (mirrored in y)
     int horizontal = 0;    // 72: 0 left, 1 centre, 2 right, 3 aligned, 4 middle, 5 fit
     int vertical = 0;      // 73: 0 baseline, 1 bottom, 2 middle, 3 top
     std::string_view value; // 1, as the file holds it
+    std::string_view style = "STANDARD"; // 7
 
     explicit TextPlacement(const OdDbText &text)
     {
@@ -496,6 +542,9 @@ struct TextPlacement
             switch (tag.code) {
             case 1:
                 value = tag.value;
+                break;
+            case 7:
+                style = tag.value;
                 break;
             case 10:
                 position.setX(odDxfToDouble(tag.value));
@@ -513,8 +562,17 @@ struct TextPlacement
             case 40:
                 height = odDxfToDouble(tag.value);
                 break;
+            case 41:
+                widthFactor = odDxfToDouble(tag.value);
+                break;
             case 50:
                 rotation = odDxfToDouble(tag.value);
+                break;
+            case 51:
+                oblique = odDxfToDouble(tag.value);
+                break;
+            case 71:
+                generation = odDxfToInt(tag.value);
                 break;
             case 72:
                 horizontal = odDxfToInt(tag.value);
@@ -527,6 +585,28 @@ struct TextPlacement
             }
         });
     }
+
+    bool backward() const { return (generation & 2) != 0; }
+    bool upsideDown() const { return (generation & 4) != 0; }
+    // An aligned or fitted text fills the run from its position to its
+    // alignment point: how long it is drawn depends on how long it is.
+    bool fillsRun() const
+    {
+        const QPointF run = alignment - position;
+        const double length = std::hypot(run.x(), run.y());
+        return (horizontal == 3 || horizontal == 5) && hasAlignment && length > 0 && std::isfinite(length);
+    }
+    // Whether the text's place depends on its length.
+    bool needsAdvance() const { return horizontal != 0; }
+
+    // The map from font units (y down, `scale` drawing units each, the
+    // capitals `capHeight` high) to the text's own frame (y up): stretched by
+    // the width factor `widthFactor` and slanted by the oblique angle.
+    QTransform glyphs(double scale, double widthFactor) const
+    {
+        const double degrees = std::isfinite(oblique) ? std::clamp(oblique, -kMaxObliqueDegrees, kMaxObliqueDegrees) : 0.0;
+        return QTransform(scale * widthFactor, 0, -scale * std::tan(degrees * kPi / 180.0), -scale, 0, 0);
+    }
 };
 
 // The map from a text's own frame to the world: x along its baseline from
@@ -534,19 +614,22 @@ struct TextPlacement
 // `width` long whose descenders reach `descent` below the baseline. A text
 // aligned otherwise than left on its baseline hangs from its alignment point;
 // an aligned text runs from its position to its alignment point, its height
-// scaled with its width, and a fitted one too, at its own height.
+// scaled with its width, and a fitted one too, at its own height. A backward
+// or upside-down text is mirrored in its frame about its alignment point (its
+// start when left on its baseline), an aligned or fitted one within its run.
 QTransform textFrame(const TextPlacement &text, double width, double descent, bool mirrored)
 {
     double angle = text.rotation * kPi / 180.0;
     QPointF anchor = text.position;
-    double scaleX = 1.0, scaleY = 1.0, offsetX = 0.0, offsetY = 0.0;
+    double scaleX = 1.0, scaleY = 1.0, offsetX = 0.0, offsetY = 0.0, middle = 0.0;
     const bool aligned = text.horizontal == 3 || text.horizontal == 5;
     const QPointF run = text.alignment - text.position;
     const double length = std::hypot(run.x(), run.y());
-    if (aligned && text.hasAlignment && length > 0 && width > 0 && std::isfinite(length)) {
+    if (text.fillsRun() && width > 0) {
         angle = std::atan2(run.y(), run.x());
         scaleX = length / width;
         scaleY = text.horizontal == 3 ? scaleX : 1.0;
+        middle = length / 2;
     } else if (!aligned && (text.horizontal != 0 || text.vertical != 0)) {
         // An aligned or fitted text without a run to fill stays where it starts.
         if (text.hasAlignment)
@@ -563,71 +646,16 @@ QTransform textFrame(const TextPlacement &text, double width, double descent, bo
             offsetY = -text.height;
     }
     QTransform frame = QTransform::fromScale(scaleX, scaleY) * QTransform::fromTranslate(offsetX, offsetY);
+    if (text.backward() || text.upsideDown())
+        frame *= QTransform(text.backward() ? -1 : 1, 0, 0, text.upsideDown() ? -1 : 1, text.backward() ? 2 * middle : 0, 0);
     frame *= QTransform().rotateRadians(angle) * QTransform::fromTranslate(anchor.x(), anchor.y());
     if (mirrored)
         frame *= QTransform::fromScale(-1, 1);
     return frame;
 }
 
-// The font texts are drawn with, at the pixel size they are measured at (its
-// capitals are then scaled to each text's height), and its metrics. Made once
-// for each paint or extents, where a GUI application gives fonts.
-struct TextFont
-{
-    QFont font;
-    QFontMetricsF metrics;
-    QString key;
-};
-
-std::optional<TextFont> textFont()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return std::nullopt;
-    QFont font;
-    font.setPixelSize(64);
-    return TextFont{font, QFontMetricsF(font), font.key()};
-}
-
-// A text as it is drawn, in the font's units (y down, the baseline's start at
-// the origin): the advance that places it and the box its glyphs' ink fills
-// (the logical box for a text without ink).
-struct TextMeasure
-{
-    double advance = 0.0;
-    QRectF ink;
-};
-
-// The text measured in the font; kept per font and string, for a drawing's
-// texts are measured again at every paint, by any view or plot.
-TextMeasure measuredText(const TextFont &font, const QString &string)
-{
-    static QMutex lock;
-    static QString measuredFont;
-    static QHash<QString, TextMeasure> cache;
-    {
-        QMutexLocker locker(&lock);
-        if (measuredFont != font.key) {
-            cache.clear();
-            measuredFont = font.key;
-        }
-        auto it = cache.constFind(string);
-        if (it != cache.constEnd())
-            return *it;
-    }
-    TextMeasure measure;
-    measure.advance = font.metrics.horizontalAdvance(string);
-    measure.ink = font.metrics.tightBoundingRect(string);
-    if (measure.ink.isEmpty())
-        measure.ink = QRectF(0, -font.metrics.capHeight(), measure.advance, font.metrics.capHeight());
-    QMutexLocker locker(&lock);
-    // Long texts are few and would fill the store.
-    if (measuredFont == font.key && string.size() <= 1024) {
-        if (cache.size() >= 65536)
-            cache.clear();
-        cache.insert(string, measure);
-    }
-    return measure;
-}
+using textmeasures::TextExtent;
+using textmeasures::TextFont;
 
 // Width of a text character and depth of its descenders, as shares of the
 // text height: an estimate for the extents where no font can be measured (a
@@ -635,34 +663,98 @@ TextMeasure measuredText(const TextFont &font, const QString &string)
 constexpr double kCharWidthFactor = 1.0;
 constexpr double kDescentFactor = 0.3;
 
-// The corners of a text's box: the ink of its glyphs in the font it is drawn
-// with, placed as drawText places it; without a font, from its height and an
-// estimated width. `utf8`: the drawing holds its texts in UTF-8, not in a code page.
-void addTextBounds(const OdDbText &text, const EntityProps &props, bool utf8, const TextFont *font, Bounds &bounds)
+// A text entity as the painter places it: its groups, its width factor (its
+// own, else its style's) and its characters once they are asked for.
+class PlacedText
 {
-    const TextPlacement placement(text);
-    const double height = placement.height;
-    if (font) {
-        const QString string = shownText(QString::fromStdWString(text.textString().str()));
-        const double capHeight = font->metrics.capHeight();
-        if (string.isEmpty() || !(height > 0) || !std::isfinite(height) || !(capHeight > 0))
-            return;
-        const TextMeasure measure = measuredText(*font, string);
-        const double scale = height / capHeight;
-        const QTransform frame = textFrame(placement, measure.advance * scale, font->metrics.descent() * scale,
-                                           props.mirrored());
-        const QTransform toWorld = QTransform::fromScale(scale, -scale) * frame;
-        const QRectF &ink = measure.ink;
-        for (const QPointF &corner : {ink.topLeft(), ink.topRight(), ink.bottomLeft(), ink.bottomRight()})
-            bounds.add(toWorld.map(corner));
-        return;
+public:
+    PlacedText(const OdDbText &text, const EntityProps &props, const StyleTable &styles)
+        : m_text(text), m_placement(text), m_mirrored(props.mirrored())
+    {
+        m_widthFactor = StyleTable::isWidthFactor(m_placement.widthFactor) ? m_placement.widthFactor
+                                                                          : styles.widthFactor(m_placement.style);
     }
-    const double width = shownLength(placement.value, utf8) * height * kCharWidthFactor;
-    const QTransform frame = textFrame(placement, width, height * kDescentFactor, props.mirrored());
-    for (const QPointF &corner : {QPointF(0, -height * kDescentFactor), QPointF(width, -height * kDescentFactor),
-                                  QPointF(0, height), QPointF(width, height)})
-        bounds.add(frame.map(corner));
-}
+
+    const TextPlacement &placement() const { return m_placement; }
+    bool hasHeight() const { return m_placement.height > 0 && std::isfinite(m_placement.height); }
+
+    // The characters the text shows: its value decoded, its special codes replaced.
+    const QString &shown()
+    {
+        if (!m_decoded) {
+            m_shown = isPlainAscii(m_placement.value)
+                          ? QString::fromLatin1(m_placement.value.data(), int(m_placement.value.size()))
+                          : shownText(QString::fromStdWString(m_text.textString().str()));
+            m_decoded = true;
+        }
+        return m_shown;
+    }
+
+    // The text's extent in `font`: a bound from its characters where that
+    // places it (it does not fill a run), else its measure; nothing for a
+    // text that shows nothing.
+    std::optional<TextExtent> extent(const TextFont &font, bool exact)
+    {
+        const QString &string = shown();
+        if (string.isEmpty())
+            return std::nullopt;
+        if (!exact && !m_placement.fillsRun())
+            if (std::optional<TextExtent> bound = textmeasures::bounded(font, string.constData(), string.size()))
+                return bound;
+        return textmeasures::measured(font, string);
+    }
+
+    // Drawing units per font unit: the capitals are as high as the text.
+    double scale(const TextFont &font) const { return m_placement.height / font.capHeight; }
+
+    // The map from the text's own frame to the world for a text `advance` font units long.
+    QTransform frame(const TextFont &font, double advance) const
+    {
+        const double scale = this->scale(font);
+        return textFrame(m_placement, advance * scale * m_widthFactor, font.descent * scale, m_mirrored);
+    }
+
+    // The map from font units to the world for a text `advance` font units long.
+    QTransform toWorld(const TextFont &font, double advance) const
+    {
+        return m_placement.glyphs(scale(font), m_widthFactor) * frame(font, advance);
+    }
+
+    // Adds the corners of the text's box to `bounds`: its ink wherever its
+    // advance within `extent` places it.
+    void addBounds(const TextFont &font, const TextExtent &extent, Bounds &bounds) const
+    {
+        const QRectF &ink = extent.ink;
+        for (double advance : {extent.minAdvance, extent.maxAdvance}) {
+            const QTransform world = toWorld(font, advance);
+            for (const QPointF &corner : {ink.topLeft(), ink.topRight(), ink.bottomLeft(), ink.bottomRight()})
+                bounds.add(world.map(corner));
+            if (extent.maxAdvance == extent.minAdvance)
+                break;
+        }
+    }
+
+    // The corners of the text's box without a font: from its height and an
+    // estimated width. `utf8`: the drawing holds its texts in UTF-8, not in a code page.
+    void addEstimatedBounds(bool utf8, Bounds &bounds) const
+    {
+        const double height = m_placement.height;
+        const double width = shownLength(m_placement.value, utf8) * height * kCharWidthFactor * m_widthFactor;
+        const QTransform world = m_placement.glyphs(1.0, 1.0)
+                               * textFrame(m_placement, width, height * kDescentFactor, m_mirrored);
+        for (const QPointF &corner : {QPointF(0, height * kDescentFactor), QPointF(width, height * kDescentFactor),
+                                      QPointF(0, -height), QPointF(width, -height)})
+            bounds.add(world.map(corner));
+    }
+
+private:
+    const OdDbText &m_text;
+    TextPlacement m_placement;
+    bool m_mirrored;
+    double m_widthFactor = 1.0;
+    bool m_decoded = false;
+    QString m_shown;
+};
 
 // Adds the box of points of an entity's plane to the world box `bounds`.
 void addPlaneBounds(const Bounds &plane, const EntityProps &props, Bounds &bounds)
@@ -674,8 +766,8 @@ void addPlaneBounds(const Bounds &plane, const EntityProps &props, Bounds &bound
     bounds.add(sign * plane.maxX, plane.maxY);
 }
 
-void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &props, bool utf8, const TextFont *font,
-                     Bounds &bounds)
+// Adds the box of an entity other than a text (PlacedText has those) to `bounds`.
+void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &props, Bounds &bounds)
 {
     Bounds plane;
     switch (kind) {
@@ -696,8 +788,6 @@ void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &pro
         addPlaneBounds(plane, props, bounds);
         break;
     case Kind::Text:
-        addTextBounds(static_cast<const OdDbText &>(entity), props, utf8, font, bounds);
-        break;
     case Kind::Other:
         break;
     }
@@ -817,34 +907,40 @@ QPen entityPen(const EntityProps &props, const LayerStyle &layer, const StyleTab
     return pen;
 }
 
-void drawText(QPainter &painter, const OdDbText &text, const EntityProps &props, const TextFont &textFont,
-              const QTransform &worldToDevice)
+// Where a text is drawn: the map from font units to the device; nothing for
+// a text under a device unit high, which cannot be read, and for one whose
+// bound lies wholly outside `visible` (world units). The bound of its
+// characters decides that, and the text is measured only where its place
+// depends on its length.
+std::optional<QTransform> textToDevice(PlacedText &text, const TextFont &font, const QTransform &worldToDevice,
+                                       const QRectF &visible)
 {
-    const TextPlacement placement(text);
-    const QString string = shownText(QString::fromStdWString(text.textString().str()));
-    if (string.isEmpty() || !(placement.height > 0) || !std::isfinite(placement.height))
-        return;
-    const QFont &font = textFont.font;
-    const QFontMetricsF &metrics = textFont.metrics;
-    const double capHeight = metrics.capHeight();
-    if (capHeight <= 0)
-        return;
-    // Font units to drawing units: the capitals are as high as the text.
-    const double scale = placement.height / capHeight;
-    // A text that starts at its position needs no width.
-    const double width = placement.horizontal != 0 ? measuredText(textFont, string).advance * scale : 0.0;
-    const QTransform frame = textFrame(placement, width, metrics.descent() * scale, props.mirrored());
-    const QTransform toDevice = QTransform::fromScale(scale, -scale) * frame * worldToDevice;
-    const QPointF up = toDevice.map(QPointF(0, capHeight)) - toDevice.map(QPointF(0, 0));
-    // Texts under a device unit high cannot be read: they are left out.
+    const TextPlacement &placement = text.placement();
+    if (!text.hasHeight())
+        return std::nullopt;
+    // An aligned text is as high as its length makes it.
+    std::optional<TextExtent> extent;
+    if (placement.fillsRun() && placement.horizontal == 3 && !(extent = text.extent(font, true)))
+        return std::nullopt;
+    const QTransform frameToDevice = text.frame(font, extent ? extent->maxAdvance : 0.0) * worldToDevice;
+    const QPointF up = frameToDevice.map(QPointF(0, placement.height)) - frameToDevice.map(QPointF(0, 0));
     const double deviceHeight = std::hypot(up.x(), up.y());
     if (!(deviceHeight >= 1.0) || !std::isfinite(deviceHeight))
-        return;
-    painter.save();
-    painter.setFont(font);
-    painter.setTransform(toDevice);
-    painter.drawText(QPointF(0, 0), string);
-    painter.restore();
+        return std::nullopt;
+    if (!extent && !(extent = text.extent(font, false)))
+        return std::nullopt;
+    Bounds box;
+    text.addBounds(font, *extent, box);
+    if (!box.any || box.minX > visible.right() || box.maxX < visible.left() || box.minY > visible.bottom()
+        || box.maxY < visible.top())
+        return std::nullopt;
+    if (!extent->exact && placement.needsAdvance() && !(extent = text.extent(font, true)))
+        return std::nullopt;
+    const QTransform toDevice = text.toWorld(font, extent->maxAdvance) * worldToDevice;
+    for (double value : {toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), toDevice.dx(), toDevice.dy()})
+        if (!std::isfinite(value))
+            return std::nullopt;
+    return toDevice;
 }
 
 } // namespace
@@ -856,14 +952,78 @@ QColor aciColor(int index)
     return QColor::fromRgb(QRgb(OdCmEntityColor::lookUpRGB(index)));
 }
 
+namespace {
+
+// A text whose bound reaches out of the box of the entities measured before
+// it: its entity's index and that bound.
+struct TextCandidate
+{
+    int entity;
+    double minX, minY, maxX, maxY;
+};
+
+// How far out `box` reaches in `direction` (0 left, 1 right, 2 down, 3 up):
+// the larger, the farther.
+template <class Box>
+double reach(const Box &box, int direction)
+{
+    switch (direction) {
+    case 0:
+        return -box.minX;
+    case 1:
+        return box.maxX;
+    case 2:
+        return -box.minY;
+    default:
+        return box.maxY;
+    }
+}
+
+// Adds the ink of those `candidates` that reach out of `bounds`: in each
+// direction they are measured from the farthest bound in, until the box
+// reaches as far as the next bound, which no text behind it can pass.
+void addMeasuredTexts(OdDbDatabase *db, const StyleTable &styles, const TextFont &font,
+                      const std::vector<TextCandidate> &candidates, Bounds &bounds)
+{
+    std::vector<bool> measured(candidates.size(), false);
+    std::vector<int> queue;
+    for (int direction = 0; direction < 4; ++direction) {
+        auto nearer = [&](int a, int b) {
+            return reach(candidates[size_t(a)], direction) < reach(candidates[size_t(b)], direction);
+        };
+        queue.clear();
+        for (size_t k = 0; k < candidates.size(); ++k)
+            if (!measured[k] && (!bounds.any || reach(candidates[k], direction) > reach(bounds, direction)))
+                queue.push_back(int(k));
+        std::make_heap(queue.begin(), queue.end(), nearer);
+        while (!queue.empty()) {
+            std::pop_heap(queue.begin(), queue.end(), nearer);
+            const size_t k = size_t(queue.back());
+            queue.pop_back();
+            if (bounds.any && reach(candidates[k], direction) <= reach(bounds, direction))
+                break;
+            measured[k] = true;
+            OdDbEntityPtr entity = db->entityAt(candidates[k].entity);
+            PlacedText text(static_cast<const OdDbText &>(*entity), EntityProps(*entity), styles);
+            if (std::optional<TextExtent> extent = text.extent(font, true))
+                text.addBounds(font, *extent, bounds);
+        }
+    }
+}
+
+} // namespace
+
 QRectF drawingExtents(OdDbDatabase *db)
 {
     if (!db)
         return QRectF();
     const StyleTable styles(db);
     const bool utf8 = db->codePage().isUtf8();
-    const std::optional<TextFont> font = textFont();
+    const std::optional<TextFont> font = textmeasures::textFont();
     Bounds bounds;
+    // Texts are bounded by their characters first: only those that may reach
+    // out of the others' box are measured.
+    std::vector<TextCandidate> candidates;
     for (int i = 0; i < db->numEntities(); ++i) {
         OdDbEntityPtr entity = db->entityAt(i);
         if (entity.isNull())
@@ -872,9 +1032,32 @@ QRectF drawingExtents(OdDbDatabase *db)
         if (kind == Kind::Other)
             continue;
         const EntityProps props(*entity);
-        if (styles.isVisible(props))
-            addEntityBounds(*entity, kind, props, utf8, font ? &*font : nullptr, bounds);
+        if (!styles.isVisible(props))
+            continue;
+        if (kind != Kind::Text) {
+            addEntityBounds(*entity, kind, props, bounds);
+            continue;
+        }
+        PlacedText text(static_cast<const OdDbText &>(*entity), props, styles);
+        if (!font) {
+            text.addEstimatedBounds(utf8, bounds);
+            continue;
+        }
+        std::optional<TextExtent> extent;
+        if (!text.hasHeight() || !(font->capHeight > 0) || !(extent = text.extent(*font, false)))
+            continue;
+        if (extent->exact) {
+            text.addBounds(*font, *extent, bounds);
+            continue;
+        }
+        Bounds box;
+        text.addBounds(*font, *extent, box);
+        if (box.any && !(bounds.any && box.minX >= bounds.minX && box.maxX <= bounds.maxX && box.minY >= bounds.minY
+                         && box.maxY <= bounds.maxY))
+            candidates.push_back(TextCandidate{i, box.minX, box.minY, box.maxX, box.maxY});
     }
+    if (font)
+        addMeasuredTexts(db, styles, *font, candidates, bounds);
     if (!bounds.any)
         return QRectF();
     return QRectF(QPointF(bounds.minX, bounds.minY), QPointF(bounds.maxX, bounds.maxY));
@@ -917,8 +1100,11 @@ bool paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
     painter.setBrush(Qt::NoBrush);
     const QColor foreground = background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
     const StyleTable styles(db);
-    const bool utf8 = db->codePage().isUtf8();
-    const std::optional<TextFont> font = textFont();
+    std::optional<TextFont> font = textmeasures::textFont();
+    if (font && !(font->capHeight > 0))
+        font.reset();
+    else if (font)
+        painter.setFont(font->font);
     const double scale = std::sqrt(std::fabs(worldToDevice.determinant()));
     const double worldTolerance = kChordTolerance / scale;
     // Entities wholly outside the device (with a pen's width of margin) are
@@ -928,7 +1114,9 @@ bool paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
         margin += std::max(kWidestLineMillimetres * paper->lineweightScale, kFineLineMillimetres) * paper->unitsPerMillimetre;
     if (!std::isfinite(margin))
         margin = 8.0;
-    const QRectF visible = deviceToWorld.mapRect(deviceRect.adjusted(-margin, -margin, margin, margin));
+    // Within the clip, where a caller keeps the drawing to a part (a plot to its window).
+    const QRectF drawn = painter.hasClipping() ? deviceRect & painter.clipBoundingRect() : deviceRect;
+    const QRectF visible = deviceToWorld.mapRect(drawn.adjusted(-margin, -margin, margin, margin));
 
     bool whole = true;
     for (int i = 0; i < db->numEntities(); ++i) {
@@ -947,8 +1135,20 @@ bool paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
         const LayerStyle &layer = styles.layer(props.layer);
         if (!styles.isVisible(props))
             continue;
+        if (kind == Kind::Text) {
+            if (!font)
+                continue;
+            PlacedText text(static_cast<const OdDbText &>(*entity), props, styles);
+            if (const std::optional<QTransform> toDevice = textToDevice(text, *font, worldToDevice, visible)) {
+                painter.setPen(entityPen(props, layer, styles, foreground, paper));
+                painter.setTransform(*toDevice);
+                painter.drawText(QPointF(0, 0), text.shown());
+                painter.resetTransform();
+            }
+            continue;
+        }
         Bounds box;
-        addEntityBounds(*entity, kind, props, utf8, font ? &*font : nullptr, box);
+        addEntityBounds(*entity, kind, props, box);
         if (!box.any || box.minX > visible.right() || box.maxX < visible.left() || box.minY > visible.bottom()
             || box.maxY < visible.top())
             continue;
@@ -971,9 +1171,6 @@ bool paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
             path = polylinePath(static_cast<const OdDbPolyline &>(*entity), worldTolerance);
             break;
         case Kind::Text:
-            if (font)
-                drawText(painter, static_cast<const OdDbText &>(*entity), props, *font, worldToDevice);
-            continue;
         case Kind::Other:
             continue;
         }
@@ -1001,6 +1198,11 @@ bool paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldTo
                   const PaperPens &paper)
 {
     return paintWithPens(painter, db, worldToDevice, background, &paper);
+}
+
+quint64 measuredTextCount()
+{
+    return textmeasures::measurements();
 }
 
 QTransform fitTransform(const QRectF &world, const QRectF &device, double margin)

@@ -1,0 +1,58 @@
+// What the painter knows of texts in the font it draws them with: each
+// distinct text measured exactly once for the process, and a cheap bound from
+// its characters' own measures for the texts that need no more.
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+namespace textmeasures {
+
+// The font texts are drawn with, at the pixel size they are measured at (its
+// capitals are then scaled to each text's height), and its metrics. Made once
+// for each paint or extents, where a GUI application gives fonts.
+struct TextFont
+{
+    QFont font;
+    QFontMetricsF metrics;
+    QString key;
+    double capHeight = 0.0;
+    double descent = 0.0;
+};
+
+std::optional<TextFont> textFont();
+
+// A text as it is drawn, in the font's units (y down, the baseline's start at
+// the origin): its advance, which places it, and the box its glyphs' ink fills
+// (the logical box, from the baseline up to the capitals, for a text without ink).
+// A bound holds the advance between `minAdvance` and `maxAdvance` and the ink
+// within `ink`; a measure (`exact`) has both advances equal.
+struct TextExtent
+{
+    double minAdvance = 0.0;
+    double maxAdvance = 0.0;
+    QRectF ink;
+    bool exact = false;
+};
+
+// The text measured in the font: kept for the font and string (by a keyed
+// 64-bit hash and the length, some 40 bytes a text), for a drawing's texts are
+// looked at again at every paint, by any view or plot.
+TextExtent measured(const TextFont &font, const QString &text);
+
+// A bound of the text from its characters' measures: each character measured
+// once in the font, so that it costs some nanoseconds a character. Only for
+// texts of characters set one after the other (Latin, Greek, Cyrillic, CJK,
+// symbols); nothing for the others (marks, joining or reordered scripts,
+// characters beyond U+FFFF, controls), which are measured. `length`
+// UTF-16 units at `chars`.
+std::optional<TextExtent> bounded(const TextFont &font, const QChar *chars, int length);
+
+// How many texts were measured exactly since the program started.
+quint64 measurements();
+
+} // namespace textmeasures
