@@ -6,6 +6,7 @@
 #include "LineMeasures.h"
 
 #include <DrawingPainter.h>
+#include <TextMeasures.h>
 #include <DbHostAppServices.h>
 
 #include <QImage>
@@ -110,6 +111,8 @@ private slots:
     void textsMeasuredOnce_data();
     void textsMeasuredOnce();
     void textExtentsAreTheirBox();
+    void characterBoundHoldsTheText_data();
+    void characterBoundHoldsTheText();
     void sampleDrawing();
     void nothingToDrawFillsBackground();
     void clipKeepsPaintingToPart();
@@ -790,6 +793,54 @@ void DrawingPainterTest::textExtentsAreTheirBox()
     for (const QStringList &text : texts)
         alone |= drawingExtents(drawing({layer("0", 7)}, text, {}, styles).get());
     QCOMPARE(drawingExtents(drawing({layer("0", 7)}, entities, {}, styles).get()), alone);
+}
+
+// A text's bound from its characters' own measures holds its advance and
+// its ink as the font lays the whole text out (kerning, ligatures, fallback
+// fonts); texts of characters that shaping joins, reorders or stacks get no
+// bound and are measured.
+void DrawingPainterTest::characterBoundHoldsTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bounded");
+    QTest::newRow("kerning pairs") << QStringLiteral("AVAWATAYToVaWaLTYo") << true;
+    QTest::newRow("ligatures") << QStringLiteral("fi fl ffi ffl office") << true;
+    QTest::newRow("digits and signs") << QStringLiteral("0123456789 .,:;!?'\"()[]{}/\\|_-+=") << true;
+    QTest::newRow("accents") << QStringLiteral("Straße Ærø Ĳssel ŉ ǅ") << true;
+    QTest::newRow("Greek and Cyrillic") << QStringLiteral("Αλφάβητο Щупальца ѢѣҐґ") << true;
+    QTest::newRow("CJK and Hangul") << QStringLiteral("漢字かなカナ한국어、。") << true;
+    QTest::newRow("symbols") << QStringLiteral("⌀±°→∑√∞≠ ℃ № ™ ⅓ ─┼ ■") << true;
+    QTest::newRow("full-width forms") << QStringLiteral("ＡＢＣ１２３ｶﾀｶﾅ") << true;
+    QTest::newRow("descenders and spaces") << QStringLiteral("  gjpqy_  ") << true;
+    QTest::newRow("spaces alone") << QStringLiteral("    ") << true;
+    QTest::newRow("one wide glyph") << QStringLiteral("W") << true;
+    QTest::newRow("combining mark") << QStringLiteral("e\u0301") << false;
+    QTest::newRow("Hebrew") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD") << false;
+    QTest::newRow("Arabic") << QStringLiteral("\u0633\u0644\u0627\u0645") << false;
+    QTest::newRow("Devanagari") << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947") << false;
+    QTest::newRow("beyond U+FFFF") << QStringLiteral("a\U0001F600") << false;
+    QTest::newRow("joiner") << QStringLiteral("a\u200Db") << false;
+    QTest::newRow("tab") << QStringLiteral("a\tb") << false;
+}
+
+void DrawingPainterTest::characterBoundHoldsTheText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, bounded);
+    const std::optional<textmeasures::TextFont> font = textmeasures::textFont();
+    QVERIFY(font);
+    const std::optional<textmeasures::TextExtent> bound = textmeasures::bounded(*font, text.constData(), text.size());
+    QCOMPARE(bool(bound), bounded);
+    if (!bound)
+        return;
+    const textmeasures::TextExtent measure = textmeasures::measured(*font, text);
+    QVERIFY(measure.exact && !bound->exact);
+    const QString seen = QStringLiteral("advance %1 in %2 to %3; ink %4,%5 to %6,%7 in %8,%9 to %10,%11")
+                             .arg(measure.maxAdvance).arg(bound->minAdvance).arg(bound->maxAdvance)
+                             .arg(measure.ink.left()).arg(measure.ink.top()).arg(measure.ink.right()).arg(measure.ink.bottom())
+                             .arg(bound->ink.left()).arg(bound->ink.top()).arg(bound->ink.right()).arg(bound->ink.bottom());
+    QVERIFY2(bound->minAdvance <= measure.maxAdvance && measure.maxAdvance <= bound->maxAdvance, qPrintable(seen));
+    QVERIFY2(bound->ink.contains(measure.ink), qPrintable(seen));
 }
 
 void DrawingPainterTest::sampleDrawing()
