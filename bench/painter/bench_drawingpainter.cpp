@@ -3,7 +3,8 @@
 // 1920 x 1080 image with and without antialiasing; painting a zoomed-in
 // part, where most entities lie outside the image and the texts are large
 // enough to be drawn. The first run measures the texts the painter needs
-// measured; later runs find them measured. Also the peak memory of the process.
+// measured; later runs find them measured. The fonts are made ready first.
+// Also the peak memory of the process.
 // Drawings (--kind): "mixed", lines, circles, arcs, texts and bulged
 // polylines on five layers, each text its own (100,000 entities; target: a
 // whole paint without antialiasing under 250 ms); "distinct", texts only,
@@ -14,6 +15,7 @@
 #include <DbDatabase.h>
 #include <OdMemoryStream.h>
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -127,6 +129,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     OdDbDatabasePtr db = buildDrawing(kind, entities);
+    // The fonts are ready, as they are in a program whose window shows the drawing.
+    QFontMetricsF(QFont()).horizontalAdvance(QStringLiteral("Fonts ready"));
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const QColor background(0x21, 0x28, 0x30);
 

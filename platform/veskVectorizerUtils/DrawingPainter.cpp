@@ -505,20 +505,26 @@ int shownLength(std::string_view value, bool utf8)
     return count;
 }
 
-// Whether a text's value shows its bytes as they are: printable ASCII
-// without escapes or special codes, the same in every code page.
-bool isPlainAscii(std::string_view value)
-{
-    for (size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c < 0x20 || c > 0x7E || c == '\\' || (c == '%' && i + 1 < value.size() && value[i + 1] == '%'))
-            return false;
-    }
-    return true;
-}
-
 // The greatest oblique angle, in degrees, either way: a steeper slant lays the glyphs flat.
 constexpr double kMaxObliqueDegrees = 85.0;
+
+// A map of the plane as QTransform composes and maps one (x' = m11 x + m21 y
+// + dx, y' = m12 x + m22 y + dy), without its bookkeeping: a text's place is
+// worked out for every text at every look.
+struct Affine
+{
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+
+    QPointF map(const QPointF &p) const { return QPointF(m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy); }
+    // This map, then `then`.
+    Affine operator*(const Affine &then) const
+    {
+        return Affine{m11 * then.m11 + m12 * then.m21, m11 * then.m12 + m12 * then.m22,
+                      m21 * then.m11 + m22 * then.m21, m21 * then.m12 + m22 * then.m22,
+                      dx * then.m11 + dy * then.m21 + then.dx, dx * then.m12 + dy * then.m22 + then.dy};
+    }
+    QTransform toTransform() const { return QTransform(m11, m12, m21, m22, dx, dy); }
+};
 
 // The groups of a TEXT that place and form it.
 struct TextPlacement
@@ -535,6 +541,10 @@ struct TextPlacement
     int vertical = 0;      // 73: 0 baseline, 1 bottom, 2 middle, 3 top
     std::string_view value; // 1, as the file holds it
     std::string_view style = "STANDARD"; // 7
+    // Worked out from the groups: the direction of the baseline, the slant of
+    // the glyphs (x across for each unit up) and, for a text that fills the
+    // run from its position to its alignment point, that run's length.
+    double cosine = 1.0, sine = 0.0, slant = 0.0, run = 0.0;
 
     explicit TextPlacement(const OdDbText &text)
     {
@@ -584,28 +594,37 @@ struct TextPlacement
                 break;
             }
         });
+        if ((horizontal == 3 || horizontal == 5) && hasAlignment) {
+            const QPointF along = alignment - position;
+            const double length = std::hypot(along.x(), along.y());
+            if (length > 0 && std::isfinite(length)) {
+                run = length;
+                cosine = along.x() / length;
+                sine = along.y() / length;
+            }
+        }
+        if (run == 0 && rotation != 0) {
+            cosine = std::cos(rotation * kPi / 180.0);
+            sine = std::sin(rotation * kPi / 180.0);
+        }
+        if (oblique != 0 && std::isfinite(oblique))
+            slant = std::tan(std::clamp(oblique, -kMaxObliqueDegrees, kMaxObliqueDegrees) * kPi / 180.0);
     }
 
     bool backward() const { return (generation & 2) != 0; }
     bool upsideDown() const { return (generation & 4) != 0; }
     // An aligned or fitted text fills the run from its position to its
     // alignment point: how long it is drawn depends on how long it is.
-    bool fillsRun() const
-    {
-        const QPointF run = alignment - position;
-        const double length = std::hypot(run.x(), run.y());
-        return (horizontal == 3 || horizontal == 5) && hasAlignment && length > 0 && std::isfinite(length);
-    }
+    bool fillsRun() const { return run > 0; }
     // Whether the text's place depends on its length.
-    bool needsAdvance() const { return horizontal != 0; }
+    bool needsAdvance() const { return horizontal == 1 || horizontal == 2 || horizontal == 4 || fillsRun(); }
 
-    // The map from font units (y down, `scale` drawing units each, the
-    // capitals `capHeight` high) to the text's own frame (y up): stretched by
-    // the width factor `widthFactor` and slanted by the oblique angle.
-    QTransform glyphs(double scale, double widthFactor) const
+    // The map from font units (y down, `scale` drawing units each) to the
+    // text's own frame (y up): stretched by the width factor `widthFactor`
+    // and slanted by the oblique angle.
+    Affine glyphs(double scale, double widthFactor) const
     {
-        const double degrees = std::isfinite(oblique) ? std::clamp(oblique, -kMaxObliqueDegrees, kMaxObliqueDegrees) : 0.0;
-        return QTransform(scale * widthFactor, 0, -scale * std::tan(degrees * kPi / 180.0), -scale, 0, 0);
+        return Affine{scale * widthFactor, 0, -scale * slant, -scale, 0, 0};
     }
 };
 
@@ -617,19 +636,15 @@ struct TextPlacement
 // scaled with its width, and a fitted one too, at its own height. A backward
 // or upside-down text is mirrored in its frame about its alignment point (its
 // start when left on its baseline), an aligned or fitted one within its run.
-QTransform textFrame(const TextPlacement &text, double width, double descent, bool mirrored)
+Affine textFrame(const TextPlacement &text, double width, double descent, bool mirrored)
 {
-    double angle = text.rotation * kPi / 180.0;
     QPointF anchor = text.position;
     double scaleX = 1.0, scaleY = 1.0, offsetX = 0.0, offsetY = 0.0, middle = 0.0;
     const bool aligned = text.horizontal == 3 || text.horizontal == 5;
-    const QPointF run = text.alignment - text.position;
-    const double length = std::hypot(run.x(), run.y());
     if (text.fillsRun() && width > 0) {
-        angle = std::atan2(run.y(), run.x());
-        scaleX = length / width;
+        scaleX = text.run / width;
         scaleY = text.horizontal == 3 ? scaleX : 1.0;
-        middle = length / 2;
+        middle = text.run / 2;
     } else if (!aligned && (text.horizontal != 0 || text.vertical != 0)) {
         // An aligned or fitted text without a run to fill stays where it starts.
         if (text.hasAlignment)
@@ -645,12 +660,17 @@ QTransform textFrame(const TextPlacement &text, double width, double descent, bo
         else if (text.vertical == 3)
             offsetY = -text.height;
     }
-    QTransform frame = QTransform::fromScale(scaleX, scaleY) * QTransform::fromTranslate(offsetX, offsetY);
-    if (text.backward() || text.upsideDown())
-        frame *= QTransform(text.backward() ? -1 : 1, 0, 0, text.upsideDown() ? -1 : 1, text.backward() ? 2 * middle : 0, 0);
-    frame *= QTransform().rotateRadians(angle) * QTransform::fromTranslate(anchor.x(), anchor.y());
-    if (mirrored)
-        frame *= QTransform::fromScale(-1, 1);
+    // Along the baseline and up from it, mirrored where the text says so.
+    const double alongX = text.backward() ? -scaleX : scaleX, upY = text.upsideDown() ? -scaleY : scaleY;
+    const double startX = text.backward() ? 2 * middle - offsetX : offsetX, startY = text.upsideDown() ? -offsetY : offsetY;
+    const double c = text.cosine, s = text.sine;
+    Affine frame{alongX * c, alongX * s, -upY * s, upY * c, startX * c - startY * s + anchor.x(),
+                 startX * s + startY * c + anchor.y()};
+    if (mirrored) {
+        frame.m11 = -frame.m11;
+        frame.m21 = -frame.m21;
+        frame.dx = -frame.dx;
+    }
     return frame;
 }
 
@@ -682,8 +702,7 @@ public:
     const QString &shown()
     {
         if (!m_decoded) {
-            m_shown = isPlainAscii(m_placement.value)
-                          ? QString::fromLatin1(m_placement.value.data(), int(m_placement.value.size()))
+            m_shown = textmeasures::showsAsItself(m_placement.value) ? QString::fromLatin1(m_placement.value.data(), int(m_placement.value.size()))
                           : shownText(QString::fromStdWString(m_text.textString().str()));
             m_decoded = true;
         }
@@ -695,6 +714,9 @@ public:
     // text that shows nothing.
     std::optional<TextExtent> extent(const TextFont &font, bool exact)
     {
+        if (!exact && !m_placement.fillsRun() && !m_placement.value.empty())
+            if (std::optional<TextExtent> bound = textmeasures::bounded(font, m_placement.value))
+                return bound;
         const QString &string = shown();
         if (string.isEmpty())
             return std::nullopt;
@@ -708,14 +730,14 @@ public:
     double scale(const TextFont &font) const { return m_placement.height / font.capHeight; }
 
     // The map from the text's own frame to the world for a text `advance` font units long.
-    QTransform frame(const TextFont &font, double advance) const
+    Affine frame(const TextFont &font, double advance) const
     {
         const double scale = this->scale(font);
         return textFrame(m_placement, advance * scale * m_widthFactor, font.descent * scale, m_mirrored);
     }
 
     // The map from font units to the world for a text `advance` font units long.
-    QTransform toWorld(const TextFont &font, double advance) const
+    Affine toWorld(const TextFont &font, double advance) const
     {
         return m_placement.glyphs(scale(font), m_widthFactor) * frame(font, advance);
     }
@@ -726,10 +748,11 @@ public:
     {
         const QRectF &ink = extent.ink;
         for (double advance : {extent.minAdvance, extent.maxAdvance}) {
-            const QTransform world = toWorld(font, advance);
+            const Affine world = toWorld(font, advance);
             for (const QPointF &corner : {ink.topLeft(), ink.topRight(), ink.bottomLeft(), ink.bottomRight()})
                 bounds.add(world.map(corner));
-            if (extent.maxAdvance == extent.minAdvance)
+            // A text left on its alignment point lies there whatever its length.
+            if (extent.maxAdvance == extent.minAdvance || !m_placement.needsAdvance())
                 break;
         }
     }
@@ -740,8 +763,7 @@ public:
     {
         const double height = m_placement.height;
         const double width = shownLength(m_placement.value, utf8) * height * kCharWidthFactor * m_widthFactor;
-        const QTransform world = m_placement.glyphs(1.0, 1.0)
-                               * textFrame(m_placement, width, height * kDescentFactor, m_mirrored);
+        const Affine world = m_placement.glyphs(1.0, 1.0) * textFrame(m_placement, width, height * kDescentFactor, m_mirrored);
         for (const QPointF &corner : {QPointF(0, height * kDescentFactor), QPointF(width, height * kDescentFactor),
                                       QPointF(0, -height), QPointF(width, -height)})
             bounds.add(world.map(corner));
@@ -922,9 +944,11 @@ std::optional<QTransform> textToDevice(PlacedText &text, const TextFont &font, c
     std::optional<TextExtent> extent;
     if (placement.fillsRun() && placement.horizontal == 3 && !(extent = text.extent(font, true)))
         return std::nullopt;
-    const QTransform frameToDevice = text.frame(font, extent ? extent->maxAdvance : 0.0) * worldToDevice;
-    const QPointF up = frameToDevice.map(QPointF(0, placement.height)) - frameToDevice.map(QPointF(0, 0));
-    const double deviceHeight = std::hypot(up.x(), up.y());
+    // The text's height, up its own frame, on the device.
+    const Affine frame = text.frame(font, extent ? extent->maxAdvance : 0.0);
+    const double upX = frame.m21 * placement.height, upY = frame.m22 * placement.height;
+    const double deviceHeight = std::hypot(worldToDevice.m11() * upX + worldToDevice.m21() * upY,
+                                           worldToDevice.m12() * upX + worldToDevice.m22() * upY);
     if (!(deviceHeight >= 1.0) || !std::isfinite(deviceHeight))
         return std::nullopt;
     if (!extent && !(extent = text.extent(font, false)))
@@ -936,7 +960,7 @@ std::optional<QTransform> textToDevice(PlacedText &text, const TextFont &font, c
         return std::nullopt;
     if (!extent->exact && placement.needsAdvance() && !(extent = text.extent(font, true)))
         return std::nullopt;
-    const QTransform toDevice = text.toWorld(font, extent->maxAdvance) * worldToDevice;
+    const QTransform toDevice = text.toWorld(font, extent->maxAdvance).toTransform() * worldToDevice;
     for (double value : {toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), toDevice.dx(), toDevice.dy()})
         if (!std::isfinite(value))
             return std::nullopt;
@@ -985,7 +1009,26 @@ double reach(const Box &box, int direction)
 void addMeasuredTexts(OdDbDatabase *db, const StyleTable &styles, const TextFont &font,
                       const std::vector<TextCandidate> &candidates, Bounds &bounds)
 {
+    if (candidates.empty())
+        return;
     std::vector<bool> measured(candidates.size(), false);
+    auto measure = [&](size_t k) {
+        measured[k] = true;
+        OdDbEntityPtr entity = db->entityAt(candidates[k].entity);
+        PlacedText text(static_cast<const OdDbText &>(*entity), EntityProps(*entity), styles);
+        if (std::optional<TextExtent> extent = text.extent(font, true))
+            text.addBounds(font, *extent, bounds);
+    };
+    // The texts of the farthest bounds first: their measures make the box
+    // nearly what it will be, so that few others still reach out of it.
+    size_t farthest[4] = {0, 0, 0, 0};
+    for (size_t k = 1; k < candidates.size(); ++k)
+        for (int direction = 0; direction < 4; ++direction)
+            if (reach(candidates[k], direction) > reach(candidates[farthest[direction]], direction))
+                farthest[direction] = k;
+    for (size_t k : farthest)
+        if (!measured[k])
+            measure(k);
     std::vector<int> queue;
     for (int direction = 0; direction < 4; ++direction) {
         auto nearer = [&](int a, int b) {
@@ -1002,11 +1045,7 @@ void addMeasuredTexts(OdDbDatabase *db, const StyleTable &styles, const TextFont
             queue.pop_back();
             if (bounds.any && reach(candidates[k], direction) <= reach(bounds, direction))
                 break;
-            measured[k] = true;
-            OdDbEntityPtr entity = db->entityAt(candidates[k].entity);
-            PlacedText text(static_cast<const OdDbText &>(*entity), EntityProps(*entity), styles);
-            if (std::optional<TextExtent> extent = text.extent(font, true))
-                text.addBounds(font, *extent, bounds);
+            measure(k);
         }
     }
 }
@@ -1024,6 +1063,8 @@ QRectF drawingExtents(OdDbDatabase *db)
     // Texts are bounded by their characters first: only those that may reach
     // out of the others' box are measured.
     std::vector<TextCandidate> candidates;
+    if (font)
+        candidates.reserve(size_t(db->numEntities()));
     for (int i = 0; i < db->numEntities(); ++i) {
         OdDbEntityPtr entity = db->entityAt(i);
         if (entity.isNull())

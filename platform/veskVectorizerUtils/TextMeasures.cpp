@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -134,17 +135,12 @@ bool standsAlone(char16_t c)
 }
 
 // How far, as shares of the font's pixel size, a text of standing-alone
-// characters may differ from its characters set side by side: kerning and
-// ligatures per character, and hinting once.
+// characters may differ from its characters set side by side: each
+// character may move by kerning and ligatures before it, and the ink across
+// by hinting. Up and down the ink is that of its characters' glyphs: the
+// layout unites the very boxes the characters have on their own.
 constexpr double kKerningShare = 0.25;
 constexpr double kHintingShare = 0.1;
-
-// One character as the font draws it on its own, in font units.
-struct CharMeasure
-{
-    float advance = std::numeric_limits<float>::quiet_NaN(); // NaN: not measured yet
-    float left = 0, top = 0, right = 0, bottom = 0;          // its ink; all 0 without
-};
 
 // A measured text in the store: its hash, its length and its extent.
 struct Slot
@@ -170,11 +166,16 @@ public:
     quint64 measured = 0;
 
     // Forgets everything when `font` is another font than the one measured.
-    void useFont(const QString &fontKey)
+    void useFont(const TextFont &font)
     {
-        if (fontKey == m_fontKey)
+        if (font.generation == m_generation && font.generation != 0)
             return;
-        m_fontKey = fontKey;
+        if (font.key == m_fontKey) {
+            font.generation = m_generation;
+            return;
+        }
+        font.generation = ++m_generation;
+        m_fontKey = font.key;
         m_slots.clear();
         m_slots.shrink_to_fit();
         m_used = 0;
@@ -222,16 +223,15 @@ public:
         if (!block)
             block.reset(new CharMeasure[256]);
         CharMeasure &measure = block[c & 0xFF];
-        if (std::isnan(measure.advance)) {
+        if (Q_UNLIKELY(std::isnan(measure.advance))) {
             const QChar ch(c);
-            measure.advance = float(std::max(metrics.horizontalAdvance(ch), 0.0));
-            const QRectF ink = metrics.boundingRect(ch);
-            if (!ink.isEmpty()) {
-                measure.left = float(ink.left());
-                measure.top = float(ink.top());
-                measure.right = float(ink.right());
-                measure.bottom = float(ink.bottom());
-            }
+            measure.advance = std::max(metrics.horizontalAdvance(ch), 0.0);
+            const QRectF box = metrics.boundingRect(ch);
+            measure.left = box.left();
+            measure.top = box.top();
+            measure.right = box.right();
+            measure.bottom = box.bottom();
+            measure.inked = !box.isEmpty();
         }
         return measure;
     }
@@ -249,6 +249,8 @@ private:
 
     quint64 m_key[2];
     QString m_fontKey;
+    // Counts the fonts measured in turn: a font made for this one carries its number.
+    quint64 m_generation = 0;
     std::vector<Slot> m_slots; // a power of two long, or empty
     size_t m_used = 0;
     std::array<std::unique_ptr<CharMeasure[]>, 256> m_chars;
@@ -281,7 +283,7 @@ TextExtent measured(const TextFont &font, const QString &text)
     quint64 hash = 0;
     {
         QMutexLocker locker(&measures.lock);
-        measures.useFont(font.key);
+        measures.useFont(font);
         hash = measures.hashOf(text);
         if (const Slot *slot = measures.find(hash, length)) {
             TextExtent extent;
@@ -316,37 +318,90 @@ TextExtent measured(const TextFont &font, const QString &text)
     return extent;
 }
 
+namespace {
+
+// Whether the byte at `i` of a value shows as itself: printable ASCII, not
+// the start of an escape ("\\U+") or of a special code ("%%").
+bool showsItself(std::string_view value, size_t i)
+{
+    const char c = value[i];
+    return c >= 0x20 && c <= 0x7E && c != '\\' && !(c == '%' && i + 1 < value.size() && value[i + 1] == '%');
+}
+
+// The bound of a text from its characters' measures, `measureAt(i)` giving
+// the one at i, or null where the text cannot be bounded so.
+template <class MeasureAt>
+std::optional<TextExtent> boundOf(const TextFont &font, int length, MeasureAt measureAt)
+{
+    const double pixels = font.font.pixelSize();
+    const double kerning = kKerningShare * pixels;
+    const double hinting = kHintingShare * pixels;
+    // The pen before the character at i lies within `slack` of `pen`; the
+    // first character's box is its glyph's as it stands. As the layout does,
+    // the box is that of every glyph's box, an empty one (a blank's) a point
+    // where it stands, and reaches the origin's right and bottom at least.
+    double pen = 0.0, slack = 0.0, step = kerning + hinting;
+    double left = std::numeric_limits<double>::infinity(), right = 0.0, top = left, bottom = 0.0;
+    bool inked = false;
+    for (int i = 0; i < length; ++i) {
+        const CharMeasure *c = measureAt(i);
+        if (!c)
+            return std::nullopt;
+        left = std::min(left, pen + c->left - slack);
+        right = std::max(right, pen + c->right + slack);
+        top = std::min(top, c->top);
+        bottom = std::max(bottom, c->bottom);
+        inked |= c->inked;
+        pen += c->advance;
+        slack += step;
+        step = kerning;
+    }
+    TextExtent extent;
+    extent.minAdvance = std::max(pen - slack, 0.0);
+    extent.maxAdvance = pen + slack;
+    // Without ink, the logical box from the baseline up to the capitals.
+    if (!inked)
+        extent.ink = QRectF(QPointF(0, -font.capHeight), QPointF(extent.maxAdvance, 0));
+    else
+        extent.ink = QRectF(QPointF(left, top), QPointF(right, bottom));
+    return extent;
+}
+
+} // namespace
+
 std::optional<TextExtent> bounded(const TextFont &font, const QChar *chars, int length)
 {
-    for (int i = 0; i < length; ++i)
-        if (!standsAlone(chars[i].unicode()))
-            return std::nullopt;
     MeasureStore &measures = store();
-    double pen = 0.0, left = 0.0, right = 0.0, top = -font.capHeight, bottom = 0.0;
-    {
-        QMutexLocker locker(&measures.lock);
-        measures.useFont(font.key);
-        for (int i = 0; i < length; ++i) {
-            const CharMeasure &c = measures.character(font.metrics, chars[i].unicode());
-            if (c.right > c.left || c.bottom > c.top) {
-                left = std::min(left, pen + c.left);
-                right = std::max(right, pen + c.right);
-                top = std::min(top, double(c.top));
-                bottom = std::max(bottom, double(c.bottom));
-            }
-            pen += c.advance;
+    QMutexLocker locker(&measures.lock);
+    measures.useFont(font);
+    return boundOf(font, length, [&](int i) -> const CharMeasure * {
+        const char16_t c = chars[i].unicode();
+        return standsAlone(c) ? &measures.character(font.metrics, c) : nullptr;
+    });
+}
+
+std::optional<TextExtent> bounded(const TextFont &font, std::string_view value)
+{
+    return boundOf(font, int(value.size()), [&](int i) -> const CharMeasure * {
+        if (!showsItself(value, size_t(i)))
+            return nullptr;
+        CharMeasure &c = font.ascii[size_t(value[size_t(i)] - 0x20)];
+        if (Q_UNLIKELY(std::isnan(c.advance))) {
+            MeasureStore &measures = store();
+            QMutexLocker locker(&measures.lock);
+            measures.useFont(font);
+            c = measures.character(font.metrics, char16_t(value[size_t(i)]));
         }
-    }
-    const double pixels = font.font.pixelSize();
-    const double kerning = length * kKerningShare * pixels;
-    const double hinting = kHintingShare * pixels;
-    TextExtent extent;
-    extent.minAdvance = std::max(pen - kerning - hinting, 0.0);
-    extent.maxAdvance = pen + kerning + hinting;
-    right = std::max(right, pen);
-    extent.ink = QRectF(QPointF(left - kerning - hinting, top - hinting),
-                        QPointF(right + kerning + hinting, bottom + hinting));
-    return extent;
+        return &c;
+    });
+}
+
+bool showsAsItself(std::string_view value)
+{
+    for (size_t i = 0; i < value.size(); ++i)
+        if (!showsItself(value, i))
+            return false;
+    return true;
 }
 
 quint64 measurements()

@@ -8,9 +8,20 @@
 #include <QRectF>
 #include <QString>
 
+#include <array>
+#include <limits>
 #include <optional>
+#include <string_view>
 
 namespace textmeasures {
+
+// One character as the font draws it on its own, in font units.
+struct CharMeasure
+{
+    double advance = std::numeric_limits<double>::quiet_NaN(); // NaN: not measured yet
+    double left = 0, top = 0, right = 0, bottom = 0;           // its glyph's box, empty without ink
+    bool inked = false;
+};
 
 // The font texts are drawn with, at the pixel size they are measured at (its
 // capitals are then scaled to each text's height), and its metrics. Made once
@@ -22,6 +33,13 @@ struct TextFont
     QString key;
     double capHeight = 0.0;
     double descent = 0.0;
+    // Which font the measures were last made for when this one came to them,
+    // so that its key is compared once (0: not yet).
+    mutable quint64 generation = 0;
+    // The printable ASCII characters, from ' ' to '~', as the measures have
+    // them: each copied at the first text that needs it, so that a text of
+    // them is bounded without going to the measures again.
+    mutable std::array<CharMeasure, 95> ascii;
 };
 
 std::optional<TextFont> textFont();
@@ -51,6 +69,14 @@ TextExtent measured(const TextFont &font, const QString &text);
 // characters beyond U+FFFF, controls), which are measured. `length`
 // UTF-16 units at `chars`.
 std::optional<TextExtent> bounded(const TextFont &font, const QChar *chars, int length);
+// The same for a text's value as the file holds it, when that is plain
+// ASCII, every byte showing as itself; nothing for any other value (bytes
+// of a code page, escapes, special codes), which is decoded first.
+std::optional<TextExtent> bounded(const TextFont &font, std::string_view value);
+
+// Whether a text's value shows its bytes as they are: printable ASCII
+// without escapes or special codes, the same in every code page.
+bool showsAsItself(std::string_view value);
 
 // How many texts were measured exactly since the program started.
 quint64 measurements();
