@@ -113,6 +113,8 @@ private slots:
     void textExtentsAreTheirBox();
     void characterBoundHoldsTheText_data();
     void characterBoundHoldsTheText();
+    void absurdTextFormsKeepTheDrawing_data();
+    void absurdTextFormsKeepTheDrawing();
     void sampleDrawing();
     void nothingToDrawFillsBackground();
     void clipKeepsPaintingToPart();
@@ -841,6 +843,40 @@ void DrawingPainterTest::characterBoundHoldsTheText()
                              .arg(bound->ink.left()).arg(bound->ink.top()).arg(bound->ink.right()).arg(bound->ink.bottom());
     QVERIFY2(bound->minAdvance <= measure.maxAdvance && measure.maxAdvance <= bound->maxAdvance, qPrintable(seen));
     QVERIFY2(bound->ink.contains(measure.ink), qPrintable(seen));
+}
+
+// Forms no program writes (a width factor of 1e300 or 0, slants of any
+// size, every flag set) neither stop the drawing nor lose the rest of it:
+// the line beside the text is drawn and held by the extents.
+void DrawingPainterTest::absurdTextFormsKeepTheDrawing_data()
+{
+    QTest::addColumn<QStringList>("form");
+    QTest::newRow("width factor 1e300") << QStringList{"41=1e300"};
+    QTest::newRow("width factor 1e-300") << QStringList{"41=1e-300"};
+    QTest::newRow("width factor 1e300, right") << QStringList{"41=1e300", "72=2", "11=10", "21=10"};
+    QTest::newRow("width factor 1e-300, aligned") << QStringList{"41=1e-300", "72=3", "11=100", "21=10"};
+    QTest::newRow("width factor 1e300, fitted") << QStringList{"41=1e300", "72=5", "11=100", "21=10"};
+    QTest::newRow("negative width factor") << QStringList{"41=-2"};
+    QTest::newRow("width factor not a number") << QStringList{"41=nan"};
+    QTest::newRow("oblique 1e308") << QStringList{"51=1e308"};
+    QTest::newRow("oblique not a number") << QStringList{"51=nan"};
+    QTest::newRow("every flag") << QStringList{"71=-1"};
+    QTest::newRow("huge height, tiny width factor") << QStringList{"40=1e300", "41=1e-300"};
+}
+
+void DrawingPainterTest::absurdTextFormsKeepTheDrawing()
+{
+    QFETCH(QStringList, form);
+    // The form's groups come first: the first group of a code counts.
+    OdDbDatabasePtr db = drawing({layer("Red", 1)}, line("Red", 0, 0, 100, 100) + QStringList{"0=TEXT", "8=Red"} + form
+                                                      + QStringList{"10=10", "20=10", "30=0", "40=5", "1=Absurd text"});
+    const QRectF extents = drawingExtents(db.get());
+    QVERIFY2(extents.contains(QRectF(0, 0, 100, 100)),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(extents.x()).arg(extents.y()).arg(extents.width()).arg(extents.height())));
+    // World (50, 50), on the line, lands on device (160, 140); the text lies below it.
+    const QImage image = render(db.get(), QSize(400, 300), QTransform(3, 0, 0, -3, 10, 290), Qt::white);
+    QVERIFY(colourNear(image, QPoint(160, 140), Qt::red));
+    render(db.get(), QSize(400, 300), fitTransform(extents, QRectF(0, 0, 400, 300), 10), Qt::white);
 }
 
 void DrawingPainterTest::sampleDrawing()
