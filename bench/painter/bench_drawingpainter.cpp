@@ -2,15 +2,20 @@
 // the median of the later runs of: its extents; painting it whole into a
 // 1920 x 1080 image with and without antialiasing; painting a zoomed-in
 // part, where most entities lie outside the image and the texts are large
-// enough to be drawn. The first run measures the texts the painter needs
+// enough to be drawn; painting it whole with a plot's pens (lineweights, 4
+// units a millimetre) clipped to the image's middle, as a Window plot is. The first run measures the texts the painter needs
 // measured; later runs find them measured. The fonts are made ready first.
 // Also the peak memory of the process.
 // Drawings (--kind): "mixed", lines, circles, arcs, texts and bulged
 // polylines on five layers, each text its own (100,000 entities; target: a
 // whole paint without antialiasing under 250 ms); "distinct", texts only,
 // each its own, a quarter of them centred on their point; "label", the same
-// texts all showing one label. --entities N sets the size.
-// Run by hand: bench_drawingpainter [--kind mixed|distinct|label] [--entities N] [--runs N]
+// texts all showing one label; "formed", the distinct texts in forms: all
+// 0.8 wide, every third slanted by 15 degrees, every fifth backward;
+// "fitted", the distinct texts each fitted between two points, which the
+// extents measure every one of (the measures' memory shows in the peak).
+// --entities N sets the size.
+// Run by hand: bench_drawingpainter [--kind mixed|distinct|label|formed|fitted] [--entities N] [--runs N]
 #include <DrawingPainter.h>
 #include <DbDatabase.h>
 #include <OdMemoryStream.h>
@@ -59,8 +64,17 @@ OdDbDatabasePtr buildDrawing(const std::string &kind, int entities)
         case 3:
             tag(40, "0.3");
             tag(1, kind == "label" ? std::string("Label 31415") : "Label " + std::to_string(i));
-            if (textsOnly && i % 4 == 0) {
+            if (kind == "fitted") {
+                tag(72, "5"); tag(11, std::to_string(i % 1000 + 3) + ".25"); tag(21, y);
+            } else if (textsOnly && i % 4 == 0) {
                 tag(72, "1"); tag(11, x); tag(21, y);
+            }
+            if (kind == "formed") {
+                tag(41, "0.8");
+                if (i % 3 == 0)
+                    tag(51, "15");
+                if (i % 5 == 0)
+                    tag(71, "2");
             }
             break;
         default: tag(42, "0.5"); tag(10, x); tag(20, "0.5"); tag(10, "0.5"); tag(20, y); break;
@@ -124,8 +138,8 @@ int main(int argc, char *argv[])
         else if (!std::strcmp(argv[i], "--runs"))
             runs = std::max(2, std::atoi(argv[i + 1]));
     }
-    if (kind != "mixed" && kind != "distinct" && kind != "label") {
-        std::fprintf(stderr, "--kind takes mixed, distinct or label\n");
+    if (kind != "mixed" && kind != "distinct" && kind != "label" && kind != "formed" && kind != "fitted") {
+        std::fprintf(stderr, "--kind takes mixed, distinct, label, formed or fitted\n");
         return 2;
     }
     OdDbDatabasePtr db = buildDrawing(kind, entities);
@@ -150,6 +164,15 @@ int main(int argc, char *argv[])
     const Times wholeTimes = paint(whole, false);
     const Times wholeAaTimes = paint(whole, true);
     const Times zoomedTimes = paint(zoomed, true);
+    PaperPens paper;
+    paper.unitsPerMillimetre = 4;
+    paper.lineweights = true;
+    const Times windowTimes = timed(runs, [&] {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setClipRect(QRect(480, 270, 960, 540));
+        paintDrawing(painter, db.get(), whole, Qt::white, paper);
+    });
 
     struct rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
@@ -159,6 +182,7 @@ int main(int argc, char *argv[])
     report("paint whole, aliased:", wholeTimes);
     report("paint whole, antialiased:", wholeAaTimes);
     report("paint a tenth, antialiased:", zoomedTimes);
+    report("plot of a window, on paper:", windowTimes);
     std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -702,8 +702,9 @@ public:
     const QString &shown()
     {
         if (!m_decoded) {
-            m_shown = textmeasures::showsAsItself(m_placement.value) ? QString::fromLatin1(m_placement.value.data(), int(m_placement.value.size()))
-                          : shownText(QString::fromStdWString(m_text.textString().str()));
+            const std::string_view value = m_placement.value;
+            m_shown = textmeasures::showsAsItself(value) ? QString::fromLatin1(value.data(), int(value.size()))
+                                                         : shownText(QString::fromStdWString(m_text.textString().str()));
             m_decoded = true;
         }
         return m_shown;
@@ -1063,8 +1064,6 @@ QRectF drawingExtents(OdDbDatabase *db)
     // Texts are bounded by their characters first: only those that may reach
     // out of the others' box are measured.
     std::vector<TextCandidate> candidates;
-    if (font)
-        candidates.reserve(size_t(db->numEntities()));
     for (int i = 0; i < db->numEntities(); ++i) {
         OdDbEntityPtr entity = db->entityAt(i);
         if (entity.isNull())
@@ -1093,9 +1092,12 @@ QRectF drawingExtents(OdDbDatabase *db)
         }
         Bounds box;
         text.addBounds(*font, *extent, box);
-        if (box.any && !(bounds.any && box.minX >= bounds.minX && box.maxX <= bounds.maxX && box.minY >= bounds.minY
+        if (!box.any || (bounds.any && box.minX >= bounds.minX && box.maxX <= bounds.maxX && box.minY >= bounds.minY
                          && box.maxY <= bounds.maxY))
-            candidates.push_back(TextCandidate{i, box.minX, box.minY, box.maxX, box.maxY});
+            continue;
+        if (candidates.empty())
+            candidates.reserve(size_t(db->numEntities() - i));
+        candidates.push_back(TextCandidate{i, box.minX, box.minY, box.maxX, box.maxY});
     }
     if (font)
         addMeasuredTexts(db, styles, *font, candidates, bounds);

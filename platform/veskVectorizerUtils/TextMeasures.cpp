@@ -301,6 +301,8 @@ TextExtent measured(const TextFont &font, const QString &text)
         extent.ink = QRectF(0, -font.capHeight, extent.maxAdvance, font.capHeight);
     QMutexLocker locker(&measures.lock);
     ++measures.measured;
+    // Another font may have come to the measures meanwhile: they are this one's again.
+    measures.useFont(font);
     if (length && measures.find(hash, length) == nullptr) {
         Slot slot;
         slot.hash = hash;

@@ -57,9 +57,10 @@ struct TextExtent
     bool exact = false;
 };
 
-// The text measured in the font: kept for the font and string (by a keyed
-// 64-bit hash and the length, some 40 bytes a text), for a drawing's texts are
-// looked at again at every paint, by any view or plot.
+// The text measured in the font: kept for the program's run, for a
+// drawing's texts are looked at again at every paint, by any view or plot.
+// A text is kept by a keyed 64-bit hash of its characters and its length, in
+// 32 bytes of a table at most four fifths full (40 to 80 bytes a text).
 TextExtent measured(const TextFont &font, const QString &text);
 
 // A bound of the text from its characters' measures: each character measured
