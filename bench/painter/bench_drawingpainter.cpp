@@ -5,7 +5,8 @@
 // enough to be drawn; painting it whole with a plot's pens (lineweights, 4
 // units a millimetre) clipped to the image's middle, as a Window plot is. The first run measures the texts the painter needs
 // measured; later runs find them measured. The fonts are made ready first.
-// Also the peak memory of the process.
+// Also the peak memory of the process, and what it holds once the drawing is
+// built and at the end (the measures the painter keeps).
 // Drawings (--kind): "mixed", lines, circles, arcs, texts and bulged
 // polylines on five layers, each text its own (100,000 entities; target: a
 // whole paint without antialiasing under 250 ms); "distinct", texts only,
@@ -34,6 +35,7 @@
 
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +87,18 @@ OdDbDatabasePtr buildDrawing(const std::string &kind, int entities)
     OdDbDatabasePtr db = OdDbDatabase::createObject();
     db->readFile(stream.get());
     return db;
+}
+
+// The memory the process holds now, from /proc/self/statm; -1 without it.
+double residentMegabytes()
+{
+    long pages = -1, resident = -1;
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return -1;
+    const bool read = std::fscanf(statm, "%ld %ld", &pages, &resident) == 2;
+    std::fclose(statm);
+    return read ? resident * (sysconf(_SC_PAGESIZE) / 1048576.0) : -1;
 }
 
 double cpuMs()
@@ -145,6 +159,7 @@ int main(int argc, char *argv[])
     OdDbDatabasePtr db = buildDrawing(kind, entities);
     // The fonts are ready, as they are in a program whose window shows the drawing.
     QFontMetricsF(QFont()).horizontalAdvance(QStringLiteral("Fonts ready"));
+    const double builtMegabytes = residentMegabytes();
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const QColor background(0x21, 0x28, 0x30);
 
@@ -183,6 +198,7 @@ int main(int argc, char *argv[])
     report("paint whole, antialiased:", wholeAaTimes);
     report("paint a tenth, antialiased:", zoomedTimes);
     report("plot of a window, on paper:", windowTimes);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    std::printf("peak memory: %.1f MB; resident %.1f MB once the drawing was built, %.1f MB after the extents and paints\n",
+                usage.ru_maxrss / 1024.0, builtMegabytes, residentMegabytes());
     return 0;
 }
