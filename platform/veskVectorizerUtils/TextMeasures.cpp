@@ -384,17 +384,16 @@ std::optional<TextExtent> bounded(const TextFont &font, const QChar *chars, int 
 
 std::optional<TextExtent> bounded(const TextFont &font, std::string_view value)
 {
+    if (!font.hasAscii) {
+        MeasureStore &measures = store();
+        QMutexLocker locker(&measures.lock);
+        measures.useFont(font);
+        for (char16_t c = 0x20; c <= 0x7E; ++c)
+            font.ascii[c - 0x20] = measures.character(font.metrics, c);
+        font.hasAscii = true;
+    }
     return boundOf(font, int(value.size()), [&](int i) -> const CharMeasure * {
-        if (!showsItself(value, size_t(i)))
-            return nullptr;
-        CharMeasure &c = font.ascii[size_t(value[size_t(i)] - 0x20)];
-        if (Q_UNLIKELY(std::isnan(c.advance))) {
-            MeasureStore &measures = store();
-            QMutexLocker locker(&measures.lock);
-            measures.useFont(font);
-            c = measures.character(font.metrics, char16_t(value[size_t(i)]));
-        }
-        return &c;
+        return showsItself(value, size_t(i)) ? &font.ascii[size_t(value[size_t(i)] - 0x20)] : nullptr;
     });
 }
 

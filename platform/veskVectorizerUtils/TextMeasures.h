@@ -37,9 +37,10 @@ struct TextFont
     // so that its key is compared once (0: not yet).
     mutable quint64 generation = 0;
     // The printable ASCII characters, from ' ' to '~', as the measures have
-    // them: each copied at the first text that needs it, so that a text of
-    // them is bounded without going to the measures again.
+    // them: copied at the first text that needs them, so that a text of them
+    // is bounded without going to the measures again.
     mutable std::array<CharMeasure, 95> ascii;
+    mutable bool hasAscii = false;
 };
 
 std::optional<TextFont> textFont();
