@@ -490,9 +490,14 @@ bool paintSheet(QPainter &painter, const QRectF &page, double dpi, const OdDbPlo
     const QRectF area = plotArea(settings, database);
     const QTransform worldToDevice = plotTransform(settings, area, page, dpi, database);
     if (cutsToArea(settings, database)) {
-        // The paper around the area stays white.
+        // The paper around the area stays white. The clip is the area's part
+        // of the page: a clip is kept in device integers, which an area
+        // reaching far beyond the page would overflow.
         painter.fillRect(page, Qt::white);
-        painter.setClipRect(worldToDevice.mapRect(area), Qt::IntersectClip);
+        const QRectF cut = worldToDevice.mapRect(area);
+        painter.setClipRect(QRectF(QPointF(std::fmax(cut.left(), page.left()), std::fmax(cut.top(), page.top())),
+                                   QPointF(std::fmin(cut.right(), page.right()), std::fmin(cut.bottom(), page.bottom()))),
+                            Qt::IntersectClip);
     }
     const bool whole = paintDrawing(painter, database, worldToDevice, Qt::white, plotPens(settings, worldToDevice, dpi));
     painter.restore();

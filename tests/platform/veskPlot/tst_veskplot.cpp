@@ -1073,6 +1073,9 @@ void VeskPlotTest::storedAreaCutsThePlot_data()
     QTest::newRow("limits") << a3 + QStringList{"74 2"} << true;
     QTest::newRow("model \"Layout\", its limits") << a3 + QStringList{"74 5"} << true;
     QTest::newRow("extents, not cut") << a3 + QStringList{"74 1"} << false;
+    // Some 4e9 device units across: beyond what a clip holds.
+    QTest::newRow("window far beyond the paper") << a3 + QStringList{"74 4", "48 -5", "49 -5", "140 1e9", "141 1e9"}
+                                                 << false;
 }
 
 void VeskPlotTest::storedAreaCutsThePlot()
