@@ -11,7 +11,12 @@
 // (for two values of N, --news N1,N2) and of an open of a drawing of 10,000
 // entities, with the time per drawing, which stays the same however many
 // drawings are open.
-// Run by hand: bench_viewopen [--runs N] [--entities N] [--news N1,N2] [--callgrind] [other/quadrel]
+// The drawing (--kind): "mixed", the entities above, each text its own;
+// "distinct", texts only, each its own, a quarter of them centred on their
+// point; "label", the same texts all showing one label. --open-only leaves
+// out the rows of many drawings. Each open also gives its peak memory.
+// Run by hand: bench_viewopen [--runs N] [--entities N] [--kind mixed|distinct|label] [--news N1,N2]
+//              [--open-only] [--callgrind] [other/quadrel]
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -30,9 +35,11 @@
 
 namespace {
 
-// Writes the drawing of `entities` entities to `fileName`.
-bool writeDrawing(const QString &fileName, int entities)
+// Writes the drawing of `entities` entities of `kind` to `fileName`.
+bool writeDrawing(const QString &fileName, int entities, const QString &kind = QStringLiteral("mixed"))
 {
+    const bool textsOnly = kind != QLatin1String("mixed");
+    const bool oneLabel = kind == QLatin1String("label");
     std::string text;
     text.reserve(size_t(entities) * 90);
     auto tag = [&text](int code, const std::string &value) {
@@ -55,14 +62,21 @@ bool writeDrawing(const QString &fileName, int entities)
         const std::string x = std::to_string(i % 1000) + ".25", y = std::to_string(i / 1000) + ".75";
         char handle[16];
         std::snprintf(handle, sizeof handle, "%X", 0x100 + i);
-        tag(0, kinds[i % 5]);
+        const int form = textsOnly ? 3 : i % 5;
+        tag(0, kinds[form]);
         tag(5, handle);
         tag(8, "Layer" + std::to_string(i % 5));
-        switch (i % 5) {
+        switch (form) {
         case 0: tag(10, x); tag(20, y); tag(30, "0.0"); tag(11, y); tag(21, x); tag(31, "0.0"); break;
         case 1: tag(10, x); tag(20, y); tag(30, "0.0"); tag(40, "0.4"); break;
         case 2: tag(10, x); tag(20, y); tag(30, "0.0"); tag(40, "0.45"); tag(50, "15.0"); tag(51, "165.0"); break;
-        case 3: tag(10, x); tag(20, y); tag(30, "0.0"); tag(40, "0.3"); tag(1, "Label number " + std::to_string(i)); break;
+        case 3:
+            tag(10, x); tag(20, y); tag(30, "0.0"); tag(40, "0.3");
+            tag(1, oneLabel ? std::string("Label number 31415") : "Label number " + std::to_string(i));
+            if (textsOnly && i % 4 == 0) {
+                tag(72, "1"); tag(11, x); tag(21, y); tag(31, "0.0");
+            }
+            break;
         default:
             tag(90, "3"); tag(70, "1");
             tag(10, x); tag(20, y); tag(42, "0.5"); tag(10, x); tag(20, "0.5"); tag(10, "0.5"); tag(20, y);
@@ -90,8 +104,10 @@ std::vector<std::string> runEnvironment(const QString &home)
 }
 
 // Runs `argv` to its end with its output thrown away; answers the processor
-// seconds it took (user and system), or -1 when it could not run or failed.
-double cpuSeconds(const std::vector<std::string> &argv, const std::vector<std::string> &env)
+// seconds it took (user and system), or -1 when it could not run or failed,
+// and its peak memory in megabytes into `peakMegabytes` when given.
+double cpuSeconds(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                  double *peakMegabytes = nullptr)
 {
     std::vector<char *> args, envp;
     for (const std::string &a : argv)
@@ -115,6 +131,8 @@ double cpuSeconds(const std::vector<std::string> &argv, const std::vector<std::s
     struct rusage usage = {};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
+    if (peakMegabytes)
+        *peakMegabytes = usage.ru_maxrss / 1024.0;
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
@@ -148,6 +166,8 @@ int main(int argc, char *argv[])
     int runs = 5;
     int entities = 1000000;
     bool callgrind = false;
+    bool openOnly = false;
+    QString kind = QStringLiteral("mixed");
     QStringList news{QStringLiteral("250"), QStringLiteral("1000")};
     QStringList programs{QStringLiteral(QUADREL_PATH)};
     const QStringList args = app.arguments().mid(1);
@@ -160,6 +180,10 @@ int main(int argc, char *argv[])
             news = args[++i].split(QLatin1Char(','));
         else if (args[i] == QLatin1String("--callgrind"))
             callgrind = true;
+        else if (args[i] == QLatin1String("--open-only"))
+            openOnly = true;
+        else if (args[i] == QLatin1String("--kind") && i + 1 < args.size())
+            kind = args[++i];
         else
             programs << QDir(args[i]).absolutePath();
     }
@@ -168,7 +192,13 @@ int main(int argc, char *argv[])
     const QString big = temp.filePath(QStringLiteral("big.dxf"));
     const QString small = temp.filePath(QStringLiteral("small.dxf"));
     QFile script(temp.filePath(QStringLiteral("quit.scr")));
-    if (!writeDrawing(big, entities) || !writeDrawing(small, 1) || !script.open(QIODevice::WriteOnly)
+    if (kind != QLatin1String("mixed") && kind != QLatin1String("distinct") && kind != QLatin1String("label")) {
+        std::fprintf(stderr, "--kind takes mixed, distinct or label\n");
+        return 2;
+    }
+    if (openOnly)
+        news.clear();
+    if (!writeDrawing(big, entities, kind) || !writeDrawing(small, 1) || !script.open(QIODevice::WriteOnly)
         || script.write("quit\n") != 5) {
         std::fprintf(stderr, "cannot write the drawings into %s\n", qPrintable(temp.path()));
         return 1;
@@ -196,17 +226,20 @@ int main(int argc, char *argv[])
         return std::vector<std::string>{program.toStdString(), drawing.toStdString(), "/b", script.fileName().toStdString()};
     };
 
-    std::printf("drawing: %d entities, %.1f MB\n", entities, QFile(big).size() / 1e6);
+    std::printf("drawing: %s, %d entities, %.1f MB\n", qPrintable(kind), entities, QFile(big).size() / 1e6);
     std::vector<std::vector<double>> opens(size_t(programs.size())), starts(size_t(programs.size()));
+    std::vector<std::vector<double>> peaks(size_t(programs.size()));
     for (int run = 0; run < runs; ++run)
         for (int p = 0; p < programs.size(); ++p) {
-            opens[size_t(p)].push_back(cpuSeconds(command(programs[p], big), env));
+            double peak = -1;
+            opens[size_t(p)].push_back(cpuSeconds(command(programs[p], big), env, &peak));
+            peaks[size_t(p)].push_back(peak);
             starts[size_t(p)].push_back(cpuSeconds(command(programs[p], small), env));
         }
     // Rows of many drawings: for each program, the runs of each script and the 10k open.
     const size_t rows = newCounts.size() + 1;
     std::vector<std::vector<std::vector<double>>> many(size_t(programs.size()), std::vector<std::vector<double>>(rows));
-    for (int run = 0; run < runs; ++run)
+    for (int run = 0; run < runs && !openOnly; ++run)
         for (int p = 0; p < programs.size(); ++p) {
             for (size_t r = 0; r < newCounts.size(); ++r)
                 many[size_t(p)][r].push_back(cpuSeconds(
@@ -220,9 +253,11 @@ int main(int argc, char *argv[])
             continue;
         }
         const double open = median(opens[size_t(p)]), start = median(starts[size_t(p)]);
-        std::printf("%s\n  open and show: %7.2f s processor time (median of %d), start-up and close alone %5.2f s, "
-                    "the open %7.2f s\n",
-                    qPrintable(programs[p]), open, runs, start, open - start);
+        const auto spread = std::minmax_element(opens[size_t(p)].begin(), opens[size_t(p)].end());
+        std::printf("%s\n  open and show: %7.2f s processor time (median of %d, %.2f to %.2f), start-up and close "
+                    "alone %5.2f s, the open %7.2f s; peak memory %.0f MB\n",
+                    qPrintable(programs[p]), open, runs, *spread.first, *spread.second, start, open - start,
+                    median(peaks[size_t(p)]));
         for (size_t r = 0; r < newCounts.size(); ++r) {
             const double all = median(many[size_t(p)][r]);
             std::printf("  %5d x new: %7.2f s processor time, %6.2f ms a drawing beyond start-up and close\n",
@@ -234,7 +269,8 @@ int main(int argc, char *argv[])
                         last / first, double(newCounts.back()) / newCounts.front());
         }
         const double tenK = median(many[size_t(p)][rows - 1]);
-        std::printf("  open of 10,000 entities: %6.2f s processor time, the open %6.3f s\n", tenK, tenK - start);
+        if (!openOnly)
+            std::printf("  open of 10,000 entities: %6.2f s processor time, the open %6.3f s\n", tenK, tenK - start);
         if (callgrind) {
             const long long all = instructions(command(programs[p], big), env, temp.filePath("big.cg"));
             const long long bare = instructions(command(programs[p], small), env, temp.filePath("small.cg"));

@@ -26,6 +26,7 @@ void OdDbDatabase::clear()
     m_header = nullptr;
     m_layers.clear();
     m_linetypes.clear();
+    m_textStyles.clear();
     m_entities.clear();
     m_modified = false;
     m_lineForm = OdDxfLineForm();
@@ -207,6 +208,11 @@ OdDbLayerTableRecordPtr OdDbDatabase::findLayer(const OdString &name) const
 OdDbLinetypeTableRecordPtr OdDbDatabase::linetypeAt(int index) const
 {
     return OdDbLinetypeTableRecordPtr(itemAt(m_linetypes, index));
+}
+
+OdDbTextStyleTableRecordPtr OdDbDatabase::textStyleAt(int index) const
+{
+    return OdDbTextStyleTableRecordPtr(itemAt(m_textStyles, index));
 }
 
 OdDbEntityPtr OdDbDatabase::entityAt(int index) const

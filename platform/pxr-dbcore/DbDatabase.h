@@ -4,7 +4,7 @@
 // it gives the groups it read (code and value text) in the same order.
 //
 // The reader takes the documented subset of ASCII DXF: sections (HEADER,
-// TABLES, ENTITIES; others kept as they are), the LAYER, LTYPE and
+// TABLES, ENTITIES; others kept as they are), the LAYER, LTYPE, STYLE and
 // BLOCK_RECORD tables, the entities LINE, CIRCLE, ARC, TEXT and LWPOLYLINE
 // and the objects LAYOUT and PLOTSETTINGS (DbLayout.h); any other record is
 // kept as a plain group list. Lines end in LF or CR LF; a UTF-8 byte-order
@@ -86,6 +86,9 @@ public:
     OdDbLayerTableRecordPtr findLayer(const OdString &name) const;
     int numLinetypes() const { return int(m_linetypes.size()); }
     OdDbLinetypeTableRecordPtr linetypeAt(int index) const;
+    // The records of the STYLE table, the text styles.
+    int numTextStyles() const { return int(m_textStyles.size()); }
+    OdDbTextStyleTableRecordPtr textStyleAt(int index) const;
     // The entities of the ENTITIES section, in file order; the VERTEX, ATTRIB
     // and SEQEND records that belong to an entity are not entities of their own.
     int numEntities() const { return int(m_entities.size()); }
@@ -159,6 +162,7 @@ private:
     OdDbObject *m_header = nullptr; // the HEADER section's record, among m_records
     std::vector<OdDbLayerTableRecord *> m_layers;
     std::vector<OdDbLinetypeTableRecord *> m_linetypes;
+    std::vector<OdDbTextStyleTableRecord *> m_textStyles;
     std::vector<OdDbEntity *> m_entities;
     // The made-up model space record and layout (empty until asked for, or
     // when the file has its own) and the model space in use.

@@ -453,6 +453,8 @@ private:
                 m_db->m_layers.push_back(make<OdDbLayerTableRecord>());
             } else if (m_table == "LTYPE" && kind == "LTYPE") {
                 m_db->m_linetypes.push_back(make<OdDbLinetypeTableRecord>());
+            } else if (m_table == "STYLE" && kind == "STYLE") {
+                m_db->m_textStyles.push_back(make<OdDbTextStyleTableRecord>());
             } else if (m_table == "BLOCK_RECORD" && kind == "BLOCK_RECORD") {
                 make<OdDbBlockTableRecord>();
             } else {

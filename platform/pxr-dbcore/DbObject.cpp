@@ -15,6 +15,7 @@ OD_RX_DEFINE_MEMBERS(OdDbPolyline, OdDbEntity, L"OdDbPolyline")
 OD_RX_DEFINE_MEMBERS(OdDbSymbolTableRecord, OdDbObject, L"OdDbSymbolTableRecord")
 OD_RX_DEFINE_MEMBERS(OdDbLayerTableRecord, OdDbSymbolTableRecord, L"OdDbLayerTableRecord")
 OD_RX_DEFINE_MEMBERS(OdDbLinetypeTableRecord, OdDbSymbolTableRecord, L"OdDbLinetypeTableRecord")
+OD_RX_DEFINE_MEMBERS(OdDbTextStyleTableRecord, OdDbSymbolTableRecord, L"OdDbTextStyleTableRecord")
 
 OdString OdDbObject::dxfName() const
 {
@@ -150,3 +151,5 @@ OdString OdDbLayerTableRecord::linetype() const { return stringValue(6, OdString
 int OdDbLayerTableRecord::lineWeight() const { return intValue(370, -3); }
 
 OdString OdDbLinetypeTableRecord::description() const { return stringValue(3); }
+
+double OdDbTextStyleTableRecord::xScale() const { return doubleValue(41, 1.0); }

@@ -154,3 +154,12 @@ public:
     OdString description() const; // 3
 };
 typedef OdSmartPtr<OdDbLinetypeTableRecord> OdDbLinetypeTableRecordPtr;
+
+class ODSDK_EXPORT OdDbTextStyleTableRecord : public OdDbSymbolTableRecord
+{
+    OD_RX_DECLARE_MEMBERS(OdDbTextStyleTableRecord)
+public:
+    // Group 41, the width factor of the style's characters; 1 without one.
+    double xScale() const;
+};
+typedef OdSmartPtr<OdDbTextStyleTableRecord> OdDbTextStyleTableRecordPtr;

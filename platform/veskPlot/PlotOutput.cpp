@@ -383,6 +383,15 @@ bool storedArea(const OdDbPlotSettings &settings, OdDbDatabase *database, QRectF
     return true;
 }
 
+// Whether a plot of the settings shows their area only, cut at its edges:
+// "Limits" and "Window" (and the model's "Layout", its limits) plotted as stored.
+bool cutsToArea(const OdDbPlotSettings &settings, OdDbDatabase *database)
+{
+    const OdDbPlotSettings::PlotType type = settings.plotType();
+    const bool limits = type == OdDbPlotSettings::kLimits || (type == OdDbPlotSettings::kLayout && settings.modelType());
+    return (limits || type == OdDbPlotSettings::kWindow) && plotsAsStored(settings, database);
+}
+
 } // namespace
 
 bool plotsAsStored(const OdDbPlotSettings &settings, OdDbDatabase *drawing)
@@ -478,7 +487,18 @@ bool paintSheet(QPainter &painter, const QRectF &page, double dpi, const OdDbPlo
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.save();
     painter.setClipRect(page);
-    const QTransform worldToDevice = plotTransform(settings, plotArea(settings, database), page, dpi, database);
+    const QRectF area = plotArea(settings, database);
+    const QTransform worldToDevice = plotTransform(settings, area, page, dpi, database);
+    if (cutsToArea(settings, database)) {
+        // The paper around the area stays white. The clip is the area's part
+        // of the page: a clip is kept in device integers, which an area
+        // reaching far beyond the page would overflow.
+        painter.fillRect(page, Qt::white);
+        const QRectF cut = worldToDevice.mapRect(area);
+        painter.setClipRect(QRectF(QPointF(std::fmax(cut.left(), page.left()), std::fmax(cut.top(), page.top())),
+                                   QPointF(std::fmin(cut.right(), page.right()), std::fmin(cut.bottom(), page.bottom()))),
+                            Qt::IntersectClip);
+    }
     const bool whole = paintDrawing(painter, database, worldToDevice, Qt::white, plotPens(settings, worldToDevice, dpi));
     painter.restore();
     return whole;

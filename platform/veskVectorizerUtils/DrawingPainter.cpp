@@ -1,4 +1,5 @@
 #include "DrawingPainter.h"
+#include "TextMeasures.h"
 
 #include <CmColor.h>
 #include <DbDatabase.h>
@@ -151,10 +152,10 @@ struct LayerStyle
     int lineWeight = -3;
 };
 
-// The layers and linetypes of a database, looked up by their decoded names
-// without case, whatever form the file gives a name in (code-page bytes or
-// "\U+" escapes). Names are looked up by their bytes first, so that each
-// different spelling is decoded only once per paint.
+// The layers, linetypes and text styles of a database, looked up by their
+// decoded names without case, whatever form the file gives a name in
+// (code-page bytes or "\U+" escapes). Names are looked up by their bytes
+// first, so that each different spelling is decoded only once per paint.
 class StyleTable
 {
 public:
@@ -185,6 +186,11 @@ public:
             style.pattern = patternNamed(upper(layer->linetype()));
             style.lineWeight = layer->lineWeight();
             m_layers.insert(upper(layer->getName()), style);
+        }
+        for (int i = 0; i < db->numTextStyles(); ++i) {
+            OdDbTextStyleTableRecordPtr style = db->textStyleAt(i);
+            if (!style.isNull())
+                m_widthFactors.insert(upper(style->getName()), style->xScale());
         }
     }
 
@@ -229,6 +235,23 @@ public:
         return std::any_of(lengths.begin(), lengths.end(), [](double length) { return length < 0.0; });
     }
 
+    // The width factor of the text style named `name` (group 41); 1 for a
+    // style the table lacks and for a factor that is not a positive number.
+    double widthFactor(std::string_view name) const
+    {
+        if (m_lastStyle && name == m_lastStyle->first)
+            return m_lastStyle->second;
+        auto cached = m_widthFactorByBytes.find(std::string(name));
+        if (cached == m_widthFactorByBytes.end()) {
+            const double factor = m_widthFactors.value(folded(name), 1.0);
+            cached = m_widthFactorByBytes.emplace(std::string(name), isWidthFactor(factor) ? factor : 1.0).first;
+        }
+        m_lastStyle = &*cached;
+        return cached->second;
+    }
+
+    static bool isWidthFactor(double factor) { return factor > 0 && std::isfinite(factor); }
+
 private:
     // The name a value of the file stands for, in capitals.
     QString folded(std::string_view bytes) const
@@ -250,6 +273,10 @@ private:
     QVector<double> m_noPattern;
     mutable std::unordered_map<std::string, const LayerStyle *> m_layerByBytes;
     mutable std::unordered_map<std::string, const QVector<double> *> m_patternByBytes;
+    QHash<QString, double> m_widthFactors;
+    mutable std::unordered_map<std::string, double> m_widthFactorByBytes;
+    // The style looked up last, for texts mostly share one.
+    mutable const std::pair<const std::string, double> *m_lastStyle = nullptr;
 };
 
 // A box that grows by points.
@@ -478,7 +505,28 @@ int shownLength(std::string_view value, bool utf8)
     return count;
 }
 
-// The groups of a TEXT that place it.
+// The greatest oblique angle, in degrees, either way: a steeper slant lays the glyphs flat.
+constexpr double kMaxObliqueDegrees = 85.0;
+
+// A map of the plane as QTransform composes and maps one (x' = m11 x + m21 y
+// + dx, y' = m12 x + m22 y + dy), without its bookkeeping: a text's place is
+// worked out for every text at every look.
+struct Affine
+{
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+
+    QPointF map(const QPointF &p) const { return QPointF(m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy); }
+    // This map, then `then`.
+    Affine operator*(const Affine &then) const
+    {
+        return Affine{m11 * then.m11 + m12 * then.m21, m11 * then.m12 + m12 * then.m22,
+                      m21 * then.m11 + m22 * then.m21, m21 * then.m12 + m22 * then.m22,
+                      dx * then.m11 + dy * then.m21 + then.dx, dx * then.m12 + dy * then.m22 + then.dy};
+    }
+    QTransform toTransform() const { return QTransform(m11, m12, m21, m22, dx, dy); }
+};
+
+// The groups of a TEXT that place and form it.
 struct TextPlacement
 {
     QPointF position;  // 10/20: the start of the baseline
@@ -486,9 +534,17 @@ struct TextPlacement
     bool hasAlignment = false;
     double height = 0.0;   // 40
     double rotation = 0.0; // 50, degrees
+    double widthFactor = 0.0; // 41; 0 without one, when the text style's counts
+    double oblique = 0.0;     // 51, degrees from the vertical, positive leaning right
+    int generation = 0;       // 71: 2 backward (mirrored in x), 4 upside down (mirrored in y)
     int horizontal = 0;    // 72: 0 left, 1 centre, 2 right, 3 aligned, 4 middle, 5 fit
     int vertical = 0;      // 73: 0 baseline, 1 bottom, 2 middle, 3 top
     std::string_view value; // 1, as the file holds it
+    std::string_view style = "STANDARD"; // 7
+    // Worked out from the groups: the direction of the baseline, the slant of
+    // the glyphs (x across for each unit up) and, for a text that fills the
+    // run from its position to its alignment point, that run's length.
+    double cosine = 1.0, sine = 0.0, slant = 0.0, run = 0.0;
 
     explicit TextPlacement(const OdDbText &text)
     {
@@ -496,6 +552,9 @@ struct TextPlacement
             switch (tag.code) {
             case 1:
                 value = tag.value;
+                break;
+            case 7:
+                style = tag.value;
                 break;
             case 10:
                 position.setX(odDxfToDouble(tag.value));
@@ -513,8 +572,17 @@ struct TextPlacement
             case 40:
                 height = odDxfToDouble(tag.value);
                 break;
+            case 41:
+                widthFactor = odDxfToDouble(tag.value);
+                break;
             case 50:
                 rotation = odDxfToDouble(tag.value);
+                break;
+            case 51:
+                oblique = odDxfToDouble(tag.value);
+                break;
+            case 71:
+                generation = odDxfToInt(tag.value);
                 break;
             case 72:
                 horizontal = odDxfToInt(tag.value);
@@ -526,6 +594,37 @@ struct TextPlacement
                 break;
             }
         });
+        if ((horizontal == 3 || horizontal == 5) && hasAlignment) {
+            const QPointF along = alignment - position;
+            const double length = std::hypot(along.x(), along.y());
+            if (length > 0 && std::isfinite(length)) {
+                run = length;
+                cosine = along.x() / length;
+                sine = along.y() / length;
+            }
+        }
+        if (run == 0 && rotation != 0) {
+            cosine = std::cos(rotation * kPi / 180.0);
+            sine = std::sin(rotation * kPi / 180.0);
+        }
+        if (oblique != 0 && std::isfinite(oblique))
+            slant = std::tan(std::clamp(oblique, -kMaxObliqueDegrees, kMaxObliqueDegrees) * kPi / 180.0);
+    }
+
+    bool backward() const { return (generation & 2) != 0; }
+    bool upsideDown() const { return (generation & 4) != 0; }
+    // An aligned or fitted text fills the run from its position to its
+    // alignment point: how long it is drawn depends on how long it is.
+    bool fillsRun() const { return run > 0; }
+    // Whether the text's place depends on its length.
+    bool needsAdvance() const { return horizontal == 1 || horizontal == 2 || horizontal == 4 || fillsRun(); }
+
+    // The map from font units (y down, `scale` drawing units each) to the
+    // text's own frame (y up): stretched by the width factor `widthFactor`
+    // and slanted by the oblique angle.
+    Affine glyphs(double scale, double widthFactor) const
+    {
+        return Affine{scale * widthFactor, 0, -scale * slant, -scale, 0, 0};
     }
 };
 
@@ -534,19 +633,18 @@ struct TextPlacement
 // `width` long whose descenders reach `descent` below the baseline. A text
 // aligned otherwise than left on its baseline hangs from its alignment point;
 // an aligned text runs from its position to its alignment point, its height
-// scaled with its width, and a fitted one too, at its own height.
-QTransform textFrame(const TextPlacement &text, double width, double descent, bool mirrored)
+// scaled with its width, and a fitted one too, at its own height. A backward
+// or upside-down text is mirrored in its frame about its alignment point (its
+// start when left on its baseline), an aligned or fitted one within its run.
+Affine textFrame(const TextPlacement &text, double width, double descent, bool mirrored)
 {
-    double angle = text.rotation * kPi / 180.0;
     QPointF anchor = text.position;
-    double scaleX = 1.0, scaleY = 1.0, offsetX = 0.0, offsetY = 0.0;
+    double scaleX = 1.0, scaleY = 1.0, offsetX = 0.0, offsetY = 0.0, middle = 0.0;
     const bool aligned = text.horizontal == 3 || text.horizontal == 5;
-    const QPointF run = text.alignment - text.position;
-    const double length = std::hypot(run.x(), run.y());
-    if (aligned && text.hasAlignment && length > 0 && width > 0 && std::isfinite(length)) {
-        angle = std::atan2(run.y(), run.x());
-        scaleX = length / width;
+    if (text.fillsRun() && width > 0) {
+        scaleX = text.run / width;
         scaleY = text.horizontal == 3 ? scaleX : 1.0;
+        middle = text.run / 2;
     } else if (!aligned && (text.horizontal != 0 || text.vertical != 0)) {
         // An aligned or fitted text without a run to fill stays where it starts.
         if (text.hasAlignment)
@@ -562,72 +660,22 @@ QTransform textFrame(const TextPlacement &text, double width, double descent, bo
         else if (text.vertical == 3)
             offsetY = -text.height;
     }
-    QTransform frame = QTransform::fromScale(scaleX, scaleY) * QTransform::fromTranslate(offsetX, offsetY);
-    frame *= QTransform().rotateRadians(angle) * QTransform::fromTranslate(anchor.x(), anchor.y());
-    if (mirrored)
-        frame *= QTransform::fromScale(-1, 1);
+    // Along the baseline and up from it, mirrored where the text says so.
+    const double alongX = text.backward() ? -scaleX : scaleX, upY = text.upsideDown() ? -scaleY : scaleY;
+    const double startX = text.backward() ? 2 * middle - offsetX : offsetX, startY = text.upsideDown() ? -offsetY : offsetY;
+    const double c = text.cosine, s = text.sine;
+    Affine frame{alongX * c, alongX * s, -upY * s, upY * c, startX * c - startY * s + anchor.x(),
+                 startX * s + startY * c + anchor.y()};
+    if (mirrored) {
+        frame.m11 = -frame.m11;
+        frame.m21 = -frame.m21;
+        frame.dx = -frame.dx;
+    }
     return frame;
 }
 
-// The font texts are drawn with, at the pixel size they are measured at (its
-// capitals are then scaled to each text's height), and its metrics. Made once
-// for each paint or extents, where a GUI application gives fonts.
-struct TextFont
-{
-    QFont font;
-    QFontMetricsF metrics;
-    QString key;
-};
-
-std::optional<TextFont> textFont()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return std::nullopt;
-    QFont font;
-    font.setPixelSize(64);
-    return TextFont{font, QFontMetricsF(font), font.key()};
-}
-
-// A text as it is drawn, in the font's units (y down, the baseline's start at
-// the origin): the advance that places it and the box its glyphs' ink fills
-// (the logical box for a text without ink).
-struct TextMeasure
-{
-    double advance = 0.0;
-    QRectF ink;
-};
-
-// The text measured in the font; kept per font and string, for a drawing's
-// texts are measured again at every paint, by any view or plot.
-TextMeasure measuredText(const TextFont &font, const QString &string)
-{
-    static QMutex lock;
-    static QString measuredFont;
-    static QHash<QString, TextMeasure> cache;
-    {
-        QMutexLocker locker(&lock);
-        if (measuredFont != font.key) {
-            cache.clear();
-            measuredFont = font.key;
-        }
-        auto it = cache.constFind(string);
-        if (it != cache.constEnd())
-            return *it;
-    }
-    TextMeasure measure;
-    measure.advance = font.metrics.horizontalAdvance(string);
-    measure.ink = font.metrics.tightBoundingRect(string);
-    if (measure.ink.isEmpty())
-        measure.ink = QRectF(0, -font.metrics.capHeight(), measure.advance, font.metrics.capHeight());
-    QMutexLocker locker(&lock);
-    // Long texts are few and would fill the store.
-    if (measuredFont == font.key && string.size() <= 1024) {
-        if (cache.size() >= 65536)
-            cache.clear();
-        cache.insert(string, measure);
-    }
-    return measure;
-}
+using textmeasures::TextExtent;
+using textmeasures::TextFont;
 
 // Width of a text character and depth of its descenders, as shares of the
 // text height: an estimate for the extents where no font can be measured (a
@@ -635,34 +683,101 @@ TextMeasure measuredText(const TextFont &font, const QString &string)
 constexpr double kCharWidthFactor = 1.0;
 constexpr double kDescentFactor = 0.3;
 
-// The corners of a text's box: the ink of its glyphs in the font it is drawn
-// with, placed as drawText places it; without a font, from its height and an
-// estimated width. `utf8`: the drawing holds its texts in UTF-8, not in a code page.
-void addTextBounds(const OdDbText &text, const EntityProps &props, bool utf8, const TextFont *font, Bounds &bounds)
+// A text entity as the painter places it: its groups, its width factor (its
+// own, else its style's) and its characters once they are asked for.
+class PlacedText
 {
-    const TextPlacement placement(text);
-    const double height = placement.height;
-    if (font) {
-        const QString string = shownText(QString::fromStdWString(text.textString().str()));
-        const double capHeight = font->metrics.capHeight();
-        if (string.isEmpty() || !(height > 0) || !std::isfinite(height) || !(capHeight > 0))
-            return;
-        const TextMeasure measure = measuredText(*font, string);
-        const double scale = height / capHeight;
-        const QTransform frame = textFrame(placement, measure.advance * scale, font->metrics.descent() * scale,
-                                           props.mirrored());
-        const QTransform toWorld = QTransform::fromScale(scale, -scale) * frame;
-        const QRectF &ink = measure.ink;
-        for (const QPointF &corner : {ink.topLeft(), ink.topRight(), ink.bottomLeft(), ink.bottomRight()})
-            bounds.add(toWorld.map(corner));
-        return;
+public:
+    PlacedText(const OdDbText &text, const EntityProps &props, const StyleTable &styles)
+        : m_text(text), m_placement(text), m_mirrored(props.mirrored())
+    {
+        m_widthFactor = StyleTable::isWidthFactor(m_placement.widthFactor) ? m_placement.widthFactor
+                                                                          : styles.widthFactor(m_placement.style);
     }
-    const double width = shownLength(placement.value, utf8) * height * kCharWidthFactor;
-    const QTransform frame = textFrame(placement, width, height * kDescentFactor, props.mirrored());
-    for (const QPointF &corner : {QPointF(0, -height * kDescentFactor), QPointF(width, -height * kDescentFactor),
-                                  QPointF(0, height), QPointF(width, height)})
-        bounds.add(frame.map(corner));
-}
+
+    const TextPlacement &placement() const { return m_placement; }
+    bool hasHeight() const { return m_placement.height > 0 && std::isfinite(m_placement.height); }
+
+    // The characters the text shows: its value decoded, its special codes replaced.
+    const QString &shown()
+    {
+        if (!m_decoded) {
+            const std::string_view value = m_placement.value;
+            m_shown = textmeasures::showsAsItself(value) ? QString::fromLatin1(value.data(), int(value.size()))
+                                                         : shownText(QString::fromStdWString(m_text.textString().str()));
+            m_decoded = true;
+        }
+        return m_shown;
+    }
+
+    // The text's extent in `font`: a bound from its characters where that
+    // places it (it does not fill a run), else its measure; nothing for a
+    // text that shows nothing.
+    std::optional<TextExtent> extent(const TextFont &font, bool exact)
+    {
+        if (!exact && !m_placement.fillsRun() && !m_placement.value.empty())
+            if (std::optional<TextExtent> bound = textmeasures::bounded(font, m_placement.value))
+                return bound;
+        const QString &string = shown();
+        if (string.isEmpty())
+            return std::nullopt;
+        if (!exact && !m_placement.fillsRun())
+            if (std::optional<TextExtent> bound = textmeasures::bounded(font, string.constData(), string.size()))
+                return bound;
+        return textmeasures::measured(font, string);
+    }
+
+    // Drawing units per font unit: the capitals are as high as the text.
+    double scale(const TextFont &font) const { return m_placement.height / font.capHeight; }
+
+    // The map from the text's own frame to the world for a text `advance` font units long.
+    Affine frame(const TextFont &font, double advance) const
+    {
+        const double scale = this->scale(font);
+        return textFrame(m_placement, advance * scale * m_widthFactor, font.descent * scale, m_mirrored);
+    }
+
+    // The map from font units to the world for a text `advance` font units long.
+    Affine toWorld(const TextFont &font, double advance) const
+    {
+        return m_placement.glyphs(scale(font), m_widthFactor) * frame(font, advance);
+    }
+
+    // Adds the corners of the text's box to `bounds`: its ink wherever its
+    // advance within `extent` places it.
+    void addBounds(const TextFont &font, const TextExtent &extent, Bounds &bounds) const
+    {
+        const QRectF &ink = extent.ink;
+        for (double advance : {extent.minAdvance, extent.maxAdvance}) {
+            const Affine world = toWorld(font, advance);
+            for (const QPointF &corner : {ink.topLeft(), ink.topRight(), ink.bottomLeft(), ink.bottomRight()})
+                bounds.add(world.map(corner));
+            // A text left on its alignment point lies there whatever its length.
+            if (extent.maxAdvance == extent.minAdvance || !m_placement.needsAdvance())
+                break;
+        }
+    }
+
+    // The corners of the text's box without a font: from its height and an
+    // estimated width. `utf8`: the drawing holds its texts in UTF-8, not in a code page.
+    void addEstimatedBounds(bool utf8, Bounds &bounds) const
+    {
+        const double height = m_placement.height;
+        const double width = shownLength(m_placement.value, utf8) * height * kCharWidthFactor * m_widthFactor;
+        const Affine world = m_placement.glyphs(1.0, 1.0) * textFrame(m_placement, width, height * kDescentFactor, m_mirrored);
+        for (const QPointF &corner : {QPointF(0, height * kDescentFactor), QPointF(width, height * kDescentFactor),
+                                      QPointF(0, -height), QPointF(width, -height)})
+            bounds.add(world.map(corner));
+    }
+
+private:
+    const OdDbText &m_text;
+    TextPlacement m_placement;
+    bool m_mirrored;
+    double m_widthFactor = 1.0;
+    bool m_decoded = false;
+    QString m_shown;
+};
 
 // Adds the box of points of an entity's plane to the world box `bounds`.
 void addPlaneBounds(const Bounds &plane, const EntityProps &props, Bounds &bounds)
@@ -674,8 +789,8 @@ void addPlaneBounds(const Bounds &plane, const EntityProps &props, Bounds &bound
     bounds.add(sign * plane.maxX, plane.maxY);
 }
 
-void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &props, bool utf8, const TextFont *font,
-                     Bounds &bounds)
+// Adds the box of an entity other than a text (PlacedText has those) to `bounds`.
+void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &props, Bounds &bounds)
 {
     Bounds plane;
     switch (kind) {
@@ -696,8 +811,6 @@ void addEntityBounds(const OdDbEntity &entity, Kind kind, const EntityProps &pro
         addPlaneBounds(plane, props, bounds);
         break;
     case Kind::Text:
-        addTextBounds(static_cast<const OdDbText &>(entity), props, utf8, font, bounds);
-        break;
     case Kind::Other:
         break;
     }
@@ -817,34 +930,42 @@ QPen entityPen(const EntityProps &props, const LayerStyle &layer, const StyleTab
     return pen;
 }
 
-void drawText(QPainter &painter, const OdDbText &text, const EntityProps &props, const TextFont &textFont,
-              const QTransform &worldToDevice)
+// Where a text is drawn: the map from font units to the device; nothing for
+// a text under a device unit high, which cannot be read, and for one whose
+// bound lies wholly outside `visible` (world units). The bound of its
+// characters decides that, and the text is measured only where its place
+// depends on its length.
+std::optional<QTransform> textToDevice(PlacedText &text, const TextFont &font, const QTransform &worldToDevice,
+                                       const QRectF &visible)
 {
-    const TextPlacement placement(text);
-    const QString string = shownText(QString::fromStdWString(text.textString().str()));
-    if (string.isEmpty() || !(placement.height > 0) || !std::isfinite(placement.height))
-        return;
-    const QFont &font = textFont.font;
-    const QFontMetricsF &metrics = textFont.metrics;
-    const double capHeight = metrics.capHeight();
-    if (capHeight <= 0)
-        return;
-    // Font units to drawing units: the capitals are as high as the text.
-    const double scale = placement.height / capHeight;
-    // A text that starts at its position needs no width.
-    const double width = placement.horizontal != 0 ? measuredText(textFont, string).advance * scale : 0.0;
-    const QTransform frame = textFrame(placement, width, metrics.descent() * scale, props.mirrored());
-    const QTransform toDevice = QTransform::fromScale(scale, -scale) * frame * worldToDevice;
-    const QPointF up = toDevice.map(QPointF(0, capHeight)) - toDevice.map(QPointF(0, 0));
-    // Texts under a device unit high cannot be read: they are left out.
-    const double deviceHeight = std::hypot(up.x(), up.y());
+    const TextPlacement &placement = text.placement();
+    if (!text.hasHeight())
+        return std::nullopt;
+    // An aligned text is as high as its length makes it.
+    std::optional<TextExtent> extent;
+    if (placement.fillsRun() && placement.horizontal == 3 && !(extent = text.extent(font, true)))
+        return std::nullopt;
+    // The text's height, up its own frame, on the device.
+    const Affine frame = text.frame(font, extent ? extent->maxAdvance : 0.0);
+    const double upX = frame.m21 * placement.height, upY = frame.m22 * placement.height;
+    const double deviceHeight = std::hypot(worldToDevice.m11() * upX + worldToDevice.m21() * upY,
+                                           worldToDevice.m12() * upX + worldToDevice.m22() * upY);
     if (!(deviceHeight >= 1.0) || !std::isfinite(deviceHeight))
-        return;
-    painter.save();
-    painter.setFont(font);
-    painter.setTransform(toDevice);
-    painter.drawText(QPointF(0, 0), string);
-    painter.restore();
+        return std::nullopt;
+    if (!extent && !(extent = text.extent(font, false)))
+        return std::nullopt;
+    Bounds box;
+    text.addBounds(font, *extent, box);
+    if (!box.any || box.minX > visible.right() || box.maxX < visible.left() || box.minY > visible.bottom()
+        || box.maxY < visible.top())
+        return std::nullopt;
+    if (!extent->exact && placement.needsAdvance() && !(extent = text.extent(font, true)))
+        return std::nullopt;
+    const QTransform toDevice = text.toWorld(font, extent->maxAdvance).toTransform() * worldToDevice;
+    for (double value : {toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), toDevice.dx(), toDevice.dy()})
+        if (!std::isfinite(value))
+            return std::nullopt;
+    return toDevice;
 }
 
 } // namespace
@@ -856,14 +977,93 @@ QColor aciColor(int index)
     return QColor::fromRgb(QRgb(OdCmEntityColor::lookUpRGB(index)));
 }
 
+namespace {
+
+// A text whose bound reaches out of the box of the entities measured before
+// it: its entity's index and that bound.
+struct TextCandidate
+{
+    int entity;
+    double minX, minY, maxX, maxY;
+};
+
+// How far out `box` reaches in `direction` (0 left, 1 right, 2 down, 3 up):
+// the larger, the farther.
+template <class Box>
+double reach(const Box &box, int direction)
+{
+    switch (direction) {
+    case 0:
+        return -box.minX;
+    case 1:
+        return box.maxX;
+    case 2:
+        return -box.minY;
+    default:
+        return box.maxY;
+    }
+}
+
+// Adds the ink of those `candidates` that reach out of `bounds`: in each
+// direction they are measured from the farthest bound in, until the box
+// reaches as far as the next bound, which no text behind it can pass.
+void addMeasuredTexts(OdDbDatabase *db, const StyleTable &styles, const TextFont &font,
+                      const std::vector<TextCandidate> &candidates, Bounds &bounds)
+{
+    if (candidates.empty())
+        return;
+    std::vector<bool> measured(candidates.size(), false);
+    auto measure = [&](size_t k) {
+        measured[k] = true;
+        OdDbEntityPtr entity = db->entityAt(candidates[k].entity);
+        PlacedText text(static_cast<const OdDbText &>(*entity), EntityProps(*entity), styles);
+        if (std::optional<TextExtent> extent = text.extent(font, true))
+            text.addBounds(font, *extent, bounds);
+    };
+    // The texts of the farthest bounds first: their measures make the box
+    // nearly what it will be, so that few others still reach out of it.
+    size_t farthest[4] = {0, 0, 0, 0};
+    for (size_t k = 1; k < candidates.size(); ++k)
+        for (int direction = 0; direction < 4; ++direction)
+            if (reach(candidates[k], direction) > reach(candidates[farthest[direction]], direction))
+                farthest[direction] = k;
+    for (size_t k : farthest)
+        if (!measured[k])
+            measure(k);
+    std::vector<int> queue;
+    for (int direction = 0; direction < 4; ++direction) {
+        auto nearer = [&](int a, int b) {
+            return reach(candidates[size_t(a)], direction) < reach(candidates[size_t(b)], direction);
+        };
+        queue.clear();
+        for (size_t k = 0; k < candidates.size(); ++k)
+            if (!measured[k] && (!bounds.any || reach(candidates[k], direction) > reach(bounds, direction)))
+                queue.push_back(int(k));
+        std::make_heap(queue.begin(), queue.end(), nearer);
+        while (!queue.empty()) {
+            std::pop_heap(queue.begin(), queue.end(), nearer);
+            const size_t k = size_t(queue.back());
+            queue.pop_back();
+            if (bounds.any && reach(candidates[k], direction) <= reach(bounds, direction))
+                break;
+            measure(k);
+        }
+    }
+}
+
+} // namespace
+
 QRectF drawingExtents(OdDbDatabase *db)
 {
     if (!db)
         return QRectF();
     const StyleTable styles(db);
     const bool utf8 = db->codePage().isUtf8();
-    const std::optional<TextFont> font = textFont();
+    const std::optional<TextFont> font = textmeasures::textFont();
     Bounds bounds;
+    // Texts are bounded by their characters first: only those that may reach
+    // out of the others' box are measured.
+    std::vector<TextCandidate> candidates;
     for (int i = 0; i < db->numEntities(); ++i) {
         OdDbEntityPtr entity = db->entityAt(i);
         if (entity.isNull())
@@ -872,9 +1072,35 @@ QRectF drawingExtents(OdDbDatabase *db)
         if (kind == Kind::Other)
             continue;
         const EntityProps props(*entity);
-        if (styles.isVisible(props))
-            addEntityBounds(*entity, kind, props, utf8, font ? &*font : nullptr, bounds);
+        if (!styles.isVisible(props))
+            continue;
+        if (kind != Kind::Text) {
+            addEntityBounds(*entity, kind, props, bounds);
+            continue;
+        }
+        PlacedText text(static_cast<const OdDbText &>(*entity), props, styles);
+        if (!font) {
+            text.addEstimatedBounds(utf8, bounds);
+            continue;
+        }
+        std::optional<TextExtent> extent;
+        if (!text.hasHeight() || !(font->capHeight > 0) || !(extent = text.extent(*font, false)))
+            continue;
+        if (extent->exact) {
+            text.addBounds(*font, *extent, bounds);
+            continue;
+        }
+        Bounds box;
+        text.addBounds(*font, *extent, box);
+        if (!box.any || (bounds.any && box.minX >= bounds.minX && box.maxX <= bounds.maxX && box.minY >= bounds.minY
+                         && box.maxY <= bounds.maxY))
+            continue;
+        if (candidates.empty())
+            candidates.reserve(size_t(db->numEntities() - i));
+        candidates.push_back(TextCandidate{i, box.minX, box.minY, box.maxX, box.maxY});
     }
+    if (font)
+        addMeasuredTexts(db, styles, *font, candidates, bounds);
     if (!bounds.any)
         return QRectF();
     return QRectF(QPointF(bounds.minX, bounds.minY), QPointF(bounds.maxX, bounds.maxY));
@@ -917,8 +1143,11 @@ bool paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
     painter.setBrush(Qt::NoBrush);
     const QColor foreground = background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
     const StyleTable styles(db);
-    const bool utf8 = db->codePage().isUtf8();
-    const std::optional<TextFont> font = textFont();
+    std::optional<TextFont> font = textmeasures::textFont();
+    if (font && !(font->capHeight > 0))
+        font.reset();
+    else if (font)
+        painter.setFont(font->font);
     const double scale = std::sqrt(std::fabs(worldToDevice.determinant()));
     const double worldTolerance = kChordTolerance / scale;
     // Entities wholly outside the device (with a pen's width of margin) are
@@ -928,7 +1157,9 @@ bool paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
         margin += std::max(kWidestLineMillimetres * paper->lineweightScale, kFineLineMillimetres) * paper->unitsPerMillimetre;
     if (!std::isfinite(margin))
         margin = 8.0;
-    const QRectF visible = deviceToWorld.mapRect(deviceRect.adjusted(-margin, -margin, margin, margin));
+    // Within the clip, where a caller keeps the drawing to a part (a plot to its window).
+    const QRectF drawn = painter.hasClipping() ? deviceRect & painter.clipBoundingRect() : deviceRect;
+    const QRectF visible = deviceToWorld.mapRect(drawn.adjusted(-margin, -margin, margin, margin));
 
     bool whole = true;
     for (int i = 0; i < db->numEntities(); ++i) {
@@ -947,8 +1178,20 @@ bool paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
         const LayerStyle &layer = styles.layer(props.layer);
         if (!styles.isVisible(props))
             continue;
+        if (kind == Kind::Text) {
+            if (!font)
+                continue;
+            PlacedText text(static_cast<const OdDbText &>(*entity), props, styles);
+            if (const std::optional<QTransform> toDevice = textToDevice(text, *font, worldToDevice, visible)) {
+                painter.setPen(entityPen(props, layer, styles, foreground, paper));
+                painter.setTransform(*toDevice);
+                painter.drawText(QPointF(0, 0), text.shown());
+                painter.resetTransform();
+            }
+            continue;
+        }
         Bounds box;
-        addEntityBounds(*entity, kind, props, utf8, font ? &*font : nullptr, box);
+        addEntityBounds(*entity, kind, props, box);
         if (!box.any || box.minX > visible.right() || box.maxX < visible.left() || box.minY > visible.bottom()
             || box.maxY < visible.top())
             continue;
@@ -971,9 +1214,6 @@ bool paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
             path = polylinePath(static_cast<const OdDbPolyline &>(*entity), worldTolerance);
             break;
         case Kind::Text:
-            if (font)
-                drawText(painter, static_cast<const OdDbText &>(*entity), props, *font, worldToDevice);
-            continue;
         case Kind::Other:
             continue;
         }
@@ -1001,6 +1241,11 @@ bool paintDrawing(QPainter &painter, OdDbDatabase *db, const QTransform &worldTo
                   const PaperPens &paper)
 {
     return paintWithPens(painter, db, worldToDevice, background, &paper);
+}
+
+quint64 measuredTextCount()
+{
+    return textmeasures::measurements();
 }
 
 QTransform fitTransform(const QRectF &world, const QRectF &device, double margin)

@@ -1,5 +1,8 @@
 // Draws a drawing database with QPainter: lines, circles, arcs, polylines and
-// texts in their colours, for the drawing views and the plot preview.
+// texts in their colours, for the drawing views and the plot preview. Texts
+// take their form from their groups: the width factor (41, else their text
+// style's), the oblique angle (51) and backward and upside down (71), in the
+// drawing and in its extents alike.
 #pragma once
 
 #include "veskVectorizerUtils.h"
@@ -62,6 +65,11 @@ VESKVECTORIZERUTILS_EXPORT bool paintDrawing(QPainter &painter, OdDbDatabase *db
 // world y pointing up. A box of zero width or height is scaled by its other
 // side; a point (a null box) keeps the scale 1 and is centred.
 VESKVECTORIZERUTILS_EXPORT QTransform fitTransform(const QRectF &world, const QRectF &device, double margin);
+
+// How many texts the painter has measured in the font it draws them with
+// since the program started. Each distinct text is measured at most once;
+// most are never, their characters' own measures bounding them.
+VESKVECTORIZERUTILS_EXPORT quint64 measuredTextCount();
 
 // The RGB colour of drawing colour index `index` (1..255); index 7 is white
 // here (paintDrawing draws it in the contrasting colour). Black outside 1..255.

@@ -189,6 +189,7 @@ private slots:
     void plotDrawsLineweightsAndDashes();
     void textsAtTheEdgesPlotWhole();
     void storedPageSetupPlotsAsStored();
+    void storedWindowPlotsItsAreaOnly();
     void linetypeScalesLengthenDashes();
     void plotOfAPiecedCodePageDrawing();
 };
@@ -406,6 +407,49 @@ void PlotRunTest::storedPageSetupPlotsAsStored()
                  qPrintable(QStringLiteral("%1,%2").arg(world.x()).arg(world.y())));
     const QString border = inkAtTheBorder(page, qRound(3 * pixelsPerMillimetre));
     QVERIFY2(border.isEmpty(), qPrintable(border));
+}
+
+// A stored Window plot of the drawing's left half, at 1:1 on A3 from the window's lower left
+// corner: the right half would lie on the paper too, but the plot shows the window only, its
+// square and its text cut off (the text not even in the PDF), the paper there white.
+void PlotRunTest::storedWindowPlotsItsAreaOnly()
+{
+    const QByteArray bytes = dxf({
+        "0 SECTION", "2 HEADER", "9 $HANDSEED", "5 40", "0 ENDSEC",
+        "0 SECTION", "2 TABLES", "0 TABLE", "2 BLOCK_RECORD",
+        "0 BLOCK_RECORD", "5 1F", "100 AcDbSymbolTableRecord", "100 AcDbBlockTableRecord", "2 *Model_Space", "340 22",
+        "0 ENDTAB", "0 ENDSEC",
+        "0 SECTION", "2 ENTITIES",
+        "0 LWPOLYLINE", "8 0", "90 4", "70 1", "10 20", "20 20", "10 180", "20 20", "10 180", "20 277", "10 20", "20 277",
+        "0 TEXT", "8 0", "10 40", "20 40", "30 0", "40 10", "1 INSIDE",
+        "0 LWPOLYLINE", "8 0", "90 4", "70 1", "10 220", "20 20", "10 400", "20 20", "10 400", "20 277", "10 220", "20 277",
+        "0 TEXT", "8 0", "10 240", "20 150", "30 0", "40 10", "1 OUTSIDE WINDOW",
+        "0 ENDSEC",
+        "0 SECTION", "2 OBJECTS",
+        "0 LAYOUT", "5 22", "330 1A", "100 AcDbPlotSettings", "1 ", "2 PDF", "4 A3", "6 ",
+        "40 0", "41 0", "42 0", "43 0", "44 420", "45 297", "46 0", "47 0",
+        "48 0", "49 0", "140 200", "141 297", "142 1", "143 1", "70 1024", "72 1", "73 0", "74 4", "7 ", "75 16",
+        "100 AcDbLayout", "1 Model", "70 1", "71 0", "10 0", "20 0", "11 420", "21 297", "330 1F",
+        "0 ENDSEC",
+        "0 EOF",
+    });
+    const double dpi = 100;
+    const double pixelsPerMillimetre = dpi / 25.4;
+    const Plotted plot = plotted("window", bytes, dpi);
+    QVERIFY2(plot.failure.isEmpty(), qPrintable(plot.failure));
+    QVERIFY2(plot.text.contains("INSIDE") && !plot.text.contains("OUTSIDE"), qPrintable(plot.text));
+    const QImage &page = plot.page;
+    auto onPage = [&](double x, double y) { return QPointF(x * pixelsPerMillimetre, page.height() - y * pixelsPerMillimetre); };
+    for (const QPointF &world : {QPointF(20, 150), QPointF(180, 150), QPointF(100, 20)})
+        QVERIFY2(inkNear(page, onPage(world.x(), world.y()), 2),
+                 qPrintable(QStringLiteral("%1,%2").arg(world.x()).arg(world.y())));
+    for (const QPointF &world : {QPointF(220, 150), QPointF(400, 150), QPointF(300, 20), QPointF(300, 277)}) {
+        QVERIFY2(!inkNear(page, onPage(world.x(), world.y()), 2),
+                 qPrintable(QStringLiteral("%1,%2").arg(world.x()).arg(world.y())));
+        QCOMPARE(page.pixelColor(onPage(world.x(), world.y()).toPoint()), QColor(Qt::white));
+    }
+    // Nothing of the text beside the window either.
+    QVERIFY(inkBox(page).right() < qRound(205 * pixelsPerMillimetre));
 }
 
 // Five dashed lines whose own linetype scales (group 48) go from 0.25 to 4, in a drawing whose

@@ -194,6 +194,8 @@ private slots:
     void plotTransform();
     void storedSetupPlotted_data();
     void storedSetupPlotted();
+    void storedAreaCutsThePlot_data();
+    void storedAreaCutsThePlot();
     void plotPens_data();
     void plotPens();
     void unitBoxLeavesPlotAlone_data();
@@ -1056,6 +1058,70 @@ void VeskPlotTest::storedSetupPlotted()
     const QPointF low = t.map(QPointF(area.left(), area.top()));
     const QPointF expected = asStored ? QPointF(0, 1000) : fitTransform(area, page, 50).map(QPointF(area.left(), area.top()));
     QVERIFY2(QLineF(low, expected).length() < 1e-6, qPrintable(QStringLiteral("%1,%2").arg(low.x()).arg(low.y())));
+}
+
+// A Window or Limits plot shows its area only: what lies outside it is cut
+// at its edges, in the plot and in the preview alike, however far the paper reaches.
+void VeskPlotTest::storedAreaCutsThePlot_data()
+{
+    QTest::addColumn<QStringList>("setup"); // the settings' groups, as "code value"
+    QTest::addColumn<bool>("cut");
+    // A3 at 1:1 from the area's lower left corner: the area (-5,-5 to 50,45)
+    // holds the left square; the right square and its label lie on the paper beside it.
+    const QStringList a3{"4 A3", "44 420", "45 297", "142 1", "143 1", "70 1024"};
+    QTest::newRow("window") << a3 + QStringList{"74 4", "48 -5", "49 -5", "140 50", "141 45"} << true;
+    QTest::newRow("limits") << a3 + QStringList{"74 2"} << true;
+    QTest::newRow("model \"Layout\", its limits") << a3 + QStringList{"74 5"} << true;
+    QTest::newRow("extents, not cut") << a3 + QStringList{"74 1"} << false;
+    // Some 4e9 device units across: beyond what a clip holds.
+    QTest::newRow("window far beyond the paper") << a3 + QStringList{"74 4", "48 -5", "49 -5", "140 1e9", "141 1e9"}
+                                                 << false;
+}
+
+void VeskPlotTest::storedAreaCutsThePlot()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(bool, cut);
+    OdDbDatabasePtr database = readBytes(dxf({
+        "0 SECTION", "2 HEADER", "9 $LIMMIN", "10 -5", "20 -5", "9 $LIMMAX", "10 50", "20 45", "0 ENDSEC",
+        "0 SECTION", "2 ENTITIES",
+        "0 LWPOLYLINE", "8 0", "90 4", "70 1", "10 0", "20 0", "10 40", "20 0", "10 40", "20 40", "10 0", "20 40",
+        "0 LWPOLYLINE", "8 0", "90 4", "70 1", "10 60", "20 0", "10 100", "20 0", "10 100", "20 40", "10 60", "20 40",
+        "0 TEXT", "8 0", "10 60", "20 50", "30 0", "40 5", "1 OUTSIDE WINDOW",
+        "0 ENDSEC", "0 EOF"}));
+    OdDbPlotSettingsPtr settings = OdDbPlotSettings::createObject();
+    OdDxfTagList tags{OdDxfTag{0, "PLOTSETTINGS"}, OdDxfTag{100, "AcDbPlotSettings"}};
+    for (const QString &pair : setup)
+        tags.push_back(OdDxfTag{pair.section(' ', 0, 0).toInt(), pair.section(' ', 1).toStdString()});
+    settings->setTags(tags);
+    QVERIFY(vesk_plot::plotsAsStored(*settings, database));
+
+    const double dpi = 100;
+    const QString plotted = m_folder->filePath(QStringLiteral("cut.pdf"));
+    QString error;
+    QVERIFY2(vesk_plot::plotToPdf({settings.get()}, plotted, &error, database), qPrintable(error));
+    const QImage page = renderedPage(plotted, 0, dpi);
+    QVERIFY(!page.isNull());
+    // The preview paints the sheet the same way, on a device of its own.
+    QImage preview(page.size(), QImage::Format_RGB32);
+    preview.fill(Qt::magenta);
+    {
+        QPainter painter(&preview);
+        vesk_plot::paintSheet(painter, QRectF(preview.rect()), dpi, *settings, database);
+    }
+    const QRectF area = vesk_plot::plotArea(*settings, database);
+    for (const QImage &sheet : {page, preview}) {
+        const QTransform toPage = vesk_plot::plotTransform(*settings, area, QRectF(QPointF(0, 0), QSizeF(sheet.size())),
+                                                           dpi, database);
+        auto at = [&toPage](double x, double y) { return toPage.map(QPointF(x, y)); };
+        QVERIFY(inkNear(sheet, at(20, 0), 2));  // the left square
+        QVERIFY(inkNear(sheet, at(40, 20), 2));
+        // The right square, on the paper beside the area: white where it is cut.
+        QCOMPARE(inkNear(sheet, at(80, 0), 2), !cut);
+        QCOMPARE(inkNear(sheet, at(100, 20), 2), !cut);
+        if (cut)
+            QCOMPARE(sheet.pixelColor(at(80, 0).toPoint()), QColor(Qt::white));
+    }
 }
 
 void VeskPlotTest::plotPens_data()

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTextCodec>
 
+#include <utility>
+
 namespace dxffixture {
 
 // "code=value" pairs, one per group, for the records of the drawing.
@@ -39,20 +41,32 @@ inline QStringList linetype(const QString &name, const QStringList &lengths)
     return record;
 }
 
+// A text style record: its name and its width factor (group 41).
+inline QStringList textStyle(const QString &name, double widthFactor)
+{
+    return {"0=STYLE", "2=" + name, "70=0", "40=0", "41=" + QString::number(widthFactor), "50=0", "71=0",
+            "3=txt"};
+}
+
 // The records of a drawing of `layers` (records from layer()), `entities`
-// (group pairs starting with their "0=KIND") and `linetypes` (records from
-// linetype()), after the `header` variables' groups, when there are any.
+// (group pairs starting with their "0=KIND"), `linetypes` (records from
+// linetype()) and `styles` (records from textStyle()), after the `header`
+// variables' groups, when there are any.
 inline QStringList records(const QList<QStringList> &layers, const QStringList &entities,
-                           const QList<QStringList> &linetypes = {}, const QStringList &header = {})
+                           const QList<QStringList> &linetypes = {}, const QStringList &header = {},
+                           const QList<QStringList> &styles = {})
 {
     QStringList all;
     if (!header.isEmpty())
         all += QStringList{"0=SECTION", "2=HEADER"} + header + QStringList{"0=ENDSEC"};
     all += QStringList{"0=SECTION", "2=TABLES"};
-    if (!linetypes.isEmpty()) {
-        all += QStringList{"0=TABLE", "2=LTYPE", "70=" + QString::number(linetypes.size())};
-        for (const QStringList &l : linetypes)
-            all += l;
+    const std::pair<const char *, const QList<QStringList> *> tables[] = {{"LTYPE", &linetypes}, {"STYLE", &styles}};
+    for (const auto &table : tables) {
+        if (table.second->isEmpty())
+            continue;
+        all += QStringList{"0=TABLE", QStringLiteral("2=") + table.first, "70=" + QString::number(table.second->size())};
+        for (const QStringList &record : *table.second)
+            all += record;
         all += QStringList{"0=ENDTAB"};
     }
     all += QStringList{"0=TABLE", "2=LAYER", "70=" + QString::number(layers.size())};
@@ -72,11 +86,11 @@ inline OdDbDatabasePtr read(const QByteArray &dxf)
     return database;
 }
 
-// A drawing of `layers`, `entities` and `linetypes` (see records()) in UTF-8.
+// A drawing of `layers`, `entities`, `linetypes` and `styles` (see records()) in UTF-8.
 inline OdDbDatabasePtr drawing(const QList<QStringList> &layers, const QStringList &entities,
-                               const QList<QStringList> &linetypes = {})
+                               const QList<QStringList> &linetypes = {}, const QList<QStringList> &styles = {})
 {
-    return read(groups(records(layers, entities, linetypes)).toUtf8());
+    return read(groups(records(layers, entities, linetypes, {}, styles)).toUtf8());
 }
 
 // The same as an R2000 drawing in the Windows code page `codePage` (1251 for

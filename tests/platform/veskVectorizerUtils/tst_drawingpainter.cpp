@@ -6,6 +6,7 @@
 #include "LineMeasures.h"
 
 #include <DrawingPainter.h>
+#include <TextMeasures.h>
 #include <DbHostAppServices.h>
 
 #include <QImage>
@@ -105,6 +106,15 @@ private slots:
     void planeSeenFromBelow();
     void alignedTextPlaced_data();
     void alignedTextPlaced();
+    void textFormsDrawn_data();
+    void textFormsDrawn();
+    void textsMeasuredOnce_data();
+    void textsMeasuredOnce();
+    void textExtentsAreTheirBox();
+    void characterBoundHoldsTheText_data();
+    void characterBoundHoldsTheText();
+    void absurdTextFormsKeepTheDrawing_data();
+    void absurdTextFormsKeepTheDrawing();
     void sampleDrawing();
     void nothingToDrawFillsBackground();
     void clipKeepsPaintingToPart();
@@ -243,12 +253,22 @@ void DrawingPainterTest::textExtentsHoldTheInk_data()
     QTest::newRow("descenders, left") << QStringList{"0=TEXT", "8=0", "10=0", "20=0", "30=0", "40=10", "1=Wgjpqy_"};
     QTest::newRow("wide glyphs, middle")
         << QStringList{"0=TEXT", "8=0", "10=0", "20=0", "30=0", "40=10", "1=ON_YELLOW WWMM", "11=0", "21=0", "72=4"};
+    QTest::newRow("width factor 2, right") << hh + at50 + QStringList{"72=2", "41=2"};
+    QTest::newRow("width factor of its style, centred") << hh + at50 + QStringList{"72=1", "7=Wide"};
+    QTest::newRow("oblique 30") << hh + QStringList{"51=30"};
+    QTest::newRow("oblique -60, right top") << hh + at50 + QStringList{"72=2", "73=3", "51=-60"};
+    QTest::newRow("backward") << hh + QStringList{"71=2"};
+    QTest::newRow("upside down") << hh + QStringList{"71=4"};
+    QTest::newRow("backward and upside down, right top") << hh + at50 + QStringList{"72=2", "73=3", "71=6"};
+    QTest::newRow("aligned, backward") << hh + QStringList{"11=124", "21=0", "72=3", "71=2"};
+    QTest::newRow("every form, seen from below")
+        << hh + at50 + QStringList{"72=1", "41=0.5", "51=20", "71=6"} + below;
 }
 
 void DrawingPainterTest::textExtentsHoldTheInk()
 {
     QFETCH(QStringList, entities);
-    OdDbDatabasePtr db = drawing({layer("0", 7)}, entities);
+    OdDbDatabasePtr db = drawing({layer("0", 7)}, entities, {}, {textStyle("Wide", 2)});
     const QRectF extents = drawingExtents(db.get());
     QVERIFY(!extents.isEmpty());
     const QRectF device(0, 0, 600, 400);
@@ -564,6 +584,299 @@ void DrawingPainterTest::alignedTextPlaced()
         QVERIFY2(qAbs(box.height() - height) <= 3, qPrintable(seen));
     else
         QVERIFY2(box.height() > 30, qPrintable(seen)); // the height grows with the width
+}
+
+// The form of a text: its width factor (its own group 41, else its style's)
+// stretches it from its alignment point, its oblique angle (51) slants it
+// about its baseline, and backward and upside down (71) mirror it about its
+// alignment point, or an aligned text within its run. Each row's text is
+// drawn as the plain text, the same groups without the form, would be
+// through `expected` (device units): its ink box, and its glyphs pixel for
+// pixel to a unit or so (not where a unit up slants eleven units across).
+void DrawingPainterTest::textFormsDrawn_data()
+{
+    QTest::addColumn<QStringList>("placement"); // the groups of the plain text
+    QTest::addColumn<QStringList>("form");      // the groups that form it
+    QTest::addColumn<QTransform>("expected");   // the plain text's device points to the formed one's
+    QTest::addColumn<bool>("glyphs");           // whether the glyphs are compared, besides the box
+
+    // World (x, y) lands on device (x, 200 - y): the alignment point (180, 100) on device (180, 100).
+    const QStringList right{"1=HH", "72=2", "11=180", "21=100"};
+    const QStringList start{"1=L", "10=100", "20=100"};
+    const double t30 = std::tan(30 * M_PI / 180);
+    const QTransform twice(2, 0, 0, 1, -180, 0); // twice as wide, the right end kept
+    QTest::newRow("width factor 2, right aligned") << right << QStringList{"41=2"} << twice << true;
+    QTest::newRow("width factor of its style") << right << QStringList{"7=Wide"} << twice << true;
+    QTest::newRow("own width factor before its style's") << right << QStringList{"7=Wide", "41=0.5"}
+                                                         << QTransform(0.5, 0, 0, 1, 90, 0) << true;
+    QTest::newRow("width factor of a style named in other case") << right << QStringList{"7=wIDE"} << twice << true;
+    QTest::newRow("no width factor, unknown style") << right << QStringList{"7=Missing"} << QTransform() << true;
+    QTest::newRow("width factor 0 takes the style's") << right << QStringList{"7=Wide", "41=0"} << twice << true;
+    QTest::newRow("width factor 3, centred")
+        << QStringList{"1=HH", "72=1", "11=150", "21=100"} << QStringList{"41=3"} << QTransform(3, 0, 0, 1, -300, 0) << true;
+    // A slant about the baseline, device y = 100.
+    QTest::newRow("oblique 30") << QStringList{"1=HH", "10=40", "20=100"} << QStringList{"51=30"}
+                                << QTransform(1, 0, -t30, 1, 100 * t30, 0) << true;
+    QTest::newRow("oblique -30, right aligned") << right << QStringList{"51=-30"} << QTransform(1, 0, t30, 1, -100 * t30, 0) << true;
+    QTest::newRow("oblique beyond 85 degrees as 85")
+        << QStringList{"1=HH", "10=40", "20=100"} << QStringList{"51=89.9"}
+        << QTransform(1, 0, -std::tan(85 * M_PI / 180), 1, 100 * std::tan(85 * M_PI / 180), 0) << false;
+    // Mirrored about its start (100, 100), or its alignment point.
+    QTest::newRow("backward") << start << QStringList{"71=2"} << QTransform(-1, 0, 0, 1, 200, 0) << true;
+    QTest::newRow("upside down") << start << QStringList{"71=4"} << QTransform(1, 0, 0, -1, 0, 200) << true;
+    QTest::newRow("backward and upside down") << start << QStringList{"71=6"} << QTransform(-1, 0, 0, -1, 200, 200) << true;
+    QTest::newRow("backward, right aligned")
+        << QStringList{"1=L", "72=2", "11=180", "21=100"} << QStringList{"71=2"} << QTransform(-1, 0, 0, 1, 360, 0) << true;
+    QTest::newRow("upside down, top") << QStringList{"1=L", "73=3", "11=100", "21=100"} << QStringList{"71=4"}
+                                      << QTransform(1, 0, 0, -1, 0, 200) << true;
+    // An aligned text fills its run from x = 40 to 160 mirrored, across x = 100.
+    QTest::newRow("aligned, backward") << QStringList{"1=LL", "10=40", "20=100", "11=160", "21=100", "72=3"}
+                                       << QStringList{"71=2"} << QTransform(-1, 0, 0, 1, 200, 0) << true;
+    // Stretched and slanted in the text's own frame, then mirrored.
+    QTest::newRow("every form") << start << QStringList{"41=2", "51=30", "71=2"}
+                                << QTransform(2, 0, 0, 1, -100, 0) * QTransform(1, 0, -t30, 1, 100 * t30, 0)
+                                       * QTransform(-1, 0, 0, 1, 200, 0)
+                                << true;
+}
+
+void DrawingPainterTest::textFormsDrawn()
+{
+    QFETCH(QStringList, placement);
+    QFETCH(QStringList, form);
+    QFETCH(QTransform, expected);
+    QFETCH(bool, glyphs);
+    auto inkOf = [](const QStringList &groups) {
+        // The first group of a code counts: the form's groups come first.
+        OdDbDatabasePtr db = drawing({layer("Red", 1)}, QStringList{"0=TEXT", "8=Red"} + groups
+                                                              + QStringList{"10=5", "20=5", "30=0", "40=20"},
+                                     {}, {textStyle("Wide", 2)});
+        const QImage image = render(db.get(), QSize(400, 200), QTransform(1, 0, 0, -1, 0, 200), Qt::white);
+        QVector<QPoint> ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    ink << QPoint(x, y);
+        return ink;
+    };
+    const QVector<QPoint> plain = inkOf(placement);
+    const QVector<QPoint> formed = inkOf(form + placement);
+    QVERIFY(plain.size() > 20);
+    QVERIFY(formed.size() > 20);
+    auto boxOf = [](const QVector<QPoint> &ink, const QTransform &through) {
+        QRectF box;
+        for (const QPoint &p : ink)
+            box |= through.mapRect(QRectF(p, QSizeF(1, 1)));
+        return box;
+    };
+    const QRectF want = boxOf(plain, expected), got = boxOf(formed, QTransform());
+    const QString seen = QStringLiteral("ink %1,%2 to %3,%4, expected %5,%6 to %7,%8")
+                             .arg(got.left()).arg(got.top()).arg(got.right()).arg(got.bottom())
+                             .arg(want.left()).arg(want.top()).arg(want.right()).arg(want.bottom());
+    const double slack = 3;
+    QVERIFY2(qAbs(got.left() - want.left()) <= slack && qAbs(got.right() - want.right()) <= slack
+                 && qAbs(got.top() - want.top()) <= slack && qAbs(got.bottom() - want.bottom()) <= slack,
+             qPrintable(seen));
+    if (!glyphs)
+        return;
+    // The glyphs themselves: nearly every inked unit of one lies within a unit
+    // or two of the other's ink, mapped either way.
+    auto share = [](const QVector<QPoint> &from, const QTransform &through, const QVector<QPoint> &to) {
+        QSet<QPair<int, int>> target;
+        for (const QPoint &p : to)
+            target.insert({p.x(), p.y()});
+        int near = 0;
+        for (const QPoint &p : from) {
+            const QPointF q = through.map(QPointF(p) + QPointF(0.5, 0.5));
+            bool found = false;
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                for (int dx = -2; dx <= 2 && !found; ++dx)
+                    found = target.contains({int(std::floor(q.x())) + dx, int(std::floor(q.y())) + dy});
+            near += found;
+        }
+        return double(near) / from.size();
+    };
+    const double there = share(plain, expected, formed), back = share(formed, expected.inverted(), plain);
+    QVERIFY2(there > 0.97 && back > 0.97, qPrintable(seen + QStringLiteral("; shares %1 %2").arg(there).arg(back)));
+}
+
+// Each distinct text is measured once, however many a drawing holds (more
+// than a cache of 65,536 would keep), and a second look measures none. The
+// extents bound texts of plain characters by their characters' measures and
+// measure few of them; a paint measures only the texts it draws whose place
+// depends on their length.
+void DrawingPainterTest::textsMeasuredOnce_data()
+{
+    QTest::addColumn<int>("count");       // texts in a grid, 1 apart, each its own
+    QTest::addColumn<QString>("text");    // their value, %1 a number of their own
+    QTest::addColumn<QStringList>("form");
+    QTest::addColumn<bool>("paint");      // a paint where every text is on the image, else the extents
+    QTest::addColumn<int>("least");       // how many the first look measures: at least
+    QTest::addColumn<int>("most");        // and at most
+
+    // A combining mark: the characters cannot bound the text.
+    QTest::newRow("extents of 70,001 texts with marks") << 70001 << QStringLiteral("e\u0301 %1") << QStringList{}
+                                                       << false << 70001 << 70001;
+    QTest::newRow("extents of 20,000 plain texts") << 20000 << QStringLiteral("Plain %1") << QStringList{} << false << 1
+                                                   << 1000;
+    QTest::newRow("extents of 20,000 backward texts") << 20000 << QStringLiteral("Back %1") << QStringList{"71=2"}
+                                                      << false << 1 << 1000;
+    QTest::newRow("extents of 5,000 fitted texts") << 5000 << QStringLiteral("Fit %1")
+                                                   << QStringList{"72=5", "11=0.5", "21=0"} << false << 5000 << 5000;
+    QTest::newRow("paint of 3,000 centred texts") << 3000 << QStringLiteral("Centred %1") << QStringList{"72=1", "11=0", "21=0"}
+                                                  << true << 3000 << 3000;
+    QTest::newRow("paint of 3,000 left texts") << 3000 << QStringLiteral("Left %1") << QStringList{} << true << 0 << 0;
+}
+
+void DrawingPainterTest::textsMeasuredOnce()
+{
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QFETCH(QStringList, form);
+    QFETCH(bool, paint);
+    QFETCH(int, least);
+    QFETCH(int, most);
+    // Texts of rows before are measured already: each row's texts are its own.
+    const QString own = QString::fromLatin1(QTest::currentDataTag()) + QLatin1Char(' ') + text;
+    QStringList entities;
+    for (int i = 0; i < count; ++i) {
+        // 200 texts a row; the alignment point (11/21), where a row has one, is the position's.
+        const QString x = QString::number(i % 200), y = QString::number(i / 200);
+        QStringList groups = QStringList{"0=TEXT", "8=0", "10=" + x, "20=" + y, "30=0", "40=0.2", "1=" + own.arg(i)};
+        for (const QString &group : form)
+            groups << (group.startsWith(QLatin1String("11=")) ? "11=" + QString::number(x.toDouble() + group.mid(3).toDouble())
+                       : group.startsWith(QLatin1String("21=")) ? "21=" + y
+                                                                 : group);
+        entities += groups;
+    }
+    OdDbDatabasePtr db = drawing({layer("0", 7)}, entities);
+    // Texts 0.2 high drawn 1.2 units high, the grid of 3,000 from (10, 100) to (1204, 10).
+    QImage image(QSize(1220, 110), QImage::Format_RGB32);
+    const QTransform toDevice(6, 0, 0, -6, 10, 100);
+    auto look = [&] {
+        const quint64 before = measuredTextCount();
+        if (paint) {
+            QPainter painter(&image);
+            paintDrawing(painter, db.get(), toDevice, Qt::white);
+        } else {
+            drawingExtents(db.get());
+        }
+        return int(measuredTextCount() - before);
+    };
+    const int first = look();
+    QVERIFY2(first >= least && first <= most, qPrintable(QString::number(first)));
+    QCOMPARE(look(), 0);
+    if (paint)
+        return;
+    QVERIFY(drawingExtents(db.get()).width() > 190);
+}
+
+// The extents of many texts, where most are bounded by their characters and
+// only those that may reach farthest are measured, are the box of the
+// extents of each text alone, each of them measured.
+void DrawingPainterTest::textExtentsAreTheirBox()
+{
+    QStringList entities = line("0", 0, 0, 30, 12);
+    QList<QStringList> texts;
+    const QStringList forms[] = {{}, {"72=2"}, {"72=1", "73=3"}, {"71=2"}, {"71=4", "72=4"}, {"41=3"}, {"51=40"},
+                                 {"72=5", "11=@", "21=#"}, {"71=6", "41=0.5", "51=-20"}, {"72=2", "73=1", "7=Wide"}};
+    for (int i = 0; i < 60; ++i) {
+        // Texts around the line, of many lengths, some reaching past it and past each other.
+        const QString x = QString::number(i * 7 % 31), y = QString::number(i * 5 % 13);
+        QStringList text{"0=TEXT", "8=0", "10=" + x, "20=" + y, "30=0", "40=" + QString::number(1 + i % 3),
+                         "1=" + QStringLiteral("Wide text of words").left(1 + i % 18) + QString::number(i), "50=" + QString::number(i % 4 * 30)};
+        for (QString group : forms[i % 10])
+            text << group.replace(QLatin1Char('@'), QString::number(x.toDouble() + 4)).replace(QLatin1Char('#'), y);
+        text << "11=" + x << "21=" + y;
+        texts << text;
+        entities += text;
+    }
+    const QList<QStringList> styles{textStyle("Wide", 2)};
+    QRectF alone = drawingExtents(drawing({layer("0", 7)}, line("0", 0, 0, 30, 12), {}, styles).get());
+    for (const QStringList &text : texts)
+        alone |= drawingExtents(drawing({layer("0", 7)}, text, {}, styles).get());
+    QCOMPARE(drawingExtents(drawing({layer("0", 7)}, entities, {}, styles).get()), alone);
+}
+
+// A text's bound from its characters' own measures holds its advance and
+// its ink as the font lays the whole text out (kerning, ligatures, fallback
+// fonts); texts of characters that shaping joins, reorders or stacks get no
+// bound and are measured.
+void DrawingPainterTest::characterBoundHoldsTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bounded");
+    QTest::newRow("kerning pairs") << QStringLiteral("AVAWATAYToVaWaLTYo") << true;
+    QTest::newRow("ligatures") << QStringLiteral("fi fl ffi ffl office") << true;
+    QTest::newRow("digits and signs") << QStringLiteral("0123456789 .,:;!?'\"()[]{}/\\|_-+=") << true;
+    QTest::newRow("accents") << QStringLiteral("Straße Ærø Ĳssel ŉ ǅ") << true;
+    QTest::newRow("Greek and Cyrillic") << QStringLiteral("Αλφάβητο Щупальца ѢѣҐґ") << true;
+    QTest::newRow("CJK and Hangul") << QStringLiteral("漢字かなカナ한국어、。") << true;
+    QTest::newRow("symbols") << QStringLiteral("⌀±°→∑√∞≠ ℃ № ™ ⅓ ─┼ ■") << true;
+    QTest::newRow("full-width forms") << QStringLiteral("ＡＢＣ１２３ｶﾀｶﾅ") << true;
+    QTest::newRow("descenders and spaces") << QStringLiteral("  gjpqy_  ") << true;
+    QTest::newRow("spaces alone") << QStringLiteral("    ") << true;
+    QTest::newRow("one wide glyph") << QStringLiteral("W") << true;
+    QTest::newRow("combining mark") << QStringLiteral("e\u0301") << false;
+    QTest::newRow("Hebrew") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD") << false;
+    QTest::newRow("Arabic") << QStringLiteral("\u0633\u0644\u0627\u0645") << false;
+    QTest::newRow("Devanagari") << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947") << false;
+    QTest::newRow("beyond U+FFFF") << QStringLiteral("a\U0001F600") << false;
+    QTest::newRow("joiner") << QStringLiteral("a\u200Db") << false;
+    QTest::newRow("tab") << QStringLiteral("a\tb") << false;
+}
+
+void DrawingPainterTest::characterBoundHoldsTheText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, bounded);
+    const std::optional<textmeasures::TextFont> font = textmeasures::textFont();
+    QVERIFY(font);
+    const std::optional<textmeasures::TextExtent> bound = textmeasures::bounded(*font, text.constData(), text.size());
+    QCOMPARE(bool(bound), bounded);
+    if (!bound)
+        return;
+    const textmeasures::TextExtent measure = textmeasures::measured(*font, text);
+    QVERIFY(measure.exact && !bound->exact);
+    const QString seen = QStringLiteral("advance %1 in %2 to %3; ink %4,%5 to %6,%7 in %8,%9 to %10,%11")
+                             .arg(measure.maxAdvance).arg(bound->minAdvance).arg(bound->maxAdvance)
+                             .arg(measure.ink.left()).arg(measure.ink.top()).arg(measure.ink.right()).arg(measure.ink.bottom())
+                             .arg(bound->ink.left()).arg(bound->ink.top()).arg(bound->ink.right()).arg(bound->ink.bottom());
+    QVERIFY2(bound->minAdvance <= measure.maxAdvance && measure.maxAdvance <= bound->maxAdvance, qPrintable(seen));
+    QVERIFY2(bound->ink.contains(measure.ink), qPrintable(seen));
+}
+
+// Forms no program writes (a width factor of 1e300 or 0, slants of any
+// size, every flag set) neither stop the drawing nor lose the rest of it:
+// the line beside the text is drawn and held by the extents.
+void DrawingPainterTest::absurdTextFormsKeepTheDrawing_data()
+{
+    QTest::addColumn<QStringList>("form");
+    QTest::newRow("width factor 1e300") << QStringList{"41=1e300"};
+    QTest::newRow("width factor 1e-300") << QStringList{"41=1e-300"};
+    QTest::newRow("width factor 1e300, right") << QStringList{"41=1e300", "72=2", "11=10", "21=10"};
+    QTest::newRow("width factor 1e-300, aligned") << QStringList{"41=1e-300", "72=3", "11=100", "21=10"};
+    QTest::newRow("width factor 1e300, fitted") << QStringList{"41=1e300", "72=5", "11=100", "21=10"};
+    QTest::newRow("negative width factor") << QStringList{"41=-2"};
+    QTest::newRow("width factor not a number") << QStringList{"41=nan"};
+    QTest::newRow("oblique 1e308") << QStringList{"51=1e308"};
+    QTest::newRow("oblique not a number") << QStringList{"51=nan"};
+    QTest::newRow("every flag") << QStringList{"71=-1"};
+    QTest::newRow("huge height, tiny width factor") << QStringList{"40=1e300", "41=1e-300"};
+}
+
+void DrawingPainterTest::absurdTextFormsKeepTheDrawing()
+{
+    QFETCH(QStringList, form);
+    // The form's groups come first: the first group of a code counts.
+    OdDbDatabasePtr db = drawing({layer("Red", 1)}, line("Red", 0, 0, 100, 100) + QStringList{"0=TEXT", "8=Red"} + form
+                                                      + QStringList{"10=10", "20=10", "30=0", "40=5", "1=Absurd text"});
+    const QRectF extents = drawingExtents(db.get());
+    QVERIFY2(extents.contains(QRectF(0, 0, 100, 100)),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(extents.x()).arg(extents.y()).arg(extents.width()).arg(extents.height())));
+    // World (50, 50), on the line, lands on device (160, 140); the text lies below it.
+    const QImage image = render(db.get(), QSize(400, 300), QTransform(3, 0, 0, -3, 10, 290), Qt::white);
+    QVERIFY(colourNear(image, QPoint(160, 140), Qt::red));
+    render(db.get(), QSize(400, 300), fitTransform(extents, QRectF(0, 0, 400, 300), 10), Qt::white);
 }
 
 void DrawingPainterTest::sampleDrawing()
