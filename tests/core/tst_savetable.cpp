@@ -513,13 +513,14 @@ namespace {
 class NotingWatch : public OdPublishWatch
 {
 public:
-    int beforePublish(const std::string &target, int, bool replacing) override
+    int beforePublish(const std::string &target, int, bool replacing, const std::string &checksum) override
     {
         before = QFile::decodeName(QByteArray::fromStdString(target));
+        writtenChecksum = checksum;
         wasReplacing = replacing;
         return answer;
     }
-    void published(const std::string &target, int fd) override
+    void published(const std::string &target, int fd, const struct stat &) override
     {
         after = QFile::decodeName(QByteArray::fromStdString(target));
         struct stat st;
@@ -531,6 +532,7 @@ public:
     QString after;
     bool wasReplacing = false;
     ino_t publishedInode = 0;
+    std::string writtenChecksum;
 };
 
 } // namespace
@@ -617,13 +619,13 @@ void SaveTableTest::fileStates()
     writeFile(path, "drawing\n");
     QVERIFY(QFile::link(path, link));
     // Through the link: the state and bytes of the file it leads to.
-    const OdFileState first = odFileStateAt(QFile::encodeName(link).toStdString(), true);
+    const OdFileState first = odFileStateAt(QFile::encodeName(link).toStdString(), 8);
     struct stat file;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &file), 0);
     QVERIFY(first.exists);
     QCOMPARE(first.status.st_ino, file.st_ino);
     QVERIFY(!first.checksum.empty());
-    OdFileState later = odFileStateAt(QFile::encodeName(path).toStdString(), true);
+    OdFileState later = odFileStateAt(QFile::encodeName(path).toStdString(), 8);
     if (then == "device")
         ++later.status.st_dev;
     else if (then == "ctime")

@@ -511,8 +511,11 @@ void VeskPlotTest::existingFileIsAskedFor()
     setNonInteractive(false);
     setModalHandler(previous);
 
+    // A question about a link names where it leads.
+    const QString asked = link ? QStringLiteral("%1 exists already (a link to %2).\nDo you want to replace it?").arg(target, linked)
+                               : QStringLiteral("%1 exists already.\nDo you want to replace it?").arg(target);
     if (answer != 0)
-        QCOMPARE(questions, QStringList{QStringLiteral("%1 exists already.\nDo you want to replace it?").arg(target)});
+        QCOMPARE(questions, QStringList{asked});
     QCOMPARE(contentOf(target).startsWith("%PDF"), replaced);
     if (!replaced)
         QCOMPARE(contentOf(target), QByteArray("earlier plot"));
@@ -532,6 +535,8 @@ void VeskPlotTest::existingFileIsAskedFor()
 // "rename": between the write and the rename) another program does `act`:
 // "replaced" (renames its own file over it), "made" (at a name where nothing
 // stood), "copied back" (the same bytes under a new inode), "mode" (chmod).
+// The file at the name is never read for it: its inode, size and modification
+// time tell whether it is the file agreed to.
 void VeskPlotTest::plotReplacesOnlyTheFileAskedFor_data()
 {
     QTest::addColumn<QString>("moment");
@@ -542,7 +547,7 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor_data()
     QTest::newRow("replaced before the rename") << "rename" << "replaced" << changed;
     QTest::newRow("made at a free name after the question") << "between" << "made" << changed;
     QTest::newRow("made at a free name before the rename") << "rename" << "made" << "(File exists)";
-    QTest::newRow("the same bytes under a new inode") << "rename" << "copied back" << "";
+    QTest::newRow("the same bytes under a new inode") << "rename" << "copied back" << changed;
     QTest::newRow("mode changed while the question is open") << "question" << "mode" << "";
 }
 
