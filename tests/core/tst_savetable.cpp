@@ -4,6 +4,7 @@
 // the drawing marked changed, and no temporary file is left in the folder.
 // Also the writer's "create new" contract the recovery copies rely on.
 #include "ExSystemServices.h"
+#include "FileFaults.h"
 #include "FileSizeLimit.h"
 #include "TestUsers.h"
 
@@ -63,16 +64,6 @@ QString failureOf(const std::function<void()> &work)
     }
     return QString();
 }
-
-// Test faults of the file helpers, taken back on every way out.
-class FileFaults
-{
-public:
-    explicit FileFaults(const OdFileFaults &faults) { odSetFileFaultsForTests(faults); }
-    ~FileFaults() { odSetFileFaultsForTests(OdFileFaults()); }
-    FileFaults(const FileFaults &) = delete;
-    FileFaults &operator=(const FileFaults &) = delete;
-};
 
 // A folder that takes no new file while this lives: without the write bit, and
 // for root, who writes regardless, also immutable (chattr +i).

@@ -3,6 +3,8 @@
 // already under the name saved to, a file replaced under an open drawing, and
 // a save that fails while the drawings close. The console module is loaded
 // through the platform's dynamic linker, as the application loads it.
+#include "BytesRead.h"
+#include "FileFaults.h"
 #include "FileSizeLimit.h"
 #include "SampleDrawing.h"
 #include "TestApplication.h"
@@ -129,34 +131,11 @@ void actOnceAtPublish(bool after, const std::function<void(const QString &)> &ac
         odSetPublishSeamsForTests(once, nullptr);
 }
 
-// The bytes this process has read through read calls so far (/proc/self/io):
-// a file read whole shows there, a look at its inode does not.
-qint64 bytesRead()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
 // The hidden name of place `place` of this user's saves of "plan.dxf".
 QString hiddenPlace(int place)
 {
     return QStringLiteral(".plan.dxf.~quadrel-%1-%2").arg(::geteuid()).arg(place);
 }
-
-// Test faults of the file helpers, taken back on every way out.
-class FileFaults
-{
-public:
-    explicit FileFaults(const OdFileFaults &faults) { odSetFileFaultsForTests(faults); }
-    ~FileFaults() { odSetFileFaultsForTests(OdFileFaults()); }
-    FileFaults(const FileFaults &) = delete;
-    FileFaults &operator=(const FileFaults &) = delete;
-};
 
 } // namespace
 
@@ -975,7 +954,7 @@ void ConsoleSavingTest::noFileIsReadWhole()
     QFETCH(QString, act);
     QFETCH(int, questions);
     QFETCH(int, reads);
-    QVERIFY(bytesRead() >= 0);
+    QVERIFY(bytesReadByThisProcess() >= 0);
     // A large drawing: the sample's entities many times over.
     QByteArray bytes = readAll(samplePath());
     const int entities = bytes.indexOf("  0\r\nENDSEC", bytes.indexOf("ENTITIES"));
@@ -998,13 +977,13 @@ void ConsoleSavingTest::noFileIsReadWhole()
     setRadius(console()->currentDatabase(), 7.5);
     answerQuestions(QMessageBox::NoButton);
     const qint64 size = QFileInfo(plan).size();
-    const qint64 before = bytesRead();
+    const qint64 before = bytesReadByThisProcess();
 
     console()->executeCommand(act.startsWith(QLatin1String("saveas")) ? QStringLiteral("saveas \"%1\"").arg(sparse)
                                                                       : QStringLiteral("qsave"),
                               true);
 
-    const qint64 read = bytesRead() - before;
+    const qint64 read = bytesReadByThisProcess() - before;
     QCOMPARE(m_questions.size(), questions);
     const qint64 drawingSize = std::min<qint64>(size, 2000000);
     QVERIFY2(read < reads * drawingSize + drawingSize / 4, qPrintable(QStringLiteral("%1 bytes read").arg(read)));

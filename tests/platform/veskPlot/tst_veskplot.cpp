@@ -1,6 +1,7 @@
 // The plotting library's dialogs, driven through the modal seam: page setup
 // written back or left alone, plots to PDF, the page setup manager, renaming
 // layouts and undoing it, publishing, the preview and the plot style manager.
+#include "BytesRead.h"
 #include "DbTestDrawings.h"
 #include "FileSizeLimit.h"
 #include "LineMeasures.h"
@@ -177,6 +178,9 @@ private slots:
     void plotReplacesOnlyTheFileAskedFor();
     void plotFilePermissions_data();
     void plotFilePermissions();
+    void openDrawingsFileIsRefused_data();
+    void openDrawingsFileIsRefused();
+    void largeFileAtTheNameIsNotRead();
     void fullDiskKeepsOldFile();
     void interruptedPlotLeavesNothing_data();
     void interruptedPlotLeavesNothing();
@@ -604,6 +608,82 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
 
 // A plot file is readable as other new files of the user are, not private
 // as the temporary file it was written under.
+// Another open drawing's file is never plotted over, however the name reaches
+// it: the application's finder names the drawing (as saveas finds it), and both
+// the name check and the plot itself refuse. `name` is a link "sheet.pdf" to
+// other.dxf, or other.dxf's hard link "hard.pdf"; `step` the call refused.
+void VeskPlotTest::openDrawingsFileIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("step"); // "name" (plotFileName) or "plot" (plotToPdf)
+    for (const char *step : {"name", "plot"}) {
+        QTest::addRow("a link to it, %s", step) << "sheet.pdf" << step;
+        QTest::addRow("a hard link, %s", step) << "hard.pdf" << step;
+    }
+}
+
+void VeskPlotTest::openDrawingsFileIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, step);
+    OdDbDatabasePtr database = drawing();
+    const QString other = m_folder->filePath(QStringLiteral("other.dxf"));
+    writeFile(other, writeBytes(database));
+    QVERIFY(QFile::link(other, m_folder->filePath(QStringLiteral("sheet.pdf"))));
+    QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(m_folder->filePath("hard.pdf")).constData()), 0);
+    const QByteArray before = contentOf(other);
+    QStringList asked;
+    vesk_plot::setOpenDrawingOfFile([&](const QString &fileName) {
+        asked << fileName;
+        struct stat named;
+        struct stat open;
+        return ::stat(QFile::encodeName(fileName).constData(), &named) == 0
+                       && ::stat(QFile::encodeName(other).constData(), &open) == 0 && named.st_ino == open.st_ino
+                   ? QStringLiteral("other.dxf")
+                   : QString();
+    });
+    const auto unset = qScopeGuard([] { vesk_plot::setOpenDrawingOfFile(nullptr); });
+    const QString path = m_folder->filePath(name);
+    QString error;
+    if (step == QLatin1String("name"))
+        QVERIFY(vesk_plot::plotFileName(path, database, &error).isEmpty());
+    else
+        QVERIFY(!vesk_plot::plotToPdf({modelLayout(database).get()}, path, &error));
+    QVERIFY2(error.contains(QStringLiteral("is the file of the open drawing \"other.dxf\"; a plot never replaces it.")),
+             qPrintable(error));
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(contentOf(other), before);
+    QVERIFY(QFileInfo(m_folder->filePath(QStringLiteral("sheet.pdf"))).isSymLink());
+}
+
+// A 4 GiB file (sparse) at the plot's name is asked about and replaced
+// without a read of it: the bytes this process reads stay far below its size.
+void VeskPlotTest::largeFileAtTheNameIsNotRead()
+{
+    OdDbDatabasePtr database = drawing();
+    const QString target = m_folder->filePath(QStringLiteral("plan.pdf"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(4) << 30));
+    }
+    int questions = 0;
+    const ModalHandler previous = setModalHandler([&](const ModalRequest &) {
+        ++questions;
+        return ModalAnswer::button(QMessageBox::Yes);
+    });
+    const qint64 before = bytesReadByThisProcess();
+    QVERIFY(before >= 0);
+    QString error;
+    const bool plotted = vesk_plot::mayReplace(target, nullptr, QStringLiteral("Plot"), &error)
+                         && vesk_plot::plotToPdf({modelLayout(database).get()}, target, &error);
+    const qint64 read = bytesReadByThisProcess() - before;
+    setModalHandler(previous);
+    QVERIFY2(plotted, qPrintable(error));
+    QCOMPARE(questions, 1);
+    QVERIFY2(read < (qint64(64) << 20), qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    QVERIFY(contentOf(target).startsWith("%PDF"));
+}
+
 void VeskPlotTest::plotFilePermissions_data()
 {
     QTest::addColumn<int>("mask");
