@@ -1,10 +1,16 @@
 #include "OdPublishWatch.h"
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <time.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/random.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,33 +35,69 @@ bool sameTime(const timespec &a, const timespec &b)
 
 } // namespace
 
-OdChecksum::OdChecksum()
-    : m_hash(QCryptographicHash::Md5)
+namespace {
+
+// The secret of this process's checksums, drawn once.
+const unsigned char *checksumSecret()
 {
+    static unsigned char secret[192];
+    static std::once_flag drawn;
+    std::call_once(drawn, [] {
+        size_t got = 0;
+        while (got < sizeof secret) {
+            const ssize_t n = ::getrandom(secret + got, sizeof secret - got, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        // Without the system's random bytes, the clock and the process id serve: still no fixed secret.
+        if (got < sizeof secret) {
+            timespec now = {};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            const XXH64_hash_t seed = XXH64_hash_t(now.tv_nsec) ^ (XXH64_hash_t(now.tv_sec) << 20) ^ XXH64_hash_t(::getpid());
+            XXH3_generateSecret_fromSeed(secret, seed);
+        }
+    });
+    return secret;
 }
+
+} // namespace
+
+struct OdChecksum::State
+{
+    XXH3_state_t *hash = XXH3_createState();
+    ~State() { XXH3_freeState(hash); }
+};
+
+OdChecksum::OdChecksum()
+    : m_state(new State)
+{
+    reset();
+}
+
+OdChecksum::~OdChecksum() = default;
 
 void OdChecksum::add(const void *data, size_t count)
 {
-    // QCryptographicHash takes an int at a time.
-    const char *bytes = static_cast<const char *>(data);
     m_size += count;
-    while (count > 0) {
-        const size_t n = std::min(count, size_t(1) << 30);
-        m_hash.addData(bytes, int(n));
-        bytes += n;
-        count -= n;
-    }
+    XXH3_128bits_update(m_state->hash, data, count);
 }
 
 void OdChecksum::reset()
 {
-    m_hash.reset();
+    XXH3_128bits_reset_withSecret(m_state->hash, checksumSecret(), 192);
     m_size = 0;
 }
 
 std::string OdChecksum::result() const
 {
-    return m_hash.result().toHex().toStdString();
+    const XXH128_hash_t hash = XXH3_128bits_digest(m_state->hash);
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(hash.high64),
+                  static_cast<unsigned long long>(hash.low64));
+    return text;
 }
 
 OdPublishWatch::OdPublishWatch()

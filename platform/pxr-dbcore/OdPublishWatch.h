@@ -8,18 +8,23 @@
 
 #include "OdPlatform.h"
 
-#include <QCryptographicHash>
-
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
 
-// A checksum of bytes handed to it in order.
+// A checksum of bytes handed to it in order: 128 bits of a fast hash keyed
+// with a secret this process draws at random, so that nobody outside it can
+// make other bytes of the same checksum on purpose. Checksums are compared
+// within one process only.
 class ODSDK_EXPORT OdChecksum
 {
 public:
     OdChecksum();
+    ~OdChecksum();
+    OdChecksum(const OdChecksum &) = delete;
+    OdChecksum &operator=(const OdChecksum &) = delete;
     void add(const void *data, size_t count);
     // Starts again with no bytes.
     void reset();
@@ -29,7 +34,8 @@ public:
     unsigned long long size() const { return m_size; }
 
 private:
-    QCryptographicHash m_hash;
+    struct State;
+    std::unique_ptr<State> m_state;
     unsigned long long m_size = 0;
 };
 
