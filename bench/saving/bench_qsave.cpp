@@ -4,8 +4,8 @@
 // build's first, then others, such as builds of older revisions) opens the
 // drawing and quits, and opens it, saves it K times and quits, the runs of all
 // programs taking turns under the same load; a save's time is the difference
-// over K (at least 2,000,000 / entities, so that the saves outweigh the spread
-// of the open). Prints the median and the spread of the runs for drawings of 100,000
+// over K (at least 20,000,000 / entities, so that the saves outweigh the
+// spread of the open). The floor is measured three times a run. Prints the median and the spread of the runs for drawings of 100,000
 // and 1,000,000 entities (the mixed drawing of bench_viewopen). Target: a save
 // of 1,000,000 entities within 1.3 times its floor.
 // Run by hand: bench_qsave [--runs N] [--entities N1,N2] [--saves K] [other/quadrel ...]
@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
     for (const QString &size : sizes) {
         const int entities = std::max(1, size.toInt());
         // Enough saves that they outweigh the spread of the open.
-        const int count = std::max(saves, 2000000 / entities);
+        const int count = std::max(saves, 20000000 / entities);
         QFile script(temp.filePath(QStringLiteral("save-%1.scr").arg(entities)));
         const QByteArray lines = QByteArray("qsave\n").repeated(count) + "quit\n";
         if (!script.open(QIODevice::WriteOnly) || script.write(lines) != lines.size())
@@ -140,12 +140,13 @@ int main(int argc, char *argv[])
                     saved = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
                 }
             }
-            floors.push_back(floorSeconds(saved, drawing.toStdString()));
+            for (int again = 0; again < 3; ++again)
+                floors.push_back(floorSeconds(saved, drawing.toStdString()));
         }
         const Spread floor = spreadOf(floors);
         std::printf("%d entities, saved file %.1f MB; floor (write, flush, rename): %.3f s processor time "
-                    "(median of %d, %.3f to %.3f)\n",
-                    entities, saved.size() / 1e6, floor.median, runs, floor.low, floor.high);
+                    "(median of %d, %.3f to %.3f); %d saves a run\n",
+                    entities, saved.size() / 1e6, floor.median, int(floors.size()), floor.low, floor.high, count);
         for (int p = 0; p < programs.size(); ++p) {
             const Spread one = spreadOf(perSave[size_t(p)]);
             if (one.median < 0) {

@@ -125,6 +125,8 @@ private slots:
     void publishWithoutReplacing();
     void onlyItsOwnLeftoversGo_data();
     void onlyItsOwnLeftoversGo();
+    void everyHiddenPlaceTaken_data();
+    void everyHiddenPlaceTaken();
     void tooLargeToOpenAgain_data();
     void tooLargeToOpenAgain();
     void syncAsksTheSystem_data();
@@ -417,6 +419,59 @@ void SaveTableTest::onlyItsOwnLeftoversGo()
     QCOMPARE(entries(m_folder), removed ? QStringList{"plan.dxf"} : (QStringList{name, "plan.dxf"}));
     if (!removed)
         QCOMPARE(readAll(beside), QByteArray("not the save's\n"));
+}
+
+// Through the application's streams: all 16 hidden places of a save taken by
+// this user's running saves fail the save with the reason and keep the file;
+// taken by another user's files, the save goes on under a name of its own.
+void SaveTableTest::everyHiddenPlaceTaken_data()
+{
+    QTest::addColumn<bool>("others"); // another user's files, else this user's held ones
+    QTest::addColumn<bool>("unnamed");
+    for (bool unnamed : {true, false}) {
+        const char *kind = unnamed ? "" : ", hidden name";
+        QTest::addRow("this user's, held%s", kind) << false << unnamed;
+        QTest::addRow("another user's%s", kind) << true << unnamed;
+    }
+}
+
+void SaveTableTest::everyHiddenPlaceTaken()
+{
+    QFETCH(bool, others);
+    QFETCH(bool, unnamed);
+    const TestUsers users = testUsers();
+    if (others && (::geteuid() != 0 || !users.found))
+        QSKIP("another user's files need root and the user daemon");
+    const QString path = QDir(m_folder).filePath(QStringLiteral("plan.dxf"));
+    writeFile(path, "old drawing\n");
+    std::vector<int> holders;
+    QStringList names{"plan.dxf"};
+    for (int place = 0; place < 16; ++place) {
+        const QString name = QStringLiteral(".plan.dxf.~quadrel-%1-%2").arg(::geteuid()).arg(place);
+        writeFile(QDir(m_folder).filePath(name), "not the save's\n");
+        const int fd = ::open(QFile::encodeName(QDir(m_folder).filePath(name)).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        holders.push_back(fd);
+        QCOMPARE(others ? ::fchown(fd, users.daemon, gid_t(-1)) : ::flock(fd, LOCK_EX | LOCK_NB), 0);
+        names << name;
+    }
+    OdFileFaults faults;
+    if (!unnamed)
+        faults.unnamedFile = EOPNOTSUPP;
+    FileFaults faulty(faults);
+    const QString failure = save(path, 0);
+    for (int fd : holders)
+        ::close(fd);
+    names.sort();
+    QCOMPARE(entries(m_folder), names);
+    if (others) {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(readAll(path), m_newBytes);
+        return;
+    }
+    QVERIFY2(failure.contains(QStringLiteral("all 16 hidden names a save of it is written under")), qPrintable(failure));
+    QCOMPARE(readAll(path), QByteArray("old drawing\n"));
+    QVERIFY(m_drawing->isModified());
 }
 
 // A drawing larger than the reader opens is not written: the old file stays,
