@@ -303,9 +303,7 @@ int OdPendingFile::create(const std::string &target, mode_t mode)
         return EEXIST;
     });
     if (error != 0 || made < 0) {
-        const std::string failure = m_failure;
         clear();
-        m_failure = failure;
         errno = error ? error : EBUSY;
         return -1;
     }

@@ -177,6 +177,8 @@ private slots:
     void noFileIsReadWhole();
     void openDrawingOfAFile_data();
     void openDrawingOfAFile();
+    void noFileAtTheName_data();
+    void noFileAtTheName();
     void cleanup();
     void cleanupTestCase();
 
@@ -1018,6 +1020,51 @@ void ConsoleSavingTest::openDrawingOfAFile()
     const QVariantMap request{{QStringLiteral("request"), QStringLiteral("drawingOfFile")},
                               {QStringLiteral("file"), m_dir.filePath(name)}};
     QCOMPARE(console()->servicesRequest(request).toString(), title);
+}
+
+// What stands at the name saved to is no file: a pipe put where the drawing's
+// file was, or a folder named as the file saveas is given. It is named, nothing
+// is asked, and it is left as it was.
+void ConsoleSavingTest::noFileAtTheName_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("kind"); // "pipe" or "folder"
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("qsave, a pipe at its name")
+        << "qsave" << "pipe"
+        << "Cannot save \"<dir>/plan.dxf\": a pipe (FIFO) is at its name, not a file; it was left as it was.";
+    QTest::newRow("saveas, a folder at the name")
+        << "saveas \"<dir>/other.dxf\"" << "folder"
+        << "Cannot save as \"<dir>/other.dxf\": a folder is at its name, not a file; it was left as it was.";
+}
+
+void ConsoleSavingTest::noFileAtTheName()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, kind);
+    QFETCH(QString, shown);
+    openCopies({"plan.dxf"});
+    OdRxObject *drawing = console()->currentDatabase();
+    setRadius(drawing, 7.5);
+    const QString plan = m_dir.filePath("plan.dxf");
+    const QString other = m_dir.filePath("other.dxf");
+    if (kind == QLatin1String("pipe")) {
+        QVERIFY(QFile::remove(plan));
+        QCOMPARE(::mkfifo(QFile::encodeName(plan), 0644), 0);
+    } else {
+        QVERIFY(QDir(m_dir.path()).mkdir("other.dxf"));
+    }
+    answerQuestions(QMessageBox::Yes);
+    markOutput();
+
+    console()->executeCommand(QString(command).replace("<dir>", m_dir.path()), true);
+
+    QVERIFY2(output().contains(QString(shown).replace("<dir>", m_dir.path())), qPrintable(output()));
+    QCOMPARE(m_questions, QStringList());
+    QVERIFY(OdDbDatabase::cast(drawing)->isModified());
+    struct stat status;
+    QCOMPARE(::lstat(QFile::encodeName(kind == QLatin1String("pipe") ? plan : other), &status), 0);
+    QVERIFY(kind == QLatin1String("pipe") ? S_ISFIFO(status.st_mode) : S_ISDIR(status.st_mode));
 }
 
 void ConsoleSavingTest::cleanupTestCase()
