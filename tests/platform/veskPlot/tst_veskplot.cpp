@@ -538,7 +538,8 @@ void VeskPlotTest::existingFileIsAskedFor()
 // the question is open, "between": between the question and the plot,
 // "rename": between the write and the rename) another program does `act`:
 // "replaced" (renames its own file over it), "made" (at a name where nothing
-// stood), "copied back" (the same bytes under a new inode), "mode" (chmod).
+// stood), "copied back" (the same bytes under a new inode), "mode" (chmod),
+// "rewritten" (other bytes of the same size in place).
 // The file at the name is never read for it: its inode, size and modification
 // time tell whether it is the file agreed to.
 void VeskPlotTest::plotReplacesOnlyTheFileAskedFor_data()
@@ -553,6 +554,8 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor_data()
     QTest::newRow("made at a free name before the rename") << "rename" << "made" << "(File exists)";
     QTest::newRow("the same bytes under a new inode") << "rename" << "copied back" << changed;
     QTest::newRow("mode changed while the question is open") << "question" << "mode" << "";
+    // The same inode and size: its modification time tells.
+    QTest::newRow("rewritten in place while the question is open") << "question" << "rewritten" << changed;
 }
 
 void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
@@ -569,6 +572,8 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
         const QString made = target + QStringLiteral(".new");
         if (act == QLatin1String("mode")) {
             QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+        } else if (act == QLatin1String("rewritten")) {
+            writeFile(target, "other bytes!"); // as long as "earlier plot"
         } else {
             writeFile(made, act == QLatin1String("copied back") ? contentOf(target) : QByteArray("another program's"));
             QCOMPARE(::rename(QFile::encodeName(made).constData(), QFile::encodeName(target).constData()), 0);
