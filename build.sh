@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build ccache pkg-config python3
           qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qtpdf5-dev qttools5-dev qttools5-dev-tools
-          xvfb xauth clang libclang-rt-14-dev locales binutils)
+          xvfb xauth clang libclang-rt-14-dev locales binutils libxxhash-dev)
 
 install_missing() {
   local missing=()

@@ -15,17 +15,6 @@
 
 namespace {
 
-// The name of user `uid` ("1234" when it has none).
-std::string userName(uid_t uid)
-{
-    struct passwd entry;
-    struct passwd *found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return found->pw_name;
-    return std::to_string(uid);
-}
-
 // The name of group `gid` ("1234" when it has none).
 std::string groupName(gid_t gid)
 {
@@ -236,7 +225,7 @@ int FileReplacement::start(const std::string &target, int original, uid_t owner,
         struct stat made;
         if (::fstat(fd, &made) == 0) {
             if (made.st_uid != owner)
-                lost = "its owner was " + userName(owner) + ", now it is " + userName(made.st_uid)
+                lost = "its owner was " + odUserName(owner) + ", now it is " + odUserName(made.st_uid)
                        + (lost.empty() ? "" : "; ") + lost;
             if (made.st_gid != group)
                 lost += (lost.empty() ? "" : "; ") + std::string("its group was ") + groupName(group) + ", now it is "

@@ -45,6 +45,10 @@ public:
     // Set by start, kept after the commit for the caller to tell.
     const std::string &notKept() const { return m_notKept; }
     bool isActive() const { return m_file.isActive(); }
+    // Tells the new file of bytes just written to it (OdPendingFile::noteWritten).
+    void noteWritten(const void *data, size_t count) { m_file.noteWritten(data, count); }
+    // Why the last start or commit failed, when its errno alone does not say it; empty otherwise.
+    const std::string &failure() const { return m_file.failure(); }
     // Puts the new file in the target's place, after writing it to disk when
     // `sync`; a new file fails with EEXIST when its name was taken meanwhile.
     // Closes the file in any case; on failure it is removed and the target left

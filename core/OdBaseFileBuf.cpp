@@ -202,6 +202,8 @@ int OdBaseFileBuf::openNew(const std::string &path)
         return -errno;
     // Nobody sees the file before the close gives it its name: no share marks are needed.
     const int fd = m_replacement.startNew(path);
+    if (fd < 0 && !m_replacement.failure().empty())
+        throw OdError_FileException(eCantOpenFile, OdString(path.c_str()), OdString(m_replacement.failure().c_str()));
     return fd >= 0 ? fd : -errno;
 }
 
@@ -227,8 +229,10 @@ int OdBaseFileBuf::openForRewrite(const OdString &fileName, const std::string &p
     // rewriting the file in place would lose it to a full disk or a kill.
     const int error = errno;
     ::close(original);
+    const std::string &why = m_replacement.failure();
+    const OdString cause = why.empty() ? systemErrorText(error) : OdString(why.c_str());
     const OdString reason = OdString(L"cannot write in the folder \"") + OdString(FileReplacement::folderOf(target).c_str()) + L"\" ("
-                            + systemErrorText(error) + L"); the file is left as it was: save it elsewhere with saveas";
+                            + cause + L"); the file is left as it was: save it elsewhere with saveas";
     throw OdError_FileException(eCantOpenFile, fileName, reason);
 }
 
@@ -239,11 +243,14 @@ void OdBaseFileBuf::close()
     const bool writes = m_accessMode & OdFile::kFileWrite;
     const bool sync = m_written && !(m_accessMode & OdFile::kFileNoFlush);
     int error = 0;
+    OdString why; // what the errno alone does not say
     if (m_replacement.isActive()) {
         if (m_failed)
             m_replacement.abandon();
         else
             error = m_replacement.commit(sync);
+        if (error)
+            why = OdString(m_replacement.failure().c_str());
         // Saved, but as another user's file, say: the user learns what changed.
         if (!error && !m_replacement.notKept().empty())
             reportFileFailure(QString::fromStdString(m_replacement.notKept()));
@@ -266,6 +273,8 @@ void OdBaseFileBuf::close()
     forget();
     if (!writes || !failed)
         return;
+    if (!why.isEmpty())
+        throw OdError_FileException(eFileWriteError, name, why + L"; the file is left as it was");
     // A new file whose name another file took meanwhile fails as its open would have.
     throw OdError_FileException(error == EEXIST ? eCantOpenFile : eFileWriteError, name,
                                 error ? systemErrorText(error) : OdString());
@@ -401,6 +410,8 @@ void OdBaseFileBuf::putBytes(const void *buffer, OdUInt32 count)
         }
         done += OdUInt32(n);
     }
+    if (m_replacement.isActive())
+        m_replacement.noteWritten(buffer, count);
     m_written = true;
 }
 

@@ -211,6 +211,7 @@ OdqMainWindow::OdqMainWindow()
 OdqMainWindow::~OdqMainWindow()
 {
     vesk_plot::setCurrentDrawingProvider(nullptr);
+    vesk_plot::setOpenDrawingOfFile(nullptr);
     vesk_plot::setViewUpdateHandler(nullptr);
     vesk_plot::setPageSetupDialogFactory(nullptr);
     // Deleted without an accepted close: the commands must not outlive the window.
@@ -240,6 +241,13 @@ bool OdqMainWindow::init()
         IqConsole *console = getIqConsole();
         OdRxObject *database = console ? console->currentDatabase() : nullptr;
         return database && database->isKindOf(OdDbDatabase::desc()) ? static_cast<OdDbDatabase *>(database) : nullptr;
+    });
+    // A plot never replaces an open drawing's file, found as saveas finds it.
+    vesk_plot::setOpenDrawingOfFile([](const QString &fileName) {
+        IqConsole *console = getIqConsole();
+        const QVariantMap request{{QStringLiteral("request"), QStringLiteral("drawingOfFile")},
+                                  {QStringLiteral("file"), fileName}};
+        return console ? console->servicesRequest(request).toString() : QString();
     });
     vesk_plot::setViewUpdateHandler([](OdDbDatabase *database) {
         if (IqViewSystem *views = getIqViewSystem())

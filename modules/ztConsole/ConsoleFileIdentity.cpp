@@ -8,7 +8,9 @@
 
 #include <OdPublishWatch.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 #include <linux/capability.h>
 #include <grp.h>
 #include <pwd.h>
@@ -26,15 +28,37 @@ bool sameTime(const timespec &a, const timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Whether this process may replace and remove other users' files in sticky
-// folders (CAP_FOWNER in its effective set, as root has it).
-bool overridesStickyFolders()
+// Whether the capability `capability` is in this process's effective set (root has them all).
+bool hasCapability(int capability)
 {
     __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (::syscall(SYS_capget, &header, data) != 0)
         return ::geteuid() == 0;
-    return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+    return (data[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability)) != 0;
+}
+
+// Whether this process may replace and remove other users' files in sticky folders.
+bool overridesStickyFolders()
+{
+    return hasCapability(CAP_FOWNER);
+}
+
+// Whether this process may give a file to another user.
+bool mayGiveFilesAway()
+{
+    return hasCapability(CAP_CHOWN);
+}
+
+// Whether `gid` is a group of this process, which the owner of a file may give it.
+bool isOwnGroup(gid_t gid)
+{
+    if (gid == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(size_t(count > 0 ? count : 0));
+    return count > 0 && ::getgroups(count, groups.data()) == count
+           && std::find(groups.begin(), groups.end(), gid) != groups.end();
 }
 
 QString userName(uid_t uid)
@@ -77,17 +101,12 @@ FileIdentity identityOf(const struct stat &status)
 
 FileIdentity fileIdentity(const QString &path)
 {
-    return path.isEmpty() ? FileIdentity() : fileIdentityAt(QFile::encodeName(path).toStdString(), false);
+    return path.isEmpty() ? FileIdentity() : fileIdentityAt(QFile::encodeName(path).toStdString());
 }
 
-FileIdentity fileContentIdentity(const QString &path)
+FileIdentity fileIdentityAt(const std::string &path, off_t checksumSize)
 {
-    return path.isEmpty() ? FileIdentity() : fileIdentityAt(QFile::encodeName(path).toStdString(), true);
-}
-
-FileIdentity fileIdentityAt(const std::string &path, bool withChecksum)
-{
-    const OdFileState state = odFileStateAt(path, withChecksum);
+    const OdFileState state = odFileStateAt(path, checksumSize);
     if (!state.exists)
         return FileIdentity();
     FileIdentity identity = identityOf(state.status);
@@ -99,6 +118,11 @@ FileIdentity fileIdentity(int fd)
 {
     struct stat status;
     return ::fstat(fd, &status) == 0 ? identityOf(status) : FileIdentity();
+}
+
+FileIdentity fileIdentity(const struct stat &status)
+{
+    return identityOf(status);
 }
 
 bool sameFile(const FileIdentity &a, const FileIdentity &b)
@@ -118,10 +142,29 @@ bool sameContent(const FileIdentity &recorded, const FileIdentity &now)
            && recorded.checksum == now.checksum;
 }
 
+QString describeKind(const FileIdentity &now)
+{
+    if (!now.exists || S_ISREG(now.mode))
+        return QString();
+    if (S_ISFIFO(now.mode))
+        return QObject::tr("a pipe (FIFO)");
+    if (S_ISDIR(now.mode))
+        return QObject::tr("a folder");
+    if (S_ISCHR(now.mode) || S_ISBLK(now.mode))
+        return QObject::tr("a device");
+    if (S_ISSOCK(now.mode))
+        return QObject::tr("a socket");
+    return QObject::tr("something that is no file");
+}
+
 QString describeChange(const FileIdentity &recorded, const FileIdentity &now)
 {
     if (!now.exists)
         return QObject::tr("nothing is at its name");
+    // Told whatever its inode number: a freed number is given to a pipe as well.
+    const QString kind = describeKind(now);
+    if (!kind.isEmpty())
+        return QObject::tr("%1 is at its name").arg(kind);
     if (!sameFile(recorded, now))
         return QObject::tr("another file is at its name");
     return QObject::tr("its content was rewritten");
@@ -136,9 +179,11 @@ QString describeMetadataChange(const FileIdentity &recorded, const FileIdentity 
         changes << QObject::tr("its mode is %1 (it was %2)")
                        .arg(QString::number(now.mode & 07777, 8).rightJustified(4, QLatin1Char('0')),
                             QString::number(recorded.mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
-    if (recorded.owner != now.owner)
+    // The saved file is this user's own unless this process may give files away.
+    const bool givesAway = mayGiveFilesAway();
+    if (recorded.owner != now.owner && (givesAway || now.owner == ::geteuid()))
         changes << QObject::tr("its owner is %1 (it was %2)").arg(userName(now.owner), userName(recorded.owner));
-    if (recorded.group != now.group)
+    if (recorded.group != now.group && (givesAway || isOwnGroup(now.group)))
         changes << QObject::tr("its group is %1 (it was %2)").arg(groupName(now.group), groupName(recorded.group));
     return changes.join(QStringLiteral(", "));
 }

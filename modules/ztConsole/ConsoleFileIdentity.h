@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 struct FileIdentity
@@ -30,13 +31,15 @@ struct FileIdentity
 
 // The identity of the file `path` reaches, links followed.
 FileIdentity fileIdentity(const QString &path);
-// The same with the checksum of its content, when it can be read and did not
-// change while it was read.
-FileIdentity fileContentIdentity(const QString &path);
 // The identity of the file open as `fd`, without a checksum.
 FileIdentity fileIdentity(int fd);
-// fileIdentity or fileContentIdentity of a path in the system's encoding.
-FileIdentity fileIdentityAt(const std::string &path, bool withChecksum);
+// The identity a file's status gives, without a checksum.
+FileIdentity fileIdentity(const struct stat &status);
+// fileIdentity of a path in the system's encoding, with the checksum of its
+// content when `checksumSize` is 0 or more and the file is a regular file of
+// that size that did not change while it was read; no more than that many
+// bytes are read.
+FileIdentity fileIdentityAt(const std::string &path, off_t checksumSize = -1);
 
 // True when both name an existing file and it is the same one.
 bool sameFile(const FileIdentity &a, const FileIdentity &b);
@@ -50,11 +53,17 @@ bool unchangedFile(const FileIdentity &recorded, const FileIdentity &now);
 bool sameContent(const FileIdentity &recorded, const FileIdentity &now);
 
 // What differs between the file as it was recorded and the file at its name
-// now, for a question: "its content", "another file is at its name", ...
+// now, for a question: "its content was rewritten", "another file is at its
+// name", "a pipe (FIFO) is at its name", ...
 QString describeChange(const FileIdentity &recorded, const FileIdentity &now);
+// What stands at a name when it is no regular file ("a pipe (FIFO)", "a
+// folder", ...); empty for a regular file or nothing.
+QString describeKind(const FileIdentity &now);
 
-// The changes of mode, owner and group from `recorded` to `now` worth telling
-// the user, e.g. "its mode is 0664 (it was 0644)"; empty for none.
+// The changes of mode, owner and group from `recorded` to `now` that a save
+// keeps, e.g. "its mode is 0664 (it was 0644)"; empty for none. An owner or
+// group this process cannot give a file is left out: the save tells itself
+// what it could not keep.
 QString describeMetadataChange(const FileIdentity &recorded, const FileIdentity &now);
 
 // True when something is at the name `path` itself: a file, a folder, or a

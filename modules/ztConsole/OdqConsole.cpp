@@ -97,12 +97,14 @@ bool mirrorsToStandardOutput()
 
 // The file at `path` (whose identity is `now`) with the checksum of its
 // content, when it may hold the bytes `recorded` held but is not as recorded:
-// only then is it read. `now` itself otherwise.
+// only a regular file of the recorded size is read, and no further. `now`
+// itself otherwise.
 FileIdentity contentToCompare(const FileIdentity &recorded, const FileIdentity &now, const std::string &path)
 {
-    if (!now.exists || now.size != recorded.size || recorded.checksum.empty() || unchangedFile(recorded, now))
+    if (!now.exists || !S_ISREG(now.mode) || now.size != recorded.size || recorded.checksum.empty()
+        || unchangedFile(recorded, now))
         return now;
-    return fileIdentityAt(path, true);
+    return fileIdentityAt(path, recorded.size);
 }
 
 // Rounds of a save whose file another program keeps replacing while it is written.
@@ -117,11 +119,12 @@ class SaveWatch : public OdPublishWatch
 public:
     explicit SaveWatch(const FileIdentity &accepted) : m_accepted(accepted) {}
 
-    int beforePublish(const std::string &target, int fd, bool) override
+    int beforePublish(const std::string &target, int fd, bool, const std::string &checksum) override
     {
+        // The checksum is of the bytes as they were written: the file is not read.
         m_written = fileIdentity(fd);
-        m_written.checksum = odFileChecksum(fd);
-        const FileIdentity now = contentToCompare(m_accepted, fileIdentityAt(target, false), target);
+        m_written.checksum = checksum;
+        const FileIdentity now = contentToCompare(m_accepted, fileIdentityAt(target), target);
         // A name freed meanwhile is written anew.
         if (now.exists && !unchangedFile(m_accepted, now) && !sameContent(m_accepted, now)) {
             m_refused = true;
@@ -131,20 +134,19 @@ public:
         return 0;
     }
 
-    void published(const std::string &target, int fd) override
+    void published(const std::string &target, int fd, const struct stat &named) override
     {
-        // Taken from the file written, whatever has its name by now; the
-        // change time is the rename's.
-        m_record = fileIdentity(fd);
-        const std::string content = odFileChecksum(fd);
+        // Taken from the file written the moment it took the name (the change
+        // time is the rename's), whatever has its name by now.
+        m_record = fileIdentity(named);
         m_record.checksum = m_written.checksum;
-        if (content != m_written.checksum || m_record.size != m_written.size) {
-            // Written by another program right after it took the name: the
-            // record is what this save wrote, so that the next save asks.
-            m_changedAfter = true;
-            m_record = m_written;
+        m_nameTaken = !sameFile(m_record, fileIdentityAt(target));
+        if (!unchangedFile(m_record, fileIdentity(fd))) {
+            // Written by another program right after it took the name (or
+            // renamed away): the record holds no checksum, so that the next save asks.
+            m_changedAfter = !m_nameTaken;
+            m_record.checksum.clear();
         }
-        m_nameTaken = !sameFile(m_record, fileIdentityAt(target, false));
     }
 
     bool refused() const { return m_refused; }
@@ -807,9 +809,16 @@ QVariant OdqConsole::servicesRequest(const QVariant &request)
     //             once, leaving the drawings open, for a process that ends
     //             without returning to the commands on the stack;
     //   "title"   with "database" (its address as a number): the name the
-    //             console shows for that drawing ("Drawing1.dxf" for a new one).
+    //             console shows for that drawing ("Drawing1.dxf" for a new one);
+    //   "drawingOfFile" with "file": the name the console shows for the open
+    //             drawing whose file that is, under any name, link or hard link,
+    //             as saveas finds it; nothing for none.
     const QVariantMap map = request.toMap();
     const QString what = map.value(QStringLiteral("request")).toString();
+    if (what == QLatin1String("drawingOfFile")) {
+        const int index = drawingOfFile(map.value(QStringLiteral("file")).toString(), -1);
+        return index >= 0 ? QVariant(m_drawings[index].title) : QVariant();
+    }
     if (what == QLatin1String("title")) {
         const auto *database = reinterpret_cast<const OdRxObject *>(map.value(QStringLiteral("database")).value<quintptr>());
         const int index = drawingIndex(database);
@@ -913,6 +922,7 @@ void OdqConsole::openDrawing(const QString &fileName)
     // under the drawing, and the next qsave asks before replacing it.
     FileIdentity identity = fileIdentity(fileName);
     OdDbDatabasePtr database;
+    OdReadChecksum read;
     try {
         database = services->readFile(toOdString(fileName));
     } catch (const OdEdCancel &) {
@@ -923,11 +933,12 @@ void OdqConsole::openDrawing(const QString &fileName)
         return;
     }
     // The checksum tells a later change of the file's metadata alone from a
-    // change of its content; it is of the content read while the file is as
-    // it was before the read.
-    const FileIdentity read = fileContentIdentity(fileName);
-    if (unchangedFile(identity, read))
-        identity.checksum = read.checksum;
+    // change of its content; it is of the bytes as they were read, all of the
+    // file, while it is as it was before the read.
+    const std::string checksum = read.result();
+    if (!checksum.empty() && read.size() == static_cast<unsigned long long>(identity.size)
+        && unchangedFile(identity, fileIdentity(fileName)))
+        identity.checksum = checksum;
     m_drawings.append(Drawing{database, fileName, QFileInfo(fileName).fileName(), identity});
     m_current = m_drawings.size() - 1;
     printLine(tr("Opened \"%1\": %2 layers, %3 entities.")
@@ -1151,11 +1162,17 @@ bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &s
                           .arg(path, change));
         return true;
     }
-    // The answer is about this file: one put there while the question is
-    // open is checked again before it is replaced.
+    // Only a file is replaced, never what else stands at the name.
+    const QString kind = describeKind(*accepted);
+    if (!kind.isEmpty()) {
+        printLine((newName ? tr("Cannot save as \"%1\": %2 is at its name, not a file; it was left as it was.")
+                           : tr("Cannot save \"%1\": %2 is at its name, not a file; it was left as it was."))
+                      .arg(path, kind));
+        return false;
+    }
+    // The answer is about this file (its inode, size and times: it is not
+    // read): one put there while the question is open is asked about again.
     const QString change = describeChange(recorded, *accepted);
-    if (accepted->checksum.empty())
-        *accepted = fileContentIdentity(fileName);
     vesk_qt_ui_core::MessageBoxRequest request;
     request.icon = QMessageBox::Question;
     request.parent = m_mainWindow.data();
@@ -1277,7 +1294,7 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
     // more right before the written file takes it. The file dialog asked
     // about the file it showed.
     bool ask = fileName != chosen;
-    FileIdentity accepted = ask ? FileIdentity() : fileContentIdentity(fileName);
+    FileIdentity accepted = ask ? FileIdentity() : fileIdentity(fileName);
     FileIdentity record;
     int otherNames = 0;
     bool changedAfter = false;

@@ -24,6 +24,7 @@
 #include "DbSymbolTable.h"
 #include "DbLayout.h"
 #include "OdCancelRequest.h"
+#include "OdPublishWatch.h"
 
 #include <algorithm>
 #include <charconv>
@@ -195,13 +196,19 @@ private:
         const std::string tooLarge = "The drawing is larger than " + std::to_string(cap >> 20) + " MiB; it is not read.";
         OdUInt64 size = 0;
         bool sized = true;
+        bool fromStart = false;
         try {
             const OdUInt64 length = stream->length();
             const OdUInt64 position = stream->tell();
             size = length > position ? length - position : 0;
+            fromStart = position == 0;
         } catch (const OdError &) {
             sized = false;
         }
+        // The reader's caller may take a checksum of the bytes as they are read.
+        OdReadChecksum *checksum = OdReadChecksum::current();
+        if (checksum)
+            checksum->begin(fromStart);
         if (sized) {
             if (size > cap)
                 throw OdError(eInvalidInput, OdString(tooLarge.c_str()));
@@ -210,6 +217,8 @@ private:
             for (size_t done = 0; done < m_data.size();) {
                 const size_t n = std::min(block, m_data.size() - done);
                 stream->getBytes(&m_data[done], OdUInt32(n));
+                if (checksum)
+                    checksum->add(&m_data[done], n);
                 done += n;
             }
             return;

@@ -19,8 +19,11 @@ namespace {
 
 std::atomic<OdUInt64> g_writeLimit{0};
 
-[[noreturn]] void raiseWriteError(const OdString &fileName, int error)
+// `why` tells what the errno alone does not (OdPendingFile::failure).
+[[noreturn]] void raiseWriteError(const OdString &fileName, int error, const std::string &why = std::string())
 {
+    if (!why.empty())
+        throw OdError_FileException(eFileWriteError, fileName, OdString((why + "; the file is left as it was").c_str()));
     // A name taken by another file fails as the open of a new file does.
     throw OdError_FileException(error == EEXIST ? eCantOpenFile : eFileWriteError, fileName,
                                 OdString(std::strerror(error)));
@@ -102,7 +105,11 @@ void replaceFileWith(const OdString &fileName, const std::string &bytes, bool cr
     OdPendingFile file;
     const int fd = file.create(path, existing ? 0600 : 0666);
     if (fd < 0)
-        raiseWriteError(fileName, errno);
+        raiseWriteError(fileName, errno, file.failure());
+    // The owner and group stay where this process may give them (before the
+    // mode: a change of owner clears set-ID bits).
+    if (existing)
+        (void)::fchown(fd, st.st_uid, st.st_gid);
     int error = existing && ::fchmod(fd, st.st_mode & 07777) != 0 ? errno : 0;
     for (size_t done = 0; done < bytes.size() && !error;) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -114,9 +121,11 @@ void replaceFileWith(const OdString &fileName, const std::string &bytes, bool cr
             done += size_t(n);
     }
     if (!error)
+        file.noteWritten(bytes.data(), bytes.size());
+    if (!error)
         error = existing ? file.replace(true) : file.publish(true);
     if (error)
-        raiseWriteError(fileName, error); // the file goes with `file`
+        raiseWriteError(fileName, error, file.failure()); // the file goes with `file`
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "OdPlatform.h"
+#include "OdPublishWatch.h"
 
+#include <functional>
 #include <string>
 
 #include <sys/types.h>
@@ -15,6 +17,9 @@
 // link under the new name and the removal of the old one (both fail at once
 // when the name is taken). Answers 0, or the errno (EEXIST when the name is taken).
 ODSDK_EXPORT int odPublishNoReplace(const std::string &from, const std::string &to);
+
+// The name of user `uid` ("1234" when it has none).
+ODSDK_EXPORT std::string odUserName(uid_t uid);
 
 // Writes the content of the file open as `fd` to the disk (fdatasync). Answers 0 or the errno.
 ODSDK_EXPORT int odSyncFile(int fd);
@@ -31,6 +36,8 @@ struct OdFileFaults
     int unnamedFile = 0;
     int noReplaceRename = 0;
     int close = 0;
+    // `randomName`: every hidden name of the unpredictable kind.
+    int randomName = 0;
 };
 ODSDK_EXPORT void odSetFileFaultsForTests(const OdFileFaults &faults);
 
@@ -46,20 +53,33 @@ public:
     // Makes the file, open for reading and writing, in the folder of `target`
     // (the name it is to get) with `mode` less the umask: unnamed where the file
     // system allows, else under a hidden name ".<target's name>.~quadrel-<user
-    // id>-<n>", n the first of 16 places that is free. The file is locked (flock)
-    // while the object holds it. Files of this user under those names that no
-    // living writer holds (left by a write that was killed) are removed first;
-    // no other file is touched. Answers the descriptor, which stays the object's,
-    // or -1 with errno set (EBUSY when 16 writers of the name run at once).
+    // id>-<n>", n the first of 16 places that is free. A place taken by another
+    // user's file is none of this user's: when no place is free and another user
+    // holds one, the file gets an unpredictable hidden name of this user,
+    // ".<target's name>.~quadrel-<user id>-r<random>", made only where nothing
+    // has it. The file is locked (flock) while the object holds it. Files of this
+    // user under those names that no living writer holds (left by a write that
+    // was killed) are removed first, while this process holds their lock; no
+    // other file is touched. Answers the descriptor, which stays the object's,
+    // or -1 with errno set (EBUSY when all 16 places are this user's and taken)
+    // and failure() telling why where the errno does not.
     int create(const std::string &target, mode_t mode);
     int handle() const { return m_fd; }
+    // Tells the object that `count` bytes, `data`, were just written through
+    // handle() and end at its position: the checksum of the file is taken of
+    // the bytes as they are written, while they are written in order from its start.
+    void noteWritten(const void *data, size_t count);
+    // Why the last create, publish or replace failed, for the user, when its
+    // errno alone does not say it (every hidden name taken); empty otherwise.
+    const std::string &failure() const { return m_failure; }
     bool isActive() const { return m_fd >= 0; }
     const std::string &target() const { return m_target; }
 
     // Writes the file to the disk when `sync`, checks what closing it reports,
-    // lets the thread's OdPublishWatch look at it and at the name, gives it the target's name unless something has that name (EEXIST then)
-    // and closes it. Answers 0 or the errno; on failure the file is gone and
-    // the name as it was.
+    // lets the thread's OdPublishWatch look at it (with the checksum of what
+    // was written, noteWritten) and at the name, gives it the target's name
+    // unless something has that name (EEXIST then) and closes it. Answers 0 or
+    // the errno; on failure the file is gone and the name as it was.
     int publish(bool sync);
     // The same, replacing what has the target's name.
     int replace(bool sync);
@@ -68,9 +88,18 @@ public:
 
 private:
     int finish(bool sync, bool replacing);
+    // Gives the file a hidden name beside the target with `make` (which makes
+    // the name's file, or links this one there, and answers 0 or the errno):
+    // the first free place, else, where another user's files are in the way,
+    // an unpredictable name. Answers 0 with m_hidden set, or the errno.
+    int takeHiddenName(const std::function<int(const std::string &name)> &make);
+    std::string writtenChecksum() const;
     void clear();
 
     std::string m_target;
     std::string m_hidden; // empty while the file has no name
     int m_fd = -1;
+    std::string m_failure;
+    OdChecksum m_written;
+    bool m_writtenInOrder = true;
 };

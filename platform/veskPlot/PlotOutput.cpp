@@ -39,6 +39,7 @@ QMutex g_hookMutex;
 thread_local QString t_acceptedName;
 thread_local OdFileState t_acceptedFile;
 CurrentDrawingProvider g_drawingProvider;
+OpenDrawingOfFile g_openDrawingOfFile;
 ViewUpdateHandler g_viewUpdateHandler;
 PlotProgressHandler g_progressHandler;
 
@@ -191,26 +192,30 @@ QString linkTarget(const QString &path)
 }
 
 // Refuses the rename of a plot over a file other than the one agreed to be
-// replaced: one that another program put at the name, or rewrote, meanwhile.
-// The same bytes under another inode, or other metadata, are that file still.
+// replaced: one that another program put at the name, or wrote, meanwhile.
+// The file is never read for it: the same inode of the same size and
+// modification time is that file still, whatever else of its metadata (mode,
+// owner, attributes) changed.
 class PlotWatch : public OdPublishWatch
 {
 public:
     explicit PlotWatch(const OdFileState &accepted) : m_accepted(accepted) {}
-    int beforePublish(const std::string &target, int, bool replacing) override
+    int beforePublish(const std::string &target, int, bool replacing, const std::string &) override
     {
         if (!replacing)
             return 0; // a new name is taken only where nothing stands
-        OdFileState now = odFileStateAt(target, false);
-        if (now.exists && !odUnchangedFile(m_accepted, now) && now.status.st_size == m_accepted.status.st_size)
-            now = odFileStateAt(target, true);
-        if (now.exists && !odUnchangedFile(m_accepted, now) && !odSameContent(m_accepted, now)) {
+        const OdFileState now = odFileStateAt(target);
+        const struct stat &then = m_accepted.status;
+        if (now.exists
+            && !(m_accepted.exists && now.status.st_dev == then.st_dev && now.status.st_ino == then.st_ino
+                 && now.status.st_size == then.st_size && now.status.st_mtim.tv_sec == then.st_mtim.tv_sec
+                 && now.status.st_mtim.tv_nsec == then.st_mtim.tv_nsec)) {
             m_refused = true;
             return ECANCELED;
         }
         return 0;
     }
-    void published(const std::string &, int) override {}
+    void published(const std::string &, int, const struct stat &) override {}
     bool refused() const { return m_refused; }
 
 private:
@@ -524,6 +529,10 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
         return fail(QStringLiteral("%1 is a folder.").arg(nativePath(fileName)));
     if (!target.dir().exists())
         return fail(QStringLiteral("The folder %1 does not exist.").arg(nativePath(target.absolutePath())));
+    const QString open = openDrawingOfFile(target.absoluteFilePath());
+    if (!open.isEmpty())
+        return fail(QStringLiteral("%1 is the file of the open drawing \"%2\"; a plot never replaces it.")
+                        .arg(nativePath(fileName), open));
 
     // The plot goes to a new file beside the target, which is replaced only
     // once every byte of the plot is on the disk. A name at which nothing stood
@@ -534,7 +543,7 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
     // The file replaced is the one the user agreed to replace, else the one
     // there now; it is checked once more right before the plot takes its name.
     OdFileState accepted = t_acceptedName == target.absoluteFilePath() ? t_acceptedFile
-                                                                       : odFileStateAt(targetName.toStdString(), true);
+                                                                       : odFileStateAt(targetName.toStdString());
     t_acceptedName.clear();
     CheckedFile file;
     if (!file.create(target.absoluteFilePath()))
@@ -617,6 +626,10 @@ QString plotFileName(const QString &typed, OdDbDatabase *drawing, QString *error
     if (!drawingFile.isEmpty()
         && (QFileInfo(drawingFile).absoluteFilePath() == info.absoluteFilePath() || sameFile(drawingFile, name)))
         return refuse(QStringLiteral("%1 is the drawing's own file; a plot never replaces it.").arg(nativePath(name)));
+    const QString open = openDrawingOfFile(info.absoluteFilePath());
+    if (!open.isEmpty())
+        return refuse(QStringLiteral("%1 is the file of the open drawing \"%2\"; a plot never replaces it.")
+                          .arg(nativePath(name), open));
     if (info.exists() && !info.isFile())
         return refuse(QStringLiteral("%1 exists and is no regular file; nothing was plotted.").arg(nativePath(name)));
     return name;
@@ -626,7 +639,8 @@ bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, 
 {
     // The answer is about the file there now: the plot replaces only that.
     t_acceptedName = QFileInfo(linkTarget(fileName)).absoluteFilePath();
-    t_acceptedFile = odFileStateAt(QFile::encodeName(t_acceptedName).toStdString(), true);
+    // Its inode, size and times: the file is not read.
+    t_acceptedFile = odFileStateAt(QFile::encodeName(t_acceptedName).toStdString());
     // A name that is taken counts as existing, a link too, dangling or not, as for a drawing's save.
     struct stat st;
     if (::lstat(QFile::encodeName(fileName).constData(), &st) != 0)
@@ -635,7 +649,10 @@ bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, 
     request.icon = QMessageBox::Question;
     request.parent = parent;
     request.title = title;
-    request.text = QStringLiteral("%1 exists already.\nDo you want to replace it?").arg(nativePath(fileName));
+    request.text = S_ISLNK(st.st_mode)
+                       ? QStringLiteral("%1 exists already (a link to %2).\nDo you want to replace it?")
+                             .arg(nativePath(fileName), nativePath(t_acceptedName))
+                       : QStringLiteral("%1 exists already.\nDo you want to replace it?").arg(nativePath(fileName));
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::No;
     if (vesk_qt_ui_core::showMessageBox(request) == QMessageBox::Yes)
@@ -684,6 +701,22 @@ OdDbDatabase *currentDrawing()
         provider = g_drawingProvider;
     }
     return provider ? provider() : nullptr;
+}
+
+void setOpenDrawingOfFile(OpenDrawingOfFile finder)
+{
+    QMutexLocker lock(&g_hookMutex);
+    g_openDrawingOfFile = std::move(finder);
+}
+
+QString openDrawingOfFile(const QString &fileName)
+{
+    OpenDrawingOfFile finder;
+    {
+        QMutexLocker lock(&g_hookMutex);
+        finder = g_openDrawingOfFile;
+    }
+    return finder ? finder(fileName) : QString();
 }
 
 void setPlotProgressHandler(PlotProgressHandler handler)

@@ -89,8 +89,10 @@ VESKPLOT_EXPORT bool paintSheet(QPainter &painter, const QRectF &page, double dp
 // gets the permissions the user's umask leaves of 0666. Only the file that
 // mayReplace last agreed to replace on this thread (else the one at the name
 // when the plot starts) is replaced: the name is checked again right before the
-// rename, and another file there by then (not one with the same bytes) is kept
-// and the plot refused. False, with the reason in `error`, on failure or without sheets.
+// rename, and another file there by then, or the same one written meanwhile
+// (its inode, size and modification time tell; it is never read), is kept and
+// the plot refused. An open drawing's file (openDrawingOfFile) is never
+// replaced. False, with the reason in `error`, on failure or without sheets.
 VESKPLOT_EXPORT bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &fileName,
                                QString *error = nullptr, OdDbDatabase *drawing = nullptr);
 // Hears how far plotToPdf has come, for a progress meter: (0, sheets) before
@@ -102,12 +104,13 @@ VESKPLOT_EXPORT void setPlotProgressHandler(PlotProgressHandler handler);
 
 // The file to plot to for a name the user gave: ".pdf" is added to a name
 // without a suffix; a name with another suffix (in any case), the file of
-// `drawing` and anything that exists but is no regular file are refused.
+// `drawing` or of any open drawing (under any name, link or hard link) and
+// anything that exists but is no regular file are refused.
 // Empty, with the reason in `error`, when refused.
 VESKPLOT_EXPORT QString plotFileName(const QString &typed, OdDbDatabase *drawing, QString *error = nullptr);
 // Whether `fileName` may be written: true when it does not exist, else asks
 // whether to replace it through the modal seam (title `title`, default No;
-// a run without a person answers No). False, with the reason in `error`, when
+// a run without a person answers No); the question names where a link leads. False, with the reason in `error`, when
 // the file is to stay. The file agreed to is what the next plotToPdf to that
 // name replaces.
 VESKPLOT_EXPORT bool mayReplace(const QString &fileName, QWidget *parent, const QString &title,
@@ -123,6 +126,13 @@ VESKPLOT_EXPORT QString defaultPlotFileName(const OdDbPlotSettings &settings);
 using CurrentDrawingProvider = std::function<OdDbDatabase *()>;
 VESKPLOT_EXPORT void setCurrentDrawingProvider(CurrentDrawingProvider provider);
 VESKPLOT_EXPORT OdDbDatabase *currentDrawing();
+
+// The open drawing whose file `fileName` is, under any name, link or hard
+// link, by the name the application shows for it; empty for none. The
+// application sets the finder; without one only the drawing plotted is known.
+using OpenDrawingOfFile = std::function<QString(const QString &fileName)>;
+VESKPLOT_EXPORT void setOpenDrawingOfFile(OpenDrawingOfFile finder);
+VESKPLOT_EXPORT QString openDrawingOfFile(const QString &fileName);
 
 // Refreshes the views of a drawing after its layouts changed. The platform
 // layer has no views of its own: the application sets the handler; without

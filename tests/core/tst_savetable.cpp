@@ -4,6 +4,7 @@
 // the drawing marked changed, and no temporary file is left in the folder.
 // Also the writer's "create new" contract the recovery copies rely on.
 #include "ExSystemServices.h"
+#include "FileFaults.h"
 #include "FileSizeLimit.h"
 #include "TestUsers.h"
 
@@ -63,16 +64,6 @@ QString failureOf(const std::function<void()> &work)
     }
     return QString();
 }
-
-// Test faults of the file helpers, taken back on every way out.
-class FileFaults
-{
-public:
-    explicit FileFaults(const OdFileFaults &faults) { odSetFileFaultsForTests(faults); }
-    ~FileFaults() { odSetFileFaultsForTests(OdFileFaults()); }
-    FileFaults(const FileFaults &) = delete;
-    FileFaults &operator=(const FileFaults &) = delete;
-};
 
 // A folder that takes no new file while this lives: without the write bit, and
 // for root, who writes regardless, also immutable (chattr +i).
@@ -134,6 +125,8 @@ private slots:
     void publishWithoutReplacing();
     void onlyItsOwnLeftoversGo_data();
     void onlyItsOwnLeftoversGo();
+    void everyHiddenPlaceTaken_data();
+    void everyHiddenPlaceTaken();
     void tooLargeToOpenAgain_data();
     void tooLargeToOpenAgain();
     void syncAsksTheSystem_data();
@@ -428,6 +421,59 @@ void SaveTableTest::onlyItsOwnLeftoversGo()
         QCOMPARE(readAll(beside), QByteArray("not the save's\n"));
 }
 
+// Through the application's streams: all 16 hidden places of a save taken by
+// this user's running saves fail the save with the reason and keep the file;
+// taken by another user's files, the save goes on under a name of its own.
+void SaveTableTest::everyHiddenPlaceTaken_data()
+{
+    QTest::addColumn<bool>("others"); // another user's files, else this user's held ones
+    QTest::addColumn<bool>("unnamed");
+    for (bool unnamed : {true, false}) {
+        const char *kind = unnamed ? "" : ", hidden name";
+        QTest::addRow("this user's, held%s", kind) << false << unnamed;
+        QTest::addRow("another user's%s", kind) << true << unnamed;
+    }
+}
+
+void SaveTableTest::everyHiddenPlaceTaken()
+{
+    QFETCH(bool, others);
+    QFETCH(bool, unnamed);
+    const TestUsers users = testUsers();
+    if (others && (::geteuid() != 0 || !users.found))
+        QSKIP("another user's files need root and the user daemon");
+    const QString path = QDir(m_folder).filePath(QStringLiteral("plan.dxf"));
+    writeFile(path, "old drawing\n");
+    std::vector<int> holders;
+    QStringList names{"plan.dxf"};
+    for (int place = 0; place < 16; ++place) {
+        const QString name = QStringLiteral(".plan.dxf.~quadrel-%1-%2").arg(::geteuid()).arg(place);
+        writeFile(QDir(m_folder).filePath(name), "not the save's\n");
+        const int fd = ::open(QFile::encodeName(QDir(m_folder).filePath(name)).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        holders.push_back(fd);
+        QCOMPARE(others ? ::fchown(fd, users.daemon, gid_t(-1)) : ::flock(fd, LOCK_EX | LOCK_NB), 0);
+        names << name;
+    }
+    OdFileFaults faults;
+    if (!unnamed)
+        faults.unnamedFile = EOPNOTSUPP;
+    FileFaults faulty(faults);
+    const QString failure = save(path, 0);
+    for (int fd : holders)
+        ::close(fd);
+    names.sort();
+    QCOMPARE(entries(m_folder), names);
+    if (others) {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(readAll(path), m_newBytes);
+        return;
+    }
+    QVERIFY2(failure.contains(QStringLiteral("all 16 hidden names a save of it is written under")), qPrintable(failure));
+    QCOMPARE(readAll(path), QByteArray("old drawing\n"));
+    QVERIFY(m_drawing->isModified());
+}
+
 // A drawing larger than the reader opens is not written: the old file stays,
 // a new name stays free, and the reason is told. The limit holds for the whole
 // file, however it is written in pieces; a recovery copy is written whatever its size.
@@ -513,13 +559,14 @@ namespace {
 class NotingWatch : public OdPublishWatch
 {
 public:
-    int beforePublish(const std::string &target, int, bool replacing) override
+    int beforePublish(const std::string &target, int, bool replacing, const std::string &checksum) override
     {
         before = QFile::decodeName(QByteArray::fromStdString(target));
+        writtenChecksum = checksum;
         wasReplacing = replacing;
         return answer;
     }
-    void published(const std::string &target, int fd) override
+    void published(const std::string &target, int fd, const struct stat &) override
     {
         after = QFile::decodeName(QByteArray::fromStdString(target));
         struct stat st;
@@ -531,6 +578,7 @@ public:
     QString after;
     bool wasReplacing = false;
     ino_t publishedInode = 0;
+    std::string writtenChecksum;
 };
 
 } // namespace
@@ -617,13 +665,13 @@ void SaveTableTest::fileStates()
     writeFile(path, "drawing\n");
     QVERIFY(QFile::link(path, link));
     // Through the link: the state and bytes of the file it leads to.
-    const OdFileState first = odFileStateAt(QFile::encodeName(link).toStdString(), true);
+    const OdFileState first = odFileStateAt(QFile::encodeName(link).toStdString(), 8);
     struct stat file;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &file), 0);
     QVERIFY(first.exists);
     QCOMPARE(first.status.st_ino, file.st_ino);
     QVERIFY(!first.checksum.empty());
-    OdFileState later = odFileStateAt(QFile::encodeName(path).toStdString(), true);
+    OdFileState later = odFileStateAt(QFile::encodeName(path).toStdString(), 8);
     if (then == "device")
         ++later.status.st_dev;
     else if (then == "ctime")

@@ -180,6 +180,10 @@ void FileNamesTest::namesAreTheSystemsBytes_data()
     QTest::newRow("a dangling link as the plot's target")
         << QByteArray("<w>") << QList<QByteArray>{"plan.dxf"} << QByteArray("plot \"out\"\nquit\n")
         << QStringList{"Failed: out.pdf exists; a run without a person to ask never replaces it"};
+    // sheet.pdf is a link to plan.dxf, open as another drawing than the one plotted.
+    QTest::newRow("a plot through a link to another open drawing's file")
+        << QByteArray("<w>") << QList<QByteArray>{"plan.dxf"} << QByteArray("open \"other.dxf\"\nplot \"sheet\"\nquit\n")
+        << QStringList{"Failed: sheet.pdf is the file of the open drawing \"plan.dxf\"; a plot never replaces it."};
 }
 
 // Every file in the folder keeps its inode and its bytes, nothing is added, and each refusal
@@ -204,6 +208,8 @@ void FileNamesTest::namesAreTheSystemsBytes()
     QVERIFY(writeFile(bytePath(work + "/Pl\xe4ne/plan.dxf"), sample));
     QVERIFY(QDir().mkpath(bytePath(work + "/elsewhere")));
     QCOMPARE(::symlink("elsewhere/target.pdf", (work + "/out.pdf").constData()), 0);
+    QVERIFY(writeFile(bytePath(work + "/other.dxf"), sample));
+    QCOMPARE(::symlink("plan.dxf", (work + "/sheet.pdf").constData()), 0);
     auto fill = [&](QByteArray text) { return text.replace("<w>", work); };
     // The script is named relative to the folder the program runs in, by a name that is not
     // UTF-8: a script is read by the bytes of its name.

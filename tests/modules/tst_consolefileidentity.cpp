@@ -7,6 +7,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <unistd.h>
 
 class ConsoleFileIdentityTest : public QObject
 {
@@ -37,6 +38,10 @@ void ConsoleFileIdentityTest::compare_data()
     QTest::newRow("the owner and group") << "owner" << true << true << true << content
                                          << "its owner is 4000001 (it was <me>), its group is 4000002 (it was <group>)";
     QTest::newRow("nothing there") << "missing" << false << false << false << "nothing is at its name" << "";
+    // What stands at the name is said whatever its inode number (a freed one is handed on).
+    QTest::newRow("a pipe under the file's inode number") << "fifo" << true << false << false
+                                                          << "a pipe (FIFO) is at its name" << "";
+    QTest::newRow("a folder") << "folder" << false << false << false << "a folder is at its name" << "";
 }
 
 void ConsoleFileIdentityTest::compare()
@@ -54,7 +59,7 @@ void ConsoleFileIdentityTest::compare()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("drawing\n") == 8);
     file.close();
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-    const FileIdentity recorded = fileContentIdentity(path);
+    const FileIdentity recorded = fileIdentityAt(QFile::encodeName(path).toStdString(), 8);
     QVERIFY(recorded.exists && !recorded.checksum.empty());
     FileIdentity now = recorded;
     if (change == "device")
@@ -72,8 +77,21 @@ void ConsoleFileIdentityTest::compare()
     else if (change == "owner") {
         now.owner = 4000001;
         now.group = 4000002;
-    } else if (change == "missing")
+    } else if (change == "missing") {
         now = FileIdentity();
+    } else if (change == "fifo") {
+        now.mode = S_IFIFO | 0644;
+        now.size = 0;
+        now.checksum.clear();
+    } else if (change == "folder") {
+        now.mode = S_IFDIR | (now.mode & 07777);
+        ++now.inode;
+        now.size = 4096;
+        now.checksum.clear();
+    }
+    // Another owner is named only where this process may give the saved file to it.
+    if (change == "owner" && ::geteuid() != 0)
+        QSKIP("the owner and group a save keeps need root");
     QCOMPARE(sameFile(recorded, now), same);
     QCOMPARE(unchangedFile(recorded, now), unchanged);
     QCOMPARE(sameContent(recorded, now), content);

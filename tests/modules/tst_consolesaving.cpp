@@ -3,12 +3,16 @@
 // already under the name saved to, a file replaced under an open drawing, and
 // a save that fails while the drawings close. The console module is loaded
 // through the platform's dynamic linker, as the application loads it.
+#include "BytesRead.h"
+#include "FileFaults.h"
 #include "FileSizeLimit.h"
 #include "SampleDrawing.h"
 #include "TestApplication.h"
+#include "TestUsers.h"
 
 #include <IqConsole.h>
 
+#include <OdPendingFile.h>
 #include <OdPublishWatch.h>
 #include <QVeskModal.h>
 #include <RxDynamicLinker.h>
@@ -26,6 +30,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -107,6 +112,8 @@ bool changeFile(const QString &change, const QString &path)
         return ::utimensat(AT_FDCWD, name, nullptr, 0) == 0;
     if (change == QLatin1String("hard link"))
         return ::link(name, name + ".bak") == 0;
+    if (change == QLatin1String("owner")) // given to another user, as root may
+        return ::geteuid() == 0 && testUsers().found && ::chown(name, testUsers().daemon, gid_t(-1)) == 0;
     return false;
 }
 
@@ -122,6 +129,12 @@ void actOnceAtPublish(bool after, const std::function<void(const QString &)> &ac
         odSetPublishSeamsForTests(nullptr, once);
     else
         odSetPublishSeamsForTests(once, nullptr);
+}
+
+// The hidden name of place `place` of this user's saves of "plan.dxf".
+QString hiddenPlace(int place)
+{
+    return QStringLiteral(".plan.dxf.~quadrel-%1-%2").arg(::geteuid()).arg(place);
 }
 
 } // namespace
@@ -158,6 +171,14 @@ private slots:
     void closingWhenTheSaveFails();
     void othersHiddenFilesStay_data();
     void othersHiddenFilesStay();
+    void hiddenPlacesOfASave_data();
+    void hiddenPlacesOfASave();
+    void noFileIsReadWhole_data();
+    void noFileIsReadWhole();
+    void openDrawingOfAFile_data();
+    void openDrawingOfAFile();
+    void noFileAtTheName_data();
+    void noFileAtTheName();
     void cleanup();
     void cleanupTestCase();
 
@@ -486,6 +507,9 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged_data()
     QTest::newRow("mode changed") << "mode" << none << "" << true
                                   << "\"<dir>/plan.dxf\" was changed by another program since it was opened or last "
                                      "saved, its content not: its mode is 0664 (it was 0644). The save keeps that.";
+    QTest::newRow("owner changed") << "owner" << none << "" << true
+                                   << "\"<dir>/plan.dxf\" was changed by another program since it was opened or last "
+                                      "saved, its content not: its owner is daemon (it was root). The save keeps that.";
     QTest::newRow("attribute set") << "attribute" << none << "" << true << saved;
     QTest::newRow("touched") << "touched" << none << "" << true << saved;
     QTest::newRow("hard link made") << "hard link" << none << "" << true
@@ -579,6 +603,11 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged()
     QCOMPARE(fileRadius(plan), 7.5);
     // The mode the file had at the save is kept; its other name keeps the old drawing.
     QCOMPARE(int(QFileInfo(plan).permissions() & 0x0777), change == QLatin1String("mode") ? 0x0664 : 0x0644);
+    // The owner it was given is kept, and said nowhere to be lost.
+    if (change == QLatin1String("owner")) {
+        QCOMPARE(QFileInfo(plan).ownerId(), uint(testUsers().daemon));
+        QVERIFY2(!output().contains(QStringLiteral("not all it was is kept")), qPrintable(output()));
+    }
     if (change == QLatin1String("hard link"))
         QCOMPARE(readAll(plan + ".bak"), opening);
     // What this save wrote is the drawing's file now: the next qsave asks nothing.
@@ -783,6 +812,259 @@ void ConsoleSavingTest::othersHiddenFilesStay()
              expected);
     for (const QString &name : expected.filter(QStringLiteral(".%1.").arg(file)))
         QCOMPARE(readAll(m_dir.filePath(name)), kPrecious);
+}
+
+// The hidden names a save writes under before the rename, ".plan.dxf.~quadrel-<uid>-0"
+// to "-15": what stands there and a qsave's outcome, where the file system
+// makes unnamed files and where it does not. `places` fills them: "held" (this
+// user's files, each held by a running save), "left 7 15" (left by killed
+// saves at places 7 and 15), "pipe 0" / "folder 3" (this user's pipe or folder
+// there), "others" (another user's files at all 16), "others, random left"
+// (and a hidden file of the unpredictable kind a killed save left), "others,
+// no other name" (and no such name can be made). Afterwards the folder holds
+// `left` beside plan.dxf, and the output says `shown`; a save that failed is
+// never called saved and leaves plan.dxf as it was.
+void ConsoleSavingTest::hiddenPlacesOfASave_data()
+{
+    QTest::addColumn<QString>("places");
+    QTest::addColumn<bool>("unnamed");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QStringList>("left"); // <n>: hidden place n
+    QTest::addColumn<QString>("shown");
+    QStringList all;
+    for (int place = 0; place < 16; ++place)
+        all << QStringLiteral("<%1>").arg(place);
+    const QString saved = QStringLiteral("Saved \"<dir>/plan.dxf\".");
+    for (bool unnamed : {true, false}) {
+        const char *kind = unnamed ? "" : ", hidden name";
+        QTest::addRow("all 16 held by running saves%s", kind)
+            << "held" << unnamed << false << all
+            << "(all 16 hidden names a save of it is written under (\"<dir>/.plan.dxf.~quadrel-<uid>-0\" to \"-15\") "
+               "are taken, by other saves of it that still run or by other files of this user; the file is left as "
+               "it was)";
+        QTest::addRow("left at places 7 and 15%s", kind) << "left 7 15" << unnamed << true << QStringList() << saved;
+        QTest::addRow("this user's pipe at place 0%s", kind) << "pipe 0" << unnamed << true << QStringList{"<0>"}
+                                                              << saved;
+        QTest::addRow("this user's folder at place 3%s", kind) << "folder 3" << unnamed << true << QStringList{"<3>"}
+                                                                << saved;
+        QTest::addRow("another user's files at all 16%s", kind) << "others" << unnamed << true << all << saved;
+        QTest::addRow("another user's files, a random name left%s", kind) << "others, random left" << unnamed << true
+                                                                          << all << saved;
+        QTest::addRow("another user's files, no other name%s", kind)
+            << "others, no other name" << unnamed << false << all
+            << "another user (daemon) has put files at the hidden names a save of it is written under, such as "
+               "\"<dir>/.plan.dxf.~quadrel-<uid>-0\", and no other hidden name could be made beside it";
+    }
+}
+
+void ConsoleSavingTest::hiddenPlacesOfASave()
+{
+    QFETCH(QString, places);
+    QFETCH(bool, unnamed);
+    QFETCH(bool, saved);
+    QFETCH(QStringList, left);
+    QFETCH(QString, shown);
+    const TestUsers users = testUsers();
+    if (places.startsWith(QLatin1String("others")) && (::geteuid() != 0 || !users.found))
+        QSKIP("another user's files need root and the user daemon");
+    openCopies({"plan.dxf"});
+    const QString plan = m_dir.filePath("plan.dxf");
+    const auto placePath = [this](int place) { return m_dir.filePath(hiddenPlace(place)); };
+    std::vector<int> holders;
+    const auto closeHolders = qScopeGuard([&holders] {
+        for (int fd : holders)
+            ::close(fd);
+    });
+    if (places == QLatin1String("held") || places.startsWith(QLatin1String("others"))) {
+        for (int place = 0; place < 16; ++place) {
+            QVERIFY(writeAll(placePath(place), "not the save's\n"));
+            const int fd = ::open(QFile::encodeName(placePath(place)), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            holders.push_back(fd);
+            if (places == QLatin1String("held"))
+                QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            else
+                QCOMPARE(::fchown(fd, users.daemon, gid_t(-1)), 0);
+        }
+    } else if (places == QLatin1String("left 7 15")) {
+        QVERIFY(writeAll(placePath(7), "left\n"));
+        QVERIFY(writeAll(placePath(15), "left\n"));
+    } else if (places == QLatin1String("pipe 0")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(placePath(0)), 0600), 0);
+    } else if (places == QLatin1String("folder 3")) {
+        QVERIFY(QDir(m_dir.path()).mkdir(hiddenPlace(3)));
+    }
+    if (places == QLatin1String("others, random left"))
+        QVERIFY(writeAll(m_dir.filePath(QStringLiteral(".plan.dxf.~quadrel-%1-r0123456789abcdef").arg(::geteuid())),
+                         "left\n"));
+    OdFileFaults faults;
+    if (!unnamed)
+        faults.unnamedFile = EOPNOTSUPP;
+    if (places == QLatin1String("others, no other name"))
+        faults.randomName = EACCES;
+    FileFaults faulty(faults);
+    OdRxObject *drawing = console()->currentDatabase();
+    setRadius(drawing, 7.5);
+    const QByteArray before = readAll(plan);
+    answerQuestions(QMessageBox::NoButton);
+    markOutput();
+
+    console()->executeCommand(QStringLiteral("qsave"), true);
+
+    const QString expanded = QString(shown).replace("<dir>", m_dir.path()).replace("<uid>", QString::number(::geteuid()));
+    QVERIFY2(output().contains(expanded), qPrintable(output()));
+    QCOMPARE(output().contains(QStringLiteral("Saved \"")), saved);
+    QCOMPARE(OdDbDatabase::cast(drawing)->isModified(), !saved);
+    if (saved)
+        QCOMPARE(fileRadius(plan), 7.5);
+    else
+        QCOMPARE(readAll(plan), before);
+    QStringList expected{"plan.dxf"};
+    for (QString name : left)
+        expected << hiddenPlace(name.mid(1, name.size() - 2).toInt());
+    expected.sort();
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name),
+             expected);
+    // What is not the save's is as it was.
+    if (places == QLatin1String("held") || places.startsWith(QLatin1String("others")))
+        for (int place = 0; place < 16; ++place)
+            QCOMPARE(readAll(placePath(place)), QByteArray("not the save's\n"));
+}
+
+// A save reads nothing of the file it wrote, and a file at the name is read
+// only when it may be the drawing's content (a regular file of its size): the
+// bytes this process reads meanwhile stay far below the drawing's size. The
+// drawing is made about 2 MB large; `act` is what the save meets: "qsave" its
+// own unchanged file, "saveas onto a sparse file" a 4 GiB file, asked about
+// and refused by nobody, "qsave over a larger file" its file replaced by a
+// larger one, asked about.
+void ConsoleSavingTest::noFileIsReadWhole_data()
+{
+    QTest::addColumn<QString>("act");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("reads"); // how often the drawing's size may be read
+    QTest::newRow("qsave") << "qsave" << 0 << 0;
+    // Its times changed: its content is compared once with what was saved.
+    QTest::newRow("qsave, its file touched") << "qsave, touched" << 0 << 1;
+    QTest::newRow("saveas onto a 4 GiB sparse file") << "saveas onto a sparse file" << 1 << 0;
+    QTest::newRow("qsave over a 4 GiB sparse file") << "qsave over a sparse file" << 1 << 0;
+}
+
+void ConsoleSavingTest::noFileIsReadWhole()
+{
+    QFETCH(QString, act);
+    QFETCH(int, questions);
+    QFETCH(int, reads);
+    QVERIFY(bytesReadByThisProcess() >= 0);
+    // A large drawing: the sample's entities many times over.
+    QByteArray bytes = readAll(samplePath());
+    const int entities = bytes.indexOf("  0\r\nENDSEC", bytes.indexOf("ENTITIES"));
+    const int first = bytes.indexOf("  0\r\n", bytes.indexOf("ENTITIES"));
+    QVERIFY(entities > first && first > 0);
+    const QByteArray block = bytes.mid(first, entities - first);
+    bytes.insert(entities, block.repeated(std::max(1, int(2000000 / block.size()))));
+    QVERIFY(writeAll(m_dir.filePath("plan.dxf"), bytes));
+    openCopies({"plan.dxf"});
+    const QString plan = m_dir.filePath("plan.dxf");
+    const QString sparse = m_dir.filePath("sparse.dxf");
+    if (act.contains(QLatin1String("sparse"))) {
+        QFile file(act.startsWith(QLatin1String("qsave")) ? plan : sparse);
+        if (act.startsWith(QLatin1String("qsave")))
+            QVERIFY(QFile::remove(plan));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(4) << 30));
+    }
+    if (act == QLatin1String("qsave, touched"))
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(plan), nullptr, 0), 0);
+    setRadius(console()->currentDatabase(), 7.5);
+    answerQuestions(QMessageBox::NoButton);
+    const qint64 size = QFileInfo(plan).size();
+    const qint64 before = bytesReadByThisProcess();
+
+    console()->executeCommand(act.startsWith(QLatin1String("saveas")) ? QStringLiteral("saveas \"%1\"").arg(sparse)
+                                                                      : QStringLiteral("qsave"),
+                              true);
+
+    const qint64 read = bytesReadByThisProcess() - before;
+    QCOMPARE(m_questions.size(), questions);
+    const qint64 drawingSize = std::min<qint64>(size, 2000000);
+    QVERIFY2(read < reads * drawingSize + drawingSize / 4, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    if (questions == 0)
+        QCOMPARE(fileRadius(plan), 7.5);
+    else
+        QCOMPARE(QFileInfo(act.startsWith(QLatin1String("saveas")) ? sparse : plan).size(), qint64(4) << 30);
+}
+
+// The open drawing whose file a name leads to, as the plot asks for it: "a.dxf"
+// and "b.dxf" are open; `name` leads to a.dxf's file (`title`) or to none ("").
+void ConsoleSavingTest::openDrawingOfAFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("its name") << "a.dxf" << "a.dxf";
+    QTest::newRow("a symbolic link") << "link.pdf" << "a.dxf";
+    QTest::newRow("a hard link") << "hard.pdf" << "a.dxf";
+    QTest::newRow("the other drawing's") << "b.dxf" << "b.dxf";
+    QTest::newRow("a file of no drawing") << "other.pdf" << "";
+    QTest::newRow("nothing at the name") << "new.pdf" << "";
+}
+
+void ConsoleSavingTest::openDrawingOfAFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    openCopies({"a.dxf", "b.dxf"});
+    QVERIFY(QFile::link(m_dir.filePath("a.dxf"), m_dir.filePath("link.pdf")));
+    QCOMPARE(::link(QFile::encodeName(m_dir.filePath("a.dxf")), QFile::encodeName(m_dir.filePath("hard.pdf"))), 0);
+    QVERIFY(writeAll(m_dir.filePath("other.pdf"), kPrecious));
+    const QVariantMap request{{QStringLiteral("request"), QStringLiteral("drawingOfFile")},
+                              {QStringLiteral("file"), m_dir.filePath(name)}};
+    QCOMPARE(console()->servicesRequest(request).toString(), title);
+}
+
+// What stands at the name saved to is no file: a pipe put where the drawing's
+// file was, or a folder named as the file saveas is given. It is named, nothing
+// is asked, and it is left as it was.
+void ConsoleSavingTest::noFileAtTheName_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("kind"); // "pipe" or "folder"
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("qsave, a pipe at its name")
+        << "qsave" << "pipe"
+        << "Cannot save \"<dir>/plan.dxf\": a pipe (FIFO) is at its name, not a file; it was left as it was.";
+    QTest::newRow("saveas, a folder at the name")
+        << "saveas \"<dir>/other.dxf\"" << "folder"
+        << "Cannot save as \"<dir>/other.dxf\": a folder is at its name, not a file; it was left as it was.";
+}
+
+void ConsoleSavingTest::noFileAtTheName()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, kind);
+    QFETCH(QString, shown);
+    openCopies({"plan.dxf"});
+    OdRxObject *drawing = console()->currentDatabase();
+    setRadius(drawing, 7.5);
+    const QString plan = m_dir.filePath("plan.dxf");
+    const QString other = m_dir.filePath("other.dxf");
+    if (kind == QLatin1String("pipe")) {
+        QVERIFY(QFile::remove(plan));
+        QCOMPARE(::mkfifo(QFile::encodeName(plan), 0644), 0);
+    } else {
+        QVERIFY(QDir(m_dir.path()).mkdir("other.dxf"));
+    }
+    answerQuestions(QMessageBox::Yes);
+    markOutput();
+
+    console()->executeCommand(QString(command).replace("<dir>", m_dir.path()), true);
+
+    QVERIFY2(output().contains(QString(shown).replace("<dir>", m_dir.path())), qPrintable(output()));
+    QCOMPARE(m_questions, QStringList());
+    QVERIFY(OdDbDatabase::cast(drawing)->isModified());
+    struct stat status;
+    QCOMPARE(::lstat(QFile::encodeName(kind == QLatin1String("pipe") ? plan : other), &status), 0);
+    QVERIFY(kind == QLatin1String("pipe") ? S_ISFIFO(status.st_mode) : S_ISDIR(status.st_mode));
 }
 
 void ConsoleSavingTest::cleanupTestCase()

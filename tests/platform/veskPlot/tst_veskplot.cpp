@@ -1,6 +1,7 @@
 // The plotting library's dialogs, driven through the modal seam: page setup
 // written back or left alone, plots to PDF, the page setup manager, renaming
 // layouts and undoing it, publishing, the preview and the plot style manager.
+#include "BytesRead.h"
 #include "DbTestDrawings.h"
 #include "FileSizeLimit.h"
 #include "LineMeasures.h"
@@ -177,6 +178,9 @@ private slots:
     void plotReplacesOnlyTheFileAskedFor();
     void plotFilePermissions_data();
     void plotFilePermissions();
+    void openDrawingsFileIsRefused_data();
+    void openDrawingsFileIsRefused();
+    void largeFileAtTheNameIsNotRead();
     void fullDiskKeepsOldFile();
     void interruptedPlotLeavesNothing_data();
     void interruptedPlotLeavesNothing();
@@ -513,8 +517,11 @@ void VeskPlotTest::existingFileIsAskedFor()
     setNonInteractive(false);
     setModalHandler(previous);
 
+    // A question about a link names where it leads.
+    const QString asked = link ? QStringLiteral("%1 exists already (a link to %2).\nDo you want to replace it?").arg(target, linked)
+                               : QStringLiteral("%1 exists already.\nDo you want to replace it?").arg(target);
     if (answer != 0)
-        QCOMPARE(questions, QStringList{QStringLiteral("%1 exists already.\nDo you want to replace it?").arg(target)});
+        QCOMPARE(questions, QStringList{asked});
     QCOMPARE(contentOf(target).startsWith("%PDF"), replaced);
     if (!replaced)
         QCOMPARE(contentOf(target), QByteArray("earlier plot"));
@@ -533,7 +540,10 @@ void VeskPlotTest::existingFileIsAskedFor()
 // the question is open, "between": between the question and the plot,
 // "rename": between the write and the rename) another program does `act`:
 // "replaced" (renames its own file over it), "made" (at a name where nothing
-// stood), "copied back" (the same bytes under a new inode), "mode" (chmod).
+// stood), "copied back" (the same bytes under a new inode), "mode" (chmod),
+// "rewritten" (other bytes of the same size in place).
+// The file at the name is never read for it: its inode, size and modification
+// time tell whether it is the file agreed to.
 void VeskPlotTest::plotReplacesOnlyTheFileAskedFor_data()
 {
     QTest::addColumn<QString>("moment");
@@ -544,8 +554,10 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor_data()
     QTest::newRow("replaced before the rename") << "rename" << "replaced" << changed;
     QTest::newRow("made at a free name after the question") << "between" << "made" << changed;
     QTest::newRow("made at a free name before the rename") << "rename" << "made" << "(File exists)";
-    QTest::newRow("the same bytes under a new inode") << "rename" << "copied back" << "";
+    QTest::newRow("the same bytes under a new inode") << "rename" << "copied back" << changed;
     QTest::newRow("mode changed while the question is open") << "question" << "mode" << "";
+    // The same inode and size: its modification time tells.
+    QTest::newRow("rewritten in place while the question is open") << "question" << "rewritten" << changed;
 }
 
 void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
@@ -562,6 +574,8 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
         const QString made = target + QStringLiteral(".new");
         if (act == QLatin1String("mode")) {
             QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+        } else if (act == QLatin1String("rewritten")) {
+            writeFile(target, "other bytes!"); // as long as "earlier plot"
         } else {
             writeFile(made, act == QLatin1String("copied back") ? contentOf(target) : QByteArray("another program's"));
             QCOMPARE(::rename(QFile::encodeName(made).constData(), QFile::encodeName(target).constData()), 0);
@@ -601,6 +615,82 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
 
 // A plot file is readable as other new files of the user are, not private
 // as the temporary file it was written under.
+// Another open drawing's file is never plotted over, however the name reaches
+// it: the application's finder names the drawing (as saveas finds it), and both
+// the name check and the plot itself refuse. `name` is a link "sheet.pdf" to
+// other.dxf, or other.dxf's hard link "hard.pdf"; `step` the call refused.
+void VeskPlotTest::openDrawingsFileIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("step"); // "name" (plotFileName) or "plot" (plotToPdf)
+    for (const char *step : {"name", "plot"}) {
+        QTest::addRow("a link to it, %s", step) << "sheet.pdf" << step;
+        QTest::addRow("a hard link, %s", step) << "hard.pdf" << step;
+    }
+}
+
+void VeskPlotTest::openDrawingsFileIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, step);
+    OdDbDatabasePtr database = drawing();
+    const QString other = m_folder->filePath(QStringLiteral("other.dxf"));
+    writeFile(other, writeBytes(database));
+    QVERIFY(QFile::link(other, m_folder->filePath(QStringLiteral("sheet.pdf"))));
+    QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(m_folder->filePath("hard.pdf")).constData()), 0);
+    const QByteArray before = contentOf(other);
+    QStringList asked;
+    vesk_plot::setOpenDrawingOfFile([&](const QString &fileName) {
+        asked << fileName;
+        struct stat named;
+        struct stat open;
+        return ::stat(QFile::encodeName(fileName).constData(), &named) == 0
+                       && ::stat(QFile::encodeName(other).constData(), &open) == 0 && named.st_ino == open.st_ino
+                   ? QStringLiteral("other.dxf")
+                   : QString();
+    });
+    const auto unset = qScopeGuard([] { vesk_plot::setOpenDrawingOfFile(nullptr); });
+    const QString path = m_folder->filePath(name);
+    QString error;
+    if (step == QLatin1String("name"))
+        QVERIFY(vesk_plot::plotFileName(path, database, &error).isEmpty());
+    else
+        QVERIFY(!vesk_plot::plotToPdf({modelLayout(database).get()}, path, &error));
+    QVERIFY2(error.contains(QStringLiteral("is the file of the open drawing \"other.dxf\"; a plot never replaces it.")),
+             qPrintable(error));
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(contentOf(other), before);
+    QVERIFY(QFileInfo(m_folder->filePath(QStringLiteral("sheet.pdf"))).isSymLink());
+}
+
+// A 4 GiB file (sparse) at the plot's name is asked about and replaced
+// without a read of it: the bytes this process reads stay far below its size.
+void VeskPlotTest::largeFileAtTheNameIsNotRead()
+{
+    OdDbDatabasePtr database = drawing();
+    const QString target = m_folder->filePath(QStringLiteral("plan.pdf"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(4) << 30));
+    }
+    int questions = 0;
+    const ModalHandler previous = setModalHandler([&](const ModalRequest &) {
+        ++questions;
+        return ModalAnswer::button(QMessageBox::Yes);
+    });
+    const qint64 before = bytesReadByThisProcess();
+    QVERIFY(before >= 0);
+    QString error;
+    const bool plotted = vesk_plot::mayReplace(target, nullptr, QStringLiteral("Plot"), &error)
+                         && vesk_plot::plotToPdf({modelLayout(database).get()}, target, &error);
+    const qint64 read = bytesReadByThisProcess() - before;
+    setModalHandler(previous);
+    QVERIFY2(plotted, qPrintable(error));
+    QCOMPARE(questions, 1);
+    QVERIFY2(read < (qint64(64) << 20), qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    QVERIFY(contentOf(target).startsWith("%PDF"));
+}
+
 void VeskPlotTest::plotFilePermissions_data()
 {
     QTest::addColumn<int>("mask");
