@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -329,6 +330,12 @@ bool OdqConsole::lineWaitsItsTurn() const
 void OdqConsole::runFailed(const QString &, const QString &)
 {
     ++m_failures;
+    // A failure outside any command while the command line's commands wait (an
+    // argument start-up could not take) is one of theirs: they run as one
+    // script, and none of them runs.
+    const auto ofCommandLine = [](const Posted &posted) { return posted.commandLine; };
+    if (m_depth == 0 && std::any_of(m_queue.cbegin(), m_queue.cend(), ofCommandLine))
+        afterCommandLineCommand(LineOutcome::Failed);
 }
 
 LineOutcome OdqConsole::runLine(const QString &line, bool echo)

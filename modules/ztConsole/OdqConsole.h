@@ -100,7 +100,9 @@ public:
     static OdString toOdString(const QString &text);
 
 public slots:
-    // A failure of the run was reported (IqRunFailureEvent): the line that runs has failed.
+    // A failure of the run was reported (IqRunFailureEvent): the line that runs
+    // has failed; one outside any command stops the command line's commands
+    // that wait (afterCommandLineCommand).
     void runFailed(const QString &key, const QString &what);
 
 private slots:

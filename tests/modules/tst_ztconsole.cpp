@@ -5,6 +5,7 @@
 #include "TestApplication.h"
 
 #include <IqConsole.h>
+#include <IqRunEvents.h>
 
 #include <DbHostAppServices.h>
 #include <EdCommand.h>
@@ -1028,18 +1029,26 @@ void ZtConsoleTest::failureStopsTheScripts()
 void ZtConsoleTest::commandLineStopsTogether_data()
 {
     // The second of the commands posted before the event loop ran (the
-    // command line's), what runs of them and what is said of the rest.
+    // command line's), what runs of them and what is said of the rest; with
+    // `failedBefore` a failure is reported before any of them runs (an
+    // argument start-up could not take).
     QTest::addColumn<QString>("second");
     QTest::addColumn<QStringList>("recorded");
     QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("failedBefore");
     QTest::newRow("a failed command") << "fail" << QStringList{"a"}
-                                      << "After that failure the command line's other commands are not run: record b.";
+                                      << "After that failure the command line's other commands are not run: record b."
+                                      << false;
     QTest::newRow("a script stopped at a failure")
         << "script \"<dir>/stops.scr\"" << QStringList{"a", "s1"}
-        << "After that failure the command line's other commands are not run: record b.";
+        << "After that failure the command line's other commands are not run: record b." << false;
     QTest::newRow("a cancelled command") << "cancelme" << QStringList{"a"}
-                                         << "After that cancel the command line's other commands are not run: record b.";
-    QTest::newRow("nothing fails") << "record s1" << QStringList{"a", "s1", "b"} << "";
+                                         << "After that cancel the command line's other commands are not run: record b."
+                                         << false;
+    QTest::newRow("nothing fails") << "record s1" << QStringList{"a", "s1", "b"} << "" << false;
+    QTest::newRow("a failure before any of them ran")
+        << "record s1" << QStringList{}
+        << "After that failure the command line's other commands are not run: record a, record s1, record b." << true;
 }
 
 // The command line's drawings, scripts and view run as one script: after a
@@ -1050,10 +1059,13 @@ void ZtConsoleTest::commandLineStopsTogether()
     QFETCH(QString, second);
     QFETCH(QStringList, recorded);
     QFETCH(QString, said);
+    QFETCH(bool, failedBefore);
     writeFile(m_temp.filePath(QStringLiteral("stops.scr")), "record s1\nfail\nrecord s2\n");
     console()->postCommand(QStringLiteral("record a"), true, nullptr, 100);
     console()->postCommand(QString(second).replace(QStringLiteral("<dir>"), m_temp.path()), true, nullptr, 100);
     console()->postCommand(QStringLiteral("record b"), true, nullptr, 100);
+    if (failedBefore)
+        reportRunFailure(QStringLiteral("Ignored the argument \"a\"b.dxf\"."));
     runPostedCommands(true);
     QCOMPARE(m_recorded, recorded);
     if (said.isEmpty())
