@@ -117,6 +117,7 @@ private:
         bool echo = true;
         qint64 due = 0; // nanoseconds on m_clock: when it was posted, plus its delay
         bool commandLine = false; // posted before the event loop ran: one of the command line's commands
+        OdDbDatabasePtr drawing;  // the open drawing it was given (a hot key's), made current before it runs
     };
     // Nobody: a Cancel because nobody can answer in this run.
     enum class SaveAnswer { Yes, No, Cancel, Nobody };

@@ -1077,23 +1077,53 @@ void ZtConsoleTest::commandLineStopsTogether()
 void ZtConsoleTest::linesFromTheEventLoopWaitTheirTurn_data()
 {
     QTest::addColumn<bool>("pipe"); // else a question
-    QTest::newRow("while a command asks a question") << false;
-    QTest::newRow("while a script waits for a pipe") << true;
+    // With drawings, a.dxf and b.dxf are open and a.dxf is current at the key
+    // press; the script's first line; the drawing the key's line runs on
+    // ("none": it does not run).
+    QTest::addColumn<QString>("scriptFirst");
+    QTest::addColumn<QString>("keyRunsOn");
+    QTest::newRow("while a command asks a question") << false << "" << "";
+    QTest::newRow("while a script waits for a pipe") << true << "" << "";
+    QTest::newRow("the script makes another drawing current") << true << "open \"<b>\"" << "a.dxf";
+    QTest::newRow("the script closes the key's drawing") << true << "close" << "none";
 }
 
 // A line that comes from the event loop while a command waits (a hot key's
-// executeCommand) runs after it, as a typed one does; a line the running
+// executeCommand) runs after it, as a typed one does, on the drawing it was
+// given (a hot key's: the one current at the key press); a line the running
 // command issues itself runs at once.
 void ZtConsoleTest::linesFromTheEventLoopWaitTheirTurn()
 {
     QFETCH(bool, pipe);
+    QFETCH(QString, scriptFirst);
+    QFETCH(QString, keyRunsOn);
     addCommand(L"issue", [this](OdEdCommandContext *) { console()->executeCommand(QStringLiteral("record own"), false); });
+    // Records "key@" and the title of the drawing it runs on.
+    addCommand(L"keyline", [this](OdEdCommandContext *context) {
+        const auto database = quintptr(context->baseDatabase());
+        m_recorded.append(QStringLiteral("key@")
+                          + console()->servicesRequest(QVariantMap{{"request", "title"}, {"database", QVariant::fromValue(database)}})
+                                .toString());
+    });
     struct Remove
     {
-        ~Remove() { odedRegCmds()->removeCmd(OdString(kTestGroup), OdString(L"issue")); }
+        ~Remove()
+        {
+            odedRegCmds()->removeCmd(OdString(kTestGroup), OdString(L"issue"));
+            odedRegCmds()->removeCmd(OdString(kTestGroup), OdString(L"keyline"));
+        }
     } remove;
+    if (!scriptFirst.isEmpty()) {
+        const QString b = m_temp.filePath(QStringLiteral("b.dxf"));
+        for (const QString &path : {m_temp.filePath(QStringLiteral("a.dxf")), b}) {
+            QFile::remove(path);
+            QVERIFY(QFile::copy(samplePath(), path));
+        }
+        openDrawings({b, m_temp.filePath(QStringLiteral("a.dxf"))});
+        scriptFirst = scriptFirst.replace(QStringLiteral("<b>"), b) + QLatin1Char('\n');
+    }
     const auto key = [this] {
-        console()->executeCommand(QStringLiteral("record key"), true);
+        console()->executeCommand(QStringLiteral("keyline"), true, console()->currentDatabase());
         m_recorded.append(QStringLiteral("keyed"));
     };
     if (pipe) {
@@ -1105,7 +1135,8 @@ void ZtConsoleTest::linesFromTheEventLoopWaitTheirTurn()
             key();
             const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
-                (void)!::write(fd, "issue\nrecord p1\n", 16);
+                const QByteArray lines = scriptFirst.toUtf8() + "issue\nrecord p1\n";
+                (void)!::write(fd, lines.constData(), size_t(lines.size()));
                 ::close(fd);
             }
         });
@@ -1121,8 +1152,14 @@ void ZtConsoleTest::linesFromTheEventLoopWaitTheirTurn()
         QCOMPARE(m_recorded, (QStringList{"keyed", "x|1"}));
     }
     runPostedCommands(true);
-    QCOMPARE(m_recorded.last(), QStringLiteral("key"));
-    QCOMPARE(m_recorded.count(QStringLiteral("key")), 1);
+    if (keyRunsOn == QLatin1String("none")) {
+        QVERIFY(m_recorded.filter(QStringLiteral("key@")).isEmpty());
+        QVERIFY2(output().contains("\"keyline\" is not run: the drawing it was given for has been closed."),
+                 qPrintable(output()));
+        return;
+    }
+    QCOMPARE(m_recorded.last(), QStringLiteral("key@") + keyRunsOn);
+    QCOMPARE(m_recorded.filter(QStringLiteral("key@")).size(), 1);
 }
 
 // "^C" typed at the command line ends a script's wait for a pipe as Escape
