@@ -3,6 +3,7 @@
 #include "StatusJournal.h"
 
 #include <KVFile.h>
+#include <OdCancelRequest.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,6 +114,10 @@ constexpr qint64 kSettingsLockWait = 60000;
 // The clock of that wait, in milliseconds: the steady clock, or a test's.
 std::function<qint64()> g_clock;
 
+// Set once a cancel request (the program ending on a signal) has ended a wait for a turn: the
+// run's later writes do not wait either.
+bool g_waitsCancelled = false;
+
 qint64 clockNow()
 {
     if (g_clock)
@@ -170,7 +175,8 @@ public:
         Taken,    // this instance holds the lock
         NoLock,   // the lock cannot be made at all (a folder that takes no file)
         Busy,     // other instances held it all the time allowed
-        Occupied  // something else stands at the lock, or it cannot be opened or removed
+        Occupied, // something else stands at the lock, or it cannot be opened or removed
+        Cancelled // a cancel request (a signal) came while this instance waited
     };
 
     explicit SettingsLock(const QString &name) : m_name(name), m_path(QFile::encodeName(name)) {}
@@ -189,9 +195,12 @@ public:
 
     // Waits for this instance's turn. Each try comes after a pause of its own random length:
     // instances that began to wait together would otherwise try in step, and the same ones
-    // would miss their turn each time.
+    // would miss their turn each time. A cancel request that comes while it waits ends the
+    // wait, so that a signal ends the program promptly; one that came before (the close that a
+    // signal started, instances ending together at log-out) lets the instances take turns.
     Turn take()
     {
+        const bool endsOnCancel = g_waitsCancelled || !odCancelRequested();
         qint64 start = -1;
         for (;;) {
             const qint64 now = clockNow();
@@ -210,19 +219,29 @@ public:
                 return Occupied;
             if (look == Removed)
                 continue;
+            if (endsOnCancel && odCancelRequested()) {
+                g_waitsCancelled = true;
+                m_cancelledAfter = now - start;
+                return Cancelled;
+            }
             if (now - start >= kSettingsLockWait)
                 return Busy;
             QThread::msleep(QRandomGenerator::global()->bounded(5u, 60u));
         }
     }
 
-    // Why the write does not take place, after Busy or Occupied: a clause of the message that
-    // names the settings file. `dropped` ends it.
+    // Why the write does not take place, after Busy, Occupied or Cancelled: a clause of the
+    // message that names the settings file. `dropped` ends it.
     QString why(const QString &dropped) const
     {
         if (m_look == Standing)
             return QCoreApplication::translate("SettingsFiles", "%1; it is left as it is%2").arg(m_problem, dropped);
         const QString process = holderText();
+        if (m_cancelledAfter >= 0)
+            return QCoreApplication::translate("SettingsFiles", "the program was asked to end while it waited %1 s for "
+                                                                "its lock \"%2\"%3%4")
+                .arg(QString::number(m_cancelledAfter / 1000), m_name,
+                     process.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(process), dropped);
         if (m_look == Watched)
             return QCoreApplication::translate("SettingsFiles", "its lock \"%1\"%2 changed within the last %3 s, so a run "
                                                                 "there may still be writing it%4")
@@ -396,6 +415,7 @@ private:
     QString m_problem;        // what stands at the lock, when it is left alone
     Stamp m_stamp = {};       // the watched lock as it was
     qint64 m_watchedSince = -1;
+    qint64 m_cancelledAfter = -1; // how long it waited, when a cancel request ended the wait
 };
 
 // Qt reads the settings file again before its write only when the file's size or its
@@ -525,6 +545,7 @@ private:
 void setSettingsClockForTests(const std::function<qint64()> &milliseconds)
 {
     g_clock = milliseconds;
+    g_waitsCancelled = false;
 }
 
 QStringList userSettingsFiles()
@@ -586,7 +607,7 @@ bool syncSettings(QSettings &settings, const std::function<void()> &change)
         // instance that cannot have its turn does not write at all.
         SettingsLock lock(target + QStringLiteral(".keep.lock"));
         const SettingsLock::Turn turn = lock.take();
-        if (turn == SettingsLock::Busy || turn == SettingsLock::Occupied) {
+        if (turn == SettingsLock::Busy || turn == SettingsLock::Occupied || turn == SettingsLock::Cancelled) {
             reportFileFailure(QCoreApplication::translate("SettingsFiles", "The settings are not saved to \"%1\": %2.")
                                   .arg(path, lock.why(dropped)));
             return false;

@@ -44,8 +44,10 @@ QD_EXPORT void checkSettingsFiles(const QStringList &files);
 // host when it has stayed unchanged for a minute by this host's clock: it is removed then, and
 // named. An instance that cannot have its turn within a minute does not write, and says so,
 // naming the lock's holder. Anything else at the lock's name (a pipe, a link) is neither opened
-// nor removed: the write does not take place, and that is said, naming what stands there. Only
-// the holder of the turn takes a kept copy for an ended run's.
+// nor removed: the write does not take place, and that is said, naming what stands there. A
+// cancel request (the program asked to end by a signal) that comes while an instance waits for
+// its turn ends the wait, and the waits of the run's later writes: those writes do not take
+// place, and that is said. Only the holder of the turn takes a kept copy for an ended run's.
 QD_EXPORT bool syncSettings(QSettings &settings);
 // The same, with the changes `change` makes to `settings` made only in this instance's turn:
 // an instance that cannot have it makes none, so that Qt does not write them when `settings`
@@ -55,5 +57,5 @@ QD_EXPORT bool syncSettings(QSettings &settings, const std::function<void()> &ch
 
 // Makes syncSettings measure its wait for the turn, and its watch of another host's lock, by
 // `milliseconds` (a clock a test moves itself), for tests; an empty function restores the
-// steady clock.
+// steady clock. Either way a wait that a cancel request ended is forgotten.
 QD_EXPORT void setSettingsClockForTests(const std::function<qint64()> &milliseconds);

@@ -404,6 +404,26 @@ void keepRunningWithoutReaders()
     ::sigaction(SIGPIPE, &action, nullptr);
 }
 
+// A standard input, output or error that was closed when the program started
+// (`quadrel ... >&- 2>&-`) is opened on /dev/null. Left closed, its number
+// would go to the first descriptor the program opens (the event loop's wake-up,
+// the signal socket, a file), and the command line's lines and warnings would
+// be written into that instead of being lost: a warning on the signal socket
+// ends the run as a signal would, and lines that fill it stop the program for
+// good.
+void keepStandardDescriptorsOpen()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
 void queueCommand(IqConsole *console, const QString &command)
 {
     console->postCommand(command, true, nullptr, 100);
@@ -425,6 +445,7 @@ void loadStartupModule(veskLangEngineMan *loader, OdqMainWindow *window, const O
 
 QD_EXPORT int main(int argc, char *argv[])
 {
+    keepStandardDescriptorsOpen();
     keepRunningWithoutReaders();
     PlatformAppGuard platformAppGuard;
     PrintHookGuard printHookGuard;
@@ -541,7 +562,9 @@ QD_EXPORT int main(int argc, char *argv[])
             loadStartupModule(loader, window.data(), OdString(entry.first));
 
     TerminationWatcher terminationWatcher;
-    // An argument that was dropped is a failure of the run: the job it named was not done.
+    // An argument that was dropped is a failure of the run: the job it named was
+    // not done. The command line's commands run as one script, and the console
+    // runs none of them after it.
     for (const QString &argument : ignored)
         reportRunFailure(argument);
     app->showStatusMessage(QObject::tr("Please wait..."), 200);

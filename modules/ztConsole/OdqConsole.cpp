@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -304,17 +305,24 @@ bool OdqConsole::isInteractive()
 
 // ------------------------------------------------------------------ running
 
-OdVariant OdqConsole::executeCommand(const QString &command, bool echo, OdRxObject *)
+OdVariant OdqConsole::executeCommand(const QString &command, bool echo, OdRxObject *database)
 {
-    // The database argument is not used: commands run on the current drawing,
-    // and callers may pass values that are no object at all (dropped files pass -1).
+    // Commands run on the current drawing, and callers may pass values that
+    // are no object at all (dropped files pass -1): the database argument is
+    // only compared with the open drawings. A line that waits its turn keeps
+    // the open drawing it was given (a hot key's, current at the key press),
+    // which is made current again when it runs.
     const QStringList lines = splitCommandLines(command);
     const bool waits = lineWaitsItsTurn();
+    const int given = waits ? drawingIndex(database) : -1;
     for (const QString &line : lines) {
-        if (waits)
+        if (waits) {
             enqueue(line, echo, 0);
-        else
+            if (given >= 0)
+                m_queue.last().drawing = m_drawings[given].database;
+        } else {
             runLine(line, echo);
+        }
     }
     return OdVariant();
 }
@@ -331,6 +339,12 @@ bool OdqConsole::lineWaitsItsTurn() const
 void OdqConsole::runFailed(const QString &, const QString &)
 {
     ++m_failures;
+    // A failure outside any command while the command line's commands wait (an
+    // argument start-up could not take) is one of theirs: they run as one
+    // script, and none of them runs.
+    const auto ofCommandLine = [](const Posted &posted) { return posted.commandLine; };
+    if (m_depth == 0 && std::any_of(m_queue.cbegin(), m_queue.cend(), ofCommandLine))
+        afterCommandLineCommand(LineOutcome::Failed);
 }
 
 LineOutcome OdqConsole::runLine(const QString &line, bool echo)
@@ -454,9 +468,15 @@ void OdqConsole::runPosted()
         return;
     }
     const Posted posted = m_queue.takeFirst();
-    const LineOutcome outcome = runLine(posted.command, posted.echo);
-    if (posted.commandLine)
-        afterCommandLineCommand(outcome);
+    if (!posted.drawing.isNull() && drawingIndex(posted.drawing.get()) < 0) {
+        printLine(tr("\"%1\" is not run: the drawing it was given for has been closed.").arg(posted.command));
+    } else {
+        if (!posted.drawing.isNull())
+            activateDatabase(posted.drawing.get());
+        const LineOutcome outcome = runLine(posted.command, posted.echo);
+        if (posted.commandLine)
+            afterCommandLineCommand(outcome);
+    }
     scheduleNext();
     // Nobody will type the next command: a run without a person whose posted
     // commands (the command line's drawings and scripts) have all run ends,

@@ -100,7 +100,9 @@ public:
     static OdString toOdString(const QString &text);
 
 public slots:
-    // A failure of the run was reported (IqRunFailureEvent): the line that runs has failed.
+    // A failure of the run was reported (IqRunFailureEvent): the line that runs
+    // has failed; one outside any command stops the command line's commands
+    // that wait (afterCommandLineCommand).
     void runFailed(const QString &key, const QString &what);
 
 private slots:
@@ -115,6 +117,7 @@ private:
         bool echo = true;
         qint64 due = 0; // nanoseconds on m_clock: when it was posted, plus its delay
         bool commandLine = false; // posted before the event loop ran: one of the command line's commands
+        OdDbDatabasePtr drawing;  // the open drawing it was given (a hot key's), made current before it runs
     };
     // Nobody: a Cancel because nobody can answer in this run.
     enum class SaveAnswer { Yes, No, Cancel, Nobody };

@@ -6,6 +6,8 @@
 #include "FileSizeLimit.h"
 #include "KVFileFixtures.h"
 
+#include <OdCancelRequest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -74,13 +76,16 @@ bool putLock(const QString &lockName, const QString &pid, const QString &host, c
 }
 
 // The clock of the wait for the turn, moved five seconds at each reading: no test waits a minute.
-// `touch`, when set, is the lock that another host writes again at each reading.
+// `touch`, when set, is the lock that another host writes again at each reading; at reading
+// `cancelAt` (from 1; none when 0) a cancel request comes, as a signal raises it.
 class SteppingClock
 {
 public:
-    explicit SteppingClock(const QString &touch = QString()) : m_touch(QFile::encodeName(touch))
+    explicit SteppingClock(const QString &touch = QString(), int cancelAt = 0) : m_touch(QFile::encodeName(touch))
     {
-        setSettingsClockForTests([this] {
+        setSettingsClockForTests([this, cancelAt] {
+            if (++m_readings == cancelAt)
+                odRequestCancel();
             m_now += 5000;
             if (!m_touch.isEmpty()) {
                 const struct timespec then[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 100000 + m_now / 1000, 0}};
@@ -96,6 +101,7 @@ public:
 private:
     QByteArray m_touch;
     qint64 m_now = 0;
+    int m_readings = 0;
 };
 
 // The warnings given while it lives (what the user is told on standard error), in place of
@@ -156,6 +162,8 @@ private:
 
 void QtSettingsTest::init()
 {
+    // A case that stopped midway leaves no cancel request to the next.
+    odClearCancelRequest();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     ++m_case;
@@ -403,21 +411,31 @@ void QtSettingsTest::anotherInstancesTurnIsLeftAlone_data()
     QTest::addColumn<bool>("kept");      // a copy of the file as it was stands beside it
     QTest::addColumn<QString>("told");   // what the user is told ("" nothing), %1 the settings
                                          // file, %2 the lock, %3 this process, %4 this host
+    QTest::addColumn<int>("cancelAt");   // the clock's reading at which a cancel request comes (a
+                                         // signal); -1 before the sync, 0 none
     const QString writing = "^The settings are not saved to \"%1\": other instances of the program have been writing "
                             "it for 60 s \\(\"%2\" is held by process %3 on %4\\); the changes of this run are "
                             "dropped\\.$";
     const QString removed = "^The settings lock \"%2\" of process 4321 on drafting-7\\.example has not changed in the "
                             "60 s it was watched: it was left by a run that ended, and is removed\\.$";
-    QTest::newRow("a live instance") << "live" << 0 << false << true << writing;
-    QTest::newRow("a live instance, for hours, no copy beside") << "live" << -7200 << false << false << writing;
-    QTest::newRow("left over, its process number in use") << "left over" << 0 << false << false << "";
-    QTest::newRow("another host, a moment ago") << "other host" << 0 << false << false << removed;
-    QTest::newRow("another host, for hours") << "other host" << -7200 << false << false << removed;
-    QTest::newRow("another host, stamped an hour ahead") << "other host" << 3600 << false << false << removed;
+    // A signal that comes while the instance waits ends the wait at once; one that came before
+    // (the close it started, instances ending together at log-out) leaves the turns as they are.
+    const QString asked = "^The settings are not saved to \"%1\": the program was asked to end while it waited 10 s "
+                          "for its lock \"%2\" \\(process %3 on %4\\); the changes of this run are dropped\\.$";
+    QTest::newRow("a live instance") << "live" << 0 << false << true << writing << 0;
+    QTest::newRow("a live instance, for hours, no copy beside") << "live" << -7200 << false << false << writing << 0;
+    QTest::newRow("a live instance, a signal while it is waited for") << "live" << 0 << false << true << asked << 3;
+    QTest::newRow("a live instance, a signal before") << "live" << 0 << false << false << writing << -1;
+    QTest::newRow("left over, its process number in use") << "left over" << 0 << false << false << "" << 0;
+    QTest::newRow("another host, a moment ago") << "other host" << 0 << false << false << removed << 0;
+    QTest::newRow("another host, for hours") << "other host" << -7200 << false << false << removed << 0;
+    QTest::newRow("another host, stamped an hour ahead") << "other host" << 3600 << false << false << removed << 0;
     QTest::newRow("another host, still writing")
         << "other host" << 0 << true << true
         << "^The settings are not saved to \"%1\": its lock \"%2\" \\(process 4321 on drafting-7\\.example\\) changed "
-           "within the last 60 s, so a run there may still be writing it; the changes of this run are dropped\\.$";
+           "within the last 60 s, so a run there may still be writing it; the changes of this run are dropped\\.$"
+        << 0;
+    QTest::newRow("another host, a signal while it is watched") << "other host" << 0 << false << false << asked << 3;
 }
 
 void QtSettingsTest::anotherInstancesTurnIsLeftAlone()
@@ -427,6 +445,7 @@ void QtSettingsTest::anotherInstancesTurnIsLeftAlone()
     QFETCH(bool, touched);
     QFETCH(bool, kept);
     QFETCH(QString, told);
+    QFETCH(int, cancelAt);
     QString target;
     const QString path = placeFile(File, manyKeys(3), &target);
     const QString lockName = path + ".keep.lock";
@@ -450,13 +469,16 @@ void QtSettingsTest::anotherInstancesTurnIsLeftAlone()
     const bool saved = holder == "left over" || !told.contains("not saved");
     bool synced = !saved;
     QStringList warnings;
+    if (cancelAt < 0)
+        odRequestCancel();
     {
         QSettings settings(path, QSettings::IniFormat);
-        const SteppingClock clock(touched ? lockName : QString());
+        const SteppingClock clock(touched ? lockName : QString(), cancelAt);
         const WarningCapture capture;
         synced = syncSettings(settings, [&] { settings.setValue(QStringLiteral("Palette/width"), 90); });
         warnings = capture.warnings();
     }
+    odClearCancelRequest();
     ::close(hold);
     QCOMPARE(synced, saved);
     if (told.isEmpty()) {

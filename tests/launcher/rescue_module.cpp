@@ -19,12 +19,12 @@
 //   display goes away.
 // - with QD_RESCUE_WRITE_LIMIT=<bytes>: the drawing writer takes that for the
 //   largest drawing the reader opens.
-// - with QD_RESCUE_ESCAPE=1 (or 2, 3, 4): once the main window's status line
+// - with QD_RESCUE_ESCAPE=1 (or 2, 3, 4, 5): once the main window's status line
 //   says that a script is awaited ("waiting=<the message>"), resizes the
 //   window and waits for it to paint ("painted=1"), then presses Escape in the
 //   main window's central widget ("escaped=1"; with 2 closes the window
 //   instead, "closed=1"; with 3 types "^C" and Enter at the command line,
-//   "typed=1"; with 4 presses the hot key Ctrl+N, "keyed=1"), and records
+//   "typed=1"; with 4 presses the hot key Ctrl+N, with 5 Ctrl+S, "keyed=1"), and records
 //   "idle=1" once no command runs (with 4, once two drawings are open), with
 //   the current drawing's name ("current=").
 // - with QD_RESCUE_PLOT=1: answers the plot dialog as a person would, the
@@ -258,10 +258,10 @@ private:
                 record(QStringLiteral("typed"), QStringLiteral("1"));
                 return;
             }
-            if (m_escape == 4) {
+            if (m_escape == 4 || m_escape == 5) {
                 // As a person presses it: through the window's shortcuts.
                 QApplication::setActiveWindow(window);
-                QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+                QTest::keyClick(window, m_escape == 4 ? Qt::Key_N : Qt::Key_S, Qt::ControlModifier);
                 record(QStringLiteral("keyed"), QStringLiteral("1"));
                 return;
             }

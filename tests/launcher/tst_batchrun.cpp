@@ -202,8 +202,8 @@ void BatchRunTest::failuresSetTheExitCode_data()
     QTest::newRow("qsave of a change onto a full disk") << open + "tstradius 9\nqsave\nquit N\n" << QStringList{} << 1024
                                                         << 1 << QStringList{"Failed: Cannot save \"<plan>\": "};
     QTest::newRow("one line per failure")
-        << open + "quit\n" << QStringList{"<work>/a\"b.dxf", "<work>/missing.dxf"} << 0 << 2
-        << QStringList{"Failed: Ignored the argument \"<work>/a\"b.dxf\"", "Failed: Cannot open \"<work>/missing.dxf\": "};
+        << open + "quit\n" << QStringList{"<work>/a\"b.dxf", "<work>/c\"d.dxf"} << 0 << 2
+        << QStringList{"Failed: Ignored the argument \"<work>/a\"b.dxf\"", "Failed: Ignored the argument \"<work>/c\"d.dxf\""};
     // Nobody answers the plot dialog: the command is cancelled, and the run ends as on a signal.
     QTest::newRow("a plot nobody can answer") << open + "plot \"<work>/sheet\"\nquit\n" << QStringList{} << 0 << 1
                                               << QStringList{};
@@ -465,6 +465,19 @@ void BatchRunTest::scriptsDoWhatTheirLinesSay_data()
     QTest::newRow("scripts named together")
         << "open \"<plan>\"\nopen \"<work>/missing.dxf\"\n" << QStringList{"/b", "<work>/job.scr;<work>/change.scr"}
         << false << 2 << QStringList{"Failed: Cannot open \"<work>/missing.dxf\": "} << QStringList{};
+    // An argument the command line cannot take (a quote in it) is a refused line of that script:
+    // none of its commands runs.
+    QTest::newRow("an argument ignored after a drawing")
+        << thenSave << QStringList{"<plan>", "<work>/a\"b.dxf"} << false << 2
+        << QStringList{"Failed: Ignored the argument \"<work>/a\"b.dxf\": it contains a double quote"} << QStringList{};
+    QTest::newRow("a script name ignored before another script")
+        << thenSave << QStringList{"<plan>", "/b", "<work>/a\"b.scr;<work>/change.scr"} << false << 2
+        << QStringList{"Failed: Ignored the argument \"<work>/a\"b.scr\": it contains a double quote"} << QStringList{};
+    // Standard input, output and error closed: what the run writes there is lost, and the
+    // script runs to its failed line (standard error names nothing, being closed).
+    QTest::newRow("standard input, output and error closed")
+        << open + "qsav\n" + thenSave << QStringList{"-c", "exec \"$QD_PROGRAM\" /b job.scr <&- >&- 2>&-"} << true << 2
+        << QStringList{} << QStringList{};
 }
 
 // A run without a person does what its script's lines say and no more, and

@@ -90,6 +90,7 @@ private slots:
     void escapeCancelsTheWaitForAPipe_data();
     void escapeCancelsTheWaitForAPipe();
     void hotKeyWaitsForTheScript();
+    void hotKeyKeepsItsDrawing();
     void qsaveKeepsAnotherInstancesSave();
 
 private:
@@ -484,6 +485,48 @@ void RescueTest::hotKeyWaitsForTheScript()
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
     QCOMPARE(fileRadius(work + "/out.dxf"), 9.0);
     QCOMPARE(contentOf(plan), contentOf(samplePath()));
+}
+
+// A person's script waits for a pipe with plan.dxf current, and Ctrl+S (the
+// hot key of qsave, which belongs to the drawing current at the key press) is
+// pressed meanwhile; the script then opens other.dxf and changes it. The save
+// comes after the script and writes plan.dxf; other.dxf keeps its bytes, and
+// its change goes to a recovery copy when the program is ended.
+void RescueTest::hotKeyKeepsItsDrawing()
+{
+    const QString work = freshWork(QStringLiteral("hotkeydrawing"));
+    const QString plan = work + QStringLiteral("/plan.dxf");
+    const QString other = work + QStringLiteral("/other.dxf");
+    QVERIFY(QFile::copy(samplePath(), plan));
+    QVERIFY(QFile::copy(samplePath(), other));
+    const QString gate = work + QStringLiteral("/gate.fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+    const auto inode = [](const QString &path) {
+        struct stat info = {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return info.st_ino;
+    };
+    const ino_t planBefore = inode(plan);
+    const ino_t otherBefore = inode(other);
+    QProcess process;
+    start(process, work, QStringLiteral("open \"%1\"\nscript \"%2\"\n").arg(plan, gate), {"QD_RESCUE_ESCAPE=5"});
+    QVERIFY(waitForRecord(process, work, "keyed"));
+    QVERIFY(writeFile(gate, QStringLiteral("open \"%1\"\ntstradius 9\n").arg(other).toUtf8()));
+    // A save puts a new file in place.
+    const QDeadlineTimer deadline(kEventWait);
+    while (process.state() == QProcess::Running && inode(plan) == planBefore && inode(other) == otherBefore
+           && !deadline.hasExpired())
+        process.waitForFinished(50);
+    process.terminate();
+    const Run r = finishProgram(process);
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0, qPrintable(r.errors));
+    QVERIFY(inode(plan) != planBefore);
+    QCOMPARE(contentOf(plan), contentOf(samplePath()));
+    QCOMPARE(inode(other), otherBefore);
+    QCOMPARE(contentOf(other), contentOf(samplePath()));
+    const QStringList reported = reportedCopies(r.errors);
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(fileRadius(reported.first()), 9.0);
 }
 
 void RescueTest::qsaveKeepsAnotherInstancesSave()

@@ -11,12 +11,16 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <cerrno>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <vector>
@@ -56,6 +60,7 @@ private slots:
     void everyFailedWriteIsReportedOnce();
     void instancesEndingTogether();
     void pipeAtTheLock();
+    void signalWhileTheCloseWaitsForTheLock();
 
 private:
     struct Run
@@ -69,6 +74,9 @@ private:
     // Starts the program of `folder` (the test's own when empty) offscreen with a script that
     // quits, and waits until it ends by itself; `env` adds NAME=value pairs.
     Run startAndQuit(const QStringList &env = {}, const QString &folder = QString());
+    // The same in two steps: the start, and the wait for the end.
+    bool startQuitting(QProcess &process, const QStringList &env = {}, const QString &folder = QString());
+    static Run finish(QProcess &process);
 
     QString m_bin;
     QTemporaryDir m_temp;
@@ -94,8 +102,15 @@ void SettingsFilesTest::init()
 
 SettingsFilesTest::Run SettingsFilesTest::startAndQuit(const QStringList &env, const QString &folder)
 {
-    const QString program = folder.isEmpty() ? m_folder : folder;
     QProcess process;
+    if (!startQuitting(process, env, folder))
+        return Run();
+    return finish(process);
+}
+
+bool SettingsFilesTest::startQuitting(QProcess &process, const QStringList &env, const QString &folder)
+{
+    const QString program = folder.isEmpty() ? m_folder : folder;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("QD_MESSAGE_LOG", program + "/messages.log");
@@ -104,9 +119,12 @@ SettingsFilesTest::Run SettingsFilesTest::startAndQuit(const QStringList &env, c
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(program);
     process.start(program + "/quadrel", {"/b", m_folder + "/quit.scr"});
+    return process.waitForStarted(-1);
+}
+
+SettingsFilesTest::Run SettingsFilesTest::finish(QProcess &process)
+{
     Run run;
-    if (!process.waitForStarted(-1))
-        return run;
     // A run that does not end by itself fails the case instead of holding the whole test.
     if (!process.waitForFinished(kEventWait)) {
         process.kill();
@@ -396,6 +414,46 @@ void SettingsFilesTest::pipeAtTheLock()
     struct stat after;
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
+}
+
+// Another instance holds the lock of the settings file the close writes (the test itself here,
+// with an flock of its own): a SIGTERM that comes while the program waits for its turn ends the
+// wait and the run at once, instead of a minute later. The settings are not written, and that
+// is said; the file stays as it was.
+void SettingsFilesTest::signalWhileTheCloseWaitsForTheLock()
+{
+    const QString path = configFolder() + "/Mereton/Quadrel.conf";
+    const QString lock = path + ".keep.lock";
+    QVERIFY(kvfixtures::putFile(path, "[Recent]\nkey=kept\n"));
+    QVERIFY(kvfixtures::putFile(lock, QByteArray::number(QCoreApplication::applicationPid()) + "\ntst_settingsfiles\n"
+                                          + QSysInfo::machineHostName().toUtf8() + "\n"));
+    const int hold = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(hold >= 0);
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closeHold{hold};
+    QVERIFY(::flock(hold, LOCK_EX | LOCK_NB) == 0);
+    // The program opens the lock only to look at it, once it has found it taken: from then on it waits.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const Closer closeWatch{watch};
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(lock).constData(), IN_OPEN) >= 0);
+
+    QProcess process;
+    QVERIFY(startQuitting(process));
+    pollfd opened = {watch, POLLIN, 0};
+    QVERIFY2(::poll(&opened, 1, kEventWait) == 1, "the program never looked at the lock");
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const Run run = finish(process);
+    QVERIFY2(run.status == QProcess::NormalExit && run.exitCode == 128 + SIGTERM, qPrintable(run.output));
+    QVERIFY2(run.output.contains(QStringLiteral("The settings are not saved to \"%1\": the program was asked to end "
+                                                "while it waited ")
+                                     .arg(path)),
+             qPrintable(run.output));
+    QVERIFY2(!run.output.contains(QStringLiteral("for 60 s")), qPrintable(run.output));
+    QCOMPARE(kvfixtures::contents(path), QByteArray("[Recent]\nkey=kept\n"));
 }
 
 QTEST_GUILESS_MAIN(SettingsFilesTest)

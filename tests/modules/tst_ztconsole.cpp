@@ -5,6 +5,7 @@
 #include "TestApplication.h"
 
 #include <IqConsole.h>
+#include <IqRunEvents.h>
 
 #include <DbHostAppServices.h>
 #include <EdCommand.h>
@@ -1028,18 +1029,26 @@ void ZtConsoleTest::failureStopsTheScripts()
 void ZtConsoleTest::commandLineStopsTogether_data()
 {
     // The second of the commands posted before the event loop ran (the
-    // command line's), what runs of them and what is said of the rest.
+    // command line's), what runs of them and what is said of the rest; with
+    // `failedBefore` a failure is reported before any of them runs (an
+    // argument start-up could not take).
     QTest::addColumn<QString>("second");
     QTest::addColumn<QStringList>("recorded");
     QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("failedBefore");
     QTest::newRow("a failed command") << "fail" << QStringList{"a"}
-                                      << "After that failure the command line's other commands are not run: record b.";
+                                      << "After that failure the command line's other commands are not run: record b."
+                                      << false;
     QTest::newRow("a script stopped at a failure")
         << "script \"<dir>/stops.scr\"" << QStringList{"a", "s1"}
-        << "After that failure the command line's other commands are not run: record b.";
+        << "After that failure the command line's other commands are not run: record b." << false;
     QTest::newRow("a cancelled command") << "cancelme" << QStringList{"a"}
-                                         << "After that cancel the command line's other commands are not run: record b.";
-    QTest::newRow("nothing fails") << "record s1" << QStringList{"a", "s1", "b"} << "";
+                                         << "After that cancel the command line's other commands are not run: record b."
+                                         << false;
+    QTest::newRow("nothing fails") << "record s1" << QStringList{"a", "s1", "b"} << "" << false;
+    QTest::newRow("a failure before any of them ran")
+        << "record s1" << QStringList{}
+        << "After that failure the command line's other commands are not run: record a, record s1, record b." << true;
 }
 
 // The command line's drawings, scripts and view run as one script: after a
@@ -1050,10 +1059,13 @@ void ZtConsoleTest::commandLineStopsTogether()
     QFETCH(QString, second);
     QFETCH(QStringList, recorded);
     QFETCH(QString, said);
+    QFETCH(bool, failedBefore);
     writeFile(m_temp.filePath(QStringLiteral("stops.scr")), "record s1\nfail\nrecord s2\n");
     console()->postCommand(QStringLiteral("record a"), true, nullptr, 100);
     console()->postCommand(QString(second).replace(QStringLiteral("<dir>"), m_temp.path()), true, nullptr, 100);
     console()->postCommand(QStringLiteral("record b"), true, nullptr, 100);
+    if (failedBefore)
+        reportRunFailure(QStringLiteral("Ignored the argument \"a\"b.dxf\"."));
     runPostedCommands(true);
     QCOMPARE(m_recorded, recorded);
     if (said.isEmpty())
@@ -1065,23 +1077,53 @@ void ZtConsoleTest::commandLineStopsTogether()
 void ZtConsoleTest::linesFromTheEventLoopWaitTheirTurn_data()
 {
     QTest::addColumn<bool>("pipe"); // else a question
-    QTest::newRow("while a command asks a question") << false;
-    QTest::newRow("while a script waits for a pipe") << true;
+    // With drawings, a.dxf and b.dxf are open and a.dxf is current at the key
+    // press; the script's first line; the drawing the key's line runs on
+    // ("none": it does not run).
+    QTest::addColumn<QString>("scriptFirst");
+    QTest::addColumn<QString>("keyRunsOn");
+    QTest::newRow("while a command asks a question") << false << "" << "";
+    QTest::newRow("while a script waits for a pipe") << true << "" << "";
+    QTest::newRow("the script makes another drawing current") << true << "open \"<b>\"" << "a.dxf";
+    QTest::newRow("the script closes the key's drawing") << true << "close" << "none";
 }
 
 // A line that comes from the event loop while a command waits (a hot key's
-// executeCommand) runs after it, as a typed one does; a line the running
+// executeCommand) runs after it, as a typed one does, on the drawing it was
+// given (a hot key's: the one current at the key press); a line the running
 // command issues itself runs at once.
 void ZtConsoleTest::linesFromTheEventLoopWaitTheirTurn()
 {
     QFETCH(bool, pipe);
+    QFETCH(QString, scriptFirst);
+    QFETCH(QString, keyRunsOn);
     addCommand(L"issue", [this](OdEdCommandContext *) { console()->executeCommand(QStringLiteral("record own"), false); });
+    // Records "key@" and the title of the drawing it runs on.
+    addCommand(L"keyline", [this](OdEdCommandContext *context) {
+        const auto database = quintptr(context->baseDatabase());
+        m_recorded.append(QStringLiteral("key@")
+                          + console()->servicesRequest(QVariantMap{{"request", "title"}, {"database", QVariant::fromValue(database)}})
+                                .toString());
+    });
     struct Remove
     {
-        ~Remove() { odedRegCmds()->removeCmd(OdString(kTestGroup), OdString(L"issue")); }
+        ~Remove()
+        {
+            odedRegCmds()->removeCmd(OdString(kTestGroup), OdString(L"issue"));
+            odedRegCmds()->removeCmd(OdString(kTestGroup), OdString(L"keyline"));
+        }
     } remove;
+    if (!scriptFirst.isEmpty()) {
+        const QString b = m_temp.filePath(QStringLiteral("b.dxf"));
+        for (const QString &path : {m_temp.filePath(QStringLiteral("a.dxf")), b}) {
+            QFile::remove(path);
+            QVERIFY(QFile::copy(samplePath(), path));
+        }
+        openDrawings({b, m_temp.filePath(QStringLiteral("a.dxf"))});
+        scriptFirst = scriptFirst.replace(QStringLiteral("<b>"), b) + QLatin1Char('\n');
+    }
     const auto key = [this] {
-        console()->executeCommand(QStringLiteral("record key"), true);
+        console()->executeCommand(QStringLiteral("keyline"), true, console()->currentDatabase());
         m_recorded.append(QStringLiteral("keyed"));
     };
     if (pipe) {
@@ -1093,7 +1135,8 @@ void ZtConsoleTest::linesFromTheEventLoopWaitTheirTurn()
             key();
             const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
-                (void)!::write(fd, "issue\nrecord p1\n", 16);
+                const QByteArray lines = scriptFirst.toUtf8() + "issue\nrecord p1\n";
+                (void)!::write(fd, lines.constData(), size_t(lines.size()));
                 ::close(fd);
             }
         });
@@ -1109,8 +1152,14 @@ void ZtConsoleTest::linesFromTheEventLoopWaitTheirTurn()
         QCOMPARE(m_recorded, (QStringList{"keyed", "x|1"}));
     }
     runPostedCommands(true);
-    QCOMPARE(m_recorded.last(), QStringLiteral("key"));
-    QCOMPARE(m_recorded.count(QStringLiteral("key")), 1);
+    if (keyRunsOn == QLatin1String("none")) {
+        QVERIFY(m_recorded.filter(QStringLiteral("key@")).isEmpty());
+        QVERIFY2(output().contains("\"keyline\" is not run: the drawing it was given for has been closed."),
+                 qPrintable(output()));
+        return;
+    }
+    QCOMPARE(m_recorded.last(), QStringLiteral("key@") + keyRunsOn);
+    QCOMPARE(m_recorded.filter(QStringLiteral("key@")).size(), 1);
 }
 
 // "^C" typed at the command line ends a script's wait for a pipe as Escape
