@@ -260,33 +260,12 @@ OdqConsole::~OdqConsole()
 // carried so (FileNameBytes.h), and the commands must see them to refuse it.
 QString OdqConsole::toQString(const OdString &text)
 {
-    QString result;
-    result.reserve(int(text.str().size()));
-    for (wchar_t c : text.str()) {
-        const auto code = uint(c);
-        if (QChar::requiresSurrogates(code) && code <= 0x10FFFF) {
-            result += QChar(QChar::highSurrogate(code));
-            result += QChar(QChar::lowSurrogate(code));
-        } else {
-            result += code <= 0xFFFF ? QChar(ushort(code)) : QChar(QChar::ReplacementCharacter);
-        }
-    }
-    return result;
+    return fileNameFromOd(text);
 }
 
 OdString OdqConsole::toOdString(const QString &text)
 {
-    std::wstring result;
-    result.reserve(size_t(text.size()));
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            result += wchar_t(QChar::surrogateToUcs4(text[i], text[i + 1]));
-            ++i;
-        } else {
-            result += wchar_t(text[i].unicode());
-        }
-    }
-    return OdString(result);
+    return fileNameToOd(text);
 }
 
 bool OdqConsole::isInteractive()
@@ -563,8 +542,10 @@ QString OdqConsole::chooseFileToOpen()
     return toQString(services->fileDialog(0, toOdString(tr("Open")), OdString(), OdString(), toOdString(filter)));
 }
 
-void OdqConsole::runScript(const QString &fileName)
+void OdqConsole::runScript(const QString &name)
 {
+    // Named in full in every message.
+    const QString fileName = absoluteFileName(name);
     if (m_scriptDepth >= kMaxScriptDepth) {
         printLine(tr("The script \"%1\" is not run: scripts call each other more than %2 deep.")
                       .arg(fileName, QString::number(kMaxScriptDepth)));
@@ -813,8 +794,10 @@ OdSmartPtr<OdDbHostAppServices> OdqConsole::hostServices() const
     return services;
 }
 
-void OdqConsole::openDrawing(const QString &fileName)
+void OdqConsole::openDrawing(const QString &name)
 {
+    // Named in full in every message, and kept so.
+    const QString fileName = absoluteFileName(name);
     OdSmartPtr<OdDbHostAppServices> services = hostServices();
     if (services.isNull()) {
         printLine(tr("Cannot open \"%1\": no drawing format is available.").arg(fileName));
@@ -991,11 +974,13 @@ bool OdqConsole::closeAllDrawings(ConsoleUserIO *io)
 
 QString OdqConsole::dxfFileName(int index, const QString &name, QString *typed)
 {
-    QString fileName = name.trimmed();
+    // Named in full in every message; blanks at either end belong to the name, as open keeps them.
+    QString fileName = absoluteFileName(name);
+    const QString shown = QDir::toNativeSeparators(fileName);
     const QFileInfo info(fileName);
     // "sub/" would become the hidden "sub/.dxf".
     if (info.fileName().isEmpty()) {
-        printLine(tr("Cannot save as \"%1\": the name has no file name, only a folder.").arg(name));
+        printLine(tr("Cannot save as \"%1\": the name has no file name, only a folder.").arg(shown));
         return QString();
     }
     // The system takes names of at most NAME_MAX bytes and paths of fewer
@@ -1003,25 +988,24 @@ QString OdqConsole::dxfFileName(int index, const QString &name, QString *typed)
     const int added = info.suffix().isEmpty() && !fileName.endsWith(QLatin1Char('.')) ? 4 : 0;
     if (QFile::encodeName(info.fileName()).size() + added > NAME_MAX) {
         printLine(tr("Cannot save as \"%1\": the file name is longer than %2 bytes.")
-                      .arg(shortenedName(name), QString::number(NAME_MAX)));
+                      .arg(shortenedName(shown), QString::number(NAME_MAX)));
         return QString();
     }
     if (QFile::encodeName(info.absoluteFilePath()).size() + added >= PATH_MAX) {
         printLine(tr("Cannot save as \"%1\": the path is longer than %2 bytes.")
-                      .arg(shortenedName(name), QString::number(PATH_MAX - 1)));
+                      .arg(shortenedName(shown), QString::number(PATH_MAX - 1)));
         return QString();
     }
     if (added)
         fileName += QStringLiteral(".dxf");
     else if (info.suffix().compare(QLatin1String("dxf"), Qt::CaseInsensitive) != 0) {
-        printLine(tr("Cannot save as \"%1\": drawings are saved as DXF (*.dxf) only.").arg(name));
+        printLine(tr("Cannot save as \"%1\": drawings are saved as DXF (*.dxf) only.").arg(shown));
         return QString();
     }
     if (typed)
         *typed = QDir::toNativeSeparators(fileName);
-    fileName = QFileInfo(fileName).absoluteFilePath();
     if (hasBytesNotUtf8(fileName)) {
-        printLine(tr("Cannot save as \"%1\": %2.").arg(printableFileName(name.trimmed()), notUtf8Reason(fileName)));
+        printLine(tr("Cannot save as \"%1\": %2.").arg(printableFileName(shown), notUtf8Reason(fileName)));
         return QString();
     }
     const int other = drawingOfFile(fileName, index);
@@ -1306,7 +1290,7 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
     QStringList notes;
     QStringList failures;
     const QByteArray stamp = recoveryStamp(std::time(nullptr));
-    const QByteArray recovery = folder.toUtf8();
+    const QByteArray recovery = QFile::encodeName(folder);
     const QByteArray temporary = temporaryFolder();
     {
         // The copies are the user's alone: the folder 0700, the copies 0600.
@@ -1321,7 +1305,7 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
                 continue;
             // Drawings of one name from several folders are told apart by their paths.
             const QString &file = m_drawings[i].fileName;
-            const QString title = file.isEmpty() ? m_drawings[i].title : absolutePath(file);
+            const QString title = file.isEmpty() ? m_drawings[i].title : absoluteFileName(file);
             QString reason = folderFault;
             QString path = reason.isEmpty() ? writeRecoveryCopy(i, recovery, stamp, &reason) : QString();
             if (path.isEmpty()) {
@@ -1332,11 +1316,11 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
                     QString systemReason;
                     path = writeRecoveryCopy(i, kSystemTemporaryFolder, stamp, &systemReason);
                     if (path.isEmpty())
-                        temporaryReason += tr("; nor in \"%1\": %2").arg(QString::fromUtf8(kSystemTemporaryFolder), systemReason);
+                        temporaryReason += tr("; nor in \"%1\": %2").arg(QFile::decodeName(kSystemTemporaryFolder), systemReason);
                 }
                 if (path.isEmpty()) {
                     failures << tr("No recovery copy of \"%1\": %2; nor in the temporary folder \"%3\": %4")
-                                    .arg(title, reason, QString::fromUtf8(temporary), temporaryReason);
+                                    .arg(title, reason, QFile::decodeName(temporary), temporaryReason);
                     printLine(failures.last());
                     continue;
                 }
@@ -1346,7 +1330,7 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
             }
             copies << path;
             printLine(tr("Recovery copy of \"%1\": %2").arg(title, path));
-            const QString oversized = oversizedCopyNote(title, path.toUtf8(), odDxfWriteLimit());
+            const QString oversized = oversizedCopyNote(title, QFile::encodeName(path), odDxfWriteLimit());
             if (!oversized.isEmpty()) {
                 notes << oversized;
                 printLine(oversized);
@@ -1366,7 +1350,7 @@ QString OdqConsole::writeRecoveryCopy(int index, const QByteArray &folder, const
 {
     for (int number = 1; number <= kMaxRecoveryNumber; ++number) {
         const QByteArray path = folder + '/' + recoveryFileName(m_drawings[index].title, stamp, number);
-        const QString name = QString::fromUtf8(path);
+        const QString name = QFile::decodeName(path);
         // The writer publishes the copy only under a name no file has; when
         // another instance took the name first, the next number is tried.
         // Kept whatever its size: a copy larger than the reader opens is said to be so.

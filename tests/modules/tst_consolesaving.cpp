@@ -309,7 +309,7 @@ void ConsoleSavingTest::openOrSaveAsThroughAnotherName()
     QCOMPARE(readAll(a), before);
     QVERIFY(m_questions.isEmpty());
     if (command == QLatin1String("open")) {
-        QVERIFY2(output().contains(QStringLiteral("\"%1\" is open already").arg(alias)), qPrintable(output()));
+        QVERIFY2(output().contains(QStringLiteral("\"%1/%2\" is open already").arg(m_dir.path(), alias)), qPrintable(output()));
         QCOMPARE(console()->currentDatabase(), open.first());
         // The views show it.
         QCOMPARE(m_app->refreshes, QStringList{"<event-refresh:database_changed> current"});
@@ -371,10 +371,11 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<QString>("shown");
-    const QString exists = QStringLiteral("\"other.dxf\" exists already. Do you want to replace it?");
-    const QString existsInDir = QStringLiteral("\"<dir>/other.dxf\" exists already. Do you want to replace it?");
-    const QString kept = QStringLiteral("\"other.dxf\" was kept; the drawing was not saved.");
-    const QString keptInDir = QStringLiteral("\"<dir>/other.dxf\" was kept; the drawing was not saved.");
+    // The file is named in full, however it was typed.
+    const QString exists = QStringLiteral("\"<dir>/other.dxf\" exists already. Do you want to replace it?");
+    const QString existsInDir = exists;
+    const QString kept = QStringLiteral("\"<dir>/other.dxf\" was kept; the drawing was not saved.");
+    const QString keptInDir = kept;
     const int yes = QMessageBox::Yes;
     const int no = QMessageBox::No;
     const int nobody = QMessageBox::NoButton;
@@ -383,7 +384,7 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile_data()
     QTest::newRow("answered No") << "saveas \"other.dxf\"" << "" << no << exists << "other.dxf" << false << kept;
     QTest::newRow("nobody to answer")
         << "saveas \"other.dxf\"" << "" << nobody << exists << "other.dxf" << false
-        << "Cannot save as \"<dir>/other.dxf\": \"other.dxf\" exists already, and nobody can answer whether to "
+        << "Cannot save as \"<dir>/other.dxf\": \"<dir>/other.dxf\" exists already, and nobody can answer whether to "
            "replace it.";
     QTest::newRow("typed without its suffix") << "saveas other" << "" << no << exists << "other.dxf" << false << kept;
     QTest::newRow("typed with its folder") << "saveas \"<dir>/other.dxf\"" << "" << no << existsInDir << "other.dxf"
@@ -399,13 +400,13 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile_data()
     const QString ownFile = QStringLiteral("Cannot save as \"<dir>/%1\": it is the drawing's own file, and nobody can "
                                            "answer whether to replace it; qsave writes the drawing to its own file.");
     QTest::newRow("its own file, answered Yes")
-        << "saveas \"copy.dxf\"" << "" << yes << "\"copy.dxf\" exists already. Do you want to replace it?"
+        << "saveas \"copy.dxf\"" << "" << yes << "\"<dir>/copy.dxf\" exists already. Do you want to replace it?"
         << "copy.dxf" << true << "Saved \"<dir>/copy.dxf\".";
     QTest::newRow("its own file, nobody to answer")
-        << "saveas \"copy\"" << "" << nobody << "\"copy.dxf\" exists already. Do you want to replace it?"
+        << "saveas \"copy\"" << "" << nobody << "\"<dir>/copy.dxf\" exists already. Do you want to replace it?"
         << "copy.dxf" << false << ownFile.arg("copy.dxf");
     QTest::newRow("its own file through a hard link, nobody to answer")
-        << "saveas \"hard.dxf\"" << "" << nobody << "\"hard.dxf\" exists already. Do you want to replace it?"
+        << "saveas \"hard.dxf\"" << "" << nobody << "\"<dir>/hard.dxf\" exists already. Do you want to replace it?"
         << "hard.dxf" << false << ownFile.arg("hard.dxf");
 }
 

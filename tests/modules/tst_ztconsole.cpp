@@ -543,13 +543,13 @@ void ZtConsoleTest::messages_data()
                                      << "Command: nosuchcommand a b\nUnknown command \"nosuchcommand\".\n";
     QTest::newRow("open quoted") << "open \"x.dwg\""
                                  << "Command: open \"x.dwg\"\n"
-                                    "Cannot open \"x.dwg\": no drawing format is available.\n";
+                                    "Cannot open \"<cwd>/x.dwg\": no drawing format is available.\n";
     QTest::newRow("open with blanks and backslashes")
         << "open \"C:\\My Files\\a b.dwg\""
         << "Command: open \"C:\\My Files\\a b.dwg\"\n"
-           "Cannot open \"C:\\My Files\\a b.dwg\": no drawing format is available.\n";
+           "Cannot open \"<cwd>/C:\\My Files\\a b.dwg\": no drawing format is available.\n";
     QTest::newRow("open unquoted") << "OPEN y.dxf"
-                                   << "Command: OPEN y.dxf\nCannot open \"y.dxf\": no drawing format is available.\n";
+                                   << "Command: OPEN y.dxf\nCannot open \"<cwd>/y.dxf\": no drawing format is available.\n";
     QTest::newRow("view restore") << "view restore Top"
                                   << "Command: view restore Top\n"
                                      "Cannot restore the view \"Top\": no drawing is open.\n";
@@ -581,6 +581,8 @@ void ZtConsoleTest::messages()
 {
     QFETCH(QString, command);
     QFETCH(QString, output);
+    // Files are named in full: relative to the working folder.
+    output.replace(QStringLiteral("<cwd>"), QDir::currentPath());
     console()->executeCommand(command, true);
     QCOMPARE(this->output(), output);
     QVERIFY(m_prompts.isEmpty());
