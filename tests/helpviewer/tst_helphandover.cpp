@@ -4,6 +4,8 @@
 
 #include "helpinstanceguard.h"
 
+#include <FileNameBytes.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -95,6 +97,7 @@ private slots:
     void unusableSettingsAreSetAside();
     void privateHomeWithoutAHome_data();
     void privateHomeWithoutAHome();
+    void manualNamedByItsBytes();
 
 private:
     User *newUser(const QString &tag);
@@ -111,6 +114,8 @@ private:
 
 void HelpHandoverTest::initTestCase()
 {
+    // The test names files by their bytes, as the viewer does.
+    installFileNameCodec();
     QVERIFY2(QFile::exists(program), qPrintable(program));
     QVERIFY(QFile::exists(manualFile));
 }
@@ -414,6 +419,20 @@ void HelpHandoverTest::privateHomeWithoutAHome()
     QCOMPARE(privateHomes(temporary), QStringList());
     QVERIFY(!QFileInfo::exists(user->home.filePath(QStringLiteral("missing"))));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/.config/Mereton/Quadrel Help.conf")));
+}
+
+// A manual named by bytes that are not UTF-8 is opened by them, not as its U+FFFD twin (here a
+// pipe, which the viewer would refuse).
+void HelpHandoverTest::manualNamedByItsBytes()
+{
+    const User *user = newUser(QStringLiteral("bytes"));
+    const QByteArray folder = QFile::encodeName(user->home.path());
+    QVERIFY(QFile::copy(manualFile, QFile::decodeName(folder + "/manual\xe4.pdf")));
+    QCOMPARE(::mkfifo((folder + "/manual\xef\xbf\xbd.pdf").constData(), 0600), 0);
+    QProcess *viewer = start(*user, {"-f", QFile::decodeName(folder + "/manual\xe4.pdf")});
+    QTRY_VERIFY_WITH_TIMEOUT(output(viewer).contains("with 6 pages") || output(viewer).contains("Cannot open"),
+                             startTimeout);
+    QVERIFY2(!output(viewer).contains("Cannot open"), qPrintable(output(viewer)));
 }
 
 QTEST_GUILESS_MAIN(HelpHandoverTest)
