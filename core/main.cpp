@@ -347,7 +347,6 @@ void exitInsideEventLoop()
     std::_Exit(1);
 }
 
-
 // Settles the places the user's files go before Qt reads them from the
 // environment: XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR that are not absolute
 // paths are invalid and dropped, so that ~/.config, ~/.local/share and /tmp
