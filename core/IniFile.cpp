@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include <FileNameBytes.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -177,7 +179,7 @@ void IniFile::loadFileAt(const std::wstring &path, int depth)
 {
     if (depth >= maxIncludeDepth || path.empty())
         return;
-    const QFileInfo info(QString::fromStdWString(path));
+    const QFileInfo info(fileNameFromOd(path));
     // Only plain files of a settings file's size: a device, a pipe or a huge
     // file named by an include must not be read.
     if (!info.isFile() || info.size() > maxFileSize)
@@ -186,7 +188,7 @@ void IniFile::loadFileAt(const std::wstring &path, int depth)
     // anywhere, adds nothing. This ends include cycles, and it keeps files that
     // include each other several times from multiplying the work.
     beginLoad();
-    const std::wstring canonical = info.canonicalFilePath().toStdWString();
+    const std::wstring canonical = fileNameToOd(info.canonicalFilePath()).str();
     if (canonical.empty() || !m_filesRead.insert(canonical).second)
         return;
 
@@ -196,7 +198,7 @@ void IniFile::loadFileAt(const std::wstring &path, int depth)
     const QByteArray bytes = file.read(maxFileSize);
     file.close();
 
-    FolderEntry entry(m_folders, info.absolutePath().toStdWString());
+    FolderEntry entry(m_folders, fileNameToOd(info.absolutePath()).str());
     std::wistringstream stream(decodeText(bytes.toStdString()));
     load(stream, depth);
 }

@@ -2,6 +2,7 @@
 #include "StatusJournal.h"
 #include "SystemErrorText.h"
 
+#include <FileNameBytes.h>
 #include <OdError.h>
 
 #include <algorithm>
@@ -145,7 +146,10 @@ void OdBaseFileBuf::open(const OdString &fileName, OdFile::FileShareMode shareMo
     sharing.writes = writes;
     sharing.shareMode = shareMode;
     int flags = O_CLOEXEC | O_NOCTTY | (!writes ? O_RDONLY : reads ? O_RDWR : O_WRONLY);
-    const std::string path = fileName.toUtf8();
+    const std::string path = fileNameBytes(fileName).toStdString();
+    // No bytes name it: whatever stands at another name is never opened for it.
+    if (path.empty())
+        raiseOpenError(fileName, EILSEQ);
     int fd;
     switch (disposition) {
     case OdFile::kCreateNew:
@@ -264,7 +268,7 @@ void OdBaseFileBuf::close()
         if (::close(m_fd) != 0 && !error && errno != EINTR)
             error = errno;
         if (m_accessMode & OdFile::kFileDelete)
-            ::unlink(m_fileName.toUtf8().c_str());
+            ::unlink(fileNameBytes(m_fileName).constData());
     }
     const OdString name = m_fileName;
     if (!error)

@@ -1,5 +1,6 @@
 #include "OdqAppProps.h"
 
+#include <FileNameBytes.h>
 #include <QVeskMessageBox.h>
 
 #include <QMainWindow>
@@ -10,12 +11,12 @@ namespace {
 
 inline QString toQ(const OdString &text)
 {
-    return QString::fromStdWString(text.str());
+    return fileNameFromOd(text);
 }
 
 inline OdString toOd(const QString &text)
 {
-    return OdString(text.toStdWString());
+    return fileNameToOd(text);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "StatusJournal.h"
 
 #include <DbDatabaseModule.h>
+#include <FileNameBytes.h>
 #include <IApp.h>
 #include <IParam.h>
 #include <IRegisterIface.h>
@@ -19,6 +20,7 @@
 #include <QMetaMethod>
 #include <QRegExp>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QMutex>
@@ -294,14 +296,15 @@ void OdqApplication::hideMeter()
 
 // ----------------------------------------------------------------- texts
 
+// Every UTF-16 unit kept: a file name's carried bytes reach the platform as they are.
 OdString OdqApplication::toOdString(const QString &text) const
 {
-    return OdString(text.toStdWString());
+    return fileNameToOd(text);
 }
 
 QString OdqApplication::toQString(const OdString &text) const
 {
-    return QString::fromStdWString(text.str());
+    return fileNameFromOd(text);
 }
 
 QString OdqApplication::encodeXmlAttribute(const QString &text) const
@@ -426,7 +429,7 @@ QString &OdqApplication::expandEnvVars(QString &text) const
             from = close;
             continue;
         }
-        const QString value = QString::fromLocal8Bit(qgetenv(name.toLatin1().constData()));
+        const QString value = QFile::decodeName(qgetenv(name.toLatin1().constData()));
         text.replace(open, close - open + 1, value);
         from = open + value.size();
     }

@@ -4,6 +4,7 @@
 #include "ExAppServicesImpl.h"
 #include "OdPropServicesInit.h"
 
+#include <FileNameBytes.h>
 #include <DbDatabase.h>
 #include <DbDxfWriter.h>
 #include <OdError.h>
@@ -100,7 +101,7 @@ void OdqServices::init()
         moduleSearchPaths.append(base);
         std::wstring prefix;
         if (startupIni().value(L"Starter", L"PathPrefix", prefix)) {
-            for (const QString &folder : QString::fromStdWString(prefix).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            for (const QString &folder : fileNameFromOd(prefix).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
                 const QString path = QDir::cleanPath(QDir(base).absoluteFilePath(QDir::fromNativeSeparators(folder)));
                 if (!moduleSearchPaths.contains(path))
                     moduleSearchPaths.append(path);

@@ -238,16 +238,17 @@ OdString OdqServices::fileDialog(int flags, const OdString &caption, const OdStr
     // A save dialog accepted with no name typed reports its folder: no file.
     if (chosen.isDir())
         throw OdEdCancel();
-    // Files are named to the platform in UTF-8: a name that is not would name another file.
-    if (hasBytesNotUtf8(chosen.absoluteFilePath())) {
+    const QString canonical = chosen.canonicalFilePath();
+    // The answer is the file's own path, where links lead. Drawings are named to the
+    // platform in UTF-8: a name that is not, the chosen one or where it leads, is refused.
+    const QString answered = canonical.isEmpty() ? chosen.absoluteFilePath() : canonical;
+    if (hasBytesNotUtf8(answered)) {
         vesk_qt_ui_core::QVeskMessageBox::warning(
             app ? app->activeMainWindow() : nullptr,
             QObject::tr("Cannot use \"%1\": %2.")
-                .arg(printableFileName(QDir::toNativeSeparators(chosen.absoluteFilePath())),
-                     notUtf8Reason(chosen.absoluteFilePath())));
+                .arg(printableFileName(QDir::toNativeSeparators(chosen.absoluteFilePath())), notUtf8Reason(answered)));
         throw OdEdCancel();
     }
-    const QString canonical = chosen.canonicalFilePath();
     // A file to open that is gone by now is no answer: the command learns why.
     if (!save && canonical.isEmpty())
         throw OdError_FileNotFound(toOd(QDir::toNativeSeparators(chosen.absoluteFilePath())));
@@ -264,7 +265,7 @@ OdString OdqServices::fileDialog(int flags, const OdString &caption, const OdStr
         settings.setValue(prefix + QStringLiteral("lastFile"), chosen.absoluteFilePath());
     });
 
-    QString answer = QDir::toNativeSeparators(canonical.isEmpty() ? chosen.absoluteFilePath() : canonical);
+    QString answer = QDir::toNativeSeparators(answered);
     if (filterAskedFor) {
         const auto match = std::find_if(filters.cbegin(), filters.cend(),
                                         [&](const OfferedFilter &each) { return each.shown == chosenFilter; });

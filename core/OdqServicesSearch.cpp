@@ -10,6 +10,7 @@
 
 #include <DbBaseDatabasePE.h>
 #include <DbDatabaseModule.h>
+#include <FileNameBytes.h>
 #include <IApp.h>
 #include <IStdDirs.h>
 #include <RxDynamicLinker.h>
@@ -34,12 +35,12 @@ const char kSynonymKey = char(0x5a);
 
 QString toQ(const OdString &text)
 {
-    return QString::fromStdWString(text.str());
+    return fileNameFromOd(text);
 }
 
 OdString toOd(const QString &text)
 {
-    return OdString(text.toStdWString());
+    return fileNameToOd(text);
 }
 
 // Backslashes read as folder separators, as on the target system.
@@ -140,9 +141,9 @@ QStringList platformShapeFolders()
         return {};
     QString text;
     if (value.kind() == KVT_STR)
-        text = QString::fromUtf8(value.pszVal ? value.pszVal : "");
+        text = QFile::decodeName(value.pszVal ? value.pszVal : "");
     else if (value.kind() == KVT_WSTR)
-        text = QString::fromWCharArray(value.pwszVal ? value.pwszVal : L"");
+        text = fileNameFromOd(OdString(value.pwszVal));
     else
         return {};
     return text.split(QLatin1Char(';'));

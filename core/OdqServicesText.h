@@ -4,18 +4,20 @@
 
 #include "interfaces/IqApplication.h"
 
+#include <FileNameBytes.h>
+
 namespace OdqText {
 
 inline QString toQ(const OdString &text)
 {
     IqApplication *app = getIqApplication();
-    return app ? app->toQString(text) : QString::fromStdWString(text.str());
+    return app ? app->toQString(text) : fileNameFromOd(text);
 }
 
 inline OdString toOd(const QString &text)
 {
     IqApplication *app = getIqApplication();
-    return app ? app->toOdString(text) : OdString(text.toStdWString());
+    return app ? app->toOdString(text) : fileNameToOd(text);
 }
 
 } // namespace OdqText

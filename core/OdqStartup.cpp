@@ -8,6 +8,7 @@
 #include "SettingsFiles.h"
 
 #include <CXString.h>
+#include <FileNameBytes.h>
 #include <KVSupport.h>
 #include <QVeskMessageBox.h>
 #include <veskQtUtils.h>
@@ -82,12 +83,12 @@ void initApplication(OdqApplication *app)
     // A world file that exists but cannot be read leaves the platform on its
     // built-in defaults; say so rather than start with a silently different set-up.
     const QString worldFile = basePath + QLatin1String(".wld");
-    if (!Supp_AddWld(veskqt::cxStringW(worldFile)) && QFileInfo::exists(worldFile))
+    if (!Supp_AddWld(CXStringW(fileNameToOd(worldFile).str())) && QFileInfo::exists(worldFile))
         vesk_qt_ui_core::QVeskMessageBox::warning(
             nullptr, QObject::tr("The world file could not be read; built-in defaults are used.\n%1")
                          .arg(veskqt::qString(Supp_WldError())),
             QMessageBox::Ok);
-    startupIni().loadFile((basePath + QLatin1String(".ini")).toStdWString());
+    startupIni().loadFile(fileNameToOd(basePath + QLatin1String(".ini")).str());
 
     try {
         odqServices().init();

@@ -3,6 +3,7 @@
 
 #include "IqApplication.h"
 
+#include <FileNameBytes.h>
 #include <QVeskMessageBox.h>
 
 #include <QCryptographicHash>
@@ -27,12 +28,12 @@ const QString propertyTag = QStringLiteral("Property");
 // before and without an application object.
 inline QString toQ(const OdString &text)
 {
-    return QString::fromStdWString(text.str());
+    return fileNameFromOd(text);
 }
 
 inline OdString toOd(const QString &text)
 {
-    return OdString(text.toStdWString());
+    return fileNameToOd(text);
 }
 
 // Text of a colour given as "0x" and hexadecimal digits or as a decimal number; 0 when not a number.

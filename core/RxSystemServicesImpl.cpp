@@ -3,6 +3,7 @@
 #include "OdWrFileBuf.h"
 
 #include <OdError.h>
+#include <FileNameBytes.h>
 
 #include <cctype>
 #include <cerrno>
@@ -36,7 +37,7 @@ std::string foldedCodeset(const char *name)
 
 bool statPath(const OdString &fileName, struct stat &st)
 {
-    return ::stat(fileName.toUtf8().c_str(), &st) == 0;
+    return ::stat(fileNameBytes(fileName).constData(), &st) == 0;
 }
 
 // The path of the first file a name with wildcards matches, in name order;
@@ -153,7 +154,7 @@ bool RxSystemServicesImpl::accessFile(const OdString &fileName, int accessMode)
         mode |= R_OK;
     if (accessMode & OdFile::kFileWrite)
         mode |= W_OK;
-    const std::string path = fileName.toUtf8();
+    const std::string path = fileNameBytes(fileName).toStdString();
     if (::access(path.c_str(), mode) != 0)
         return false;
     struct stat st;
@@ -163,7 +164,7 @@ bool RxSystemServicesImpl::accessFile(const OdString &fileName, int accessMode)
 OdInt64 RxSystemServicesImpl::getFileCTime(const OdString &fileName)
 {
     struct statx st;
-    if (::statx(AT_FDCWD, fileName.toUtf8().c_str(), 0, STATX_BTIME | STATX_CTIME, &st) != 0)
+    if (::statx(AT_FDCWD, fileNameBytes(fileName).constData(), 0, STATX_BTIME | STATX_CTIME, &st) != 0)
         return -1;
     return OdInt64((st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_ctime.tv_sec);
 }
@@ -176,7 +177,7 @@ OdInt64 RxSystemServicesImpl::getFileMTime(const OdString &fileName)
 
 OdInt64 RxSystemServicesImpl::getFileSize(const OdString &fileName)
 {
-    std::string path = fileName.toUtf8();
+    std::string path = fileNameBytes(fileName).toStdString();
     if (path.find_first_of("*?") != std::string::npos && !firstMatch(path, path))
         return -1;
     struct stat st;
@@ -208,7 +209,8 @@ OdResult RxSystemServicesImpl::getEnvVar(const OdString &name, OdString &value)
     if (!found)
         return eKeyNotFound;
     try {
-        value = OdString(found);
+        // A value may be a folder: its bytes are kept.
+        value = odFileName(found);
     } catch (const std::bad_alloc &) {
         return eOutOfMemory;
     }
@@ -220,6 +222,9 @@ OdResult RxSystemServicesImpl::setEnvVar(const OdString &name, const OdString &v
     const std::string key = name.toUtf8();
     if (key.empty() || key.find('=') != std::string::npos)
         return eCantSetEnvVar;
-    const int result = value.isEmpty() ? ::unsetenv(key.c_str()) : ::setenv(key.c_str(), value.toUtf8().c_str(), 1);
+    const QByteArray bytes = fileNameBytes(value);
+    if (bytes.isEmpty() && !value.isEmpty())
+        return eCantSetEnvVar;
+    const int result = value.isEmpty() ? ::unsetenv(key.c_str()) : ::setenv(key.c_str(), bytes.constData(), 1);
     return result == 0 ? eOk : eCantSetEnvVar;
 }

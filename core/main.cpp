@@ -12,8 +12,10 @@
 #include <CXString.h>
 #include <FileNameBytes.h>
 #include <IApp.h>
+#include <IHelpService.h>
 #include <KVSupport.h>
 #include <OdCancelRequest.h>
+#include <OdHomeFolder.h>
 #include <QVeskMessageBox.h>
 #include <QVeskModal.h>
 #include <RxDynamicLinker.h>
@@ -45,9 +47,7 @@
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
 
@@ -170,7 +170,7 @@ public:
     {
         const QString data =
             dataFolderKnown ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : QString();
-        const QByteArray folder = data.isEmpty() ? QByteArray() : (data + QStringLiteral("/recovery")).toUtf8();
+        const QByteArray folder = data.isEmpty() ? QByteArray() : QFile::encodeName(data + QStringLiteral("/recovery"));
         if (size_t(folder.size()) < sizeof s_recoveryFolder)
             std::memcpy(s_recoveryFolder, folder.constData(), size_t(folder.size()) + 1);
     }
@@ -184,14 +184,14 @@ public:
         const QVariantMap result =
             console
                 ->servicesRequest(QVariantMap{{QStringLiteral("request"), QStringLiteral("recover")},
-                                              {QStringLiteral("folder"), QString::fromUtf8(s_recoveryFolder)},
+                                              {QStringLiteral("folder"), QFile::decodeName(s_recoveryFolder)},
                                               {QStringLiteral("now"), now}})
                 .toMap();
         for (const QString &note : result.value(QStringLiteral("notes")).toStringList())
             std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());
-        // A copy's path as the bytes of its name, which are UTF-8.
+        // A copy's path as the bytes of its name.
         for (const QString &copy : result.value(QStringLiteral("copies")).toStringList())
-            std::fprintf(stderr, "Recovery copy written: %s\n", copy.toUtf8().constData());
+            std::fprintf(stderr, "Recovery copy written: %s\n", QFile::encodeName(copy).constData());
         const QStringList failures = result.value(QStringLiteral("failures")).toStringList();
         for (const QString &failure : failures)
             std::fprintf(stderr, "%s\n", failure.toLocal8Bit().constData());
@@ -331,6 +331,8 @@ char TerminationWatcher::s_recoveryFolder[4096] = {};
 // such an exit writes recovery copies of the changed drawings as SIGTERM does
 // and then ends the process at once, with exit code 1.
 bool s_eventLoopRunning = false;
+// The home folder of this run only (homeOfThisRunOnly), which such an end removes as well.
+QTemporaryDir *s_runOnlyHome = nullptr;
 
 void exitInsideEventLoop()
 {
@@ -339,6 +341,8 @@ void exitInsideEventLoop()
     s_eventLoopRunning = false;
     if (IqConsole *console = getIqConsole())
         TerminationWatcher::recoverDrawings(console, true);
+    if (s_runOnlyHome)
+        s_runOnlyHome->remove();
     std::fflush(nullptr);
     std::_Exit(1);
 }
@@ -346,9 +350,9 @@ void exitInsideEventLoop()
 // Settles the places the user's files go before Qt reads them from the
 // environment: XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR that are not absolute
 // paths are invalid and dropped, so that ~/.config, ~/.local/share and /tmp
-// apply; without HOME (or with one that is not an absolute path) the home
-// folder is the password database's. False when no home folder is known: the
-// database names no existing folder of the user's other than "/".
+// apply; the home folder is HOME's or the password database's (odSettleHomeFolder:
+// a HOME that is relative, "/" or missing counts as none). False when no home
+// folder is known.
 bool settleUserFolders()
 {
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
@@ -356,28 +360,22 @@ bool settleUserFolders()
         if (value && value[0] != '/')
             ::unsetenv(name);
     }
-    // A HOME that is not an absolute path counts as none.
-    const char *home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return true;
-    const struct passwd *entry = ::getpwuid(::getuid());
-    struct stat status;
-    if (!entry || !entry->pw_dir || entry->pw_dir[0] != '/' || std::strcmp(entry->pw_dir, "/") == 0
-        || ::stat(entry->pw_dir, &status) != 0 || !S_ISDIR(status.st_mode))
-        return false;
-    ::setenv("HOME", entry->pw_dir, 1);
-    return true;
+    return odSettleHomeFolder();
 }
 
 // Without a home folder the settings of the run are kept in a private folder
 // that goes when the program ends (HOME names it while the program runs),
-// never under "/". Null when no such folder could be made.
+// never under "/". kRunOnlyHomeVariable names it too, so that programs this one
+// starts, which may outlive it, are not given it. Null when no such folder
+// could be made.
 QTemporaryDir *homeOfThisRunOnly()
 {
     for (const QString &folder : {QDir::tempPath(), QStringLiteral("/tmp")}) {
         auto *home = new QTemporaryDir(folder + QStringLiteral("/quadrel-home-XXXXXX"));
         if (home->isValid()) {
-            ::setenv("HOME", QFile::encodeName(home->path()).constData(), 1);
+            const QByteArray path = QFile::encodeName(home->path());
+            ::setenv("HOME", path.constData(), 1);
+            ::setenv(kRunOnlyHomeVariable, path.constData(), 1);
             return home;
         }
         delete home;
@@ -463,12 +461,15 @@ QD_EXPORT int main(int argc, char *argv[])
     installFileNameCodec();
     const bool homeKnown = settleUserFolders();
     const bool dataFolderKnown = homeKnown || std::getenv("XDG_DATA_HOME");
+    // A run-only home named by whoever started this program is not this program's.
+    ::unsetenv(kRunOnlyHomeVariable);
     QScopedPointer<QTemporaryDir> runHome(homeKnown ? nullptr : homeOfThisRunOnly());
+    s_runOnlyHome = runHome.data();
     if (!homeKnown)
         std::fprintf(stderr, "%s%s\n",
-                     QObject::tr("No home folder is known: HOME is not set to an absolute path, and the password "
-                                 "database names none for this user. The settings of this run are kept for this "
-                                 "run only.")
+                     QObject::tr("No home folder is known: HOME does not name an existing folder other than "
+                                 "\"/\" by an absolute path, and the password database names none for this user. "
+                                 "The settings of this run are kept for this run only.")
                          .toLocal8Bit()
                          .constData(),
                      dataFolderKnown

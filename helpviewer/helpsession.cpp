@@ -88,7 +88,7 @@ void setAsideUnusableSettings()
         const QString aside = renameAside(file, &error);
         if (!aside.isEmpty()) {
             std::fprintf(stderr, "The settings file \"%s\" is not used: %s. It was moved to \"%s\".\n",
-                         qUtf8Printable(file), qUtf8Printable(why), qUtf8Printable(aside));
+                         qPrintable(file), qUtf8Printable(why), qPrintable(aside));
             continue;
         }
         // Left where it is, it must not be read: this run keeps its settings elsewhere.
@@ -98,7 +98,7 @@ void setAsideUnusableSettings()
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, privateFolder.path());
         std::fprintf(stderr, "The settings file \"%s\" is not used: %s, and it cannot be moved aside (%s). "
                              "The settings of this run are kept in \"%s\".\n",
-                     qUtf8Printable(file), qUtf8Printable(why), std::strerror(error), qUtf8Printable(privateFolder.path()));
+                     qPrintable(file), qUtf8Printable(why), std::strerror(error), qPrintable(privateFolder.path()));
         return;
     }
 }

@@ -1,12 +1,14 @@
 // Entry of the help viewer: the first start of a user shows the manual, a later
 // start hands its bookmark (or a plain "show") over to the running viewer and ends.
 
+#include "helphome.h"
 #include "helpinstanceguard.h"
 #include "helplog.h"
 #include "helpoptions.h"
 #include "helpsession.h"
 #include "qveskhelpwidget.h"
 
+#include <FileNameBytes.h>
 #include <veskQtResources.h>
 
 #include <QApplication>
@@ -15,6 +17,9 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QtGlobal>
+
+#include <cstdio>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -34,6 +39,7 @@ void endOnTerminationSignals()
 {
     std::signal(SIGTERM, requestEnd);
     std::signal(SIGINT, requestEnd);
+    std::signal(SIGHUP, requestEnd);
 }
 
 } // namespace
@@ -85,6 +91,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // The manual is read by the bytes of its name, also those that are not UTF-8.
+    installFileNameCodec();
+    const std::unique_ptr<QTemporaryDir> privateHome = settleHelpHome();
     QApplication app(argc, argv);
     setAsideUnusableSettings();
 
@@ -93,6 +102,12 @@ int main(int argc, char *argv[])
 
     switch (guard.claim()) {
     case HelpInstanceGuard::Role::Second:
+        // A home of this run only is no place the running viewer reads.
+        if (privateHome) {
+            std::fprintf(stderr, "The help viewer runs already; without a home folder this start cannot hand its "
+                                 "request over to it.\n");
+            return 0;
+        }
         // The file named to this start is not passed on: the running viewer keeps its manual.
         postInstanceRequest(options);
         return 0;

@@ -11,6 +11,7 @@
 
 #include <DbDatabase.h>
 #include <EdCommand.h>
+#include <FileNameBytes.h>
 #include <IApp.h>
 #include <IAppInterior.h>
 #include <IHelpService.h>
@@ -96,7 +97,7 @@ QString platformFolder()
     if (!interior)
         return QString();
     const wchar_t *folder = interior->folder();
-    return folder ? QString::fromWCharArray(folder) : QString();
+    return folder ? fileNameFromOd(OdString(folder)) : QString();
 }
 
 // Whether the platform forbids dropping geometry into views (mode value 1); asked once.

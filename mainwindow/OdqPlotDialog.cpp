@@ -8,6 +8,7 @@
 
 #include <DbDatabase.h>
 #include <DbHostAppServices.h>
+#include <FileNameBytes.h>
 #include <OdFlatMemStream.h>
 #include <PsPlotStyleServices.h>
 #include <QVeskMessageBox.h>
@@ -55,12 +56,12 @@ const QString kMissing = QStringLiteral(" (missing)");
 
 QString qs(const OdString &text)
 {
-    return QString::fromStdWString(text.c_str());
+    return fileNameFromOd(text);
 }
 
 OdString od(const QString &text)
 {
-    return OdString(text.toStdWString());
+    return fileNameToOd(text);
 }
 
 // Both texts as finite numbers; false when either is not one ("inf", "nan", "abc").

@@ -1,5 +1,6 @@
 #include "OdPropServicesText.h"
 
+#include <FileNameBytes.h>
 #include <IqApplication.h>
 
 #include <QObject>
@@ -8,14 +9,14 @@ QString propToQString(const OdString &text)
 {
     if (IqApplication *app = getIqApplication())
         return app->toQString(text);
-    return QString::fromStdWString(text.str());
+    return fileNameFromOd(text);
 }
 
 OdString propToOdString(const QString &text)
 {
     if (IqApplication *app = getIqApplication())
         return app->toOdString(text);
-    return OdString(text.toStdWString());
+    return fileNameToOd(text);
 }
 
 QString propAppName()

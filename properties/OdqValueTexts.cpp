@@ -5,6 +5,7 @@
 #include "IqViewSystem.h"
 #include "SymbolRecordName.h"
 
+#include <FileNameBytes.h>
 #include <DbDatabase.h>
 #include <DbDatabaseModule.h>
 #include <DbSymbolTable.h>
@@ -90,7 +91,7 @@ QColor paletteColor(int index, OdRxObject *database)
     OdDbDatabaseModulePtr module;
     try {
         module = OdDbDatabaseModule::cast(
-            odrxDynamicLinker()->loadModule(OdString(moduleName.toStdWString()), true).get());
+            odrxDynamicLinker()->loadModule(fileNameToOd(moduleName), true).get());
     } catch (const OdError &) {
     }
     IqPropSystem *propSystem = getIqPropSystem();
@@ -180,7 +181,7 @@ QString valueTextToQString(const OdString &text)
 {
     if (IqApplication *app = getIqApplication())
         return app->toQString(text);
-    return QString::fromStdWString(text.str());
+    return fileNameFromOd(text);
 }
 
 // ---------------------------------------------------------------- colours

@@ -1,5 +1,6 @@
 #include "DrawingPages.h"
 
+#include <FileNameBytes.h>
 #include <IqAppProps.h>
 #include <IqConsole.h>
 
@@ -18,12 +19,12 @@ namespace {
 
 QString qs(const OdString &text)
 {
-    return QString::fromStdWString(text.c_str());
+    return fileNameFromOd(text);
 }
 
 OdString od(const QString &text)
 {
-    return OdString(text.toStdWString().c_str());
+    return fileNameToOd(text);
 }
 
 // An attribute value of the property XML: the five markup characters escaped and the

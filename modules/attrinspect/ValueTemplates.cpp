@@ -1,5 +1,6 @@
 #include "ValueTemplates.h"
 
+#include <FileNameBytes.h>
 #include <CmColor.h>
 #include <DbDatabase.h>
 #include <DbObject.h>
@@ -15,12 +16,12 @@ namespace {
 
 QString qs(const OdString &text)
 {
-    return QString::fromStdWString(text.c_str());
+    return fileNameFromOd(text);
 }
 
 OdString od(const QString &text)
 {
-    return OdString(text.toStdWString().c_str());
+    return fileNameToOd(text);
 }
 
 QString numberText(double value)

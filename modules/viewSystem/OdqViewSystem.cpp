@@ -2,6 +2,7 @@
 
 #include "OdqDrawingView.h"
 
+#include <FileNameBytes.h>
 #include <IqConsole.h>
 
 #include <DbDatabase.h>
@@ -19,7 +20,7 @@ namespace {
 
 QString toQString(const OdString &text)
 {
-    return QString::fromStdWString(text.str());
+    return fileNameFromOd(text);
 }
 
 // The file name part of the drawing's path, for the window title.

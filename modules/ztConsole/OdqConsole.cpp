@@ -269,33 +269,12 @@ OdqConsole::~OdqConsole()
 // carried so (FileNameBytes.h), and the commands must see them to refuse it.
 QString OdqConsole::toQString(const OdString &text)
 {
-    QString result;
-    result.reserve(int(text.str().size()));
-    for (wchar_t c : text.str()) {
-        const auto code = uint(c);
-        if (QChar::requiresSurrogates(code) && code <= 0x10FFFF) {
-            result += QChar(QChar::highSurrogate(code));
-            result += QChar(QChar::lowSurrogate(code));
-        } else {
-            result += code <= 0xFFFF ? QChar(ushort(code)) : QChar(QChar::ReplacementCharacter);
-        }
-    }
-    return result;
+    return fileNameFromOd(text);
 }
 
 OdString OdqConsole::toOdString(const QString &text)
 {
-    std::wstring result;
-    result.reserve(size_t(text.size()));
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            result += wchar_t(QChar::surrogateToUcs4(text[i], text[i + 1]));
-            ++i;
-        } else {
-            result += wchar_t(text[i].unicode());
-        }
-    }
-    return OdString(result);
+    return fileNameToOd(text);
 }
 
 bool OdqConsole::isInteractive()
@@ -651,8 +630,10 @@ QString OdqConsole::chooseFileToOpen()
     return toQString(services->fileDialog(0, toOdString(tr("Open")), OdString(), OdString(), toOdString(filter)));
 }
 
-void OdqConsole::runScript(const QString &fileName)
+void OdqConsole::runScript(const QString &name)
 {
+    // Named in full in every message.
+    const QString fileName = absoluteFileName(name);
     const QString tooDeep = m_scripts.refusal(fileName);
     if (!tooDeep.isEmpty()) {
         printFailure(tooDeep);
@@ -830,14 +811,14 @@ QVariant OdqConsole::servicesRequest(const QVariant &request)
     //             without returning to the commands on the stack;
     //   "title"   with "database" (its address as a number): the name the
     //             console shows for that drawing ("Drawing1.dxf" for a new one);
-    //   "drawingOfFile" with "file": the name the console shows for the open
-    //             drawing whose file that is, under any name, link or hard link,
-    //             as saveas finds it; nothing for none.
+    //   "drawingOfFile" with "file": the full name of the file of the open
+    //             drawing that file is, under any name, link or hard link, as
+    //             saveas finds it; nothing for none.
     const QVariantMap map = request.toMap();
     const QString what = map.value(QStringLiteral("request")).toString();
     if (what == QLatin1String("drawingOfFile")) {
         const int index = drawingOfFile(map.value(QStringLiteral("file")).toString(), -1);
-        return index >= 0 ? QVariant(m_drawings[index].title) : QVariant();
+        return index >= 0 ? QVariant(QDir::toNativeSeparators(m_drawings[index].fileName)) : QVariant();
     }
     if (what == QLatin1String("title")) {
         const auto *database = reinterpret_cast<const OdRxObject *>(map.value(QStringLiteral("database")).value<quintptr>());
@@ -908,8 +889,10 @@ OdSmartPtr<OdDbHostAppServices> OdqConsole::hostServices() const
     return services;
 }
 
-void OdqConsole::openDrawing(const QString &fileName)
+void OdqConsole::openDrawing(const QString &name)
 {
+    // Named in full in every message, and kept so.
+    const QString fileName = absoluteFileName(name);
     OdSmartPtr<OdDbHostAppServices> services = hostServices();
     if (services.isNull()) {
         printLine(tr("Cannot open \"%1\": no drawing format is available.").arg(fileName));
@@ -1088,11 +1071,13 @@ bool OdqConsole::closeAllDrawings(ConsoleUserIO *io)
 
 QString OdqConsole::dxfFileName(int index, const QString &name, QString *typed)
 {
-    QString fileName = name.trimmed();
+    // Named in full in every message; blanks at either end belong to the name, as open keeps them.
+    QString fileName = absoluteFileName(name);
+    const QString shown = QDir::toNativeSeparators(fileName);
     const QFileInfo info(fileName);
     // "sub/" would become the hidden "sub/.dxf".
     if (info.fileName().isEmpty()) {
-        printLine(tr("Cannot save as \"%1\": the name has no file name, only a folder.").arg(name));
+        printLine(tr("Cannot save as \"%1\": the name has no file name, only a folder.").arg(shown));
         return QString();
     }
     // The system takes names of at most NAME_MAX bytes and paths of fewer
@@ -1100,31 +1085,30 @@ QString OdqConsole::dxfFileName(int index, const QString &name, QString *typed)
     const int added = info.suffix().isEmpty() && !fileName.endsWith(QLatin1Char('.')) ? 4 : 0;
     if (QFile::encodeName(info.fileName()).size() + added > NAME_MAX) {
         printLine(tr("Cannot save as \"%1\": the file name is longer than %2 bytes.")
-                      .arg(shortenedName(name), QString::number(NAME_MAX)));
+                      .arg(shortenedName(shown), QString::number(NAME_MAX)));
         return QString();
     }
     if (QFile::encodeName(info.absoluteFilePath()).size() + added >= PATH_MAX) {
         printLine(tr("Cannot save as \"%1\": the path is longer than %2 bytes.")
-                      .arg(shortenedName(name), QString::number(PATH_MAX - 1)));
+                      .arg(shortenedName(shown), QString::number(PATH_MAX - 1)));
         return QString();
     }
     if (added)
         fileName += QStringLiteral(".dxf");
     else if (info.suffix().compare(QLatin1String("dxf"), Qt::CaseInsensitive) != 0) {
-        printLine(tr("Cannot save as \"%1\": drawings are saved as DXF (*.dxf) only.").arg(name));
+        printLine(tr("Cannot save as \"%1\": drawings are saved as DXF (*.dxf) only.").arg(shown));
         return QString();
     }
     if (typed)
         *typed = QDir::toNativeSeparators(fileName);
-    fileName = QFileInfo(fileName).absoluteFilePath();
     if (hasBytesNotUtf8(fileName)) {
-        printLine(tr("Cannot save as \"%1\": %2.").arg(printableFileName(name.trimmed()), notUtf8Reason(fileName)));
+        printLine(tr("Cannot save as \"%1\": %2.").arg(printableFileName(shown), notUtf8Reason(fileName)));
         return QString();
     }
     const int other = drawingOfFile(fileName, index);
     if (other >= 0) {
         printLine(tr("Cannot save as \"%1\": the drawing \"%2\" is open from that file.")
-                      .arg(QDir::toNativeSeparators(fileName), m_drawings[other].title));
+                      .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(m_drawings[other].fileName)));
         return QString();
     }
     return fileName;
@@ -1411,7 +1395,7 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
     QStringList notes;
     QStringList failures;
     const QByteArray stamp = recoveryStamp(std::time(nullptr));
-    const QByteArray recovery = folder.toUtf8();
+    const QByteArray recovery = QFile::encodeName(folder);
     const QByteArray temporary = temporaryFolder();
     {
         // The copies are the user's alone: the folder 0700, the copies 0600.
@@ -1426,7 +1410,7 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
                 continue;
             // Drawings of one name from several folders are told apart by their paths.
             const QString &file = m_drawings[i].fileName;
-            const QString title = file.isEmpty() ? m_drawings[i].title : absolutePath(file);
+            const QString title = file.isEmpty() ? m_drawings[i].title : absoluteFileName(file);
             QString reason = folderFault;
             QString path = reason.isEmpty() ? writeRecoveryCopy(i, recovery, stamp, &reason) : QString();
             if (path.isEmpty()) {
@@ -1437,11 +1421,11 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
                     QString systemReason;
                     path = writeRecoveryCopy(i, kSystemTemporaryFolder, stamp, &systemReason);
                     if (path.isEmpty())
-                        temporaryReason += tr("; nor in \"%1\": %2").arg(QString::fromUtf8(kSystemTemporaryFolder), systemReason);
+                        temporaryReason += tr("; nor in \"%1\": %2").arg(QFile::decodeName(kSystemTemporaryFolder), systemReason);
                 }
                 if (path.isEmpty()) {
                     failures << tr("No recovery copy of \"%1\": %2; nor in the temporary folder \"%3\": %4")
-                                    .arg(title, reason, QString::fromUtf8(temporary), temporaryReason);
+                                    .arg(title, reason, QFile::decodeName(temporary), temporaryReason);
                     printLine(failures.last());
                     continue;
                 }
@@ -1451,7 +1435,7 @@ QVariantMap OdqConsole::recoverDrawings(const QString &folder, bool close)
             }
             copies << path;
             printLine(tr("Recovery copy of \"%1\": %2").arg(title, path));
-            const QString oversized = oversizedCopyNote(title, path.toUtf8(), odDxfWriteLimit());
+            const QString oversized = oversizedCopyNote(title, QFile::encodeName(path), odDxfWriteLimit());
             if (!oversized.isEmpty()) {
                 notes << oversized;
                 printLine(oversized);
@@ -1471,7 +1455,7 @@ QString OdqConsole::writeRecoveryCopy(int index, const QByteArray &folder, const
 {
     for (int number = 1; number <= kMaxRecoveryNumber; ++number) {
         const QByteArray path = folder + '/' + recoveryFileName(m_drawings[index].title, stamp, number);
-        const QString name = QString::fromUtf8(path);
+        const QString name = QFile::decodeName(path);
         // The writer publishes the copy only under a name no file has; when
         // another instance took the name first, the next number is tried.
         // Kept whatever its size: a copy larger than the reader opens is said to be so.

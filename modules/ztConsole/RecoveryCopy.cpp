@@ -1,6 +1,7 @@
 #include "RecoveryCopy.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cerrno>
 #include <climits>
@@ -24,7 +25,7 @@ QByteArray recoveryFileName(const QString &title, const QByteArray &stamp, int n
         tail += '-' + QByteArray::number(number);
     tail += ".dxf";
     const int dot = title.lastIndexOf(QLatin1Char('.'));
-    QByteArray base = (dot > 0 ? title.left(dot) : title).toUtf8();
+    QByteArray base = QFile::encodeName(dot > 0 ? title.left(dot) : title);
     const int room = qMax(0, kMaxFileNameBytes - tail.size());
     if (base.size() > room) {
         // Cut before the character that would not fit whole: never inside
@@ -47,7 +48,7 @@ QString oversizedCopyNote(const QString &title, const QByteArray &path, quint64 
     return QCoreApplication::translate("RecoveryCopy",
                                        "The recovery copy of \"%1\" is larger than %2, which Quadrel does not open: "
                                        "%3 keeps the drawing, to be cut down with another program.")
-        .arg(title, size, QString::fromUtf8(path));
+        .arg(title, size, QFile::decodeName(path));
 }
 
 int makeRecoveryFolder(const QByteArray &path)
@@ -70,14 +71,6 @@ int makeRecoveryFolder(const QByteArray &path)
     if (::stat(path.constData(), &st) != 0)
         return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
-QString absolutePath(const QString &path)
-{
-    char folder[PATH_MAX];
-    if (path.startsWith(QLatin1Char('/')) || !::getcwd(folder, sizeof folder))
-        return path;
-    return QString::fromLocal8Bit(folder) + QLatin1Char('/') + path;
 }
 
 QByteArray temporaryFolder()

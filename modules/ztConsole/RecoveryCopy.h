@@ -1,6 +1,8 @@
 // Names and places of the recovery copies the console writes when the program
-// is ended from outside: plain bytes and system calls only, as they also run
-// from an exit handler after Qt's own objects have gone.
+// is ended from outside: the system's bytes of names (QFile::encodeName, whose
+// codec is made at start-up and outlives the exit handler) and system calls
+// only, as they also run from an exit handler after Qt's event-loop objects
+// have gone.
 #pragma once
 
 #include <QByteArray>
@@ -15,7 +17,7 @@ constexpr int kMaxFileNameBytes = 255;
 // "20250101-120000": local time `when` as recovery copies are stamped.
 QByteArray recoveryStamp(std::time_t when);
 
-// The file name (UTF-8) of copy `number` of the drawing named `title`:
+// The file name (the system's bytes) of copy `number` of the drawing named `title`:
 // "plan-<stamp>.dxf" for the first, "plan-<stamp>-2.dxf" for the second, ...
 // The drawing's base name is shortened on a character boundary so that the
 // name fits into kMaxFileNameBytes; the stamp, number and ".dxf" stay.
@@ -29,9 +31,6 @@ QString oversizedCopyNote(const QString &title, const QByteArray &path, quint64 
 // Makes the folder `path` with its parents, 0700 (an existing folder is left
 // as it is). 0 when `path` is a folder, else the error number.
 int makeRecoveryFolder(const QByteArray &path);
-
-// `path` as an absolute path: a relative one is taken from the working folder.
-QString absolutePath(const QString &path);
 
 // The system's temporary folder, where a copy goes when $TMPDIR cannot take it.
 constexpr char kSystemTemporaryFolder[] = "/tmp";

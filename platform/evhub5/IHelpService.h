@@ -19,6 +19,11 @@ protected:
     ~IHelpService() = default;
 };
 
+// The environment variable that names a home folder the program made for its run only (it
+// knew none): while HOME names that folder, the viewer is started without HOME, since the
+// folder goes when the program ends and the viewer may outlive it.
+constexpr char kRunOnlyHomeVariable[] = "QD_RUN_ONLY_HOME";
+
 // A new help service with one reference, or null when none can be made (no application
 // object, whose folder is the program folder).
 EVHUB5_EXPORT IHelpService *Get_IHelpService();

@@ -21,7 +21,12 @@ public:
             qWarning("evhub5: the help viewer %s is missing", qPrintable(QDir::toNativeSeparators(launch.program)));
             return 0;
         }
-        if (!QProcess::startDetached(launch.program, launch.arguments, m_folder)) {
+        QProcess viewer;
+        viewer.setProgram(launch.program);
+        viewer.setArguments(launch.arguments);
+        viewer.setWorkingDirectory(m_folder);
+        viewer.setProcessEnvironment(launch.environment);
+        if (!viewer.startDetached()) {
             qWarning("evhub5: the help viewer %s could not be started",
                      qPrintable(QDir::toNativeSeparators(launch.program)));
             return 0;
@@ -35,7 +40,7 @@ private:
 
 } // namespace
 
-HelpLaunch helpLaunch(const QString &folder, const QString &bookmark)
+HelpLaunch helpLaunch(const QString &folder, const QString &bookmark, const QProcessEnvironment &environment)
 {
     const QDir dir(folder);
     HelpLaunch launch;
@@ -43,6 +48,11 @@ HelpLaunch helpLaunch(const QString &folder, const QString &bookmark)
     launch.arguments << QStringLiteral("-f") << dir.filePath(QStringLiteral("help/QD.pdf"));
     if (!bookmark.isEmpty())
         launch.arguments << QStringLiteral("-b") << bookmark;
+    launch.environment = environment;
+    const QString runOnlyHome = environment.value(QLatin1String(kRunOnlyHomeVariable));
+    if (!runOnlyHome.isEmpty() && environment.value(QStringLiteral("HOME")) == runOnlyHome)
+        launch.environment.remove(QStringLiteral("HOME"));
+    launch.environment.remove(QLatin1String(kRunOnlyHomeVariable));
     return launch;
 }
 

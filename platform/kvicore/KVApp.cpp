@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
 
@@ -61,8 +62,13 @@ public:
             KVVariantClear(value);
             return 0;
         }
+        // Folders as wide text or as the system's bytes, so that the carried bytes of a
+        // folder's name (FileNameBytes.h) stay; the bytes are UTF-8 wherever the names are.
         CKVVariant stored;
-        stored = kvtext::toUtf8(it.value()).c_str();
+        if (value->vt == KVT_WSTR)
+            stored = CXStringW(kvtext::toWide(it.value()));
+        else
+            stored = QFile::encodeName(it.value()).constData();
         kvReadValue(stored, value);
         return 1;
     }

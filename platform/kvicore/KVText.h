@@ -4,6 +4,8 @@
 
 #include "CXString.h"
 
+#include <FileNameBytes.h>
+
 #include <QString>
 
 #include <cstring>
@@ -11,12 +13,10 @@
 
 namespace kvtext {
 
-inline QString fromWide(const wchar_t *text, size_t length)
-{
-    return QString::fromWCharArray(text, int(length));
-}
-inline QString fromWide(const std::wstring &text) { return fromWide(text.data(), text.size()); }
-inline std::wstring toWide(const QString &text) { return text.toStdWString(); }
+// Wide text and QString keep every UTF-16 unit: a folder's carried bytes (FileNameBytes.h) stay.
+inline QString fromWide(const std::wstring &text) { return fileNameFromOd(OdString(text)); }
+inline QString fromWide(const wchar_t *text, size_t length) { return fromWide(std::wstring(text, length)); }
+inline std::wstring toWide(const QString &text) { return fileNameToOd(text).str(); }
 inline QString fromUtf8(const std::string &text) { return QString::fromUtf8(text.data(), int(text.size())); }
 inline std::string toUtf8(const QString &text) { return text.toStdString(); }
 

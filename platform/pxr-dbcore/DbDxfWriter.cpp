@@ -1,5 +1,6 @@
 #include "DbDxfWriter.h"
 #include "DbDatabase.h"
+#include "FileNameBytes.h"
 #include "OdError.h"
 #include "OdMemoryStream.h"
 #include "OdPendingFile.h"
@@ -91,7 +92,7 @@ bool writeThroughServices(OdDbDatabase &database, const OdString &fileName, bool
 // which nothing stood. Used when the system services give no stream.
 void replaceFileWith(const OdString &fileName, const std::string &bytes, bool createNew)
 {
-    const std::string path = fileName.toUtf8();
+    const std::string path = fileNameBytes(fileName).toStdString();
     struct stat st;
     bool existing = false;
     if (createNew) {

@@ -1,5 +1,6 @@
 // The platform's own file search of the application services.
 #include "DbHostAppServices.h"
+#include "FileNameBytes.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +9,7 @@ OdString OdDbBaseHostAppServices::findFile(const OdString &fileName, OdRxObject 
     if (fileName.isEmpty() || fileName[0] != L'/')
         return OdString();
     struct stat st;
-    if (::stat(fileName.toUtf8().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(fileNameBytes(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return OdString();
     return fileName;
 }

@@ -1,5 +1,6 @@
 // OdDbHostAppServices::readFile: the file-name way into the drawing reader.
 #include "DbHostAppServices.h"
+#include "FileNameBytes.h"
 #include "RxSystemServices.h"
 
 #include <cerrno>
@@ -84,7 +85,7 @@ private:
 
 OdStreamBufPtr openReadStream(const OdString &fileName)
 {
-    const std::string path = fileName.toUtf8();
+    const std::string path = fileNameBytes(fileName).toStdString();
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         throw OdError_FileNotFound(shownName(fileName));

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QTextCodec>
 
+#include <climits>
+#include <unistd.h>
+
 namespace {
 
 constexpr ushort kByteBase = 0xDC00; // a byte b (0x80..0xFF) that is not UTF-8 is carried as kByteBase + b
@@ -72,7 +75,10 @@ uint decodeSequence(const uchar *bytes, int length)
 // written; one at the start of a stream is skipped, as Qt's own UTF-8 codec does. A stream's
 // state keeps the bytes of a sequence cut at the end of a chunk (remainingChars of them,
 // packed into state_data[0]) and a high surrogate cut from its low one (state_data[1]);
-// state_data[2] says that the start of the stream is behind.
+// state_data[2] says that the start of the stream is behind. A state that ignores the header
+// decodes a whole text: Qt's folder listings so check that a name decodes, and leave out one
+// whose bytes are kept for a next chunk. Such a name (Latin-1 "c\xE4" ends in the start of a
+// sequence) keeps its last bytes as carried bytes.
 class FileNameCodec : public QTextCodec
 {
 public:
@@ -104,7 +110,7 @@ protected:
         text.reserve(size);
         while (i < size) {
             const int sequence = sequenceLength(data + i, size - i);
-            if (sequence == 0 && state) {
+            if (sequence == 0 && state && !(state->flags & IgnoreHeader)) {
                 // Cut at the end of the chunk: the next chunk completes it.
                 state->remainingChars = size - i;
                 for (int k = 0; k < size - i; ++k)
@@ -171,7 +177,8 @@ void installFileNameCodec()
 
 bool hasBytesNotUtf8(const QString &name)
 {
-    return QFile::encodeName(name) != name.toUtf8();
+    const QByteArray bytes = QFile::encodeName(name);
+    return bytes != name.toUtf8() || QFile::decodeName(bytes) != name;
 }
 
 QString printableFileName(const QString &name)
@@ -197,4 +204,63 @@ QString notUtf8Reason(const QString &name)
 {
     return QCoreApplication::translate("FileNameBytes", "the name \"%1\" is not valid UTF-8")
         .arg(printableFileName(name));
+}
+
+OdString fileNameToOd(const QString &name)
+{
+    std::wstring result;
+    result.reserve(size_t(name.size()));
+    for (int i = 0; i < name.size(); ++i) {
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            result += wchar_t(QChar::surrogateToUcs4(name[i], name[i + 1]));
+            ++i;
+        } else {
+            result += wchar_t(name[i].unicode());
+        }
+    }
+    return OdString(std::move(result));
+}
+
+QString fileNameFromOd(const OdString &name)
+{
+    QString result;
+    result.reserve(int(name.str().size()));
+    for (wchar_t c : name.str()) {
+        const auto code = uint(c);
+        if (QChar::requiresSurrogates(code) && code <= 0x10FFFF) {
+            result += QChar(QChar::highSurrogate(code));
+            result += QChar(QChar::lowSurrogate(code));
+        } else {
+            result += code <= 0xFFFF ? QChar(ushort(code)) : QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return result;
+}
+
+QByteArray fileNameBytes(const QString &name)
+{
+    // The system reads a name up to its first NUL: one with a NUL would name another file.
+    const QByteArray bytes = QFile::encodeName(name);
+    return QFile::decodeName(bytes) == name && !bytes.contains('\0') ? bytes : QByteArray();
+}
+
+QByteArray fileNameBytes(const OdString &name)
+{
+    for (wchar_t c : name.str())
+        if (uint(c) > 0x10FFFF)
+            return QByteArray(); // no character: fileNameFromOd would make it U+FFFD
+    return fileNameBytes(fileNameFromOd(name));
+}
+
+OdString odFileName(const char *bytes)
+{
+    return fileNameToOd(QFile::decodeName(bytes ? bytes : ""));
+}
+
+QString absoluteFileName(const QString &name)
+{
+    char folder[PATH_MAX];
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || !::getcwd(folder, sizeof folder))
+        return name;
+    return QFile::decodeName(folder) + QLatin1Char('/') + name;
 }

@@ -1,4 +1,5 @@
 #include "RxDynamicLinker.h"
+#include "FileNameBytes.h"
 #include "RxRegistrations.h"
 #include "RxSystemServices.h"
 
@@ -67,8 +68,9 @@ OdString fileNameOf(const OdString &path)
 OdString canonicalPath(const OdString &path)
 {
     char resolved[PATH_MAX];
-    if (::realpath(path.toUtf8().c_str(), resolved))
-        return OdString(resolved);
+    const QByteArray bytes = fileNameBytes(path);
+    if (!bytes.isEmpty() && ::realpath(bytes.constData(), resolved))
+        return odFileName(resolved);
     return path;
 }
 
@@ -196,12 +198,14 @@ OdRxModulePtr OdRxDynamicLinker::loadModuleFile(const OdString &path, bool silen
         if (e.path == canonical)
             return e.module;
 
-    void *handle = ::dlopen(canonical.toUtf8().c_str(), RTLD_NOW | RTLD_LOCAL);
+    // An empty name would open the program itself.
+    const QByteArray file = fileNameBytes(canonical);
+    void *handle = file.isEmpty() ? nullptr : ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         if (silent)
             return OdRxModulePtr();
-        const char *why = ::dlerror();
-        throw OdError_FileException(eCantOpenFile, path, OdString(why ? why : ""));
+        const char *why = file.isEmpty() ? "no bytes name it" : ::dlerror();
+        throw OdError_FileException(eCantOpenFile, path, odFileName(why));
     }
     const void *library = libraryBase(handle);
     Entry e;

@@ -1,4 +1,5 @@
 #include "RxSystemServices.h"
+#include "FileNameBytes.h"
 #include "RxDynamicLinker.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ OdRxModule *OdRxSystemServices::loadModule(const OdString &name, bool silent)
     // Only the program's own folder: a file that happens to lie in the
     // working folder is never run.
     const OdString candidate = odrxApplicationFolder() + L"/" + name;
-    if (fileExists(candidate.toUtf8()))
+    if (fileExists(fileNameBytes(candidate).toStdString()))
         return loadModuleLib(candidate, silent);
     if (!silent)
         throw OdError_FileNotFound(name);
@@ -81,7 +82,7 @@ OdString odrxApplicationFolder()
         return OdString(L".");
     buf.resize(size_t(n));
     const size_t slash = buf.rfind('/');
-    return OdString(slash == std::string::npos ? "." : buf.substr(0, slash).c_str());
+    return odFileName(slash == std::string::npos ? "." : buf.substr(0, slash).c_str());
 }
 
 OdPrintConsoleFunc odExSetPrintConsoleInsideFunc(OdPrintConsoleFunc func)
@@ -110,7 +111,7 @@ OdStreamBufPtr OdRxSystemServices::createFile(const OdString &, OdUInt32, OdFile
 bool OdRxSystemServices::accessFile(const OdString &fileName, int accessMode)
 {
     struct stat st;
-    const std::string path = fileName.toUtf8();
+    const std::string path = fileNameBytes(fileName).toStdString();
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
     int mode = F_OK;
@@ -124,19 +125,19 @@ bool OdRxSystemServices::accessFile(const OdString &fileName, int accessMode)
 OdInt64 OdRxSystemServices::getFileCTime(const OdString &fileName)
 {
     struct stat st;
-    return ::stat(fileName.toUtf8().c_str(), &st) == 0 ? OdInt64(st.st_ctime) : -1;
+    return ::stat(fileNameBytes(fileName).constData(), &st) == 0 ? OdInt64(st.st_ctime) : -1;
 }
 
 OdInt64 OdRxSystemServices::getFileMTime(const OdString &fileName)
 {
     struct stat st;
-    return ::stat(fileName.toUtf8().c_str(), &st) == 0 ? OdInt64(st.st_mtime) : -1;
+    return ::stat(fileNameBytes(fileName).constData(), &st) == 0 ? OdInt64(st.st_mtime) : -1;
 }
 
 OdInt64 OdRxSystemServices::getFileSize(const OdString &fileName)
 {
     struct stat st;
-    return ::stat(fileName.toUtf8().c_str(), &st) == 0 ? OdInt64(st.st_size) : -1;
+    return ::stat(fileNameBytes(fileName).constData(), &st) == 0 ? OdInt64(st.st_size) : -1;
 }
 
 OdString OdRxSystemServices::formatMessage(unsigned int code, va_list *args)
@@ -163,11 +164,15 @@ OdResult OdRxSystemServices::getEnvVar(const OdString &name, OdString &value)
     const char *found = std::getenv(name.toUtf8().c_str());
     if (!found)
         return eKeyNotFound;
-    value = OdString(found);
+    // A value may be a folder: its bytes are kept.
+    value = odFileName(found);
     return eOk;
 }
 
 OdResult OdRxSystemServices::setEnvVar(const OdString &name, const OdString &value)
 {
-    return ::setenv(name.toUtf8().c_str(), value.toUtf8().c_str(), 1) == 0 ? eOk : eCantSetEnvVar;
+    const QByteArray bytes = fileNameBytes(value);
+    if (bytes.isEmpty() && !value.isEmpty())
+        return eCantSetEnvVar;
+    return ::setenv(name.toUtf8().c_str(), bytes.constData(), 1) == 0 ? eOk : eCantSetEnvVar;
 }

@@ -272,12 +272,12 @@ QStringList plotDevices()
 
 QString toQString(const OdString &text)
 {
-    return QString::fromStdWString(text.str());
+    return fileNameFromOd(text);
 }
 
 OdString toOdString(const QString &text)
 {
-    return OdString(text.toStdWString());
+    return fileNameToOd(text);
 }
 
 namespace {
@@ -605,9 +605,10 @@ QString plotFileName(const QString &typed, OdDbDatabase *drawing, QString *error
             *error = why;
         return QString();
     };
-    QString name = QDir::fromNativeSeparators(typed.trimmed());
-    if (name.isEmpty())
+    if (typed.isEmpty())
         return refuse(QStringLiteral("No file name was given for the plot."));
+    // Named in full wherever it is named; blanks at either end belong to the name.
+    QString name = absoluteFileName(QDir::fromNativeSeparators(typed));
     // "sub/" would become the hidden "sub/.pdf".
     if (QFileInfo(name).fileName().isEmpty())
         return refuse(QStringLiteral("%1 names a folder, not a file; nothing was plotted.").arg(nativePath(name)));

@@ -349,7 +349,8 @@ void QPageSetupDlg::plot(const OdDbPlotSettings &settings)
         try {
             const OdString answer = m_io->getString(toOdString(tr("Enter the plot file name <%1>: ").arg(fileName)), 0,
                                                     toOdString(fileName));
-            const QString typed = toQString(answer).trimmed();
+            // Blanks at either end belong to the name, as open keeps them.
+            const QString typed = toQString(answer);
             if (!typed.isEmpty())
                 fileName = typed;
         } catch (const OdEdCancel &) {

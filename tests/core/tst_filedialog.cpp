@@ -22,12 +22,12 @@ const int kSave = 1;
 
 QString toQ(const OdString &text)
 {
-    return QString::fromStdWString(text.str());
+    return fileNameFromOd(text);
 }
 
 OdString toOd(const QString &text)
 {
-    return OdString(text.toStdWString());
+    return fileNameToOd(text);
 }
 
 // What a person does in the dialog.
@@ -112,6 +112,7 @@ private slots:
     void saveAnswers_data();
     void saveAnswers();
     void vanishedFileFails();
+    void nameNotUtf8Refused_data();
     void nameNotUtf8Refused();
     void nonLatinTexts();
 
@@ -507,26 +508,57 @@ void FileDialogTest::vanishedFileFails()
 
 // A name whose bytes are not UTF-8 is refused and said to be, not answered as another
 // file's name (its bytes read as U+FFFD), and nothing is remembered of it.
+// A name whose bytes are not UTF-8, chosen or where the chosen one leads, is refused and
+// never answered as its U+FFFD twin, which is there too; a new file through a link to such a
+// folder is answered by the link's path, which names it.
+void FileDialogTest::nameNotUtf8Refused_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("chosen");   // below the test's folder, "link" leads to "real\xE4"
+    QTest::addColumn<QString>("answered"); // below the test's folder; empty: refused
+    QTest::addColumn<QString>("refused");  // the name the refusal gives, below the test's folder
+    const QString latin = QFile::decodeName("latin/Pl\xe4ne.dxf");
+    const QString real = QFile::decodeName("real\xe4/plan.dxf");
+    QTest::newRow("chosen") << kOpen << latin << "" << latin;
+    QTest::newRow("through a linked folder") << kOpen << "link/plan.dxf" << "" << real;
+    QTest::newRow("a new file through a linked folder") << kSave << "link/new.dxf" << "link/new.dxf" << "";
+}
+
 void FileDialogTest::nameNotUtf8Refused()
 {
-    const QString chosen = makeFile("latin", QFile::decodeName("Pl\xe4ne.dxf"));
-    QVERIFY(QFile::exists(chosen));
+    QFETCH(int, flags);
+    QFETCH(QString, chosen);
+    QFETCH(QString, answered);
+    QFETCH(QString, refused);
+    makeFile("latin", QFile::decodeName("Pl\xe4ne.dxf"));
     makeFile("latin", QString::fromUtf8("Pl\xef\xbf\xbdne.dxf"));
+    makeFile(QFile::decodeName("real\xe4"), "plan.dxf");
+    makeFile(QString::fromUtf8("real\xef\xbf\xbd"), "plan.dxf");
+    QFile::link(file(QFile::decodeName("real\xe4")), file("link"));
+    QVERIFY(QFileInfo::exists(file(chosen)) || flags == kSave);
     Answer answer;
     answer.action = Answer::Choose;
-    answer.file = chosen;
+    answer.file = file(chosen);
     Seen seen;
+    QString result;
     bool cancelled = false;
     try {
-        run(kOpen, "Open latin", "", "", "", answer, &seen);
+        result = run(flags, "Names", "dxf", "", "DXF (*.dxf)|*.dxf", answer, &seen);
     } catch (const OdEdCancel &) {
         cancelled = true;
     }
-    QVERIFY(cancelled);
-    const QStringList said = seen.messages;
-    QCOMPARE(said.size(), 1);
-    QVERIFY2(said.first().contains(QStringLiteral("Pl\\xE4ne.dxf\" is not valid UTF-8")), qPrintable(said.first()));
-    QVERIFY(remembered("dlgOpenlatinlastFile").isEmpty());
+    if (answered.isEmpty()) {
+        QVERIFY(cancelled);
+        const QStringList refusals = seen.messages.filter(QStringLiteral("is not valid UTF-8"));
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().contains(printableFileName(file(refused)) + QStringLiteral("\" is not valid UTF-8")),
+                 qPrintable(refusals.first()));
+        QVERIFY(remembered("dlgNameslastFile").isEmpty());
+    } else {
+        QVERIFY(!cancelled);
+        QCOMPARE(result, file(answered));
+        QVERIFY(seen.messages.isEmpty());
+    }
 }
 
 void FileDialogTest::nonLatinTexts()

@@ -4,6 +4,8 @@
 
 #include "helpinstanceguard.h"
 
+#include <FileNameBytes.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -23,6 +25,12 @@ namespace {
 const QString program = QStringLiteral(QDHELP_PROGRAM);
 const QString manualFile = QStringLiteral(QDHELP_MANUAL);
 constexpr int startTimeout = kEventWait;
+
+// The private home folders of viewers without a home, in `folder`.
+QStringList privateHomes(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("qdhelp-home-*")}, QDir::Dirs | QDir::Hidden);
+}
 
 // One user of the machine: own name, home and settings folder.
 struct User
@@ -87,6 +95,9 @@ private slots:
     void unopenableManualIsReported();
     void unusableSettingsAreSetAside_data();
     void unusableSettingsAreSetAside();
+    void privateHomeWithoutAHome_data();
+    void privateHomeWithoutAHome();
+    void manualNamedByItsBytes();
 
 private:
     User *newUser(const QString &tag);
@@ -103,6 +114,8 @@ private:
 
 void HelpHandoverTest::initTestCase()
 {
+    // The test names files by their bytes, as the viewer does.
+    installFileNameCodec();
     QVERIFY2(QFile::exists(program), qPrintable(program));
     QVERIFY(QFile::exists(manualFile));
 }
@@ -361,5 +374,67 @@ void HelpHandoverTest::unusableSettingsAreSetAside()
     QVERIFY(QFileInfo(path).isFile() || file == QLatin1String("Mereton.conf"));
 }
 
+// Without a home (HOME unset, "/" or missing, and none in the password database) the viewer
+// keeps its settings in a private folder of its own, 0700 under a random name in the
+// temporary folder, removes it when it ends, and never makes a missing HOME.
+void HelpHandoverTest::privateHomeWithoutAHome_data()
+{
+    QTest::addColumn<QString>("home"); // "-": unset; <h>: the test user's folder
+    QTest::newRow("HOME unset") << "-";
+    QTest::newRow("HOME the root folder") << "/";
+    QTest::newRow("HOME missing") << "<h>/missing";
+}
+
+void HelpHandoverTest::privateHomeWithoutAHome()
+{
+    QFETCH(QString, home);
+    const User *user = newUser(QStringLiteral("homeless"));
+    home.replace(QStringLiteral("<h>"), user->home.path());
+    const QString temporary = user->home.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temporary));
+    QProcessEnvironment env = user->environment();
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    if (home == QLatin1String("-"))
+        env.remove(QStringLiteral("HOME"));
+    else
+        env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("TMPDIR"), temporary);
+    // The password database names no home for the user.
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PASSWD_HOME_LIBRARY));
+    env.insert(QStringLiteral("QD_TEST_PASSWD_HOME"), QString());
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+
+    QProcess *viewer = start(*user, {"-f", manualFile}, env);
+    QTRY_VERIFY_WITH_TIMEOUT(output(viewer).contains("loaded"), startTimeout);
+    const QStringList homes = privateHomes(temporary);
+    QCOMPARE(homes.size(), 1);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(temporary + QLatin1Char('/') + homes.first()).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0700);
+
+    viewer->terminate();
+    QVERIFY(viewer->waitForFinished(startTimeout));
+    QCOMPARE(viewer->exitCode(), 0);
+    // Its placement went into the private folder, which is gone with it.
+    QCOMPARE(privateHomes(temporary), QStringList());
+    QVERIFY(!QFileInfo::exists(user->home.filePath(QStringLiteral("missing"))));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/.config/Mereton/Quadrel Help.conf")));
+}
+
+// A manual named by bytes that are not UTF-8 is opened by them, not as its U+FFFD twin (here a
+// pipe, which the viewer would refuse).
+void HelpHandoverTest::manualNamedByItsBytes()
+{
+    const User *user = newUser(QStringLiteral("bytes"));
+    const QByteArray folder = QFile::encodeName(user->home.path());
+    QVERIFY(QFile::copy(manualFile, QFile::decodeName(folder + "/manual\xe4.pdf")));
+    QCOMPARE(::mkfifo((folder + "/manual\xef\xbf\xbd.pdf").constData(), 0600), 0);
+    QProcess *viewer = start(*user, {"-f", QFile::decodeName(folder + "/manual\xe4.pdf")});
+    QTRY_VERIFY_WITH_TIMEOUT(output(viewer).contains("with 6 pages") || output(viewer).contains("Cannot open"),
+                             startTimeout);
+    QVERIFY2(!output(viewer).contains("Cannot open"), qPrintable(output(viewer)));
+}
+
 QTEST_GUILESS_MAIN(HelpHandoverTest)
+
 #include "tst_helphandover.moc"

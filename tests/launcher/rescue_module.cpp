@@ -30,6 +30,8 @@
 // - with QD_RESCUE_PLOT=1: answers the plot dialog as a person would, the
 //   device PDF chosen and OK pressed ("plotting=1" then, as the plot starts), and
 //   answers Yes to every question that offers it (replacing an existing file).
+// - with QD_RESCUE_CHOOSE=<path>: answers a file dialog as a person would who
+//   chooses that file ("chose=1").
 #include "IqApplication.h"
 #include "IqConsole.h"
 #include "PollingModule.h"
@@ -45,6 +47,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QStatusBar>
@@ -150,6 +153,21 @@ vesk_qt_ui_core::ModalAnswer answerAsPlotter(const vesk_qt_ui_core::ModalRequest
     return answer;
 }
 
+// Chooses the file QD_RESCUE_CHOOSE in a file dialog and accepts it.
+vesk_qt_ui_core::ModalAnswer answerAsChooser(const vesk_qt_ui_core::ModalRequest &request)
+{
+    using namespace vesk_qt_ui_core;
+    auto *dialog = qobject_cast<QFileDialog *>(request.dialog);
+    if (request.kind != ModalKind::Dialog || !dialog)
+        return defaultModalAnswer(request);
+    dialog->selectFile(qEnvironmentVariable("QD_RESCUE_CHOOSE"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    record(QStringLiteral("chose"), QStringLiteral("1"));
+    ModalAnswer answer;
+    answer.result = dialog->result();
+    return answer;
+}
+
 class RescueModule : public PollingModule
 {
 public:
@@ -166,13 +184,15 @@ public:
             startPolling();
         if (qEnvironmentVariableIntValue("QD_RESCUE_PLOT") == 1)
             vesk_qt_ui_core::setModalHandler(&answerAsPlotter);
+        if (qEnvironmentVariableIsSet("QD_RESCUE_CHOOSE"))
+            vesk_qt_ui_core::setModalHandler(&answerAsChooser);
         if (qEnvironmentVariableIsSet("QD_RESCUE_WRITE_LIMIT"))
             odDxfSetWriteLimitForTests(qEnvironmentVariable("QD_RESCUE_WRITE_LIMIT").toULongLong());
     }
     void uninitApp() override
     {
         m_showWatcher.reset();
-        if (qEnvironmentVariableIntValue("QD_RESCUE_PLOT") == 1)
+        if (qEnvironmentVariableIntValue("QD_RESCUE_PLOT") == 1 || qEnvironmentVariableIsSet("QD_RESCUE_CHOOSE"))
             vesk_qt_ui_core::setModalHandler(nullptr);
         odedRegCmds()->removeGroup(OdString(kGroup));
         PollingModule::uninitApp();

@@ -657,7 +657,7 @@ void SessionTest::batchSaveAsKeepsAnExistingFile()
     // it stops the script, so the next saveas is not done.
     QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 2, qPrintable(r.errors));
     QVERIFY2(r.errors.contains(QStringLiteral("Failed: Cannot save as \"%1\": ").arg(other)), qPrintable(r.errors));
-    QVERIFY2(r.output.contains(QStringLiteral("Cannot save as \"%1\": \"other.dxf\" exists already, and nobody can "
+    QVERIFY2(r.output.contains(QStringLiteral("Cannot save as \"%1\": \"%1\" exists already, and nobody can "
                                               "answer whether to replace it.\n")
                                    .arg(other)),
              qPrintable(r.output));

@@ -1,8 +1,9 @@
 // A start-up module for the plot process test. It answers the plot dialog as
 // a person would: the device "PDF" picked with the keyboard, "Save changes to
 // layout" cleared (so that the drawing stays unchanged and the run can quit),
-// then a click on OK; every other modal request goes its default way (in a run without a
-// person: message boxes logged and answered with their default button). Its
+// then a click on OK; every other modal request goes to the handler before it (another
+// test module's) or its default way (in a run without a person: message boxes logged and
+// answered with their default button). Its
 // command "tstplothistory" writes the command line's history into the file
 // named by QD_PLOT_HISTORY. With QD_PLOT_DRIVER_SHOW=1 it only opens the
 // dialog's extra options and leaves the dialog to a person (for screenshots).
@@ -24,11 +25,14 @@ namespace {
 
 using namespace vesk_qt_ui_core;
 
+// The handler set before this module's.
+ModalHandler g_previous;
+
 ModalAnswer answerAsPerson(const ModalRequest &request)
 {
     QDialog *dialog = request.dialog;
     if (request.kind != ModalKind::Dialog || !dialog || dialog->objectName() != QLatin1String("OdqPlotDialog"))
-        return defaultModalAnswer(request);
+        return g_previous ? g_previous(request) : defaultModalAnswer(request);
     if (qEnvironmentVariableIntValue("QD_PLOT_DRIVER_SHOW") == 1) {
         dialog->show();
         if (auto *more = dialog->findChild<QPushButton *>(QStringLiteral("MoreButton")))
@@ -71,12 +75,14 @@ public:
     void initApp() override
     {
         m_previous = setModalHandler(&answerAsPerson);
+        g_previous = m_previous;
         odedRegCmds()->addCommand(&m_history);
     }
     void uninitApp() override
     {
         odedRegCmds()->removeCmd(m_history.groupName(), m_history.globalName());
         setModalHandler(m_previous);
+        g_previous = nullptr;
     }
 
 private:

@@ -330,12 +330,12 @@ void ConsoleSavingTest::openOrSaveAsThroughAnotherName()
     QCOMPARE(readAll(a), before);
     QVERIFY(m_questions.isEmpty());
     if (command == QLatin1String("open")) {
-        QVERIFY2(output().contains(QStringLiteral("\"%1\" is open already").arg(alias)), qPrintable(output()));
+        QVERIFY2(output().contains(QStringLiteral("\"%1/%2\" is open already").arg(m_dir.path(), alias)), qPrintable(output()));
         QCOMPARE(console()->currentDatabase(), open.first());
         // The views show it.
         QCOMPARE(m_app->refreshes, QStringList{"<event-refresh:database_changed> current"});
     } else {
-        QVERIFY2(output().contains(QStringLiteral("the drawing \"a.dxf\" is open from that file.")), qPrintable(output()));
+        QVERIFY2(output().contains(QStringLiteral("the drawing \"%1\" is open from that file.").arg(a)), qPrintable(output()));
         QCOMPARE(console()->currentDatabase(), b);
         QVERIFY(OdDbDatabase::cast(b)->isModified());
         QCOMPARE(QString::fromStdWString(console()->databaseFileName(b).str()), m_dir.filePath("b.dxf"));
@@ -392,10 +392,11 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<QString>("shown");
-    const QString exists = QStringLiteral("\"other.dxf\" exists already. Do you want to replace it?");
-    const QString existsInDir = QStringLiteral("\"<dir>/other.dxf\" exists already. Do you want to replace it?");
-    const QString kept = QStringLiteral("\"other.dxf\" was kept; the drawing was not saved.");
-    const QString keptInDir = QStringLiteral("\"<dir>/other.dxf\" was kept; the drawing was not saved.");
+    // The file is named in full, however it was typed.
+    const QString exists = QStringLiteral("\"<dir>/other.dxf\" exists already. Do you want to replace it?");
+    const QString existsInDir = exists;
+    const QString kept = QStringLiteral("\"<dir>/other.dxf\" was kept; the drawing was not saved.");
+    const QString keptInDir = kept;
     const int yes = QMessageBox::Yes;
     const int no = QMessageBox::No;
     const int nobody = QMessageBox::NoButton;
@@ -404,7 +405,7 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile_data()
     QTest::newRow("answered No") << "saveas \"other.dxf\"" << "" << no << exists << "other.dxf" << false << kept;
     QTest::newRow("nobody to answer")
         << "saveas \"other.dxf\"" << "" << nobody << exists << "other.dxf" << false
-        << "Cannot save as \"<dir>/other.dxf\": \"other.dxf\" exists already, and nobody can answer whether to "
+        << "Cannot save as \"<dir>/other.dxf\": \"<dir>/other.dxf\" exists already, and nobody can answer whether to "
            "replace it.";
     QTest::newRow("typed without its suffix") << "saveas other" << "" << no << exists << "other.dxf" << false << kept;
     QTest::newRow("typed with its folder") << "saveas \"<dir>/other.dxf\"" << "" << no << existsInDir << "other.dxf"
@@ -420,13 +421,13 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile_data()
     const QString ownFile = QStringLiteral("Cannot save as \"<dir>/%1\": it is the drawing's own file, and nobody can "
                                            "answer whether to replace it; qsave writes the drawing to its own file.");
     QTest::newRow("its own file, answered Yes")
-        << "saveas \"copy.dxf\"" << "" << yes << "\"copy.dxf\" exists already. Do you want to replace it?"
+        << "saveas \"copy.dxf\"" << "" << yes << "\"<dir>/copy.dxf\" exists already. Do you want to replace it?"
         << "copy.dxf" << true << "Saved \"<dir>/copy.dxf\".";
     QTest::newRow("its own file, nobody to answer")
-        << "saveas \"copy\"" << "" << nobody << "\"copy.dxf\" exists already. Do you want to replace it?"
+        << "saveas \"copy\"" << "" << nobody << "\"<dir>/copy.dxf\" exists already. Do you want to replace it?"
         << "copy.dxf" << false << ownFile.arg("copy.dxf");
     QTest::newRow("its own file through a hard link, nobody to answer")
-        << "saveas \"hard.dxf\"" << "" << nobody << "\"hard.dxf\" exists already. Do you want to replace it?"
+        << "saveas \"hard.dxf\"" << "" << nobody << "\"<dir>/hard.dxf\" exists already. Do you want to replace it?"
         << "hard.dxf" << false << ownFile.arg("hard.dxf");
 }
 
@@ -996,7 +997,8 @@ void ConsoleSavingTest::noFileIsReadWhole()
 }
 
 // The open drawing whose file a name leads to, as the plot asks for it: "a.dxf"
-// and "b.dxf" are open; `name` leads to a.dxf's file (`title`) or to none ("").
+// and "b.dxf" are open; `name` leads to the file `title` of one (answered by its
+// full name) or to none ("").
 void ConsoleSavingTest::openDrawingOfAFile_data()
 {
     QTest::addColumn<QString>("name");
@@ -1019,7 +1021,7 @@ void ConsoleSavingTest::openDrawingOfAFile()
     QVERIFY(writeAll(m_dir.filePath("other.pdf"), kPrecious));
     const QVariantMap request{{QStringLiteral("request"), QStringLiteral("drawingOfFile")},
                               {QStringLiteral("file"), m_dir.filePath(name)}};
-    QCOMPARE(console()->servicesRequest(request).toString(), title);
+    QCOMPARE(console()->servicesRequest(request).toString(), title.isEmpty() ? title : m_dir.filePath(title));
 }
 
 // What stands at the name saved to is no file: a pipe put where the drawing's

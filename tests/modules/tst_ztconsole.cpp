@@ -558,13 +558,13 @@ void ZtConsoleTest::messages_data()
                                      << "Command: nosuchcommand a b\nUnknown command \"nosuchcommand\".\n";
     QTest::newRow("open quoted") << "open \"x.dwg\""
                                  << "Command: open \"x.dwg\"\n"
-                                    "Cannot open \"x.dwg\": no drawing format is available.\n";
+                                    "Cannot open \"<cwd>/x.dwg\": no drawing format is available.\n";
     QTest::newRow("open with blanks and backslashes")
         << "open \"C:\\My Files\\a b.dwg\""
         << "Command: open \"C:\\My Files\\a b.dwg\"\n"
-           "Cannot open \"C:\\My Files\\a b.dwg\": no drawing format is available.\n";
+           "Cannot open \"<cwd>/C:\\My Files\\a b.dwg\": no drawing format is available.\n";
     QTest::newRow("open unquoted") << "OPEN y.dxf"
-                                   << "Command: OPEN y.dxf\nCannot open \"y.dxf\": no drawing format is available.\n";
+                                   << "Command: OPEN y.dxf\nCannot open \"<cwd>/y.dxf\": no drawing format is available.\n";
     QTest::newRow("view restore") << "view restore Top"
                                   << "Command: view restore Top\n"
                                      "Cannot restore the view \"Top\": no drawing is open.\n";
@@ -611,6 +611,8 @@ void ZtConsoleTest::messages()
 {
     QFETCH(QString, command);
     QFETCH(QString, output);
+    // Files are named in full: relative to the working folder.
+    output.replace(QStringLiteral("<cwd>"), QDir::currentPath());
     console()->executeCommand(command, true);
     QCOMPARE(this->output(), output);
     QVERIFY(m_prompts.isEmpty());
@@ -1361,7 +1363,7 @@ void ZtConsoleTest::saving_data()
                                             << "Cannot save as \"<dir>/\": the name has no file name, only a folder.";
     QTest::newRow("saveas over another open drawing")
         << "saveas <sample>" << "-" << ""
-        << "Cannot save as \"<sample>\": the drawing \"sample.dxf\" is open from that file.";
+        << "Cannot save as \"<sample>\": the drawing \"<sample>\" is open from that file.";
     QTest::newRow("folder missing") << "saveas <dir>/missing/x.dxf" << "-" << ""
                                     << "Cannot save \"<dir>/missing/x.dxf\": the folder \"<dir>/missing\" does not exist.";
     QTest::newRow("folder is a file") << "saveas <dir>/copy.dxf/x.dxf" << "-" << ""

@@ -5,6 +5,7 @@
 #include <DbDatabase.h>
 #include <DbDxfTags.h>
 #include <DbHostAppServices.h>
+#include <FileNameBytes.h>
 
 #include <QByteArray>
 #include <QString>
@@ -20,7 +21,7 @@ inline double fileRadius(const QString &path)
 {
     OdStaticRxObject<OdDbHostAppServices> services;
     try {
-        OdDbDatabasePtr database = services.readFile(OdString(path.toStdWString()));
+        OdDbDatabasePtr database = services.readFile(fileNameToOd(path));
         return OdDbCircle::cast(database->entityAt(4).get())->radius();
     } catch (const OdError &) {
         return -1;

@@ -41,6 +41,8 @@ class HelpServiceTest : public QObject
 private slots:
     void commandLine_data();
     void commandLine();
+    void environment_data();
+    void environment();
     void viewerIsStarted_data();
     void viewerIsStarted();
     void missingViewerIsAnError_data();
@@ -80,6 +82,34 @@ void HelpServiceTest::commandLine()
     QCOMPARE(options.filename, QStringLiteral("/opt/quadrel/help/QD.pdf"));
     QCOMPARE(options.bookmark, bookmark);
 #endif
+}
+
+// The viewer gets the program's environment, but never a home the program made for its run
+// only: that folder goes when the program ends, and the viewer may outlive it.
+void HelpServiceTest::environment_data()
+{
+    QTest::addColumn<QStringList>("given");  // NAME=value
+    QTest::addColumn<QStringList>("passed"); // NAME=value
+    QTest::newRow("a home of the user's") << QStringList{"HOME=/home/u", "LANG=C.UTF-8"}
+                                          << QStringList{"HOME=/home/u", "LANG=C.UTF-8"};
+    QTest::newRow("the program's home of its run only")
+        << QStringList{"HOME=/tmp/quadrel-home-a", "QD_RUN_ONLY_HOME=/tmp/quadrel-home-a", "LANG=C.UTF-8"}
+        << QStringList{"LANG=C.UTF-8"};
+    QTest::newRow("a home set since") << QStringList{"HOME=/home/u", "QD_RUN_ONLY_HOME=/tmp/quadrel-home-a"}
+                                      << QStringList{"HOME=/home/u"};
+}
+
+void HelpServiceTest::environment()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, passed);
+    QProcessEnvironment environment;
+    for (const QString &pair : given)
+        environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    QStringList got = helpLaunch(QStringLiteral("/opt/quadrel"), QString(), environment).environment.toStringList();
+    got.sort();
+    passed.sort();
+    QCOMPARE(got, passed);
 }
 
 void HelpServiceTest::viewerIsStarted_data()

@@ -1,8 +1,10 @@
 // The locale codec that carries the bytes of names that are not UTF-8: every byte string
-// comes back as it was, whole or in chunks cut anywhere, and only names with such bytes are
-// said to hold them.
+// comes back as it was, whole or in chunks cut anywhere, through an OdString too, and only
+// names with such bytes are said to hold them; a name no bytes stand for has none.
 #include <FileNameBytes.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QTextCodec>
 #include <QtTest>
@@ -14,6 +16,11 @@ private slots:
     void initTestCase();
     void bytesComeBack_data();
     void bytesComeBack();
+    void namesNoBytesStandFor_data();
+    void namesNoBytesStandFor();
+    void namesInFull_data();
+    void namesInFull();
+    void namesAreListed();
 };
 
 void FileNameBytesTest::initTestCase()
@@ -54,6 +61,12 @@ void FileNameBytesTest::bytesComeBack()
     QCOMPARE(hasBytesNotUtf8(name), !utf8);
     if (utf8)
         QCOMPARE(name, QString::fromUtf8(bytes));
+    // Through the platform's string and back, as the platform names files.
+    const OdString od = fileNameToOd(name);
+    QCOMPARE(fileNameFromOd(od), name);
+    QCOMPARE(fileNameBytes(od), bytes);
+    QCOMPARE(fileNameBytes(name), bytes);
+    QCOMPARE(fileNameFromOd(odFileName(bytes.constData())), name);
     // A stream cut anywhere decodes and encodes as a whole.
     QTextCodec *codec = QTextCodec::codecForLocale();
     for (int cut = 0; cut <= bytes.size(); ++cut) {
@@ -70,6 +83,68 @@ void FileNameBytesTest::bytesComeBack()
         encoded += codec->fromUnicode(name.constData() + split, name.size() - split, &out);
         QCOMPARE(encoded, bytes);
     }
+}
+
+// Texts that no bytes name: they would reach the system as the name of another file.
+void FileNameBytesTest::namesNoBytesStandFor_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a lone high surrogate") << QString(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"));
+    QTest::newRow("a lone low surrogate outside the carried bytes")
+        << QString(QStringLiteral("a") + QChar(0xDC10) + QStringLiteral("b"));
+    // Carried bytes that make UTF-8 together decode to a character, not to themselves.
+    QTest::newRow("carried bytes of a character") << QString(QChar(0xDCC3)) + QChar(0xDCA4);
+    // The system reads a name up to its first NUL.
+    QTest::newRow("a NUL") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral(".dxf"));
+}
+
+void FileNameBytesTest::namesNoBytesStandFor()
+{
+    QFETCH(QString, name);
+    QVERIFY(fileNameBytes(name).isEmpty());
+    QVERIFY(fileNameBytes(fileNameToOd(name)).isEmpty());
+    QCOMPARE(fileNameFromOd(fileNameToOd(name)), name);
+    // The commands refuse such a name before it reaches the system.
+    QVERIFY(hasBytesNotUtf8(name));
+}
+
+void FileNameBytesTest::namesInFull_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("full"); // <cwd>: the working folder
+    QTest::newRow("absolute") << "/a/b.dxf" << "/a/b.dxf";
+    QTest::newRow("relative") << "b.dxf" << "<cwd>/b.dxf";
+    QTest::newRow("blanks at the ends") << " b.dxf " << "<cwd>/ b.dxf ";
+    // After a link, ".." is the link target's parent: the name is not cleaned.
+    QTest::newRow("parent after a folder") << "link/../b.dxf" << "<cwd>/link/../b.dxf";
+    QTest::newRow("nothing") << "" << "";
+}
+
+void FileNameBytesTest::namesInFull()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, full);
+    QCOMPARE(absoluteFileName(name), full.replace(QStringLiteral("<cwd>"), QDir::currentPath()));
+}
+
+// Folder listings show every name, also one that ends in the start of a UTF-8 sequence, and
+// such a folder can be removed.
+void FileNameBytesTest::namesAreListed()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QList<QByteArray> names{"c\xe4", "a\xc3", "b\xf0\x9f\x92", "Pl\xe4ne", "plain"};
+    QStringList expected;
+    for (const QByteArray &name : names) {
+        expected << QFile::decodeName(name);
+        QVERIFY(QDir(temp.path()).mkpath(QFile::decodeName(name) + QStringLiteral("/inner")));
+    }
+    expected.sort();
+    QStringList listed = QDir(temp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    listed.sort();
+    QCOMPARE(listed, expected);
+    QVERIFY(QDir(temp.path()).removeRecursively());
+    QVERIFY(!QFileInfo::exists(temp.path()));
 }
 
 QTEST_GUILESS_MAIN(FileNameBytesTest)

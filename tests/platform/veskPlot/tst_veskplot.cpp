@@ -405,14 +405,16 @@ void VeskPlotTest::plotFileNames_data()
     QTest::newRow("bare name") << "sheet" << "sheet.pdf" << "";
     QTest::newRow("pdf") << "sheet.pdf" << "sheet.pdf" << "";
     QTest::newRow("PDF") << "sheet.PDF" << "sheet.PDF" << "";
-    QTest::newRow("Pdf, blank after") << "Sheet.Pdf " << "Sheet.Pdf" << "";
+    // Blanks at either end belong to the name, as for open.
+    QTest::newRow("blanks kept") << " sheet " << " sheet .pdf" << "";
+    QTest::newRow("Pdf, blank after") << "Sheet.Pdf " << "" << "no PDF file name";
     QTest::newRow("the drawing") << "plan.dxf" << "" << "no PDF file name";
     QTest::newRow("DXF") << "other.DXF" << "" << "no PDF file name";
     QTest::newRow("text file") << "notes.txt" << "" << "no PDF file name";
     QTest::newRow("trailing dot") << "sheet." << "" << "no PDF file name";
     QTest::newRow("link to the drawing") << "link.pdf" << "" << "drawing's own file";
     QTest::newRow("folder") << "folder.pdf" << "" << "no regular file";
-    QTest::newRow("empty") << " " << "" << "No file name";
+    QTest::newRow("empty") << "" << "" << "No file name";
     QTest::newRow("a folder's name, no file name") << "folder.pdf/" << "" << "names a folder, not a file";
 }
 
@@ -427,7 +429,7 @@ void VeskPlotTest::plotFileNames()
     QVERIFY(QDir(m_folder->path()).mkdir("folder.pdf"));
 
     QString error;
-    const QString path = typed.trimmed().isEmpty() ? typed : m_folder->filePath(typed);
+    const QString path = typed.isEmpty() ? typed : m_folder->filePath(typed);
     const QString answer = vesk_plot::plotFileName(path, database, &error);
     if (expected.isEmpty()) {
         QVERIFY(answer.isEmpty());
