@@ -15,11 +15,13 @@ OdDbDatabase::~OdDbDatabase()
 
 void OdDbDatabase::clear()
 {
-    // Records held elsewhere outlive the database: they must not point at it.
-    for (const OdDbObjectPtr &record : m_records)
-        record->m_database = nullptr;
-    for (const OdDbObjectPtr &record : m_madeUp)
-        record->m_database = nullptr;
+    // Records held elsewhere outlive the database: they must not point at it,
+    // and they keep reading their texts in its code page.
+    for (const auto *records : {&m_records, &m_madeUp})
+        for (const OdDbObjectPtr &record : *records) {
+            record->m_database = nullptr;
+            record->m_ownCodePage = m_codePage;
+        }
     m_records.clear();
     m_madeUp.clear();
     m_modelSpace = nullptr;
@@ -141,7 +143,11 @@ OdDxfTagList OdDbDatabase::headerVariable(const OdString &name) const
     const OdDxfTagList &tags = m_header->tags();
     const std::string wanted = name.toUtf8();
     for (size_t i = 0; i < tags.size(); ++i) {
-        if (tags[i].code != 9 || tags[i].value != wanted)
+        // A name line ending in CR CR LF keeps a CR in the name; it is the same name.
+        std::string_view found = tags[i].value;
+        while (!found.empty() && found.back() == '\r')
+            found.remove_suffix(1);
+        if (tags[i].code != 9 || found != wanted)
             continue;
         for (size_t j = i + 1; j < tags.size() && tags[j].code != 9 && tags[j].code != 0; ++j)
             result.push_back(tags[j]);

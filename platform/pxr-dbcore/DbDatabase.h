@@ -72,7 +72,8 @@ public:
     void setModified(bool modified) { m_modified = modified; }
 
     // Header variables: the groups after "9 $NAME" up to the next variable
-    // (empty when the header has no such variable). `name` includes the '$'.
+    // (empty when the header has no such variable). `name` includes the '$';
+    // a name line ending in CR CR LF names the variable too.
     OdDxfTagList headerVariable(const OdString &name) const;
     OdString acadVersion() const;  // $ACADVER
     int insUnits() const;          // $INSUNITS; 0 (unitless) without one

@@ -1,14 +1,17 @@
 #include "DbDxfCodePage.h"
 #include "DbHandle.h"
+#include "RxSystemServices.h"
 
 #include <QString>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -296,6 +299,44 @@ std::wstring withEscapesKept(const std::wstring &text)
     return out;
 }
 
+bool isHexDigit(wchar_t c)
+{
+    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f');
+}
+
+void appendEscape(unsigned unit, std::wstring &out)
+{
+    wchar_t escape[8];
+    std::swprintf(escape, 8, L"\\U+%04X", unit & 0xFFFF);
+    out += escape;
+}
+
+// The text with each control character (below U+0020: line ends, tabs, the
+// rest) written as its escape, so that a value always stays on its one line.
+// The escape of U+0001 to U+0010 followed by four hex digits would read as
+// one eight-digit escape ("\U+000A" and "2024"): the first of them is then
+// escaped as well.
+std::wstring withControlsEscaped(const std::wstring &text)
+{
+    const auto isControl = [](wchar_t c) { return unsigned(c) < 0x20; };
+    if (std::find_if(text.begin(), text.end(), isControl) == text.end())
+        return text;
+    std::wstring out;
+    out.reserve(text.size() + 12);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!isControl(text[i])) {
+            out += text[i];
+            continue;
+        }
+        appendEscape(unsigned(text[i]), out);
+        const bool longEscapeNext = text[i] >= 0x01 && text[i] <= 0x10 && i + 4 < text.size()
+            && std::all_of(text.begin() + long(i) + 1, text.begin() + long(i) + 5, isHexDigit);
+        if (longEscapeNext)
+            appendEscape(unsigned(text[++i]), out);
+    }
+    return out;
+}
+
 void appendEscape(unsigned unit, std::string &out)
 {
     char escape[8];
@@ -335,13 +376,38 @@ bool appendByte(const ByteTable &bytes, wchar_t c, std::string &out)
 
 } // namespace
 
+std::string OdDxfCodePage::systemCodePageName()
+{
+    // The platform's numbers of the Windows ANSI code pages, and their header names.
+    static const struct
+    {
+        OdCodePageId id;
+        const char *name;
+    } kSystemPages[] = {
+        {CP_ANSI_1250, "ANSI_1250"}, {CP_ANSI_1251, "ANSI_1251"}, {CP_ANSI_1252, "ANSI_1252"},
+        {CP_ANSI_1253, "ANSI_1253"}, {CP_ANSI_1254, "ANSI_1254"}, {CP_ANSI_1255, "ANSI_1255"},
+        {CP_ANSI_1256, "ANSI_1256"}, {CP_ANSI_1257, "ANSI_1257"}, {CP_ANSI_874, "ANSI_874"},
+        {CP_ANSI_932, "ANSI_932"},   {CP_ANSI_936, "ANSI_936"},   {CP_ANSI_949, "ANSI_949"},
+        {CP_ANSI_950, "ANSI_950"},
+    };
+    const OdRxSystemServices *services = odrxSystemServices();
+    const OdCodePageId id = services ? services->systemCodePage() : CP_UNDEFINED;
+    for (const auto &page : kSystemPages)
+        if (page.id == id)
+            return page.name;
+    return "ANSI_1252";
+}
+
 OdDxfCodePage OdDxfCodePage::forDrawing(std::string_view acadVersion, std::string_view codePage, bool *known)
 {
     if (known)
         *known = true;
-    codePage = trimmed(codePage);
-    if (releaseOf(acadVersion) >= kUtf8Release || codePage.empty())
+    if (releaseOf(acadVersion) >= kUtf8Release)
         return OdDxfCodePage();
+    codePage = trimmed(codePage);
+    const std::string system = codePage.empty() ? systemCodePageName() : std::string();
+    if (codePage.empty())
+        codePage = system;
     for (int i = 0; i < kLatin1; ++i)
         if (sameName(codePage, kTables[i].drawingName) && codecOf(i))
             return OdDxfCodePage(i);
@@ -373,7 +439,7 @@ OdString OdDxfCodePage::decode(std::string_view value) const
 
 std::string OdDxfCodePage::encode(const OdString &text) const
 {
-    const std::wstring kept = withEscapesKept(text.str());
+    const std::wstring kept = withControlsEscaped(withEscapesKept(text.str()));
     if (isUtf8())
         return OdString(kept).toUtf8();
     QTextCodec *codec = codecOf(m_table);

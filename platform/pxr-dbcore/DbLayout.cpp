@@ -123,6 +123,15 @@ void OdDbPlotSettings::setIn(const char *subclass, int code, const std::string &
     setTags(tags);
 }
 
+void OdDbPlotSettings::setTextIn(const char *subclass, int code, const OdString &text)
+{
+    // A group that reads as the text already keeps its bytes, whatever escapes they use.
+    const int i = findIn(subclass, code);
+    if (i >= 0 && odDxfToString(m_tags[size_t(i)].value, codePage()) == text)
+        return;
+    setIn(subclass, code, codePage().encode(text));
+}
+
 int OdDbPlotSettings::flags() const
 {
     return intIn(kPlotSettingsPart, 70, kDefaultFlags);
@@ -141,7 +150,7 @@ OdString OdDbPlotSettings::getPlotSettingsName() const
 
 void OdDbPlotSettings::setPlotSettingsName(const OdString &name)
 {
-    setIn(kPlotSettingsPart, 1, codePage().encode(name));
+    setTextIn(kPlotSettingsPart, 1, name);
 }
 
 OdString OdDbPlotSettings::getPlotCfgName() const
@@ -152,7 +161,7 @@ OdString OdDbPlotSettings::getPlotCfgName() const
 
 void OdDbPlotSettings::setPlotCfgName(const OdString &device)
 {
-    setIn(kPlotSettingsPart, 2, device.isEmpty() ? std::string(kDefaultDevice) : codePage().encode(device));
+    setTextIn(kPlotSettingsPart, 2, device.isEmpty() ? OdString(kDefaultDevice) : device);
 }
 
 OdString OdDbPlotSettings::getCanonicalMediaName() const
@@ -162,7 +171,7 @@ OdString OdDbPlotSettings::getCanonicalMediaName() const
 
 void OdDbPlotSettings::setCanonicalMediaName(const OdString &paper)
 {
-    setIn(kPlotSettingsPart, 4, codePage().encode(paper));
+    setTextIn(kPlotSettingsPart, 4, paper);
 }
 
 void OdDbPlotSettings::getPlotPaperSize(double &width, double &height) const
@@ -277,7 +286,7 @@ OdString OdDbPlotSettings::getCurrentStyleSheet() const
 
 void OdDbPlotSettings::setCurrentStyleSheet(const OdString &fileName)
 {
-    setIn(kPlotSettingsPart, 7, codePage().encode(fileName));
+    setTextIn(kPlotSettingsPart, 7, fileName);
 }
 
 bool OdDbPlotSettings::modelType() const
@@ -315,7 +324,7 @@ void OdDbLayout::setLayoutName(const OdString &name)
                 throw OdError(eInvalidInput, OdString(L"The drawing has a layout of that name already."));
         }
     }
-    setIn(kLayoutPart, 1, codePage().encode(name));
+    setTextIn(kLayoutPart, 1, name);
 }
 
 int OdDbLayout::getTabOrder() const

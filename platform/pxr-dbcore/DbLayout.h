@@ -140,6 +140,9 @@ protected:
     double doubleIn(const char *subclass, int code, double fallback) const;
     // Sets that group's value, adding the group (and the part) when missing.
     void setIn(const char *subclass, int code, const std::string &value);
+    // Sets that group to `text` in the record's code page; a group that reads
+    // as `text` already is left as it stands.
+    void setTextIn(const char *subclass, int code, const OdString &text);
     int flags() const;
     void setFlag(int bit, bool on);
 };

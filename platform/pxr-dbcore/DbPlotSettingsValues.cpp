@@ -58,7 +58,7 @@ OdString OdDbPlotSettings::getPlotViewName() const
 
 void OdDbPlotSettings::setPlotViewName(const OdString &viewName)
 {
-    setIn(kPart, 6, codePage().encode(viewName));
+    setTextIn(kPart, 6, viewName);
 }
 
 OdDbPlotSettings::ShadePlotType OdDbPlotSettings::shadePlot() const
@@ -124,9 +124,12 @@ void OdDbPlotSettings::copyFrom(const OdDbPlotSettings *other)
         }
     for (size_t i = start; i < from.size() && from[i].code != 100; ++i)
         part.push_back(from[i]);
-    recodeTexts(part, other->codePage(), codePage());
-
     OdDxfTagList tags = m_tags;
+    // A copy of no drawing takes the other's values as they stand, and its
+    // code page with them: copied back, they are the very bytes.
+    const OdDxfCodePage codePageAfter = m_database ? codePage() : other->codePage();
+    recodeTexts(part, other->codePage(), codePageAfter);
+    recodeTexts(tags, codePage(), codePageAfter);
     if (tags.empty())
         tags.push_back(OdDxfTag{0, isKindOf(OdDbLayout::desc()) ? "LAYOUT" : "PLOTSETTINGS"});
     size_t begin = tags.size();
@@ -152,6 +155,8 @@ void OdDbPlotSettings::copyFrom(const OdDbPlotSettings *other)
     tags.erase(tags.begin() + long(begin), tags.begin() + long(end));
     tags.insert(tags.begin() + long(begin), part.begin(), part.end());
     setTags(tags);
+    if (!m_database)
+        m_ownCodePage = codePageAfter;
 }
 
 void OdDbPlotSettings::addToPlotSettingsDict(OdDbDatabase *database)

@@ -794,6 +794,13 @@ void DxfReaderTest::editedRecordsAreWritten()
     QVERIFY_EXCEPTION_THROWN(line->setTags(circle), OdError);
     QVERIFY_EXCEPTION_THROWN(line->setTags(OdDxfTagList()), OdError);
     QCOMPARE(qs(line->dxfName()), QStringLiteral("LINE"));
+    // Nor can a value hold what would end its line or the drawing's text.
+    for (const std::string &value : {std::string("two\nlines"), std::string("zero\0byte", 10)}) {
+        OdDxfTagList broken = tags;
+        broken[size_t(odDxfFind(broken, 8))].value = value;
+        QVERIFY_EXCEPTION_THROWN(line->setTags(broken), OdError);
+    }
+    QCOMPARE(qs(line->layer()), QStringLiteral("Doors"));
 
     const QByteArray written = writeBytes(database);
     QVERIFY(!database->isModified());
