@@ -143,11 +143,7 @@ OdDxfTagList OdDbDatabase::headerVariable(const OdString &name) const
     const OdDxfTagList &tags = m_header->tags();
     const std::string wanted = name.toUtf8();
     for (size_t i = 0; i < tags.size(); ++i) {
-        // A name line ending in CR CR LF keeps a CR in the name; it is the same name.
-        std::string_view found = tags[i].value;
-        while (!found.empty() && found.back() == '\r')
-            found.remove_suffix(1);
-        if (tags[i].code != 9 || found != wanted)
+        if (tags[i].code != 9 || odDxfWithoutEndCrs(tags[i].value) != wanted)
             continue;
         for (size_t j = i + 1; j < tags.size() && tags[j].code != 9 && tags[j].code != 0; ++j)
             result.push_back(tags[j]);

@@ -1,4 +1,5 @@
 #include "DbDxfCodePage.h"
+#include "DbDxfTags.h"
 #include "DbHandle.h"
 #include "RxSystemServices.h"
 
@@ -425,6 +426,7 @@ std::string OdDxfCodePage::name() const
 
 OdString OdDxfCodePage::decode(std::string_view value) const
 {
+    value = odDxfWithoutEndCrs(value);
     if (isUtf8())
         return OdString(unescaped(OdString(std::string(value).c_str()).str()));
     if (kTables[m_table].singleByte) {

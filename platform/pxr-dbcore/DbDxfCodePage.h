@@ -35,7 +35,8 @@ public:
     // "UTF-8", or the name of the table in use ("windows-1252", "ISO-8859-1").
     std::string name() const;
 
-    // The text of a value: its bytes decoded, then each "\U+XXXX" (exactly
+    // The text of a value: its bytes (without the CRs a line ending in CR CR
+    // LF leaves at its end, odDxfWithoutEndCrs) decoded, then each "\U+XXXX" (exactly
     // four hex digits; a pair of surrogate escapes makes one character above
     // U+FFFF, and so do eight digits whose first four are 0001 to 0010, as in
     // "\U+0001F600") and each

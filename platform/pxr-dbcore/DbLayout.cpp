@@ -66,11 +66,17 @@ bool OdDbBlockTableRecord::isLayout() const
 
 // --- Plot settings -----------------------------------------------------------
 
+bool OdDbPlotSettings::isMarker(const OdDxfTag &tag, const char *subclass)
+{
+    return tag.code == 100 && odDxfWithoutEndCrs(tag.value) == subclass;
+}
+
 int OdDbPlotSettings::findIn(const char *subclass, int code) const
 {
     size_t start = 0;
     size_t end = m_tags.size();
-    const auto marker = std::find(m_tags.begin(), m_tags.end(), OdDxfTag{100, subclass});
+    const auto marker = std::find_if(m_tags.begin(), m_tags.end(),
+                                     [subclass](const OdDxfTag &tag) { return isMarker(tag, subclass); });
     if (marker != m_tags.end())
         start = size_t(marker - m_tags.begin()) + 1;
     const int next = odDxfFind(m_tags, 100, int(start));
@@ -111,7 +117,8 @@ void OdDbPlotSettings::setIn(const char *subclass, int code, const std::string &
             return;
         tags[size_t(i)].value = value;
     } else {
-        auto marker = std::find(tags.begin(), tags.end(), OdDxfTag{100, subclass});
+        auto marker = std::find_if(tags.begin(), tags.end(),
+                                   [subclass](const OdDxfTag &tag) { return isMarker(tag, subclass); });
         if (marker == tags.end()) {
             tags.push_back(OdDxfTag{100, subclass});
             tags.push_back(OdDxfTag{code, value});

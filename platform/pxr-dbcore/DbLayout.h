@@ -131,6 +131,8 @@ public:
     void addToPlotSettingsDict(OdDbDatabase *database);
 
 protected:
+    // Whether the tag is the marker "100 `subclass`" (odDxfWithoutEndCrs).
+    static bool isMarker(const OdDxfTag &tag, const char *subclass);
     // The index of the first group `code` in the part after "100 `subclass`"
     // up to the next group 100 (the whole list when the marker is missing), or -1.
     int findIn(const char *subclass, int code) const;

@@ -18,7 +18,9 @@ OD_RX_DEFINE_MEMBERS(OdDbLinetypeTableRecord, OdDbSymbolTableRecord, L"OdDbLinet
 
 OdString OdDbObject::dxfName() const
 {
-    return !m_tags.empty() && m_tags.front().code == 0 ? odDxfToString(m_tags.front().value) : OdString();
+    if (m_tags.empty() || m_tags.front().code != 0)
+        return OdString();
+    return odDxfToString(m_tags.front().value);
 }
 
 OdString OdDbObject::handle() const

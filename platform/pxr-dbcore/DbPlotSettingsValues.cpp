@@ -16,9 +16,11 @@ const int kDefaultDpi = 300;
 
 bool isRecord(const OdDbObjectPtr &record, const char *kind, const char *name = nullptr)
 {
-    if (record->dxfName().compare(OdString(kind).c_str()) != 0)
+    const OdDxfTagList &tags = record->tags();
+    if (tags.empty() || tags.front().code != 0 || odDxfWithoutEndCrs(tags.front().value) != kind)
         return false;
-    return !name || record->stringValue(2).compare(OdString(name).c_str()) == 0;
+    const int i = odDxfFind(tags, 2);
+    return !name || (i >= 0 && odDxfWithoutEndCrs(tags[size_t(i)].value) == name);
 }
 
 } // namespace
@@ -118,7 +120,7 @@ void OdDbPlotSettings::copyFrom(const OdDbPlotSettings *other)
     OdDxfTagList part;
     size_t start = from.size();
     for (size_t i = 0; i < from.size(); ++i)
-        if (from[i].code == 100 && from[i].value == kPart) {
+        if (isMarker(from[i], kPart)) {
             start = i + 1;
             break;
         }
@@ -134,7 +136,7 @@ void OdDbPlotSettings::copyFrom(const OdDbPlotSettings *other)
         tags.push_back(OdDxfTag{0, isKindOf(OdDbLayout::desc()) ? "LAYOUT" : "PLOTSETTINGS"});
     size_t begin = tags.size();
     for (size_t i = 0; i < tags.size(); ++i)
-        if (tags[i].code == 100 && tags[i].value == kPart) {
+        if (isMarker(tags[i], kPart)) {
             begin = i + 1;
             break;
         }
@@ -142,7 +144,7 @@ void OdDbPlotSettings::copyFrom(const OdDbPlotSettings *other)
         // No part yet: it goes before the layout's part, else at the end.
         size_t at = tags.size();
         for (size_t i = 0; i < tags.size(); ++i)
-            if (tags[i].code == 100 && tags[i].value == "AcDbLayout") {
+            if (isMarker(tags[i], "AcDbLayout")) {
                 at = i;
                 break;
             }
