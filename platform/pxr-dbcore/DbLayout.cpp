@@ -139,6 +139,22 @@ void OdDbPlotSettings::setTextIn(const char *subclass, int code, const OdString 
     setIn(subclass, code, codePage().encode(text));
 }
 
+void OdDbPlotSettings::setIntIn(const char *subclass, int code, int value)
+{
+    const int i = findIn(subclass, code);
+    if (i >= 0 && odDxfToInt(m_tags[size_t(i)].value, value ^ 1) == value)
+        return;
+    setIn(subclass, code, std::to_string(value));
+}
+
+void OdDbPlotSettings::setNumberIn(const char *subclass, int code, double value)
+{
+    const int i = findIn(subclass, code);
+    if (i >= 0 && odDxfToDouble(m_tags[size_t(i)].value, std::nan("")) == value)
+        return;
+    setIn(subclass, code, odDxfFromDouble(value));
+}
+
 int OdDbPlotSettings::flags() const
 {
     return intIn(kPlotSettingsPart, 70, kDefaultFlags);
@@ -147,7 +163,7 @@ int OdDbPlotSettings::flags() const
 void OdDbPlotSettings::setFlag(int bit, bool on)
 {
     const int value = on ? (flags() | bit) : (flags() & ~bit);
-    setIn(kPlotSettingsPart, 70, std::to_string(value));
+    setIntIn(kPlotSettingsPart, 70, value);
 }
 
 OdString OdDbPlotSettings::getPlotSettingsName() const
@@ -203,8 +219,8 @@ void OdDbPlotSettings::setPlotPaperSize(double width, double height)
 {
     if (!(width > 0.0) || !(height > 0.0))
         throw OdError(eInvalidInput, OdString(L"The paper's width and height must be above 0."));
-    setIn(kPlotSettingsPart, 44, odDxfFromDouble(width));
-    setIn(kPlotSettingsPart, 45, odDxfFromDouble(height));
+    setNumberIn(kPlotSettingsPart, 44, width);
+    setNumberIn(kPlotSettingsPart, 45, height);
 }
 
 OdDbPlotSettings::PlotPaperUnits OdDbPlotSettings::plotPaperUnits() const
@@ -215,7 +231,7 @@ OdDbPlotSettings::PlotPaperUnits OdDbPlotSettings::plotPaperUnits() const
 
 void OdDbPlotSettings::setPlotPaperUnits(PlotPaperUnits units)
 {
-    setIn(kPlotSettingsPart, 72, std::to_string(int(units)));
+    setIntIn(kPlotSettingsPart, 72, int(units));
 }
 
 OdDbPlotSettings::PlotRotation OdDbPlotSettings::plotRotation() const
@@ -226,7 +242,7 @@ OdDbPlotSettings::PlotRotation OdDbPlotSettings::plotRotation() const
 
 void OdDbPlotSettings::setPlotRotation(PlotRotation rotation)
 {
-    setIn(kPlotSettingsPart, 73, std::to_string(int(rotation)));
+    setIntIn(kPlotSettingsPart, 73, int(rotation));
 }
 
 OdDbPlotSettings::PlotType OdDbPlotSettings::plotType() const
@@ -237,7 +253,7 @@ OdDbPlotSettings::PlotType OdDbPlotSettings::plotType() const
 
 void OdDbPlotSettings::setPlotType(PlotType type)
 {
-    setIn(kPlotSettingsPart, 74, std::to_string(int(type)));
+    setIntIn(kPlotSettingsPart, 74, int(type));
 }
 
 bool OdDbPlotSettings::plotCentered() const
@@ -267,7 +283,7 @@ OdDbPlotSettings::StdScaleType OdDbPlotSettings::stdScaleType() const
 
 void OdDbPlotSettings::setStdScaleType(StdScaleType type)
 {
-    setIn(kPlotSettingsPart, 75, std::to_string(int(type)));
+    setIntIn(kPlotSettingsPart, 75, int(type));
 }
 
 void OdDbPlotSettings::getCustomPrintScale(double &numerator, double &denominator) const
@@ -282,8 +298,8 @@ void OdDbPlotSettings::setCustomPrintScale(double numerator, double denominator)
 {
     if (!(numerator > 0.0) || !(denominator > 0.0))
         throw OdError(eInvalidInput, OdString(L"Both parts of a plot scale must be above 0."));
-    setIn(kPlotSettingsPart, 142, odDxfFromDouble(numerator));
-    setIn(kPlotSettingsPart, 143, odDxfFromDouble(denominator));
+    setNumberIn(kPlotSettingsPart, 142, numerator);
+    setNumberIn(kPlotSettingsPart, 143, denominator);
 }
 
 OdString OdDbPlotSettings::getCurrentStyleSheet() const

@@ -33,8 +33,8 @@ void OdDbPlotSettings::getPlotOrigin(double &x, double &y) const
 
 void OdDbPlotSettings::setPlotOrigin(double x, double y)
 {
-    setIn(kPart, 46, odDxfFromDouble(x));
-    setIn(kPart, 47, odDxfFromDouble(y));
+    setNumberIn(kPart, 46, x);
+    setNumberIn(kPart, 47, y);
 }
 
 void OdDbPlotSettings::getPlotWindowArea(double &xmin, double &ymin, double &xmax, double &ymax) const
@@ -47,10 +47,10 @@ void OdDbPlotSettings::getPlotWindowArea(double &xmin, double &ymin, double &xma
 
 void OdDbPlotSettings::setPlotWindowArea(double xmin, double ymin, double xmax, double ymax)
 {
-    setIn(kPart, 48, odDxfFromDouble(xmin));
-    setIn(kPart, 49, odDxfFromDouble(ymin));
-    setIn(kPart, 140, odDxfFromDouble(xmax));
-    setIn(kPart, 141, odDxfFromDouble(ymax));
+    setNumberIn(kPart, 48, xmin);
+    setNumberIn(kPart, 49, ymin);
+    setNumberIn(kPart, 140, xmax);
+    setNumberIn(kPart, 141, ymax);
 }
 
 OdString OdDbPlotSettings::getPlotViewName() const
@@ -71,7 +71,7 @@ OdDbPlotSettings::ShadePlotType OdDbPlotSettings::shadePlot() const
 
 void OdDbPlotSettings::setShadePlot(ShadePlotType type)
 {
-    setIn(kPart, 76, std::to_string(int(type)));
+    setIntIn(kPart, 76, int(type));
 }
 
 OdDbPlotSettings::ShadePlotResLevel OdDbPlotSettings::shadePlotResLevel() const
@@ -82,7 +82,7 @@ OdDbPlotSettings::ShadePlotResLevel OdDbPlotSettings::shadePlotResLevel() const
 
 void OdDbPlotSettings::setShadePlotResLevel(ShadePlotResLevel level)
 {
-    setIn(kPart, 77, std::to_string(int(level)));
+    setIntIn(kPart, 77, int(level));
 }
 
 int OdDbPlotSettings::shadePlotCustomDPI() const
@@ -92,7 +92,7 @@ int OdDbPlotSettings::shadePlotCustomDPI() const
 
 void OdDbPlotSettings::setShadePlotCustomDPI(int dpi)
 {
-    setIn(kPart, 78, std::to_string(dpi));
+    setIntIn(kPart, 78, dpi);
 }
 
 bool OdDbPlotSettings::printLineweights() const { return (flags() & kPrintLineweights) != 0; }
