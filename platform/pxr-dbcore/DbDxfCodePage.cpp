@@ -125,12 +125,12 @@ const ByteTable &byteTableOf(int table)
     return tables[table];
 }
 
-// Decodes the values of a multi-byte table through a decoder kept for each
-// table and thread, since making one costs far more than decoding a value.
-// A value ends every character it starts: a lone lead byte at its end is
+// Decodes a run of bytes of a multi-byte table through a decoder kept for
+// each table and thread, since making one costs far more than decoding a
+// value. A run ends every character it starts: a lone lead byte at its end is
 // closed by a line end decoded after it, so nothing carries over into the
-// next value.
-QString decodeMultiByte(int table, std::string_view value)
+// next run.
+QString decodeRun(int table, std::string_view value)
 {
     thread_local std::unique_ptr<QTextCodec::ConverterState> kept[kTableCount];
     std::unique_ptr<QTextCodec::ConverterState> &state = kept[table];
@@ -144,6 +144,28 @@ QString decodeMultiByte(int table, std::string_view value)
     else
         state.reset(); // a decoder that kept something back starts afresh
     return text;
+}
+
+// Decodes a value of a multi-byte table. Control bytes and DEL are never part
+// of a double-byte character (no trail byte is below 0x31 or 0x7F): they are
+// taken as ASCII between the runs the codec decodes, since some codecs turn
+// them into other controls (0x1A, 0x1C and 0x7F, as IBM's Shift_JIS does) and
+// encode writes them as they are.
+QString decodeMultiByte(int table, std::string_view value)
+{
+    const auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    if (std::find_if(value.begin(), value.end(), isAscii) == value.end())
+        return decodeRun(table, value);
+    QString text;
+    size_t start = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (!isAscii(value[i]))
+            continue;
+        text += decodeRun(table, value.substr(start, i - start));
+        text += QChar(ushort(value[i]));
+        start = i + 1;
+    }
+    return text + decodeRun(table, value.substr(start));
 }
 
 std::string_view trimmed(std::string_view text)
@@ -427,8 +449,11 @@ std::string OdDxfCodePage::name() const
 OdString OdDxfCodePage::decode(std::string_view value) const
 {
     value = odDxfWithoutEndCrs(value);
-    if (isUtf8())
-        return OdString(unescaped(OdString(std::string(value).c_str()).str()));
+    if (isUtf8()) {
+        // Strictly: a byte sequence that is no character (an overlong form, a
+        // surrogate, beyond U+10FFFF) gives U+FFFD, as encode would write it.
+        return OdString(unescaped(QString::fromUtf8(value.data(), int(value.size())).toStdWString()));
+    }
     if (kTables[m_table].singleByte) {
         const ByteTable &bytes = byteTableOf(m_table);
         std::wstring text(value.size(), L'\0');

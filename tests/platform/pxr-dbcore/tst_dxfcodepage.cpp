@@ -142,6 +142,8 @@ void DxfCodePageTest::decode_data()
     // The second byte of 表 is the backslash's: no escape starts there.
     QTest::newRow("932 trail byte 0x5C") << r2000 << QByteArray("ANSI_932") << QByteArray("\x95\x5CU+0041") << "表U+0041"
                                          << true;
+    QTest::newRow("932 control bytes and DEL are ASCII") << r2000 << QByteArray("ANSI_932") << QByteArray("P\x1C\x1A\x7F\x93\xFA")
+                                                         << "P\x1C\x1A\x7F日" << true;
     QTest::newRow("DOS932") << r2000 << QByteArray("DOS932") << QByteArray("\x93\xFA") << "日" << true;
     QTest::newRow("936 GBK") << r2000 << QByteArray("ANSI_936") << QByteArray("\xD6\xD0\xCE\xC4") << "中文" << true;
     QTest::newRow("949") << r2000 << QByteArray("ANSI_949") << QByteArray("\xC7\xD1") << "한" << true;
@@ -179,6 +181,12 @@ void DxfCodePageTest::decode_data()
     QTest::newRow("R2007 is UTF-8") << QByteArray("AC1021") << ansi << QByteArray("Caf\xC3\xA9 \\U+0416") << "Café Ж"
                                     << true;
     QTest::newRow("R2018 is UTF-8") << QByteArray("AC1032") << ansi << QByteArray("\xD0\x96") << "Ж" << true;
+    QTest::newRow("UTF-8, a zero-width no-break space first") << QByteArray("AC1021") << ansi
+                                                               << QByteArray("\xEF\xBB\xBFx") << "\uFEFFx" << true;
+    // What is no character in UTF-8 reads as U+FFFD, as it would be written.
+    QTest::newRow("UTF-8, no characters") << QByteArray("AC1021") << ansi
+                                          << QByteArray("a\xF5\xBA\xB1\xAB b\xED\xA0\x80 c\xC0\xAF")
+                                          << "a\uFFFD\uFFFD\uFFFD\uFFFD b\uFFFD\uFFFD\uFFFD c\uFFFD\uFFFD" << true;
     // Without system services, drawings that name no code page are read as windows-1252.
     QTest::newRow("no code page: the system's") << r2000 << QByteArray() << QByteArray("Caf\xE9 \\U+0416")
                                                  << "Café Ж" << true;
