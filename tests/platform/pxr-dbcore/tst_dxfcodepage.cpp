@@ -110,6 +110,7 @@ private slots:
     void dialogCopyKeepsTheBytes_data();
     void dialogCopyKeepsTheBytes();
     void headerNamesEndingInCrCrLf();
+    void recordsKeepTheirCodePageWhenLetGo();
 };
 
 void DxfCodePageTest::decode_data()
@@ -624,6 +625,21 @@ void DxfCodePageTest::headerNamesEndingInCrCrLf()
     utf8.replace("AC1015", "AC1021").replace("\xCF\xF0\xE8", "\xD0\x96");
     QVERIFY(readBytes(utf8)->codePage().isUtf8());
     QCOMPARE(qs(OdDbText::cast(readBytes(utf8)->entityAt(0).get())->textString()), QStringLiteral("Ж"));
+}
+
+// A record held after its drawing has read another file (a dialog still
+// open on it) reads its texts in the code page it was written in.
+void DxfCodePageTest::recordsKeepTheirCodePageWhenLetGo()
+{
+    QByteArray drawing = drawingWithLayouts("ANSI_1251");
+    drawing.replace("\n7\nmono.ctb\n", "\n7\n\xCC\xEE\xED\xEE.ctb\n");
+    OdDbDatabasePtr db = readBytes(drawing);
+    OdDbLayoutPtr layout2 = OdDbLayout::cast(db->layoutIds()[2].openObject());
+    QCOMPARE(qs(layout2->getCurrentStyleSheet()), QStringLiteral("Моно.ctb"));
+    OdStreamBufPtr other = OdRxObjectImpl<OdMemoryStream>::createObject(drawingWithLayouts("ANSI_1252", "AC1021").toStdString());
+    db->readFile(other.get());
+    QVERIFY(layout2->database() == nullptr);
+    QCOMPARE(qs(layout2->getCurrentStyleSheet()), QStringLiteral("Моно.ctb"));
 }
 
 QTEST_GUILESS_MAIN(DxfCodePageTest)

@@ -302,7 +302,8 @@ void VeskPlotTest::pageSetupWritesBack()
 void VeskPlotTest::pageSetupAcceptedAsShownKeepsTheBytes()
 {
     QByteArray bytes = drawingWithLayouts("ANSI_1252");
-    bytes.replace("\n7\nmono.ctb\n", "\n7\nmono\\U+000A\\U+00e9.ctb\n").replace("\n44\n297\n", "\n44\n297.00\n");
+    bytes.replace("\n7\nmono.ctb\n", "\n7\nmono\\U+000A\\U+00e9.ctb\n").replace("\n44\n297\n", "\n44\n297.00\n")
+        .replace("\n73\n1\n", "\n73\n+1\n");
     OdDbDatabasePtr database = readBytes(bytes);
     OdDbLayoutPtr layout2 = OdDbLayout::cast(database->layoutIds()[2].openObject());
     QCOMPARE(qs(layout2->getCurrentStyleSheet()), QString::fromUtf8("mono\né.ctb"));
