@@ -335,13 +335,15 @@ void appendEscape(unsigned unit, std::wstring &out)
 }
 
 // The text with each control character (below U+0020: line ends, tabs, the
-// rest) written as its escape, so that a value always stays on its one line.
+// rest) and each other line break of Unicode (U+0085, U+2028, U+2029, which
+// some readers end lines at) written as its escape, so that a value always
+// stays on its one line.
 // The escape of U+0001 to U+0010 followed by four hex digits would read as
 // one eight-digit escape ("\U+000A" and "2024"): the first of them is then
 // escaped as well.
 std::wstring withControlsEscaped(const std::wstring &text)
 {
-    const auto isControl = [](wchar_t c) { return unsigned(c) < 0x20; };
+    const auto isControl = [](wchar_t c) { return unsigned(c) < 0x20 || c == 0x85 || c == 0x2028 || c == 0x2029; };
     if (std::find_if(text.begin(), text.end(), isControl) == text.end())
         return text;
     std::wstring out;

@@ -47,8 +47,8 @@ public:
     // The value of a text: UTF-8, or the bytes of the code page with
     // "\U+XXXX" for each character it cannot hold (two escapes, a surrogate
     // pair, beyond U+FFFF). A control character (below U+0020: CR, LF, tab)
-    // is written as its escape in every encoding, so that the value is one
-    // line. A backslash that would start an escape is written as "\U+005C",
+    // and a line separator of Unicode (U+0085, U+2028, U+2029) are written as
+    // escapes in every encoding, so that the value is one line. A backslash that would start an escape is written as "\U+005C",
     // so that decode gives the text back as it was.
     std::string encode(const OdString &text) const;
 

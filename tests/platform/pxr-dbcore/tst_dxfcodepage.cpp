@@ -269,6 +269,9 @@ void DxfCodePageTest::encode_data()
     QTest::newRow("R2007 line ends") << QByteArray("AC1021") << ansi << "a\r\nb\tc\x1F"
                                      << QByteArray("a\\U+000D\\U+000Ab\\U+0009c\\U+001F");
     QTest::newRow("1252 line end") << r2000 << ansi << "a\nb" << QByteArray("a\\U+000Ab");
+    QTest::newRow("R2007 Unicode line breaks") << QByteArray("AC1021") << ansi << "a\u2028b\u2029c\u0085d"
+                                               << QByteArray("a\\U+2028b\\U+2029c\\U+0085d");
+    QTest::newRow("ISO8859-1 next line") << r2000 << QByteArray("ISO8859-1") << "a\u0085b" << QByteArray("a\\U+0085b");
     // An escape of U+0001 to U+0010 and four hex digits would read as one eight-digit escape.
     QTest::newRow("line end, then a year") << r2000 << ansi << "a\n2024 \n202"
                                            << QByteArray("a\\U+000A\\U+0032024 \\U+000A202");
