@@ -64,6 +64,25 @@ private:
     OdUInt64 m_written = 0;
 };
 
+// Refuses, before anything is written, a drawing with a value longer than the
+// reader takes (a text grown by its escapes, a name set through a setter): the
+// file would not open again.
+void refuseValuesBeyondTheReader(const OdDbDatabase &database, const OdString &fileName)
+{
+    for (int i = 0; i < database.numRecords(); ++i) {
+        const OdDbObjectPtr record = database.recordAt(i);
+        for (const OdDxfTag &tag : record->tags()) {
+            if (tag.value.size() <= size_t(OdDbDatabase::kMaxValueBytes))
+                continue;
+            OdString reason;
+            reason.format(L"group %d of a %ls record holds %llu bytes, more than the %d of a line that can be opened again",
+                          tag.code, record->dxfName().c_str(), static_cast<unsigned long long>(tag.value.size()),
+                          OdDbDatabase::kMaxValueBytes);
+            throw OdError_FileException(eFileWriteError, fileName, reason);
+        }
+    }
+}
+
 // Writes the drawing through a stream of the system services; false when they
 // give none. An exception leaves with the stream, which then does not complete the file.
 bool writeThroughServices(OdDbDatabase &database, const OdString &fileName, bool createNew, bool limited)
@@ -143,6 +162,8 @@ bool OdDbDxfWriter::write(OdRxObject *document, const OdString &fileName, int fl
     const bool createNew = flags & kCreateNew;
     try {
         const bool limited = !(flags & kBeyondReaderLimit);
+        if (limited)
+            refuseValuesBeyondTheReader(*database, fileName);
         if (!writeThroughServices(*database, fileName, createNew, limited)) {
             OdSmartPtr<OdMemoryStream> memory = OdRxObjectImpl<OdMemoryStream>::createObject();
             OdStaticRxObject<SizeLimitedStream> sized(memory.get(), fileName, limited);
