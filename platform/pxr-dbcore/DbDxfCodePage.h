@@ -2,8 +2,8 @@
 // AC1021 and later) hold UTF-8; older ones hold the code page their
 // $DWGCODEPAGE names ("ANSI_1252"), with "\U+XXXX" for a character outside
 // it, and those that name none (or have no $ACADVER) the system's code page,
-// as the programs that wrote them did. No value ever holds a line end: a
-// control character is written as its escape.
+// as the programs that wrote them did. No value is ever written with a line
+// end in it: a control character is written as its escape.
 #pragma once
 
 #include "OdString.h"
@@ -36,20 +36,21 @@ public:
     std::string name() const;
 
     // The text of a value: its bytes (without the CRs a line ending in CR CR
-    // LF leaves at its end, odDxfWithoutEndCrs) decoded, then each "\U+XXXX" (exactly
-    // four hex digits; a pair of surrogate escapes makes one character above
-    // U+FFFF, and so do eight digits whose first four are 0001 to 0010, as in
-    // "\U+0001F600") and each
-    // "\M+nXXXX" (the double-byte character XXXX of an East Asian code page,
-    // n from 1 to 5) replaced by its character. An escape that names no
-    // character is kept as it stands.
+    // LF leaves at its end, odDxfWithoutEndCrs) decoded, then each "\U+XXXX"
+    // (exactly four hex digits; a pair of surrogate escapes makes one
+    // character above U+FFFF, and so do eight digits whose first four are
+    // 0001 to 0010, as in "\U+0001F600") and each "\M+nXXXX" (the
+    // double-byte character XXXX of an East Asian code page, n from 1 to 5)
+    // replaced by its character. An escape that names no character is kept as
+    // it stands; UTF-8 bytes that are no character read as U+FFFD.
     OdString decode(std::string_view value) const;
     // The value of a text: UTF-8, or the bytes of the code page with
     // "\U+XXXX" for each character it cannot hold (two escapes, a surrogate
     // pair, beyond U+FFFF). A control character (below U+0020: CR, LF, tab)
     // and a line separator of Unicode (U+0085, U+2028, U+2029) are written as
-    // escapes in every encoding, so that the value is one line. A backslash that would start an escape is written as "\U+005C",
-    // so that decode gives the text back as it was.
+    // escapes in every encoding, so that the value is one line. A backslash
+    // that would start an escape is written as "\U+005C", so that decode
+    // gives the text back as it was.
     std::string encode(const OdString &text) const;
 
 private:
