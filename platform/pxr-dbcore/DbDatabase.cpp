@@ -112,7 +112,7 @@ bool OdDbDatabase::undo()
     return true;
 }
 
-void OdDbDatabase::writeFile(OdStreamBuf *stream)
+void OdDbDatabase::writeFile(OdStreamBuf *stream, OdUInt32 maxValueBytes)
 {
     if (!stream)
         throw OdError(eNullObjectPointer);
@@ -122,6 +122,16 @@ void OdDbDatabase::writeFile(OdStreamBuf *stream)
     if (m_lineForm.byteOrderMark)
         block += "\xEF\xBB\xBF";
     for (const OdDbObjectPtr &record : m_records) {
+        if (maxValueBytes)
+            for (const OdDxfTag &tag : record->tags())
+                if (tag.value.size() > maxValueBytes) {
+                    OdString reason;
+                    reason.format(L"group %d of a %ls record holds %llu bytes, more than the %u of a line that can be"
+                                  L" opened again",
+                                  tag.code, record->dxfName().c_str(), static_cast<unsigned long long>(tag.value.size()),
+                                  unsigned(maxValueBytes));
+                    throw OdError(eInvalidInput, reason);
+                }
         odDxfWriteTags(record->tags(), block, m_lineForm);
         if (block.size() >= blockBytes) {
             stream->putBytes(block.data(), OdUInt32(block.size()));

@@ -64,22 +64,19 @@ private:
     OdUInt64 m_written = 0;
 };
 
-// Refuses, before anything is written, a drawing with a value longer than the
-// reader takes (a text grown by its escapes, a name set through a setter): the
-// file would not open again.
-void refuseValuesBeyondTheReader(const OdDbDatabase &database, const OdString &fileName)
+// Writes the drawing into `stream`; unless the write is beyond the reader's
+// limits, a value longer than the reader takes (a text grown by its escapes,
+// a name set that long) fails the write: the file would not open again.
+void writeDrawing(OdDbDatabase &database, OdStreamBuf &stream, const OdString &fileName, bool limited)
 {
-    for (int i = 0; i < database.numRecords(); ++i) {
-        const OdDbObjectPtr record = database.recordAt(i);
-        for (const OdDxfTag &tag : record->tags()) {
-            if (tag.value.size() <= size_t(OdDbDatabase::kMaxValueBytes))
-                continue;
-            OdString reason;
-            reason.format(L"group %d of a %ls record holds %llu bytes, more than the %d of a line that can be opened again",
-                          tag.code, record->dxfName().c_str(), static_cast<unsigned long long>(tag.value.size()),
-                          OdDbDatabase::kMaxValueBytes);
-            throw OdError_FileException(eFileWriteError, fileName, reason);
-        }
+    try {
+        database.writeFile(&stream, limited ? OdUInt32(OdDbDatabase::kMaxValueBytes) : 0);
+    } catch (const OdError_FileException &) {
+        throw;
+    } catch (const OdError &error) {
+        if (error.code() != eInvalidInput)
+            throw;
+        throw OdError_FileException(eFileWriteError, fileName, error.description());
     }
 }
 
@@ -95,7 +92,7 @@ bool writeThroughServices(OdDbDatabase &database, const OdString &fileName, bool
     if (stream.isNull())
         return false;
     OdStaticRxObject<SizeLimitedStream> sized(stream.get(), fileName, limited);
-    database.writeFile(&sized);
+    writeDrawing(database, sized, fileName, limited);
     // Closing completes the file; its failure is the write's failure.
     stream->close();
     return true;
@@ -162,12 +159,10 @@ bool OdDbDxfWriter::write(OdRxObject *document, const OdString &fileName, int fl
     const bool createNew = flags & kCreateNew;
     try {
         const bool limited = !(flags & kBeyondReaderLimit);
-        if (limited)
-            refuseValuesBeyondTheReader(*database, fileName);
         if (!writeThroughServices(*database, fileName, createNew, limited)) {
             OdSmartPtr<OdMemoryStream> memory = OdRxObjectImpl<OdMemoryStream>::createObject();
             OdStaticRxObject<SizeLimitedStream> sized(memory.get(), fileName, limited);
-            database->writeFile(&sized);
+            writeDrawing(*database, sized, fileName, limited);
             replaceFileWith(fileName, memory->bytes(), createNew);
         }
     } catch (...) {
