@@ -8,11 +8,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <glob.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -114,15 +113,79 @@ unsigned RxSystemServicesImpl::ansiCodePageOfCodeset(const char *codeset)
     return 0;
 }
 
+unsigned RxSystemServicesImpl::ansiCodePageOfLocale(const char *localeName)
+{
+    if (!localeName)
+        return 0;
+    // language[_territory][.codeset][@modifier]
+    std::string name(localeName);
+    std::string modifier;
+    const size_t at = name.find('@');
+    if (at != std::string::npos) {
+        modifier = name.substr(at + 1);
+        name.resize(at);
+    }
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos) {
+        const unsigned ofCodeset = ansiCodePageOfCodeset(name.c_str() + dot + 1);
+        if (ofCodeset)
+            return ofCodeset;
+        name.resize(dot);
+    }
+    const size_t underscore = name.find('_');
+    std::string language = name.substr(0, underscore);
+    std::string territory = underscore == std::string::npos ? std::string() : name.substr(underscore + 1);
+    for (char &c : language)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : territory)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    // Languages whose Windows ANSI code page depends on the territory or the
+    // script come first; "C" and "POSIX" name no language and stay undefined.
+    if (language == "zh")
+        return territory == "TW" || territory == "HK" || territory == "MO" ? 950 : 936;
+    if (language == "sr")
+        return modifier == "latin" ? 1250 : 1251;
+    static const struct
+    {
+        const char *languages; // blank-separated ISO 639 codes
+        unsigned windows;
+    } table[] = {
+        {"af br ca co cy da de en es eu fi fo fr fy ga gd gl id is it lb ms nb nl nn no oc pt rm sv sw", 1252},
+        {"be bg kk ky mk mn ru tt uk", 1251},
+        {"bs cs hr hu pl ro sk sl sq", 1250},
+        {"el", 1253},
+        {"az tr uz", 1254},
+        {"he iw yi", 1255},
+        {"ar fa ps ur", 1256},
+        {"et lt lv", 1257},
+        {"th", 874},
+        {"ja", 932},
+        {"ko", 949},
+    };
+    if (language.size() < 2 || language.size() > 3)
+        return 0;
+    for (const auto &row : table) {
+        for (const char *code = row.languages; *code;) {
+            const char *end = std::strchr(code, ' ');
+            const size_t length = end ? size_t(end - code) : std::strlen(code);
+            if (language.compare(0, std::string::npos, code, length) == 0)
+                return row.windows;
+            code += length + (end ? 1 : 0);
+        }
+    }
+    return 0;
+}
+
 OdCodePageId RxSystemServicesImpl::environmentCodePage()
 {
-    // A locale object of its own: setlocale would change the whole process.
-    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", locale_t(0));
-    if (locale == locale_t(0))
-        return CP_UNDEFINED;
-    const unsigned windows = ansiCodePageOfCodeset(::nl_langinfo_l(CODESET, locale));
-    ::freelocale(locale);
-    return codePageOfAnsi(windows);
+    // The variables as the C library ranks them for the character type, read
+    // as names: the locale need not be installed for its code page to count.
+    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char *value = std::getenv(variable);
+        if (value && *value)
+            return codePageOfAnsi(ansiCodePageOfLocale(value));
+    }
+    return CP_UNDEFINED;
 }
 
 OdStreamBufPtr RxSystemServicesImpl::createFile(const OdString &fileName, OdUInt32 accessMode,

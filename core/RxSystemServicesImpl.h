@@ -9,7 +9,7 @@ class RxSystemServicesImpl : public OdRxSystemServices
 {
 public:
     // Seeds the C library's random numbers with the time and takes the code
-    // page from the locale of the environment (see ansiCodePageOfCodeset).
+    // page from the locale the environment names (see environmentCodePage).
     RxSystemServicesImpl();
 
     // A read stream, or a write stream when `accessMode` has the write bit,
@@ -43,8 +43,15 @@ public:
     // The Windows ANSI code page that writes the script of a locale's character
     // set ("CP1251", "KOI8-R", "ISO-8859-2"...); 0 for UTF-8 and unknown sets.
     static unsigned ansiCodePageOfCodeset(const char *codeset);
-    // The code page the character set of the environment's locale (LC_ALL,
-    // LC_CTYPE, LANG) gives; the process's own locale is not changed.
+    // The Windows ANSI code page of a locale name ("de_DE.UTF-8",
+    // "ru_RU.KOI8-R", "sr_RS@latin"), as Windows derives it from the system
+    // locale: a character set the name gives keeps its own page; otherwise the
+    // language decides, and for Chinese the territory (Taiwan, Hong Kong and
+    // Macao 950, else 936). 0 for "C", "POSIX" and languages without one.
+    static unsigned ansiCodePageOfLocale(const char *localeName);
+    // The code page of the first of LC_ALL, LC_CTYPE and LANG that is set and
+    // not empty, whether or not that locale is installed; the process's own
+    // locale is not looked at.
     static OdCodePageId environmentCodePage();
 
 private:

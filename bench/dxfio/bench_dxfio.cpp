@@ -3,7 +3,7 @@
 //   lines.dxf        1,000,000 LINE records (LF line ends, as drawing programs write them)
 //   texts-ascii.dxf  100,000 TEXT records of an R2000 drawing in ANSI_1251, ASCII texts
 //   texts-1251.dxf   the same drawing with Cyrillic texts of the same length in bytes
-//   texts-utf8.dxf   the same drawing naming no code page (read as UTF-8)
+//   texts-utf8.dxf   the same drawing as an R2007 one (read as UTF-8)
 // and opens each several times, each open in a child process: the CPU time of
 // readFile plus one read of every entity's layer and text (what a view asks
 // for), and the peak memory the open added. Prints the least and the median
@@ -32,10 +32,12 @@
 namespace {
 
 // 100,000 texts; `word` is the text's first word (its bytes as the file holds them).
+// A drawing without `codePage` is an R2007 one, whose texts are UTF-8.
 void writeTexts(const std::string &path, const char *codePage, const std::string &word)
 {
     std::ofstream out(path, std::ios::binary);
-    out << "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1015\r\n";
+    out << "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\n" << (codePage ? "AC1015" : "AC1021")
+        << "\r\n";
     if (codePage)
         out << "  9\r\n$DWGCODEPAGE\r\n  3\r\n" << codePage << "\r\n";
     out << "  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n";

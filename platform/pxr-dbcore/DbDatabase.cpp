@@ -15,11 +15,13 @@ OdDbDatabase::~OdDbDatabase()
 
 void OdDbDatabase::clear()
 {
-    // Records held elsewhere outlive the database: they must not point at it.
-    for (const OdDbObjectPtr &record : m_records)
-        record->m_database = nullptr;
-    for (const OdDbObjectPtr &record : m_madeUp)
-        record->m_database = nullptr;
+    // Records held elsewhere outlive the database: they must not point at it,
+    // and they keep reading their texts in its code page.
+    for (const auto *records : {&m_records, &m_madeUp})
+        for (const OdDbObjectPtr &record : *records) {
+            record->m_database = nullptr;
+            record->m_ownCodePage = m_codePage;
+        }
     m_records.clear();
     m_madeUp.clear();
     m_modelSpace = nullptr;
@@ -111,7 +113,7 @@ bool OdDbDatabase::undo()
     return true;
 }
 
-void OdDbDatabase::writeFile(OdStreamBuf *stream)
+void OdDbDatabase::writeFile(OdStreamBuf *stream, OdUInt32 maxValueBytes)
 {
     if (!stream)
         throw OdError(eNullObjectPointer);
@@ -121,6 +123,16 @@ void OdDbDatabase::writeFile(OdStreamBuf *stream)
     if (m_lineForm.byteOrderMark)
         block += "\xEF\xBB\xBF";
     for (const OdDbObjectPtr &record : m_records) {
+        if (maxValueBytes)
+            for (const OdDxfTag &tag : record->tags())
+                if (tag.value.size() > maxValueBytes) {
+                    OdString reason;
+                    reason.format(L"group %d of a %ls record holds %llu bytes, more than the %u of a line that can be"
+                                  L" opened again",
+                                  tag.code, record->dxfName().c_str(), static_cast<unsigned long long>(tag.value.size()),
+                                  unsigned(maxValueBytes));
+                    throw OdError(eInvalidInput, reason);
+                }
         odDxfWriteTags(record->tags(), block, m_lineForm);
         if (block.size() >= blockBytes) {
             stream->putBytes(block.data(), OdUInt32(block.size()));
@@ -142,7 +154,7 @@ OdDxfTagList OdDbDatabase::headerVariable(const OdString &name) const
     const OdDxfTagList &tags = m_header->tags();
     const std::string wanted = name.toUtf8();
     for (size_t i = 0; i < tags.size(); ++i) {
-        if (tags[i].code != 9 || tags[i].value != wanted)
+        if (tags[i].code != 9 || odDxfWithoutEndCrs(tags[i].value) != wanted)
             continue;
         for (size_t j = i + 1; j < tags.size() && tags[j].code != 9 && tags[j].code != 0; ++j)
             result.push_back(tags[j]);

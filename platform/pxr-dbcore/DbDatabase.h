@@ -53,7 +53,9 @@ public:
     // database is then left empty.
     void readFile(OdStreamBuf *stream);
     // Writes every record as DXF lines in lineForm() through the stream and clears the modified mark.
-    void writeFile(OdStreamBuf *stream);
+    // With `maxValueBytes`, a value longer than that raises OdError eInvalidInput, naming its group
+    // and record, before the record is written.
+    void writeFile(OdStreamBuf *stream, OdUInt32 maxValueBytes = 0);
 
     // The form of the lines the drawing was read in (the default form for a
     // database that read none).
@@ -72,7 +74,8 @@ public:
     void setModified(bool modified) { m_modified = modified; }
 
     // Header variables: the groups after "9 $NAME" up to the next variable
-    // (empty when the header has no such variable). `name` includes the '$'.
+    // (empty when the header has no such variable). `name` includes the '$';
+    // a name line ending in CR CR LF names the variable too.
     OdDxfTagList headerVariable(const OdString &name) const;
     OdString acadVersion() const;  // $ACADVER
     int insUnits() const;          // $INSUNITS; 0 (unitless) without one

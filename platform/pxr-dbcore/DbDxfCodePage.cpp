@@ -1,14 +1,18 @@
 #include "DbDxfCodePage.h"
+#include "DbDxfTags.h"
 #include "DbHandle.h"
+#include "RxSystemServices.h"
 
 #include <QString>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -121,12 +125,12 @@ const ByteTable &byteTableOf(int table)
     return tables[table];
 }
 
-// Decodes the values of a multi-byte table through a decoder kept for each
-// table and thread, since making one costs far more than decoding a value.
-// A value ends every character it starts: a lone lead byte at its end is
+// Decodes a run of bytes of a multi-byte table through a decoder kept for
+// each table and thread, since making one costs far more than decoding a
+// value. A run ends every character it starts: a lone lead byte at its end is
 // closed by a line end decoded after it, so nothing carries over into the
-// next value.
-QString decodeMultiByte(int table, std::string_view value)
+// next run.
+QString decodeRun(int table, std::string_view value)
 {
     thread_local std::unique_ptr<QTextCodec::ConverterState> kept[kTableCount];
     std::unique_ptr<QTextCodec::ConverterState> &state = kept[table];
@@ -140,6 +144,28 @@ QString decodeMultiByte(int table, std::string_view value)
     else
         state.reset(); // a decoder that kept something back starts afresh
     return text;
+}
+
+// Decodes a value of a multi-byte table. Control bytes and DEL are never part
+// of a double-byte character (no trail byte is below 0x31 or 0x7F): they are
+// taken as ASCII between the runs the codec decodes, since some codecs turn
+// them into other controls (0x1A, 0x1C and 0x7F, as IBM's Shift_JIS does) and
+// encode writes them as they are.
+QString decodeMultiByte(int table, std::string_view value)
+{
+    const auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    if (std::find_if(value.begin(), value.end(), isAscii) == value.end())
+        return decodeRun(table, value);
+    QString text;
+    size_t start = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (!isAscii(value[i]))
+            continue;
+        text += decodeRun(table, value.substr(start, i - start));
+        text += QChar(ushort(value[i]));
+        start = i + 1;
+    }
+    return text + decodeRun(table, value.substr(start));
 }
 
 std::string_view trimmed(std::string_view text)
@@ -296,6 +322,46 @@ std::wstring withEscapesKept(const std::wstring &text)
     return out;
 }
 
+bool isHexDigit(wchar_t c)
+{
+    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f');
+}
+
+void appendEscape(unsigned unit, std::wstring &out)
+{
+    wchar_t escape[8];
+    std::swprintf(escape, 8, L"\\U+%04X", unit & 0xFFFF);
+    out += escape;
+}
+
+// The text with each control character (below U+0020: line ends, tabs, the
+// rest) and each other line break of Unicode (U+0085, U+2028, U+2029, which
+// some readers end lines at) written as its escape, so that a value always
+// stays on its one line.
+// The escape of U+0001 to U+0010 followed by four hex digits would read as
+// one eight-digit escape ("\U+000A" and "2024"): the first of them is then
+// escaped as well.
+std::wstring withControlsEscaped(const std::wstring &text)
+{
+    const auto isControl = [](wchar_t c) { return unsigned(c) < 0x20 || c == 0x85 || c == 0x2028 || c == 0x2029; };
+    if (std::find_if(text.begin(), text.end(), isControl) == text.end())
+        return text;
+    std::wstring out;
+    out.reserve(text.size() + 12);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!isControl(text[i])) {
+            out += text[i];
+            continue;
+        }
+        appendEscape(unsigned(text[i]), out);
+        const bool longEscapeNext = text[i] >= 0x01 && text[i] <= 0x10 && i + 4 < text.size()
+            && std::all_of(text.begin() + long(i) + 1, text.begin() + long(i) + 5, isHexDigit);
+        if (longEscapeNext)
+            appendEscape(unsigned(text[++i]), out);
+    }
+    return out;
+}
+
 void appendEscape(unsigned unit, std::string &out)
 {
     char escape[8];
@@ -335,13 +401,38 @@ bool appendByte(const ByteTable &bytes, wchar_t c, std::string &out)
 
 } // namespace
 
+std::string OdDxfCodePage::systemCodePageName()
+{
+    // The platform's numbers of the Windows ANSI code pages, and their header names.
+    static const struct
+    {
+        OdCodePageId id;
+        const char *name;
+    } kSystemPages[] = {
+        {CP_ANSI_1250, "ANSI_1250"}, {CP_ANSI_1251, "ANSI_1251"}, {CP_ANSI_1252, "ANSI_1252"},
+        {CP_ANSI_1253, "ANSI_1253"}, {CP_ANSI_1254, "ANSI_1254"}, {CP_ANSI_1255, "ANSI_1255"},
+        {CP_ANSI_1256, "ANSI_1256"}, {CP_ANSI_1257, "ANSI_1257"}, {CP_ANSI_874, "ANSI_874"},
+        {CP_ANSI_932, "ANSI_932"},   {CP_ANSI_936, "ANSI_936"},   {CP_ANSI_949, "ANSI_949"},
+        {CP_ANSI_950, "ANSI_950"},
+    };
+    const OdRxSystemServices *services = odrxSystemServices();
+    const OdCodePageId id = services ? services->systemCodePage() : CP_UNDEFINED;
+    for (const auto &page : kSystemPages)
+        if (page.id == id)
+            return page.name;
+    return "ANSI_1252";
+}
+
 OdDxfCodePage OdDxfCodePage::forDrawing(std::string_view acadVersion, std::string_view codePage, bool *known)
 {
     if (known)
         *known = true;
-    codePage = trimmed(codePage);
-    if (releaseOf(acadVersion) >= kUtf8Release || codePage.empty())
+    if (releaseOf(acadVersion) >= kUtf8Release)
         return OdDxfCodePage();
+    codePage = trimmed(codePage);
+    const std::string system = codePage.empty() ? systemCodePageName() : std::string();
+    if (codePage.empty())
+        codePage = system;
     for (int i = 0; i < kLatin1; ++i)
         if (sameName(codePage, kTables[i].drawingName) && codecOf(i))
             return OdDxfCodePage(i);
@@ -359,8 +450,12 @@ std::string OdDxfCodePage::name() const
 
 OdString OdDxfCodePage::decode(std::string_view value) const
 {
-    if (isUtf8())
-        return OdString(unescaped(OdString(std::string(value).c_str()).str()));
+    value = odDxfWithoutEndCrs(value);
+    if (isUtf8()) {
+        // Strictly: a byte sequence that is no character (an overlong form, a
+        // surrogate, beyond U+10FFFF) gives U+FFFD, as encode would write it.
+        return OdString(unescaped(QString::fromUtf8(value.data(), int(value.size())).toStdWString()));
+    }
     if (kTables[m_table].singleByte) {
         const ByteTable &bytes = byteTableOf(m_table);
         std::wstring text(value.size(), L'\0');
@@ -373,7 +468,7 @@ OdString OdDxfCodePage::decode(std::string_view value) const
 
 std::string OdDxfCodePage::encode(const OdString &text) const
 {
-    const std::wstring kept = withEscapesKept(text.str());
+    const std::wstring kept = withControlsEscaped(withEscapesKept(text.str()));
     if (isUtf8())
         return OdString(kept).toUtf8();
     QTextCodec *codec = codecOf(m_table);

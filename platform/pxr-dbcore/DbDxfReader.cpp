@@ -294,9 +294,13 @@ private:
         const std::string codePage = first(L"$DWGCODEPAGE");
         bool known = true;
         m_db->m_codePage = OdDxfCodePage::forDrawing(first(L"$ACADVER"), codePage, &known);
+        // A drawing that names no code page is read in the system's.
+        const std::string whose = codePage.find_first_not_of(" \t\r") == std::string::npos
+            ? "The system's code page " + quoted(OdDxfCodePage::systemCodePageName())
+            : "The drawing's code page " + quoted(codePage);
         if (!known && m_db->appServices())
-            m_db->appServices()->warning(nullptr, OdString(("The drawing's code page " + quoted(codePage)
-                                                            + " is not known; its texts are read as Latin-1 (ISO 8859-1).")
+            m_db->appServices()->warning(nullptr, OdString((whose + " is not known; the drawing's texts are read as"
+                                                                   " Latin-1 (ISO 8859-1).")
                                                                .c_str()));
     }
 

@@ -84,6 +84,13 @@ int odDxfToInt(std::string_view value, int fallback)
     return result;
 }
 
+std::string_view odDxfWithoutEndCrs(std::string_view value)
+{
+    while (!value.empty() && value.back() == '\r')
+        value.remove_suffix(1);
+    return value;
+}
+
 OdString odDxfToString(std::string_view value, const OdDxfCodePage &codePage)
 {
     return codePage.decode(value);

@@ -89,6 +89,11 @@ ODSDK_EXPORT int odDxfToInt(std::string_view value, int fallback = 0);
 // The value as text in the drawing's code page (UTF-8 by default: an invalid
 // byte becomes U+FFFD), its "\U+XXXX" escapes replaced (DbDxfCodePage.h).
 ODSDK_EXPORT OdString odDxfToString(std::string_view value, const OdDxfCodePage &codePage = OdDxfCodePage());
+// The value without the CRs a line ending in CR CR LF leaves at its end (the
+// tag keeps them, so that the line is written back as it was): how texts and
+// names are read and the names the drawing's structure hangs on (header
+// variables, subclass markers, record kinds, section names) are matched.
+ODSDK_EXPORT std::string_view odDxfWithoutEndCrs(std::string_view value);
 // Shortest text that reads back as the same double.
 ODSDK_EXPORT std::string odDxfFromDouble(double value);
 

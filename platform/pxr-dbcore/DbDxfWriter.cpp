@@ -68,6 +68,22 @@ private:
     OdUInt64 m_written = 0;
 };
 
+// Writes the drawing into `stream`; unless the write is beyond the reader's
+// limits, a value longer than the reader takes (a text grown by its escapes,
+// a name set that long) fails the write: the file would not open again.
+void writeDrawing(OdDbDatabase &database, OdStreamBuf &stream, const OdString &fileName, bool limited)
+{
+    try {
+        database.writeFile(&stream, limited ? OdUInt32(OdDbDatabase::kMaxValueBytes) : 0);
+    } catch (const OdError_FileException &) {
+        throw;
+    } catch (const OdError &error) {
+        if (error.code() != eInvalidInput)
+            throw;
+        throw OdError_FileException(eFileWriteError, fileName, error.description());
+    }
+}
+
 // Writes the drawing through a stream of the system services; false when they
 // give none. An exception leaves with the stream, which then does not complete the file.
 bool writeThroughServices(OdDbDatabase &database, const OdString &fileName, bool createNew, bool limited)
@@ -80,7 +96,7 @@ bool writeThroughServices(OdDbDatabase &database, const OdString &fileName, bool
     if (stream.isNull())
         return false;
     OdStaticRxObject<SizeLimitedStream> sized(stream.get(), fileName, limited);
-    database.writeFile(&sized);
+    writeDrawing(database, sized, fileName, limited);
     // Closing completes the file; its failure is the write's failure.
     stream->close();
     return true;
@@ -156,7 +172,7 @@ bool OdDbDxfWriter::write(OdRxObject *document, const OdString &fileName, int fl
         if (!writeThroughServices(*database, fileName, createNew, limited)) {
             OdSmartPtr<OdMemoryStream> memory = OdRxObjectImpl<OdMemoryStream>::createObject();
             OdStaticRxObject<SizeLimitedStream> sized(memory.get(), fileName, limited);
-            database->writeFile(&sized);
+            writeDrawing(*database, sized, fileName, limited);
             replaceFileWith(fileName, memory->bytes(), createNew);
         }
     } catch (...) {

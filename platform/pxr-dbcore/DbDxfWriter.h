@@ -33,8 +33,9 @@ public:
     // when the write fails; a name where nothing stood stays free. With
     // kCreateNew in `flags` the file is made only where no file has the name,
     // never replacing one (OdError_FileException, "File exists", otherwise).
-    // A drawing larger than the reader takes (OdDbDatabase::kMaxFileBytes) is
-    // not written, unless `flags` hold kBeyondReaderLimit (a recovery copy: the
+    // A drawing larger than the reader takes (OdDbDatabase::kMaxFileBytes), or
+    // with a value longer than it takes (OdDbDatabase::kMaxValueBytes), is not
+    // written, unless `flags` hold kBeyondReaderLimit (a recovery copy: the
     // drawing is kept whatever its size). The database's modified mark is
     // cleared only when the file was completed.
     bool write(OdRxObject *document, const OdString &fileName, int flags) override;

@@ -66,11 +66,17 @@ bool OdDbBlockTableRecord::isLayout() const
 
 // --- Plot settings -----------------------------------------------------------
 
+bool OdDbPlotSettings::isMarker(const OdDxfTag &tag, const char *subclass)
+{
+    return tag.code == 100 && odDxfWithoutEndCrs(tag.value) == subclass;
+}
+
 int OdDbPlotSettings::findIn(const char *subclass, int code) const
 {
     size_t start = 0;
     size_t end = m_tags.size();
-    const auto marker = std::find(m_tags.begin(), m_tags.end(), OdDxfTag{100, subclass});
+    const auto marker = std::find_if(m_tags.begin(), m_tags.end(),
+                                     [subclass](const OdDxfTag &tag) { return isMarker(tag, subclass); });
     if (marker != m_tags.end())
         start = size_t(marker - m_tags.begin()) + 1;
     const int next = odDxfFind(m_tags, 100, int(start));
@@ -111,7 +117,8 @@ void OdDbPlotSettings::setIn(const char *subclass, int code, const std::string &
             return;
         tags[size_t(i)].value = value;
     } else {
-        auto marker = std::find(tags.begin(), tags.end(), OdDxfTag{100, subclass});
+        auto marker = std::find_if(tags.begin(), tags.end(),
+                                   [subclass](const OdDxfTag &tag) { return isMarker(tag, subclass); });
         if (marker == tags.end()) {
             tags.push_back(OdDxfTag{100, subclass});
             tags.push_back(OdDxfTag{code, value});
@@ -123,6 +130,31 @@ void OdDbPlotSettings::setIn(const char *subclass, int code, const std::string &
     setTags(tags);
 }
 
+void OdDbPlotSettings::setTextIn(const char *subclass, int code, const OdString &text)
+{
+    // A group that reads as the text already keeps its bytes, whatever escapes they use.
+    const int i = findIn(subclass, code);
+    if (i >= 0 && odDxfToString(m_tags[size_t(i)].value, codePage()) == text)
+        return;
+    setIn(subclass, code, codePage().encode(text));
+}
+
+void OdDbPlotSettings::setIntIn(const char *subclass, int code, int value)
+{
+    const int i = findIn(subclass, code);
+    if (i >= 0 && odDxfToInt(m_tags[size_t(i)].value, value ^ 1) == value)
+        return;
+    setIn(subclass, code, std::to_string(value));
+}
+
+void OdDbPlotSettings::setNumberIn(const char *subclass, int code, double value)
+{
+    const int i = findIn(subclass, code);
+    if (i >= 0 && odDxfToDouble(m_tags[size_t(i)].value, std::nan("")) == value)
+        return;
+    setIn(subclass, code, odDxfFromDouble(value));
+}
+
 int OdDbPlotSettings::flags() const
 {
     return intIn(kPlotSettingsPart, 70, kDefaultFlags);
@@ -131,7 +163,7 @@ int OdDbPlotSettings::flags() const
 void OdDbPlotSettings::setFlag(int bit, bool on)
 {
     const int value = on ? (flags() | bit) : (flags() & ~bit);
-    setIn(kPlotSettingsPart, 70, std::to_string(value));
+    setIntIn(kPlotSettingsPart, 70, value);
 }
 
 OdString OdDbPlotSettings::getPlotSettingsName() const
@@ -141,7 +173,7 @@ OdString OdDbPlotSettings::getPlotSettingsName() const
 
 void OdDbPlotSettings::setPlotSettingsName(const OdString &name)
 {
-    setIn(kPlotSettingsPart, 1, codePage().encode(name));
+    setTextIn(kPlotSettingsPart, 1, name);
 }
 
 OdString OdDbPlotSettings::getPlotCfgName() const
@@ -152,7 +184,7 @@ OdString OdDbPlotSettings::getPlotCfgName() const
 
 void OdDbPlotSettings::setPlotCfgName(const OdString &device)
 {
-    setIn(kPlotSettingsPart, 2, device.isEmpty() ? std::string(kDefaultDevice) : codePage().encode(device));
+    setTextIn(kPlotSettingsPart, 2, device.isEmpty() ? OdString(kDefaultDevice) : device);
 }
 
 OdString OdDbPlotSettings::getCanonicalMediaName() const
@@ -162,7 +194,7 @@ OdString OdDbPlotSettings::getCanonicalMediaName() const
 
 void OdDbPlotSettings::setCanonicalMediaName(const OdString &paper)
 {
-    setIn(kPlotSettingsPart, 4, codePage().encode(paper));
+    setTextIn(kPlotSettingsPart, 4, paper);
 }
 
 void OdDbPlotSettings::getPlotPaperSize(double &width, double &height) const
@@ -187,8 +219,8 @@ void OdDbPlotSettings::setPlotPaperSize(double width, double height)
 {
     if (!(width > 0.0) || !(height > 0.0))
         throw OdError(eInvalidInput, OdString(L"The paper's width and height must be above 0."));
-    setIn(kPlotSettingsPart, 44, odDxfFromDouble(width));
-    setIn(kPlotSettingsPart, 45, odDxfFromDouble(height));
+    setNumberIn(kPlotSettingsPart, 44, width);
+    setNumberIn(kPlotSettingsPart, 45, height);
 }
 
 OdDbPlotSettings::PlotPaperUnits OdDbPlotSettings::plotPaperUnits() const
@@ -199,7 +231,7 @@ OdDbPlotSettings::PlotPaperUnits OdDbPlotSettings::plotPaperUnits() const
 
 void OdDbPlotSettings::setPlotPaperUnits(PlotPaperUnits units)
 {
-    setIn(kPlotSettingsPart, 72, std::to_string(int(units)));
+    setIntIn(kPlotSettingsPart, 72, int(units));
 }
 
 OdDbPlotSettings::PlotRotation OdDbPlotSettings::plotRotation() const
@@ -210,7 +242,7 @@ OdDbPlotSettings::PlotRotation OdDbPlotSettings::plotRotation() const
 
 void OdDbPlotSettings::setPlotRotation(PlotRotation rotation)
 {
-    setIn(kPlotSettingsPart, 73, std::to_string(int(rotation)));
+    setIntIn(kPlotSettingsPart, 73, int(rotation));
 }
 
 OdDbPlotSettings::PlotType OdDbPlotSettings::plotType() const
@@ -221,7 +253,7 @@ OdDbPlotSettings::PlotType OdDbPlotSettings::plotType() const
 
 void OdDbPlotSettings::setPlotType(PlotType type)
 {
-    setIn(kPlotSettingsPart, 74, std::to_string(int(type)));
+    setIntIn(kPlotSettingsPart, 74, int(type));
 }
 
 bool OdDbPlotSettings::plotCentered() const
@@ -251,7 +283,7 @@ OdDbPlotSettings::StdScaleType OdDbPlotSettings::stdScaleType() const
 
 void OdDbPlotSettings::setStdScaleType(StdScaleType type)
 {
-    setIn(kPlotSettingsPart, 75, std::to_string(int(type)));
+    setIntIn(kPlotSettingsPart, 75, int(type));
 }
 
 void OdDbPlotSettings::getCustomPrintScale(double &numerator, double &denominator) const
@@ -266,8 +298,8 @@ void OdDbPlotSettings::setCustomPrintScale(double numerator, double denominator)
 {
     if (!(numerator > 0.0) || !(denominator > 0.0))
         throw OdError(eInvalidInput, OdString(L"Both parts of a plot scale must be above 0."));
-    setIn(kPlotSettingsPart, 142, odDxfFromDouble(numerator));
-    setIn(kPlotSettingsPart, 143, odDxfFromDouble(denominator));
+    setNumberIn(kPlotSettingsPart, 142, numerator);
+    setNumberIn(kPlotSettingsPart, 143, denominator);
 }
 
 OdString OdDbPlotSettings::getCurrentStyleSheet() const
@@ -277,7 +309,7 @@ OdString OdDbPlotSettings::getCurrentStyleSheet() const
 
 void OdDbPlotSettings::setCurrentStyleSheet(const OdString &fileName)
 {
-    setIn(kPlotSettingsPart, 7, codePage().encode(fileName));
+    setTextIn(kPlotSettingsPart, 7, fileName);
 }
 
 bool OdDbPlotSettings::modelType() const
@@ -315,7 +347,7 @@ void OdDbLayout::setLayoutName(const OdString &name)
                 throw OdError(eInvalidInput, OdString(L"The drawing has a layout of that name already."));
         }
     }
-    setIn(kLayoutPart, 1, codePage().encode(name));
+    setTextIn(kLayoutPart, 1, name);
 }
 
 int OdDbLayout::getTabOrder() const

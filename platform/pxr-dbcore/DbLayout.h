@@ -131,6 +131,8 @@ public:
     void addToPlotSettingsDict(OdDbDatabase *database);
 
 protected:
+    // Whether the tag is the marker "100 `subclass`" (odDxfWithoutEndCrs).
+    static bool isMarker(const OdDxfTag &tag, const char *subclass);
     // The index of the first group `code` in the part after "100 `subclass`"
     // up to the next group 100 (the whole list when the marker is missing), or -1.
     int findIn(const char *subclass, int code) const;
@@ -140,6 +142,12 @@ protected:
     double doubleIn(const char *subclass, int code, double fallback) const;
     // Sets that group's value, adding the group (and the part) when missing.
     void setIn(const char *subclass, int code, const std::string &value);
+    // Set that group to `text` in the record's code page, or to the number; a
+    // group that reads as that already is left as it stands (its bytes as the
+    // file has them: "\U+00e9", "297.00").
+    void setTextIn(const char *subclass, int code, const OdString &text);
+    void setIntIn(const char *subclass, int code, int value);
+    void setNumberIn(const char *subclass, int code, double value);
     int flags() const;
     void setFlag(int bit, bool on);
 };

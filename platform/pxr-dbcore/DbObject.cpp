@@ -19,7 +19,9 @@ OD_RX_DEFINE_MEMBERS(OdDbTextStyleTableRecord, OdDbSymbolTableRecord, L"OdDbText
 
 OdString OdDbObject::dxfName() const
 {
-    return !m_tags.empty() && m_tags.front().code == 0 ? odDxfToString(m_tags.front().value) : OdString();
+    if (m_tags.empty() || m_tags.front().code != 0)
+        return OdString();
+    return odDxfToString(m_tags.front().value);
 }
 
 OdString OdDbObject::handle() const
@@ -35,6 +37,9 @@ void OdDbObject::setTags(const OdDxfTagList &tags)
     const bool keepsKind = m_tags.empty() ? true : (!tags.empty() && tags.front() == m_tags.front());
     if (!keepsKind)
         throw OdError(eInvalidInput, OdString(L"A record keeps its group 0 as its first group."));
+    for (const OdDxfTag &tag : tags)
+        if (tag.value.find_first_of(std::string("\n\0", 2)) != std::string::npos)
+            throw OdError(eInvalidInput, OdString(L"A value cannot hold a line end or a zero byte."));
     if (m_database)
         m_database->recordUndo(*this);
     m_tags = tags;
@@ -53,7 +58,7 @@ void OdDbObject::erase(bool erasing)
 
 OdDxfCodePage OdDbObject::codePage() const
 {
-    return m_database ? m_database->codePage() : OdDxfCodePage();
+    return m_database ? m_database->codePage() : m_ownCodePage;
 }
 
 void OdDbObject::recodeTexts(OdDxfTagList &tags, const OdDxfCodePage &from, const OdDxfCodePage &to)

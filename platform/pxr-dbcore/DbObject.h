@@ -32,10 +32,14 @@ public:
     // Replaces the group list, stores the list it had in the database's undo
     // store and marks the database modified. The list must
     // keep the record's group 0 as its first tag (a record cannot change its
-    // kind), else OdError eInvalidInput is raised and nothing changes.
+    // kind) and no value may hold an LF or a zero byte (the file would not
+    // read back), else OdError eInvalidInput is raised and nothing changes.
     void setTags(const OdDxfTagList &tags);
 
-    // The encoding of the record's value texts: its database's (UTF-8 without one).
+    // The encoding of the record's value texts: its database's; for a record
+    // of no drawing its own, UTF-8 unless it was given another (a copy of
+    // plot settings takes the code page of what it copies, DbLayout.h; a
+    // record its database lets go keeps the database's).
     OdDxfCodePage codePage() const;
     // Re-encodes the values of the groups that hold texts (strings, names)
     // from the code page `from` into `to`, escapes for what `to` lacks: how
@@ -55,6 +59,7 @@ protected:
     OdDxfTagList m_tags;
     OdDbDatabase *m_database = nullptr;
     bool m_erased = false;
+    OdDxfCodePage m_ownCodePage; // while the record belongs to no database
 };
 typedef OdSmartPtr<OdDbObject> OdDbObjectPtr;
 

@@ -16,9 +16,11 @@ const int kDefaultDpi = 300;
 
 bool isRecord(const OdDbObjectPtr &record, const char *kind, const char *name = nullptr)
 {
-    if (record->dxfName().compare(OdString(kind).c_str()) != 0)
+    const OdDxfTagList &tags = record->tags();
+    if (tags.empty() || tags.front().code != 0 || odDxfWithoutEndCrs(tags.front().value) != kind)
         return false;
-    return !name || record->stringValue(2).compare(OdString(name).c_str()) == 0;
+    const int i = odDxfFind(tags, 2);
+    return !name || (i >= 0 && odDxfWithoutEndCrs(tags[size_t(i)].value) == name);
 }
 
 } // namespace
@@ -31,8 +33,8 @@ void OdDbPlotSettings::getPlotOrigin(double &x, double &y) const
 
 void OdDbPlotSettings::setPlotOrigin(double x, double y)
 {
-    setIn(kPart, 46, odDxfFromDouble(x));
-    setIn(kPart, 47, odDxfFromDouble(y));
+    setNumberIn(kPart, 46, x);
+    setNumberIn(kPart, 47, y);
 }
 
 void OdDbPlotSettings::getPlotWindowArea(double &xmin, double &ymin, double &xmax, double &ymax) const
@@ -45,10 +47,10 @@ void OdDbPlotSettings::getPlotWindowArea(double &xmin, double &ymin, double &xma
 
 void OdDbPlotSettings::setPlotWindowArea(double xmin, double ymin, double xmax, double ymax)
 {
-    setIn(kPart, 48, odDxfFromDouble(xmin));
-    setIn(kPart, 49, odDxfFromDouble(ymin));
-    setIn(kPart, 140, odDxfFromDouble(xmax));
-    setIn(kPart, 141, odDxfFromDouble(ymax));
+    setNumberIn(kPart, 48, xmin);
+    setNumberIn(kPart, 49, ymin);
+    setNumberIn(kPart, 140, xmax);
+    setNumberIn(kPart, 141, ymax);
 }
 
 OdString OdDbPlotSettings::getPlotViewName() const
@@ -58,7 +60,7 @@ OdString OdDbPlotSettings::getPlotViewName() const
 
 void OdDbPlotSettings::setPlotViewName(const OdString &viewName)
 {
-    setIn(kPart, 6, codePage().encode(viewName));
+    setTextIn(kPart, 6, viewName);
 }
 
 OdDbPlotSettings::ShadePlotType OdDbPlotSettings::shadePlot() const
@@ -69,7 +71,7 @@ OdDbPlotSettings::ShadePlotType OdDbPlotSettings::shadePlot() const
 
 void OdDbPlotSettings::setShadePlot(ShadePlotType type)
 {
-    setIn(kPart, 76, std::to_string(int(type)));
+    setIntIn(kPart, 76, int(type));
 }
 
 OdDbPlotSettings::ShadePlotResLevel OdDbPlotSettings::shadePlotResLevel() const
@@ -80,7 +82,7 @@ OdDbPlotSettings::ShadePlotResLevel OdDbPlotSettings::shadePlotResLevel() const
 
 void OdDbPlotSettings::setShadePlotResLevel(ShadePlotResLevel level)
 {
-    setIn(kPart, 77, std::to_string(int(level)));
+    setIntIn(kPart, 77, int(level));
 }
 
 int OdDbPlotSettings::shadePlotCustomDPI() const
@@ -90,7 +92,7 @@ int OdDbPlotSettings::shadePlotCustomDPI() const
 
 void OdDbPlotSettings::setShadePlotCustomDPI(int dpi)
 {
-    setIn(kPart, 78, std::to_string(dpi));
+    setIntIn(kPart, 78, dpi);
 }
 
 bool OdDbPlotSettings::printLineweights() const { return (flags() & kPrintLineweights) != 0; }
@@ -118,20 +120,23 @@ void OdDbPlotSettings::copyFrom(const OdDbPlotSettings *other)
     OdDxfTagList part;
     size_t start = from.size();
     for (size_t i = 0; i < from.size(); ++i)
-        if (from[i].code == 100 && from[i].value == kPart) {
+        if (isMarker(from[i], kPart)) {
             start = i + 1;
             break;
         }
     for (size_t i = start; i < from.size() && from[i].code != 100; ++i)
         part.push_back(from[i]);
-    recodeTexts(part, other->codePage(), codePage());
-
     OdDxfTagList tags = m_tags;
+    // A copy of no drawing takes the other's values as they stand, and its
+    // code page with them: copied back, they are the very bytes.
+    const OdDxfCodePage codePageAfter = m_database ? codePage() : other->codePage();
+    recodeTexts(part, other->codePage(), codePageAfter);
+    recodeTexts(tags, codePage(), codePageAfter);
     if (tags.empty())
         tags.push_back(OdDxfTag{0, isKindOf(OdDbLayout::desc()) ? "LAYOUT" : "PLOTSETTINGS"});
     size_t begin = tags.size();
     for (size_t i = 0; i < tags.size(); ++i)
-        if (tags[i].code == 100 && tags[i].value == kPart) {
+        if (isMarker(tags[i], kPart)) {
             begin = i + 1;
             break;
         }
@@ -139,7 +144,7 @@ void OdDbPlotSettings::copyFrom(const OdDbPlotSettings *other)
         // No part yet: it goes before the layout's part, else at the end.
         size_t at = tags.size();
         for (size_t i = 0; i < tags.size(); ++i)
-            if (tags[i].code == 100 && tags[i].value == "AcDbLayout") {
+            if (isMarker(tags[i], "AcDbLayout")) {
                 at = i;
                 break;
             }
@@ -152,6 +157,8 @@ void OdDbPlotSettings::copyFrom(const OdDbPlotSettings *other)
     tags.erase(tags.begin() + long(begin), tags.begin() + long(end));
     tags.insert(tags.begin() + long(begin), part.begin(), part.end());
     setTags(tags);
+    if (!m_database)
+        m_ownCodePage = codePageAfter;
 }
 
 void OdDbPlotSettings::addToPlotSettingsDict(OdDbDatabase *database)

@@ -131,11 +131,6 @@ OdResBufPtr groupOf(const OdDxfTagList &tags, size_t &i, OdDbDatabase *database,
     return group;
 }
 
-bool hasLineBreak(const std::string &text)
-{
-    return text.find_first_of("\r\n") != std::string::npos;
-}
-
 } // namespace
 
 OdDxfCode::Type OdDxfCode::_getType(int code)
@@ -241,9 +236,7 @@ OdResBufPtr oddbEntGet(const OdDbObject *object, const OdString &appName)
         const size_t first = i;
         OdResBufPtr group = groupOf(tags, i, database, codePage);
         // Keep the texts the group was read from, so an unchanged group writes back unchanged.
-        group->m_raw.clear();
-        for (size_t j = first; j <= i; ++j)
-            group->m_raw.push_back(tags[j].value);
+        group->m_raw.assign(tags.begin() + long(first), tags.begin() + long(i) + 1);
         group->m_pointDims = isPointCode(group->restype()) ? int(i - first + 1) : 3;
         tail = tail->setNext(group.get());
     }
@@ -263,8 +256,8 @@ OdResult oddbEntMod(OdDbObject *object, const OdResBuf *list)
             continue;
         const OdDxfCode::Type kind = OdDxfCode::valueKind(code);
         const bool unchanged = !group->m_raw.empty();
-        auto text = [&](size_t part, const std::string &fresh) {
-            return unchanged && part < group->m_raw.size() ? group->m_raw[part] : fresh;
+        auto tagOf = [&](size_t part, int tagCode, std::string fresh) {
+            return unchanged && part < group->m_raw.size() ? group->m_raw[part] : OdDxfTag(tagCode, std::move(fresh));
         };
         listHasExtendedData = listHasExtendedData || code == 1001;
         switch (kind) {
@@ -277,32 +270,34 @@ OdResult oddbEntMod(OdDbObject *object, const OdResBuf *list)
             const int dims = unchanged ? int(group->m_raw.size()) : std::max(group->m_pointDims, 2);
             const double coords[] = {p.x, p.y, p.z};
             for (int d = 0; d < dims; ++d)
-                tags.push_back({code + 10 * d, text(size_t(d), odDxfFromDouble(coords[d]))});
+                tags.push_back(tagOf(size_t(d), code + 10 * d, odDxfFromDouble(coords[d])));
             break;
         }
         case OdDxfCode::Bool:
-            tags.push_back({code, text(0, group->getBool() ? "1" : "0")});
+            tags.push_back(tagOf(0, code, group->getBool() ? "1" : "0"));
             break;
         case OdDxfCode::Integer8:
         case OdDxfCode::Integer16:
         case OdDxfCode::Integer32:
         case OdDxfCode::Integer64:
-            tags.push_back({code, text(0, std::to_string(group->getInt64()))});
+            tags.push_back(tagOf(0, code, std::to_string(group->getInt64())));
             break;
         case OdDxfCode::Double:
         case OdDxfCode::Angle:
             if (!std::isfinite(group->getDouble()))
                 return eInvalidInput;
-            tags.push_back({code, text(0, odDxfFromDouble(group->getDouble()))});
+            tags.push_back(tagOf(0, code, odDxfFromDouble(group->getDouble())));
             break;
         case OdDxfCode::ObjectId:
-            tags.push_back({code, text(0, group->getHandle().ascii().toUtf8())});
+            tags.push_back(tagOf(0, code, group->getHandle().ascii().toUtf8()));
             break;
         default:
-            tags.push_back({code, text(0, codePage.encode(group->getString()))});
+            tags.push_back(tagOf(0, code, codePage.encode(group->getString())));
             break;
         }
-        if (hasLineBreak(tags.back().value) || tags.back().value.size() > size_t(OdDbDatabase::kMaxValueBytes))
+        // A line end in a text is written as its escape (OdDxfCodePage::encode);
+        // a value read from a line ending in CR CR LF keeps its CR, as read.
+        if (tags.back().value.size() > size_t(OdDbDatabase::kMaxValueBytes))
             return eInvalidInput;
     }
     const OdDxfTagList &old = object->tags();

@@ -107,9 +107,10 @@ private:
     int m_pointDims = 3;
     OdDbDatabase *m_database = nullptr;
     OdDbHandle m_handle;
-    // The value texts the group was read from, written back as they were while
-    // the value is unchanged (one text, three for a point); empty once set.
-    std::vector<std::string> m_raw;
+    // The groups the value was read from (one, three for a point), written
+    // back as they stood (value text and line form) while the value is
+    // unchanged; empty once set.
+    OdDxfTagList m_raw;
 };
 
 // The data list of `object`: the entity name (-1, the object's own id), then
@@ -122,9 +123,9 @@ ODSDK_EXPORT OdResBufPtr oddbEntGet(const OdDbObject *object, const OdString &ap
 // Writes the groups of `list` (without the list-only codes below 0) into
 // `object` through OdDbObject::setTags, so that the change is recorded for undo.
 // A group left unchanged writes the value text it was read from; a changed
-// text is encoded in the object's code page.
-// The list must keep the object's kind (group 0) and handle; a string with a
-// line break, a value longer than the file allows, or a group of unknown type
-// is refused (eInvalidInput) and nothing changes. Extended data the object has
+// text is encoded in the object's code page (its line breaks as escapes).
+// The list must keep the object's kind (group 0) and handle; a value longer
+// than the file allows or a group of unknown type is refused (eInvalidInput)
+// and nothing changes. Extended data the object has
 // stays when the list brings none. eNullObjectPointer for a null object or list.
 ODSDK_EXPORT OdResult oddbEntMod(OdDbObject *object, const OdResBuf *list);

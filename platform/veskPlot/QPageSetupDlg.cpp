@@ -264,6 +264,8 @@ int QPageSetupDlg::exec()
 int QPageSetupDlg::execApplicationDialog(PageSetupDialogFactory factory)
 {
     OdDbDatabase *database = m_settings->database();
+    // The copy takes the values as the drawing holds them, in its code page:
+    // accepted as shown, they go back as the very bytes they were.
     OdDbPlotSettingsPtr edited = OdRxObjectImpl<OdDbPlotSettings>::createObject();
     edited->copyFrom(m_settings.get());
     for (;;) {

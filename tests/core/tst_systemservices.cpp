@@ -4,6 +4,10 @@
 #include "OdRdFileBuf.h"
 #include "OdWrFileBuf.h"
 
+#include <DbDatabase.h>
+#include <OdMemoryStream.h>
+#include <ResBuf.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +15,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +32,36 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// LC_ALL, LC_CTYPE and LANG as given (null: unset) while it lives; restored after.
+class LocaleEnvironment
+{
+public:
+    LocaleEnvironment(const QByteArray &lcAll, const QByteArray &lcCtype, const QByteArray &lang)
+    {
+        const QByteArray values[] = {lcAll, lcCtype, lang};
+        for (int i = 0; i < 3; ++i) {
+            m_saved[i] = qgetenv(kNames[i]);
+            set(i, values[i]);
+        }
+    }
+    ~LocaleEnvironment()
+    {
+        for (int i = 0; i < 3; ++i)
+            set(i, m_saved[i]);
+    }
+
+private:
+    static void set(int i, const QByteArray &value)
+    {
+        if (value.isNull())
+            qunsetenv(kNames[i]);
+        else
+            qputenv(kNames[i], value);
+    }
+    static constexpr const char *kNames[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    QByteArray m_saved[3];
+};
+
 } // namespace
 
 class SystemServicesTest : public QObject
@@ -39,6 +74,9 @@ private slots:
     void ansiCodePageOfCodeset_data();
     void ansiCodePageOfCodeset();
     void environmentCodePage();
+    void localeCodePage_data();
+    void localeCodePage();
+    void oldDrawingReadInTheLocalesCodePage();
     void formatMessage_data();
     void formatMessage();
     void environment();
@@ -122,6 +160,92 @@ void SystemServicesTest::environmentCodePage()
         services.setSystemCodePage(CP_ANSI_1251);
         QCOMPARE(int(services.systemCodePage()), int(CP_ANSI_1251));
     }
+}
+
+// The code page Windows would take for the system locale the environment
+// names, whether that locale is installed or not.
+void SystemServicesTest::localeCodePage_data()
+{
+    QTest::addColumn<QByteArray>("lcAll");
+    QTest::addColumn<QByteArray>("lcCtype");
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<int>("codePage");
+    const QByteArray none;
+    const struct
+    {
+        const char *locale;
+        OdCodePageId codePage;
+    } rows[] = {
+        {"en_US.UTF-8", CP_ANSI_1252},  {"de_DE.utf8", CP_ANSI_1252},  {"fr_CA.UTF-8", CP_ANSI_1252},
+        {"es_ES", CP_ANSI_1252},        {"it_IT.UTF-8", CP_ANSI_1252}, {"nl_BE.UTF-8", CP_ANSI_1252},
+        {"pt_BR.UTF-8", CP_ANSI_1252},  {"sv_SE.UTF-8", CP_ANSI_1252}, {"de_DE.UTF-8@euro", CP_ANSI_1252},
+        {"ru_RU.UTF-8", CP_ANSI_1251},  {"uk_UA.UTF-8", CP_ANSI_1251}, {"be_BY.UTF-8", CP_ANSI_1251},
+        {"bg_BG.UTF-8", CP_ANSI_1251},  {"sr_RS.UTF-8", CP_ANSI_1251}, {"sr_RS.UTF-8@latin", CP_ANSI_1250},
+        {"pl_PL.UTF-8", CP_ANSI_1250},  {"cs_CZ.UTF-8", CP_ANSI_1250}, {"sk_SK.UTF-8", CP_ANSI_1250},
+        {"hu_HU.UTF-8", CP_ANSI_1250},  {"hr_HR.UTF-8", CP_ANSI_1250}, {"sl_SI.UTF-8", CP_ANSI_1250},
+        {"ro_RO.UTF-8", CP_ANSI_1250},  {"el_GR.UTF-8", CP_ANSI_1253}, {"tr_TR.UTF-8", CP_ANSI_1254},
+        {"he_IL.UTF-8", CP_ANSI_1255},  {"ar_EG.UTF-8", CP_ANSI_1256}, {"fa_IR.UTF-8", CP_ANSI_1256},
+        {"lt_LT.UTF-8", CP_ANSI_1257},  {"lv_LV.UTF-8", CP_ANSI_1257}, {"et_EE.UTF-8", CP_ANSI_1257},
+        {"th_TH.UTF-8", CP_ANSI_874},   {"ja_JP.UTF-8", CP_ANSI_932},  {"zh_CN.UTF-8", CP_ANSI_936},
+        {"zh_SG.UTF-8", CP_ANSI_936},   {"ko_KR.UTF-8", CP_ANSI_949},  {"zh_TW.UTF-8", CP_ANSI_950},
+        {"zh_HK.UTF-8", CP_ANSI_950},
+        // A single-byte character set the locale names keeps its own page.
+        {"ru_RU.KOI8-R", CP_ANSI_1251}, {"en_US.ISO-8859-5", CP_ANSI_1251}, {"pl_PL.ISO-8859-2", CP_ANSI_1250},
+        {"C", CP_UNDEFINED},            {"POSIX", CP_UNDEFINED},       {"C.UTF-8", CP_UNDEFINED},
+        {"hi_IN.UTF-8", CP_UNDEFINED},
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.locale) << none << none << QByteArray(row.locale) << int(row.codePage);
+    QTest::newRow("LC_ALL first") << QByteArray("ja_JP.UTF-8") << QByteArray("ru_RU.UTF-8")
+                                  << QByteArray("de_DE.UTF-8") << int(CP_ANSI_932);
+    QTest::newRow("LC_CTYPE before LANG") << none << QByteArray("ru_RU.UTF-8") << QByteArray("de_DE.UTF-8")
+                                          << int(CP_ANSI_1251);
+    QTest::newRow("empty LC_ALL is not set") << QByteArray("") << none << QByteArray("el_GR.UTF-8")
+                                             << int(CP_ANSI_1253);
+    QTest::newRow("LC_ALL=C over LANG") << QByteArray("C") << none << QByteArray("de_DE.UTF-8") << int(CP_UNDEFINED);
+    QTest::newRow("nothing set") << none << none << none << int(CP_UNDEFINED);
+}
+
+void SystemServicesTest::localeCodePage()
+{
+    QFETCH(QByteArray, lcAll);
+    QFETCH(QByteArray, lcCtype);
+    QFETCH(QByteArray, lang);
+    QFETCH(int, codePage);
+    std::unique_ptr<LocaleEnvironment> environment(new LocaleEnvironment(lcAll, lcCtype, lang));
+    OdStaticRxObject<RxSystemServicesImpl> services;
+    environment.reset();
+    QCOMPARE(int(services.systemCodePage()), codePage);
+}
+
+// A drawing of R2000 that names no code page, read with the services made
+// under LANG=en_US.UTF-8, as a Western system would read it: windows-1252
+// texts, and an edit written back in it with an escape for what it lacks.
+void SystemServicesTest::oldDrawingReadInTheLocalesCodePage()
+{
+    std::unique_ptr<LocaleEnvironment> environment(new LocaleEnvironment(QByteArray(), QByteArray(), "en_US.UTF-8"));
+    OdStaticRxObject<RxSystemServicesImpl> services;
+    environment.reset();
+    const std::string drawing = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n"
+                                "0\nSECTION\n2\nENTITIES\n0\nTEXT\n5\n20\n8\n0\n1\nCaf\xE9\n0\nENDSEC\n0\nEOF\n";
+    odInitialize(&services);
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    OdStreamBufPtr in = OdRxObjectImpl<OdMemoryStream>::createObject(drawing);
+    db->readFile(in.get());
+    odUninitialize();
+    OdDbEntityPtr text = db->entityAt(0);
+    QCOMPARE(QString::fromStdWString(OdDbText::cast(text.get())->textString().str()), QString::fromUtf8("Café"));
+    const OdResBufPtr list = oddbEntGet(text.get());
+    OdResBufPtr value = list;
+    while (!value.isNull() && value->restype() != 1)
+        value = value->next();
+    QVERIFY(!value.isNull());
+    value->setString(od(QString::fromUtf8("Café Ж")));
+    QCOMPARE(int(oddbEntMod(text.get(), list.get())), int(eOk));
+    OdSmartPtr<OdMemoryStream> out = OdRxObjectImpl<OdMemoryStream>::createObject();
+    db->writeFile(out.get());
+    QCOMPARE(QByteArray::fromStdString(out->bytes()),
+             QByteArray::fromStdString(drawing).replace("Caf\xE9\n", "Caf\xE9 \\U+0416\n"));
 }
 
 void SystemServicesTest::formatMessage_data()

@@ -54,6 +54,8 @@ private slots:
     void editSaveDiscardAndRescue();
     void outsideDrawingKeepsItsLines_data();
     void outsideDrawingKeepsItsLines();
+    void oldDrawingInTheLocalesCodePage_data();
+    void oldDrawingInTheLocalesCodePage();
     void outsideDrawingSavedAsItWas_data();
     void outsideDrawingSavedAsItWas();
     void saveAsFromTheDrawingPage_data();
@@ -310,6 +312,40 @@ void SessionTest::outsideDrawingKeepsItsLines()
     for (int i = 0; i < before.size(); ++i)
         QCOMPARE(after[i], i == radius ? "7.5" + cr : before[i]);
     QVERIFY(after.contains(codepagedrawing::storedText() + cr));
+}
+
+void SessionTest::oldDrawingInTheLocalesCodePage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("shown");
+    const QString western = codepagedrawing::decodedText();
+    const QString cyrillic = QString(western).replace(QString::fromUtf8("é"), QString::fromUtf8("й"));
+    QTest::newRow("en_US.UTF-8: 1252") << "en_US.UTF-8" << western;
+    QTest::newRow("ru_RU.UTF-8: 1251") << "ru_RU.UTF-8" << cyrillic;
+    QTest::newRow("C.UTF-8: none, so 1251") << "C.UTF-8" << cyrillic;
+}
+
+// The same R2000 drawing naming no code page, opened in the program under
+// several locales (installed or not): its text shows as the system's code
+// page reads it, and a radius changed and saved leaves the text's bytes.
+void SessionTest::oldDrawingInTheLocalesCodePage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, shown);
+    const QString path = m_temp.filePath("old.dxf");
+    QByteArray original = codepagedrawing::drawing();
+    original.replace("  9\r\n$DWGCODEPAGE\r\n  3\r\nANSI_1252\r\n", "");
+    QVERIFY(!original.contains("DWGCODEPAGE"));
+    writeFile(path, original);
+    Run saved = run(QStringLiteral("open \"%1\"\nproperties\nqsave\nquit\n").arg(path),
+                    {"LC_ALL=" + locale, "QD_DRIVE_RADIUS=7.5", "QD_DRIVE_SHOW=Contents"});
+    QVERIFY2(saved.status == QProcess::NormalExit && saved.exitCode == 0, qPrintable(saved.errors));
+    QCOMPARE(saved.record.value("shown-Contents"), shown);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    QVERIFY(after.contains("\r\n" + codepagedrawing::storedText() + "\r\n"));
+    QVERIFY(after.contains("\r\n7.5\r\n"));
 }
 
 void SessionTest::outsideDrawingSavedAsItWas_data()

@@ -7,6 +7,9 @@
 // command "tstplothistory" writes the command line's history into the file
 // named by QD_PLOT_HISTORY. With QD_PLOT_DRIVER_SHOW=1 it only opens the
 // dialog's extra options and leaves the dialog to a person (for screenshots).
+// With QD_PLOT_DRIVER_AS_SHOWN=1 it answers the page setup manager instead:
+// "Modify..." for the current layout, OK in the plot dialog as it shows the
+// settings (nothing changed), then Close.
 #include "PollingModule.h"
 
 #include <EdCommand.h>
@@ -28,8 +31,31 @@ using namespace vesk_qt_ui_core;
 // The handler set before this module's.
 ModalHandler g_previous;
 
+// The page setup manager: the current layout's setup modified and accepted as shown.
+ModalAnswer answerAsShown(const ModalRequest &request)
+{
+    QDialog *dialog = request.dialog;
+    if (request.kind != ModalKind::Dialog || !dialog)
+        return defaultModalAnswer(request);
+    ModalAnswer answer;
+    if (dialog->objectName() == QLatin1String("OdqPlotDialog")) {
+        if (auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("ButtonBox")))
+            buttons->button(QDialogButtonBox::Ok)->click();
+        answer.result = dialog->result();
+        return answer;
+    }
+    if (dialog->objectName() != QLatin1String("PageSetupManager"))
+        return defaultModalAnswer(request);
+    if (auto *modify = dialog->findChild<QPushButton *>(QStringLiteral("modifyButton")))
+        modify->click();
+    answer.result = QDialog::Rejected;
+    return answer;
+}
+
 ModalAnswer answerAsPerson(const ModalRequest &request)
 {
+    if (qEnvironmentVariableIntValue("QD_PLOT_DRIVER_AS_SHOWN") == 1)
+        return answerAsShown(request);
     QDialog *dialog = request.dialog;
     if (request.kind != ModalKind::Dialog || !dialog || dialog->objectName() != QLatin1String("OdqPlotDialog"))
         return g_previous ? g_previous(request) : defaultModalAnswer(request);

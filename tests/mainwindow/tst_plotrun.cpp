@@ -190,6 +190,7 @@ private slots:
     void textsAtTheEdgesPlotWhole();
     void storedPageSetupPlotsAsStored();
     void storedWindowPlotsItsAreaOnly();
+    void pageSetupAcceptedAsShownSavesTheSameBytes();
     void linetypeScalesLengthenDashes();
     void plotOfAPiecedCodePageDrawing();
 };
@@ -450,6 +451,44 @@ void PlotRunTest::storedWindowPlotsItsAreaOnly()
     }
     // Nothing of the text beside the window either.
     QVERIFY(inkBox(page).right() < qRound(205 * pixelsPerMillimetre));
+}
+
+// A drawing of another program whose layout's names hold escapes, a line end
+// among them: its page setup modified and accepted as shown, then saved, is
+// the file as it was, byte for byte, and opens again.
+void PlotRunTest::pageSetupAcceptedAsShownSavesTheSameBytes()
+{
+    const QByteArray bytes = dxf({
+        "0 SECTION", "2 HEADER", "9 $ACADVER", "1 AC1015", "9 $DWGCODEPAGE", "3 ANSI_1252", "9 $HANDSEED", "5 40",
+        "0 ENDSEC",
+        "0 SECTION", "2 TABLES", "0 TABLE", "2 BLOCK_RECORD",
+        "0 BLOCK_RECORD", "5 1F", "100 AcDbSymbolTableRecord", "100 AcDbBlockTableRecord", "2 *Model_Space", "340 22",
+        "0 ENDTAB", "0 ENDSEC",
+        "0 SECTION", "2 ENTITIES",
+        "0 TEXT", "5 30", "8 0", "10 40", "20 40", "30 0", "40 10", "1 Caf\\U+00E9 \\U+0416",
+        "0 ENDSEC",
+        "0 SECTION", "2 OBJECTS",
+        "0 LAYOUT", "5 22", "330 1A", "100 AcDbPlotSettings", "1 Blatt\\U+000A1 \\U+00e9", "2 None", "4 A3", "6 ",
+        "44 420", "45 297", "70 1024", "72 1", "73 0", "74 1", "7 mono\\U+000D\\U+000A.ctb", "75 0",
+        "100 AcDbLayout", "1 Model", "70 1", "71 0", "330 1F",
+        "0 ENDSEC",
+        "0 EOF",
+    });
+    QTemporaryDir temp;
+    const QString work = temp.filePath("work");
+    QVERIFY(temp.isValid() && QDir().mkpath(work));
+    QVERIFY(writeFile(work + "/plan.dxf", bytes) && writeFile(work + "/setup.scr", "pagesetup\nqsave\nquit\n"));
+    qputenv("QD_PLOT_DRIVER_AS_SHOWN", "1");
+    QString output;
+    const QString failure = runProgram(temp.filePath("program"), work + "/plan.dxf", work + "/setup.scr",
+                                       work + "/history.txt", 0, &output);
+    qunsetenv("QD_PLOT_DRIVER_AS_SHOWN");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QString history = QString::fromUtf8(contentOf(work + "/history.txt"));
+    QVERIFY2(contentOf(work + "/plan.dxf") == bytes, qPrintable(output + history));
+    OdDbDatabasePtr saved = readBytes(contentOf(work + "/plan.dxf"));
+    OdDbLayoutPtr model = vesk_plot::activeLayout(saved);
+    QCOMPARE(qs(model->getPlotSettingsName()), QString::fromUtf8("Blatt\n1 é"));
 }
 
 // Five dashed lines whose own linetype scales (group 48) go from 0.25 to 4, in a drawing whose

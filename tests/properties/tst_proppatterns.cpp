@@ -630,7 +630,9 @@ void PropPatternsTest::failedWriteBack()
     ResBufCursor cursor(list);
     QVERIFY(cursor.setClass("AcDbEntity"));
     QString message;
-    QVERIFY(applyPatternValue(*patternOf("AcDbEntity"), cursor, "General/Layer", "two\nlines", QString(), message));
+    // A value longer than a drawing's line may be is refused by the platform.
+    QVERIFY(applyPatternValue(*patternOf("AcDbEntity"), cursor, "General/Layer", QString(5000, QLatin1Char('x')),
+                              QString(), message));
     QCOMPARE(entModByStub(stub, list.get()), QStringLiteral("OdPropServices::setValueXmlProps: setResBuf error."));
     QCOMPARE(qs(line->layer()), QStringLiteral("0"));
     line->erase();

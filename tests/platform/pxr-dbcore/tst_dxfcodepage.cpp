@@ -7,6 +7,7 @@
 #include <DbHostAppServices.h>
 #include <DbLayout.h>
 #include <ResBuf.h>
+#include <RxSystemServices.h>
 
 #include <QtTest>
 
@@ -24,6 +25,56 @@ OdDbDatabasePtr readWith(OdDbHostAppServices &services, const QByteArray &bytes)
 {
     OdStreamBufPtr stream = OdRxObjectImpl<OdMemoryStream>::createObject(bytes.toStdString());
     return services.readFile(stream.get());
+}
+
+// The platform started with system services that report `codePage`, as the
+// application's do for the locale it runs in; stopped again at the end of the scope.
+class SystemCodePage
+{
+public:
+    explicit SystemCodePage(OdCodePageId codePage)
+    {
+        m_services.codePage = codePage;
+        odInitialize(&m_services);
+    }
+    ~SystemCodePage() { odUninitialize(); }
+
+private:
+    struct Services : OdRxSystemServices
+    {
+        OdCodePageId systemCodePage() const override { return codePage; }
+        OdCodePageId codePage = CP_UNDEFINED;
+    };
+    OdStaticRxObject<Services> m_services;
+};
+
+// The code pages a drawing's header can name (one the platform has no table for last).
+const char *const kCodePages[] = {
+    "ANSI_1250", "ANSI_1251", "ANSI_1252", "ANSI_1253", "ANSI_1254", "ANSI_1255", "ANSI_1256", "ANSI_1257",
+    "ANSI_1258", "ANSI_932", "ANSI_936", "ANSI_949", "ANSI_950", "DOS932", "DOS936", "DOS949", "DOS950",
+    "ANSI_874", "ANSI_1361", "DOS437", "DOS850", "DOS852", "DOS855", "DOS857", "DOS860", "DOS861", "DOS863",
+    "DOS864", "DOS865", "DOS866", "DOS869", "ISO8859-1", "ISO8859-2", "ISO8859-3", "ISO8859-4", "ISO8859-5",
+    "ISO8859-6", "ISO8859-7", "ISO8859-8", "ISO8859-9", "MACINTOSH", "BIG5", "KSC5601", "JOHAB", "GB2312",
+    "ASCII", "ANSI_4711"};
+
+// A row for each code page, one for R2007 (UTF-8) and one for a drawing that names none.
+void addCodePageRows()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QByteArray>("codePage");
+    for (const char *codePage : kCodePages)
+        QTest::newRow(codePage) << QByteArray("AC1015") << QByteArray(codePage);
+    QTest::newRow("R2007 UTF-8") << QByteArray("AC1021") << QByteArray("ANSI_1252");
+    QTest::newRow("no code page") << QByteArray("AC1015") << QByteArray();
+}
+
+// The first value of `tags` that holds a CR, an LF or a zero byte; empty when none does.
+QByteArray valueOnMoreThanOneLine(const OdDxfTagList &tags)
+{
+    for (const OdDxfTag &tag : tags)
+        if (tag.value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+            return QByteArray::number(tag.code) + ": " + QByteArray::fromStdString(tag.value).toPercentEncoding();
+    return QByteArray();
 }
 
 OdResBufPtr groupAt(const OdResBufPtr &list, int code)
@@ -46,13 +97,20 @@ private slots:
     void encode();
     void namesReadBackAsTyped_data();
     void namesReadBackAsTyped();
-    void unchangedNamesKeepTheirBytes();
     void drawingTextsDecoded();
     void changedTextEncodedInTheCodePage();
     void unknownCodePageSaidOnce();
     void byteOrderMarkMeansUtf8();
     void valuesDecodedApart_data();
     void valuesDecodedApart();
+    void oldDrawingsInTheSystemCodePage_data();
+    void oldDrawingsInTheSystemCodePage();
+    void controlCharactersStayOnTheirLine_data();
+    void controlCharactersStayOnTheirLine();
+    void dialogCopyKeepsTheBytes_data();
+    void dialogCopyKeepsTheBytes();
+    void headerNamesEndingInCrCrLf();
+    void recordsKeepTheirCodePageWhenLetGo();
 };
 
 void DxfCodePageTest::decode_data()
@@ -85,6 +143,8 @@ void DxfCodePageTest::decode_data()
     // The second byte of 表 is the backslash's: no escape starts there.
     QTest::newRow("932 trail byte 0x5C") << r2000 << QByteArray("ANSI_932") << QByteArray("\x95\x5CU+0041") << "表U+0041"
                                          << true;
+    QTest::newRow("932 control bytes and DEL are ASCII") << r2000 << QByteArray("ANSI_932") << QByteArray("P\x1C\x1A\x7F\x93\xFA")
+                                                         << "P\x1C\x1A\x7F日" << true;
     QTest::newRow("DOS932") << r2000 << QByteArray("DOS932") << QByteArray("\x93\xFA") << "日" << true;
     QTest::newRow("936 GBK") << r2000 << QByteArray("ANSI_936") << QByteArray("\xD6\xD0\xCE\xC4") << "中文" << true;
     QTest::newRow("949") << r2000 << QByteArray("ANSI_949") << QByteArray("\xC7\xD1") << "한" << true;
@@ -122,8 +182,17 @@ void DxfCodePageTest::decode_data()
     QTest::newRow("R2007 is UTF-8") << QByteArray("AC1021") << ansi << QByteArray("Caf\xC3\xA9 \\U+0416") << "Café Ж"
                                     << true;
     QTest::newRow("R2018 is UTF-8") << QByteArray("AC1032") << ansi << QByteArray("\xD0\x96") << "Ж" << true;
-    QTest::newRow("no code page is UTF-8") << r2000 << QByteArray() << QByteArray("\xD0\x96 \\U+00E9") << "Ж é" << true;
+    QTest::newRow("UTF-8, a zero-width no-break space first") << QByteArray("AC1021") << ansi
+                                                               << QByteArray("\xEF\xBB\xBFx") << "\uFEFFx" << true;
+    // What is no character in UTF-8 reads as U+FFFD, as it would be written.
+    QTest::newRow("UTF-8, no characters") << QByteArray("AC1021") << ansi
+                                          << QByteArray("a\xF5\xBA\xB1\xAB b\xED\xA0\x80 c\xC0\xAF")
+                                          << "a\uFFFD\uFFFD\uFFFD\uFFFD b\uFFFD\uFFFD\uFFFD c\uFFFD\uFFFD" << true;
+    // Without system services, drawings that name no code page are read as windows-1252.
+    QTest::newRow("no code page: the system's") << r2000 << QByteArray() << QByteArray("Caf\xE9 \\U+0416")
+                                                 << "Café Ж" << true;
     QTest::newRow("no version, a code page") << QByteArray() << ansi << QByteArray("\xE9") << "é" << true;
+    QTest::newRow("no version, no code page") << QByteArray() << QByteArray() << QByteArray("\xE9") << "é" << true;
     QTest::newRow("unknown code page: Latin-1") << r2000 << QByteArray("ANSI_9999") << QByteArray("\xE9\x80 \\U+0416")
                                                 << QString::fromUtf8("é\u0080 Ж") << false;
     QTest::newRow("multi-byte escapes") << r2000 << ansi << QByteArray("\\M+193FA\\M+2A4A4\\M+3C7D1\\M+5D6D0")
@@ -192,10 +261,22 @@ void DxfCodePageTest::encode_data()
     QTest::newRow("1251 plot style") << r2000 << QByteArray("ANSI_1251") << "Монохром.ctb"
                                      << QByteArray("\xCC\xEE\xED\xEE\xF5\xF0\xEE\xEC.ctb");
     QTest::newRow("932") << r2000 << QByteArray("ANSI_932") << "日本 é" << QByteArray("\x93\xFA\x96\x7B \\U+00E9");
+    QTest::newRow("932 line end") << r2000 << QByteArray("ANSI_932") << "日\n本" << QByteArray("\x93\xFA\\U+000A\x96\x7B");
     QTest::newRow("936") << r2000 << QByteArray("ANSI_936") << "中文" << QByteArray("\xD6\xD0\xCE\xC4");
     QTest::newRow("unknown: Latin-1") << r2000 << QByteArray("X") << "é Ж" << QByteArray("\xE9 \\U+0416");
     QTest::newRow("R2007 UTF-8") << QByteArray("AC1021") << ansi << "é Ж" << QByteArray("\xC3\xA9 \xD0\x96");
-    QTest::newRow("no code page UTF-8") << r2000 << QByteArray() << "é Ж" << QByteArray("\xC3\xA9 \xD0\x96");
+    QTest::newRow("no code page: the system's") << r2000 << QByteArray() << "é Ж" << QByteArray("\xE9 \\U+0416");
+    QTest::newRow("R2007 line ends") << QByteArray("AC1021") << ansi << "a\r\nb\tc\x1F"
+                                     << QByteArray("a\\U+000D\\U+000Ab\\U+0009c\\U+001F");
+    QTest::newRow("1252 line end") << r2000 << ansi << "a\nb" << QByteArray("a\\U+000Ab");
+    QTest::newRow("R2007 Unicode line breaks") << QByteArray("AC1021") << ansi << "a\u2028b\u2029c\u0085d"
+                                               << QByteArray("a\\U+2028b\\U+2029c\\U+0085d");
+    QTest::newRow("ISO8859-1 next line") << r2000 << QByteArray("ISO8859-1") << "a\u0085b" << QByteArray("a\\U+0085b");
+    // An escape of U+0001 to U+0010 and four hex digits would read as one eight-digit escape.
+    QTest::newRow("line end, then a year") << r2000 << ansi << "a\n2024 \n202"
+                                           << QByteArray("a\\U+000A\\U+0032024 \\U+000A202");
+    QTest::newRow("U+0010, then hex letters") << QByteArray("AC1021") << ansi << "\x10" "BEEF"
+                                              << QByteArray("\\U+0010\\U+0042EEF");
     QTest::newRow("UTF-8 escape typed as such") << QByteArray("AC1021") << ansi << "\\U+00E9"
                                                 << QByteArray("\\U+005CU+00E9");
 }
@@ -217,19 +298,7 @@ void DxfCodePageTest::encode()
 // setup made on a copy that belongs to no drawing, as the dialogs make it.
 void DxfCodePageTest::namesReadBackAsTyped_data()
 {
-    QTest::addColumn<QByteArray>("version");
-    QTest::addColumn<QByteArray>("codePage");
-    const char *const codePages[] = {
-        "ANSI_1250", "ANSI_1251", "ANSI_1252", "ANSI_1253", "ANSI_1254", "ANSI_1255", "ANSI_1256", "ANSI_1257",
-        "ANSI_1258", "ANSI_932", "ANSI_936", "ANSI_949", "ANSI_950", "DOS932", "DOS936", "DOS949", "DOS950",
-        "ANSI_874", "ANSI_1361", "DOS437", "DOS850", "DOS852", "DOS855", "DOS857", "DOS860", "DOS861", "DOS863",
-        "DOS864", "DOS865", "DOS866", "DOS869", "ISO8859-1", "ISO8859-2", "ISO8859-3", "ISO8859-4", "ISO8859-5",
-        "ISO8859-6", "ISO8859-7", "ISO8859-8", "ISO8859-9", "MACINTOSH", "BIG5", "KSC5601", "JOHAB", "GB2312",
-        "ASCII", "ANSI_4711"};
-    for (const char *codePage : codePages)
-        QTest::newRow(codePage) << QByteArray("AC1015") << QByteArray(codePage);
-    QTest::newRow("R2007 UTF-8") << QByteArray("AC1021") << QByteArray("ANSI_1252");
-    QTest::newRow("no code page") << QByteArray("AC1015") << QByteArray();
+    addCodePageRows();
 }
 
 void DxfCodePageTest::namesReadBackAsTyped()
@@ -277,20 +346,122 @@ void DxfCodePageTest::namesReadBackAsTyped()
     }
 }
 
-// A name with a byte its code page leaves undefined comes back from a
-// dialog's copy with its bytes when it was not changed.
-void DxfCodePageTest::unchangedNamesKeepTheirBytes()
+// Names as other programs write them come back from a dialog's copy with
+// their bytes when they were not changed (Page Setup or Plot accepted as
+// shown): escapes in lower case, of control characters and of characters the
+// code page has, and bytes the code page leaves undefined.
+void DxfCodePageTest::dialogCopyKeepsTheBytes_data()
 {
-    QByteArray drawing = drawingWithLayouts("ANSI_932");
-    QVERIFY(drawing.contains("\n7\nmono.ctb\n"));
-    drawing.replace("\n7\nmono.ctb\n", "\n7\nmono\xAA\xE1.ctb\n");
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("1252 line end") << QByteArray("ANSI_1252") << QByteArray("AC1015") << QByteArray("Blatt\\U+000A1");
+    QTest::newRow("1252 escapes it could hold") << QByteArray("ANSI_1252") << QByteArray("AC1015")
+                                                << QByteArray("Caf\\U+00e9 \\U+0041 \\U+0001F600 %%c");
+    QTest::newRow("1251 CR LF") << QByteArray("ANSI_1251") << QByteArray("AC1015") << QByteArray("\xCF\\U+000D\\U+000A");
+    QTest::newRow("932 undefined bytes") << QByteArray("ANSI_932") << QByteArray("AC1015") << QByteArray("mono\xAA\xE1");
+    QTest::newRow("UTF-8 line end") << QByteArray("ANSI_1252") << QByteArray("AC1021") << QByteArray("\xC3\xA9\\U+000a");
+    QTest::newRow("no code page, line end") << QByteArray() << QByteArray("AC1015") << QByteArray("x\\U+000Ay");
+}
+
+void DxfCodePageTest::dialogCopyKeepsTheBytes()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, version);
+    QFETCH(QByteArray, name);
+    QByteArray drawing = drawingWithLayouts(codePage.isNull() ? QByteArray("") : codePage, version);
+    for (const QByteArray &line : {QByteArray("\n7\nmono.ctb\n"), QByteArray("\n1\nSetup1\n"), QByteArray("\n2\nPDF\n"),
+                                   QByteArray("\n4\nLetter\n")}) {
+        QVERIFY(drawing.contains(line));
+        drawing.replace(line, line.left(line.size() - 1) + name + "\n");
+    }
     OdDbDatabasePtr db = readBytes(drawing);
-    OdDbLayoutPtr layout2 = OdDbLayout::cast(db->layoutIds()[2].openObject());
-    QCOMPARE(qs(layout2->getCurrentStyleSheet()), QString::fromUtf8("monoｪ\xEF\xBF\xBD.ctb"));
-    OdDbPlotSettingsPtr copy = OdDbPlotSettings::createObject();
-    copy->copyFrom(layout2.get());
-    layout2->copyFrom(copy.get());
-    QCOMPARE(writeBytes(db), drawing);
+    OdDbPlotSettingsPtr named = OdDbPlotSettings::cast(db->plotSettingsIds()[0].openObject());
+    QVERIFY(qs(named->getPlotSettingsName()).startsWith(QStringLiteral("Setup1")));
+    for (const OdDbObjectId &id : db->layoutIds())
+        QVERIFY(!OdDbPlotSettings::cast(id.openObject()).isNull());
+    OdArray<OdDbObjectId> ids = db->layoutIds();
+    const OdDbObjectId withAllNames = ids[2];
+    ids.append(named->objectId());
+    for (const OdDbObjectId &id : ids) {
+        // The page setup dialog's way: a copy of no drawing edited and copied back, the name of a named setup kept.
+        OdDbPlotSettingsPtr settings = OdDbPlotSettings::cast(id.openObject());
+        const OdString settingsName = settings->getPlotSettingsName();
+        OdDbPlotSettingsPtr edited = OdDbPlotSettings::createObject();
+        edited->copyFrom(settings.get());
+        if (id == withAllNames) {
+            // A dialog sets the names it shows.
+            edited->setPlotCfgName(edited->getPlotCfgName());
+            edited->setCanonicalMediaName(edited->getCanonicalMediaName());
+            edited->setCurrentStyleSheet(edited->getCurrentStyleSheet());
+        }
+        settings->copyFrom(edited.get());
+        settings->setPlotSettingsName(settingsName);
+    }
+    QCOMPARE(writeBytes(db).split('\n'), drawing.split('\n'));
+}
+
+// Control characters in names and texts, as escapes in the file or typed:
+// they read as themselves, and whatever path writes them (the palette, a
+// setter, a dialog's copy, a copy of another code page) writes every value on
+// its one line, so that the file reads back as written.
+void DxfCodePageTest::controlCharactersStayOnTheirLine_data()
+{
+    addCodePageRows();
+}
+
+void DxfCodePageTest::controlCharactersStayOnTheirLine()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(QByteArray, codePage);
+    QByteArray drawing = drawingWithLayouts(codePage.isNull() ? QByteArray("") : codePage, version);
+    drawing.replace("\n1\nSetup1\n", "\n1\nSetup\\U+000A1\n").replace("\n7\nmono.ctb\n", "\n7\nmono\\U+000D\\U+000A.ctb\n");
+    QString controls;
+    for (ushort c = 1; c < 0x20; ++c)
+        controls += QChar(c);
+    const QStringList texts = {"a\nb", "a\r\nb", "end\r", "tab\tx", controls, "\n2024", "\\U+000A typed"};
+    for (const QString &text : texts) {
+        OdDbDatabasePtr db = readBytes(drawing);
+        OdDbPlotSettingsPtr setup = OdDbPlotSettings::cast(db->plotSettingsIds()[0].openObject());
+        QCOMPARE(qs(setup->getPlotSettingsName()), QStringLiteral("Setup\n1"));
+        const OdArray<OdDbObjectId> layouts = db->layoutIds();
+        OdDbLayoutPtr layout1 = OdDbLayout::cast(layouts[1].openObject());
+        OdDbLayoutPtr layout2 = OdDbLayout::cast(layouts[2].openObject());
+        QCOMPARE(qs(layout2->getCurrentStyleSheet()), QStringLiteral("mono\r\n.ctb"));
+        // A setter, a dialog's copy and a copy made in UTF-8 (another drawing's code page).
+        setup->setPlotViewName(od(text));
+        OdDbPlotSettingsPtr copy = OdDbPlotSettings::createObject();
+        copy->copyFrom(layout2.get());
+        copy->setPlotCfgName(od(text));
+        layout2->copyFrom(copy.get());
+        OdDbPlotSettingsPtr utf8 = OdDbPlotSettings::createObject();
+        utf8->setCurrentStyleSheet(od(text));
+        layout1->copyFrom(utf8.get());
+        // The palette.
+        OdDbEntityPtr line = db->entityAt(0);
+        const OdResBufPtr list = oddbEntGet(line.get());
+        groupAt(list, 8)->setString(od(text));
+        QCOMPARE(int(oddbEntMod(line.get(), list.get())), int(eOk));
+
+        const QByteArray written = writeBytes(db);
+        OdDbDatabasePtr again = readBytes(written);
+        int tags = 0;
+        for (int i = 0; i < again->numRecords(); ++i) {
+            const OdDxfTagList &list = again->recordAt(i)->tags();
+            QCOMPARE(valueOnMoreThanOneLine(list), QByteArray());
+            tags += int(list.size());
+        }
+        QCOMPARE(written.count('\n'), 2 * tags);
+        setup = OdDbPlotSettings::cast(again->plotSettingsIds()[0].openObject());
+        QCOMPARE(qs(setup->getPlotSettingsName()), QStringLiteral("Setup\n1"));
+        QCOMPARE(qs(setup->getPlotViewName()), text);
+        const OdArray<OdDbObjectId> read = again->layoutIds();
+        QCOMPARE(qs(OdDbLayout::cast(read[1].openObject())->getCurrentStyleSheet()), text);
+        layout2 = OdDbLayout::cast(read[2].openObject());
+        QCOMPARE(qs(layout2->getPlotCfgName()), text);
+        QCOMPARE(qs(layout2->getCurrentStyleSheet()), QStringLiteral("mono\r\n.ctb"));
+        QCOMPARE(qs(again->entityAt(0)->layer()), text);
+    }
 }
 
 // What the platform shows of the drawing: texts and layer names decoded, the
@@ -389,6 +560,89 @@ void DxfCodePageTest::valuesDecodedApart()
     (void)page.decode(cut.toStdString());
     QCOMPARE(qs(again.decode(next.toStdString())), text);
     QCOMPARE(qs(page.decode(next.toStdString())), text);
+}
+
+// A drawing before R2007 that names no code page is read in the code page
+// the system services report, as its writer wrote it (a double-byte one
+// too), and an edit is written back in it; R2007 on stays UTF-8.
+void DxfCodePageTest::oldDrawingsInTheSystemCodePage_data()
+{
+    QTest::addColumn<int>("system");
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("text");
+    const QByteArray r2000("AC1015");
+    QTest::newRow("1252") << int(CP_ANSI_1252) << r2000 << QByteArray("Caf\xE9 \x80") << "Café €";
+    QTest::newRow("1251") << int(CP_ANSI_1251) << r2000 << QByteArray("\xCF\xF0\xE8") << "При";
+    QTest::newRow("1250") << int(CP_ANSI_1250) << r2000 << QByteArray("\x8A\xE8") << "Šč";
+    QTest::newRow("1253") << int(CP_ANSI_1253) << r2000 << QByteArray("\xE1\xE2") << "αβ";
+    QTest::newRow("874") << int(CP_ANSI_874) << r2000 << QByteArray("\xC0\xD2") << "ภา";
+    QTest::newRow("932") << int(CP_ANSI_932) << r2000 << QByteArray("\x93\xFA\x95\x5C") << "日表";
+    QTest::newRow("936") << int(CP_ANSI_936) << r2000 << QByteArray("\xD6\xD0\xCE\xC4") << "中文";
+    QTest::newRow("949") << int(CP_ANSI_949) << r2000 << QByteArray("\xC7\xD1") << "한";
+    QTest::newRow("950") << int(CP_ANSI_950) << r2000 << QByteArray("\xA4\xA4") << "中";
+    QTest::newRow("R12") << int(CP_ANSI_1251) << QByteArray("AC1009") << QByteArray("\xCF") << "П";
+    QTest::newRow("no $ACADVER") << int(CP_ANSI_1251) << QByteArray() << QByteArray("\xCF") << "П";
+    QTest::newRow("undefined: windows-1252") << int(CP_UNDEFINED) << r2000 << QByteArray("Caf\xE9") << "Café";
+    QTest::newRow("R2007 stays UTF-8") << int(CP_ANSI_1251) << QByteArray("AC1021") << QByteArray("\xD0\x96") << "Ж";
+}
+
+void DxfCodePageTest::oldDrawingsInTheSystemCodePage()
+{
+    QFETCH(int, system);
+    QFETCH(QByteArray, version);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, text);
+    SystemCodePage scope{OdCodePageId(system)};
+    const QByteArray header = version.isNull() ? QByteArray() : "9\n$ACADVER\n1\n" + version + "\n";
+    const QByteArray drawing = "0\nSECTION\n2\nHEADER\n" + header + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                               "0\nTEXT\n5\n20\n8\n0\n1\n" + value + "\n0\nENDSEC\n0\nEOF\n";
+    OdDbDatabasePtr db = readBytes(drawing);
+    OdDbEntityPtr entity = db->entityAt(0);
+    QCOMPARE(qs(OdDbText::cast(entity.get())->textString()), text);
+    const OdResBufPtr list = oddbEntGet(entity.get());
+    groupAt(list, 1)->setString(od(text + "!"));
+    QCOMPARE(int(oddbEntMod(entity.get(), list.get())), int(eOk));
+    // The edit is written in the code page it was read in: its bytes and "!".
+    QByteArray edited = drawing;
+    edited.replace("\n1\n" + value + "\n", "\n1\n" + value + "!\n");
+    QCOMPARE(writeBytes(db), edited);
+}
+
+// A header variable's name line ending in CR CR LF (as some writers end
+// lines) names the variable: the code page and the version are taken, and
+// the lines are written back as they were read.
+void DxfCodePageTest::headerNamesEndingInCrCrLf()
+{
+    const QByteArray drawing = "0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$ACADVER\r\r\n1\r\nAC1015\r\n"
+                               "9\r\n$DWGCODEPAGE\r\r\n3\r\nANSI_1251\r\n0\r\nENDSEC\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n"
+                               "0\r\nTEXT\r\n5\r\n20\r\n8\r\n0\r\n1\r\n\xCF\xF0\xE8\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    SystemCodePage scope{CP_ANSI_1252};
+    OdDbDatabasePtr db = readBytes(drawing);
+    QCOMPARE(QString::fromStdString(db->codePage().name()), QStringLiteral("windows-1251"));
+    QCOMPARE(qs(odDxfToString(db->headerVariable(OdString(L"$ACADVER")).front().value)), QStringLiteral("AC1015"));
+    QCOMPARE(qs(OdDbText::cast(db->entityAt(0).get())->textString()), QStringLiteral("При"));
+    QCOMPARE(writeBytes(db), drawing);
+    // The version's name line so ended: R2007 is UTF-8 whatever code page is named.
+    QByteArray utf8 = drawing;
+    utf8.replace("AC1015", "AC1021").replace("\xCF\xF0\xE8", "\xD0\x96");
+    QVERIFY(readBytes(utf8)->codePage().isUtf8());
+    QCOMPARE(qs(OdDbText::cast(readBytes(utf8)->entityAt(0).get())->textString()), QStringLiteral("Ж"));
+}
+
+// A record held after its drawing has read another file (a dialog still
+// open on it) reads its texts in the code page it was written in.
+void DxfCodePageTest::recordsKeepTheirCodePageWhenLetGo()
+{
+    QByteArray drawing = drawingWithLayouts("ANSI_1251");
+    drawing.replace("\n7\nmono.ctb\n", "\n7\n\xCC\xEE\xED\xEE.ctb\n");
+    OdDbDatabasePtr db = readBytes(drawing);
+    OdDbLayoutPtr layout2 = OdDbLayout::cast(db->layoutIds()[2].openObject());
+    QCOMPARE(qs(layout2->getCurrentStyleSheet()), QStringLiteral("Моно.ctb"));
+    OdStreamBufPtr other = OdRxObjectImpl<OdMemoryStream>::createObject(drawingWithLayouts("ANSI_1252", "AC1021").toStdString());
+    db->readFile(other.get());
+    QVERIFY(layout2->database() == nullptr);
+    QCOMPARE(qs(layout2->getCurrentStyleSheet()), QStringLiteral("Моно.ctb"));
 }
 
 QTEST_GUILESS_MAIN(DxfCodePageTest)

@@ -163,6 +163,7 @@ private slots:
     void editedRecordsAreWritten();
     void dxfWriter_data();
     void dxfWriter();
+    void valueTooLongToOpenAgain();
 
 private:
     OdDbDatabasePtr m_sample;
@@ -794,6 +795,13 @@ void DxfReaderTest::editedRecordsAreWritten()
     QVERIFY_EXCEPTION_THROWN(line->setTags(circle), OdError);
     QVERIFY_EXCEPTION_THROWN(line->setTags(OdDxfTagList()), OdError);
     QCOMPARE(qs(line->dxfName()), QStringLiteral("LINE"));
+    // Nor can a value hold what would end its line or the drawing's text.
+    for (const std::string &value : {std::string("two\nlines"), std::string("zero\0byte", 10)}) {
+        OdDxfTagList broken = tags;
+        broken[size_t(odDxfFind(broken, 8))].value = value;
+        QVERIFY_EXCEPTION_THROWN(line->setTags(broken), OdError);
+    }
+    QCOMPARE(qs(line->layer()), QStringLiteral("Doors"));
 
     const QByteArray written = writeBytes(database);
     QVERIFY(!database->isModified());
@@ -880,6 +888,41 @@ void DxfReaderTest::dxfWriter()
             QCOMPARE(file.readAll(), old);
         }
     }
+}
+
+// A value longer than the reader takes (a name set that long) is not
+// written: the save fails saying so and the file stays as it was; a
+// recovery copy keeps it all the same.
+void DxfReaderTest::valueTooLongToOpenAgain()
+{
+    const QString path = m_temp.filePath(QStringLiteral("long.dxf"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old\n");
+    }
+    OdDbDatabasePtr database = readBytes(sampleBytes());
+    OdDbEntityPtr line = database->entityAt(0);
+    OdDxfTagList tags = line->tags();
+    tags[size_t(odDxfFind(tags, 8))].value = std::string(size_t(OdDbDatabase::kMaxValueBytes) + 1, 'x');
+    line->setTags(tags);
+    OdDbFileWriterPtr writer = OdDbDxfWriter::createObject();
+    QString error;
+    try {
+        writer->write(database.get(), od(path), 0);
+    } catch (const OdError &e) {
+        error = qs(e.description());
+    }
+    QVERIFY2(error.contains(path) && error.contains(QStringLiteral("group 8 of a LINE record holds 4097 bytes")),
+             qPrintable(error));
+    QVERIFY(database->isModified());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old\n"));
+    file.close();
+    const QString copy = m_temp.filePath(QStringLiteral("long-recovery.dxf"));
+    QVERIFY(writer->write(database.get(), od(copy), OdDbDxfWriter::kCreateNew | OdDbDxfWriter::kBeyondReaderLimit));
+    QVERIFY(QFileInfo(copy).size() > OdDbDatabase::kMaxValueBytes);
 }
 
 QTEST_GUILESS_MAIN(DxfReaderTest)

@@ -63,6 +63,7 @@ private slots:
     void rename();
     void modelLayoutKeepsItsName();
     void settingsOfAFreshObject();
+    void drawingOfCrCrLfLines();
 };
 
 void LayoutsTest::madeUpModelLayout_data()
@@ -299,6 +300,32 @@ void LayoutsTest::settingsOfAFreshObject()
     QCOMPARE(qs(settings->getPlotCfgName()), QStringLiteral("None"));
     QCOMPARE(qs(settings->dxfName()), QStringLiteral("PLOTSETTINGS"));
     QVERIFY(settings->isScaleToFit());
+}
+
+// A drawing whose lines all end in CR CR LF (a program that wrote CR LF
+// through a text stream): its plot settings read from their part, and a
+// page setup added goes into its OBJECTS section, before 0/EOF, so that it
+// is there when the drawing is opened again.
+void LayoutsTest::drawingOfCrCrLfLines()
+{
+    QByteArray bytes = drawingWithLayouts("ANSI_1252");
+    bytes.replace("\n", "\r\r\n");
+    OdDbDatabasePtr database = readBytes(bytes);
+    OdDbPlotSettingsPtr layout2 = OdDbPlotSettings::cast(database->layoutIds()[2].openObject());
+    QCOMPARE(layout2->plotType(), OdDbPlotSettings::kLayout);
+    double width = 0;
+    double height = 0;
+    layout2->getPlotPaperSize(width, height);
+    QCOMPARE(QSizeF(width, height), QSizeF(297, 420));
+    OdDbPlotSettingsPtr added = OdDbPlotSettings::createObject();
+    added->copyFrom(layout2.get());
+    added->setPlotSettingsName(OdString(L"Added"));
+    added->addToPlotSettingsDict(database);
+    const QByteArray written = writeBytes(database);
+    QVERIFY(written.indexOf("\nAdded\r\n") < written.indexOf("\nEOF\r\r\n"));
+    OdDbDatabasePtr again = readBytes(written);
+    QVERIFY(!again->findPlotSettings(OdString(L"Added")).isNull());
+    QCOMPARE(again->plotSettingsIds().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(LayoutsTest)

@@ -41,6 +41,8 @@ private slots:
     void changedValuesWritten();
     void refusedLists_data();
     void refusedLists();
+    void lineBreaksWrittenAsEscapes_data();
+    void lineBreaksWrittenAsEscapes();
     void extendedData();
     void twoDimensionalPointsStayTwoDimensional();
 };
@@ -160,8 +162,6 @@ void ResBufTest::refusedLists_data()
     QTest::addColumn<QString>("change");
     QTest::newRow("kind") << 0 << "CIRCLE";
     QTest::newRow("handle") << 5 << "99";
-    QTest::newRow("line break in a string") << 8 << "A\nB";
-    QTest::newRow("carriage return") << 8 << "A\rB";
     QTest::newRow("over-long value") << 8 << QString(5000, QLatin1Char('x'));
     QTest::newRow("not a number") << 11 << "nan";
     QTest::newRow("group of no type") << 62 << "code 80";
@@ -185,6 +185,45 @@ void ResBufTest::refusedLists()
     QCOMPARE(int(oddbEntMod(line.get(), list.get())), int(eInvalidInput));
     QVERIFY(line->tags() == before);
     QCOMPARE(int(oddbEntMod(nullptr, list.get())), int(eNullObjectPointer));
+}
+
+// A text with line breaks is written with them as escapes, each value on
+// its one line; a value read from a line ending in CR CR LF (which keeps a
+// CR) stays as read when another group is changed.
+void ResBufTest::lineBreaksWrittenAsEscapes_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("line break in a string") << 8 << "A\nB" << QByteArray("\n8\nA\\U+000AB\n");
+    QTest::newRow("carriage return") << 8 << "A\rB" << QByteArray("\n8\nA\\U+000DB\n");
+    QTest::newRow("another group beside a CR kept") << 62 << "3" << QByteArray("\n62\n3\n");
+}
+
+void ResBufTest::lineBreaksWrittenAsEscapes()
+{
+    QFETCH(int, code);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, line);
+    QByteArray drawing = entities();
+    drawing.replace("\n100\nAcDbLine\n", "\n100\nAcDbLine\r\r\n");
+    OdDbDatabasePtr db = readBytes(drawing);
+    OdDbEntityPtr entity = db->entityAt(0);
+    const OdResBufPtr list = oddbEntGet(entity.get());
+    if (code == 62)
+        groupAt(list, code)->setInt16(change.toShort());
+    else
+        groupAt(list, code)->setString(od(change));
+    QCOMPARE(int(oddbEntMod(entity.get(), list.get())), int(eOk));
+    const QByteArray written = writeBytes(db);
+    QVERIFY2(written.contains(line), written.constData());
+    QVERIFY(written.contains("\n100\nAcDbLine\r\r\n"));
+    OdDbDatabasePtr again = readBytes(written);
+    QCOMPARE(again->numEntities(), 2);
+    if (code == 62)
+        QCOMPARE(again->entityAt(0)->colorIndex(), 3);
+    else
+        QCOMPARE(qs(again->entityAt(0)->layer()), change);
 }
 
 void ResBufTest::extendedData()

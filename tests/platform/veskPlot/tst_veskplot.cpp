@@ -167,6 +167,7 @@ private slots:
     void pageSetupWritesBack_data();
     void pageSetupWritesBack();
     void pageSetupRefusesOtherRecords();
+    void pageSetupAcceptedAsShownKeepsTheBytes();
     void plotFromPageSetup_data();
     void plotFromPageSetup();
     void failedPlotKeepsExistingFile();
@@ -299,6 +300,25 @@ void VeskPlotTest::pageSetupWritesBack()
     // The page setup manager's OK plots nothing.
     QVERIFY(io.prompts.isEmpty());
     QVERIFY(dialog.plottedFile().isEmpty());
+}
+
+// The page setup dialog accepted as it shows a layout of another program's
+// drawing (names with escapes, a line end among them; numbers as that program
+// wrote them) leaves the drawing's bytes as they were.
+void VeskPlotTest::pageSetupAcceptedAsShownKeepsTheBytes()
+{
+    QByteArray bytes = drawingWithLayouts("ANSI_1252");
+    bytes.replace("\n7\nmono.ctb\n", "\n7\nmono\\U+000A\\U+00e9.ctb\n").replace("\n44\n297\n", "\n44\n297.00\n")
+        .replace("\n73\n1\n", "\n73\n+1\n");
+    OdDbDatabasePtr database = readBytes(bytes);
+    OdDbLayoutPtr layout2 = OdDbLayout::cast(database->layoutIds()[2].openObject());
+    QCOMPARE(qs(layout2->getCurrentStyleSheet()), QString::fromUtf8("mono\né.ctb"));
+    SeamScript seam;
+    seam.onDialog = [](QDialog *dialog) { return accept(dialog); };
+    ScriptedIO io;
+    QPageSetupDlg dialog(layout2->objectId(), &io, QPageSetupDlg::kFromPageSetupManager);
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(writeBytes(database).split('\n'), bytes.split('\n'));
 }
 
 void VeskPlotTest::pageSetupRefusesOtherRecords()

@@ -1,8 +1,10 @@
 // Fuzz target: the drawing reader on arbitrary bytes. A drawing that reads
 // is written back unchanged and must give the very bytes it was read from; a
-// refusal must name its line (or the size limit).
+// refusal must name its line (or the size limit). Every text it holds, written
+// again in its code page, stays on one line and reads back as itself.
 #include "DbDatabase.h"
 #include "OdMemoryStream.h"
+#include "ResBuf.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,5 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // An unchanged drawing is written back byte for byte.
     if (out->bytes().size() != size || (size && std::memcmp(out->bytes().data(), data, size) != 0))
         std::abort();
+
+    const OdDxfCodePage &codePage = database->codePage();
+    for (int i = 0; i < database->numRecords(); ++i)
+        for (const OdDxfTag &tag : database->recordAt(i)->tags()) {
+            const OdDxfCode::Type type = OdDxfCode::_getType(tag.code);
+            if (type != OdDxfCode::String && type != OdDxfCode::Name && type != OdDxfCode::LayerName)
+                continue;
+            const OdString text = codePage.decode(tag.value);
+            const std::string written = codePage.encode(text);
+            if (written.find_first_of(std::string("\r\n\0", 3)) != std::string::npos || codePage.decode(written) != text)
+                std::abort();
+        }
     return 0;
 }
