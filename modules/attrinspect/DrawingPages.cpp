@@ -6,6 +6,7 @@
 
 #include <CmColor.h>
 #include <DbDatabase.h>
+#include <DbDxfTags.h>
 #include <DbObject.h>
 
 #include <QDir>
@@ -139,7 +140,8 @@ bool setHeaderInt(OdDbDatabase *drawing, const wchar_t *name, int code, int valu
     const std::string wanted = OdString(name).toUtf8();
     const std::string text = std::to_string(value);
     size_t at = 0;
-    while (at < tags.size() && !(tags[at].code == 9 && tags[at].value == wanted))
+    // Matched as the drawing matches header names: a name line may end in CR CR LF.
+    while (at < tags.size() && !(tags[at].code == 9 && odDxfWithoutEndCrs(tags[at].value) == wanted))
         ++at;
     if (at == tags.size()) {
         tags.push_back(OdDxfTag{9, wanted});

@@ -15,6 +15,7 @@
 #include <OdqPropertyPageDialog.h>
 
 #include <DbDatabase.h>
+#include <DbDxfTags.h>
 #include <EdCommand.h>
 #include <OdFlatMemStream.h>
 #include <RxDynamicLinker.h>
@@ -212,6 +213,7 @@ private slots:
     void layerGrid();
     void drawingPage_data();
     void drawingPage();
+    void drawingPageOfCrCrLfHeader();
     void drawingPageFits_data();
     void drawingPageFits();
     void cleanupTestCase();
@@ -844,6 +846,30 @@ void PropModulesTest::layerGrid()
     const bool changed = status.isEmpty() && column != QLatin1String("Name");
     QCOMPARE(views.updated.contains(drawing.get()), changed);
     QCOMPARE(drawing->findLayer(OdString(L"0"))->intValue(62), 7);
+}
+
+// A header whose variable names end in CR CR LF, as some programs write them: the check
+// box changes the drawing's own $FILLMODE and adds no second one.
+void PropModulesTest::drawingPageOfCrCrLfHeader()
+{
+    QByteArray bytes(kTablesDrawing);
+    bytes.replace("$FILLMODE\n", "$FILLMODE\r\r\n");
+    OdDbDatabasePtr drawing = runWithPages(bytes, [&](QDialog *dialog) {
+        QVERIFY(openCategory(dialog, QStringLiteral("Drawing")));
+        QWidget *control = dialog->findChild<QWidget *>(QStringLiteral("Entities/Drawing/FILLMODE"));
+        QVERIFY(control && control->isVisible());
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(8, control->height() / 2));
+        QCoreApplication::processEvents();
+    });
+    QVERIFY(!drawing.isNull());
+    const OdDxfTagList value = drawing->headerVariable(OdString(L"$FILLMODE"));
+    QVERIFY(!value.empty());
+    QCOMPARE(QByteArray::fromStdString(value.front().value), QByteArray("0"));
+    int names = 0;
+    for (int i = 0; i < drawing->numRecords(); ++i)
+        for (const OdDxfTag &tag : drawing->recordAt(i)->tags())
+            names += tag.code == 9 && odDxfWithoutEndCrs(tag.value) == "$FILLMODE";
+    QCOMPARE(names, 1);
 }
 
 // The "Drawing" page: one setting per kind of control, each changed as a person does it.
