@@ -6,6 +6,7 @@
 #include "OdqConsolePanel.h"
 #include "RecoveryCopy.h"
 
+#include <DbDxfCodePage.h>
 #include <DbDxfWriter.h>
 #include <DbHostAppServices.h>
 #include <FileNameBytes.h>
@@ -72,6 +73,8 @@ QString promptAnswer(const QString &typed)
 
 // The content of a new drawing: the header, the continuous linetype, the
 // layer "0" and no entities.
+// The system's code page follows $ACADVER as "  9 $DWGCODEPAGE  3 <page>" (emptyDrawing): an
+// R2000 drawing that names none is read in the code page of whatever system opens it.
 const char kEmptyDrawing[] =
     "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1015\r\n"
     "  9\r\n$INSUNITS\r\n 70\r\n4\r\n  9\r\n$CLAYER\r\n  8\r\n0\r\n  0\r\nENDSEC\r\n"
@@ -83,6 +86,17 @@ const char kEmptyDrawing[] =
     "  0\r\nLAYER\r\n  5\r\n4\r\n  2\r\n0\r\n 70\r\n0\r\n 62\r\n7\r\n  6\r\nCONTINUOUS\r\n"
     "  0\r\nENDTAB\r\n  0\r\nENDSEC\r\n"
     "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+
+// A new drawing: kEmptyDrawing naming the system's code page, so that its texts read the same
+// on systems of another code page, in this program and in others.
+std::string emptyDrawing()
+{
+    std::string drawing(kEmptyDrawing);
+    const std::string version = "AC1015\r\n";
+    drawing.insert(drawing.find(version) + version.size(),
+                   "  9\r\n$DWGCODEPAGE\r\n  3\r\n" + OdDxfCodePage::systemCodePageName() + "\r\n");
+    return drawing;
+}
 
 // Whether a typed answer is `word` or its start ("n", "No", "NO").
 bool answers(const QString &typed, const QString &word)
@@ -957,7 +971,7 @@ void OdqConsole::newDrawing()
         printFailure(tr("Cannot make a new drawing: no drawing format is available."));
         return;
     }
-    OdSmartPtr<OdMemoryStream> content = OdRxObjectImpl<OdMemoryStream>::createObject(std::string(kEmptyDrawing));
+    OdSmartPtr<OdMemoryStream> content = OdRxObjectImpl<OdMemoryStream>::createObject(emptyDrawing());
     OdDbDatabasePtr database = services->readFile(content.get());
     database->setFilename(OdString());
     const QString title = tr("Drawing%1.dxf").arg(++m_untitled);

@@ -56,6 +56,8 @@ private slots:
     void outsideDrawingKeepsItsLines();
     void oldDrawingInTheLocalesCodePage_data();
     void oldDrawingInTheLocalesCodePage();
+    void newDrawingNamesItsCodePage_data();
+    void newDrawingNamesItsCodePage();
     void outsideDrawingSavedAsItWas_data();
     void outsideDrawingSavedAsItWas();
     void saveAsFromTheDrawingPage_data();
@@ -323,6 +325,31 @@ void SessionTest::oldDrawingInTheLocalesCodePage_data()
     QTest::newRow("en_US.UTF-8: 1252") << "en_US.UTF-8" << western;
     QTest::newRow("ru_RU.UTF-8: 1251") << "ru_RU.UTF-8" << cyrillic;
     QTest::newRow("C.UTF-8: none, so 1251") << "C.UTF-8" << cyrillic;
+}
+
+void SessionTest::newDrawingNamesItsCodePage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::newRow("en_US.UTF-8") << "en_US.UTF-8" << QByteArray("ANSI_1252");
+    QTest::newRow("ru_RU.UTF-8") << "ru_RU.UTF-8" << QByteArray("ANSI_1251");
+    QTest::newRow("C.UTF-8: none, so 1251") << "C.UTF-8" << QByteArray("ANSI_1251");
+}
+
+// A new drawing saved names the code page its texts are written in, so that a
+// system of another code page reads them as they were typed.
+void SessionTest::newDrawingNamesItsCodePage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, codePage);
+    const QString path = m_temp.filePath("new-" + locale + ".dxf");
+    Run saved = run(QStringLiteral("new\nsaveas \"%1\"\nquit\n").arg(path), {"LC_ALL=" + locale});
+    QVERIFY2(saved.status == QProcess::NormalExit && saved.exitCode == 0, qPrintable(saved.errors));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY2(bytes.contains("  9\r\n$ACADVER\r\n  1\r\nAC1015\r\n  9\r\n$DWGCODEPAGE\r\n  3\r\n" + codePage + "\r\n"),
+             bytes.left(200).constData());
 }
 
 // The same R2000 drawing naming no code page, opened in the program under
