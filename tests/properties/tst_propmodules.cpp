@@ -15,6 +15,7 @@
 #include <OdqPropertyPageDialog.h>
 
 #include <DbDatabase.h>
+#include <FileNameBytes.h>
 #include <EdCommand.h>
 #include <OdFlatMemStream.h>
 #include <RxDynamicLinker.h>
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -232,6 +234,8 @@ private:
 
 void PropModulesTest::initTestCase()
 {
+    // Files are named by their bytes, as the program names them.
+    installFileNameCodec();
     m_bin = qEnvironmentVariable("QD_BIN_DIR");
     QVERIFY(!m_bin.isEmpty());
 }
@@ -850,19 +854,31 @@ void PropModulesTest::layerGrid()
 void PropModulesTest::drawingPage_data()
 {
     QTest::addColumn<QString>("setting");
-    QTest::addColumn<QString>("subfolder"); // where the file chooser is when "plan2" is typed
+    QTest::addColumn<QString>("subfolder"); // where the file chooser is when the name is typed
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("status");
-    QTest::newRow("check box: FILLMODE") << "FILLMODE" << "" << "$FILLMODE 0" << "";
-    QTest::newRow("radio button: MEASUREMENT") << "Metric" << "" << "$MEASUREMENT 1" << "";
-    QTest::newRow("folder chooser: plot styles") << "PlotStyleFolder" << "" << "Vars/ddplotstylepaths %1/styles" << "";
+    QTest::addColumn<QString>("typed");     // the name typed into the file chooser
+    QTest::addColumn<QByteArray>("home");   // HOME's bytes below the scratch folder; empty: as it is
+    QTest::newRow("check box: FILLMODE") << "FILLMODE" << "" << "$FILLMODE 0" << "" << "" << QByteArray();
+    QTest::newRow("radio button: MEASUREMENT") << "Metric" << "" << "$MEASUREMENT 1" << "" << "" << QByteArray();
+    QTest::newRow("folder chooser: plot styles") << "PlotStyleFolder" << "" << "Vars/ddplotstylepaths %1/styles" << ""
+                                                 << "" << QByteArray();
     QTest::newRow("colour button: model background") << "ModelBackground" << ""
-                                                     << "Options/Display/ModelBackground 0x563412" << "";
+                                                     << "Options/Display/ModelBackground 0x563412" << "" << ""
+                                                     << QByteArray();
     // The drawing keeps its name: the console's saveas renames it once it has written the file.
-    QTest::newRow("file chooser: saveas") << "SaveAs" << "" << "posted saveas \"%1/plan2.dxf\"" << "";
+    QTest::newRow("file chooser: saveas") << "SaveAs" << "" << "posted saveas \"%1/plan2.dxf\"" << "" << "plan2"
+                                          << QByteArray();
     QTest::newRow("file chooser: a name saveas cannot take")
         << "SaveAs" << "q\"s" << "posted "
-        << "saveas cannot take the name \"%1/q\"s/plan2.dxf\": it holds a double quote or a line break.";
+        << "saveas cannot take the name \"%1/q\"s/plan2.dxf\": it holds a double quote or a line break." << "plan2"
+        << QByteArray();
+    // Blanks at either end belong to the name, as saveas keeps them.
+    QTest::newRow("file chooser: a name ending in a blank")
+        << "SaveAs" << "" << "posted saveas \"%1/plan2.dxf \"" << "" << "plan2.dxf " << QByteArray();
+    // The chooser starts at the home folder's own bytes, not at its U+FFFD twin beside it.
+    QTest::newRow("file chooser: a home whose name is not UTF-8")
+        << "SaveAs" << "" << "posted saveas \"%1/plan2.dxf\"" << "" << "plan2" << QByteArray("h\xe4");
 }
 
 void PropModulesTest::drawingPage()
@@ -871,10 +887,20 @@ void PropModulesTest::drawingPage()
     QFETCH(QString, subfolder);
     QFETCH(QString, expected);
     QFETCH(QString, status);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, home);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     expected = expected.arg(folder.path());
     status = status.arg(folder.path());
+    const QByteArray homeBefore = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", homeBefore); });
+    if (!home.isEmpty()) {
+        const QByteArray place = QFile::encodeName(folder.path()) + '/';
+        QVERIFY(QDir().mkpath(QFile::decodeName(place + home)));
+        QVERIFY(QDir().mkpath(QFile::decodeName(place + "h\xef\xbf\xbd")));
+        qputenv("HOME", place + home);
+    }
     MemoryAppProps props;
     props.values[QStringLiteral("Vars/ddplotstylepaths")] = QStringLiteral("PlotStyles");
     props.values[QStringLiteral("Options/Display/ModelBackground")] = QStringLiteral("0xffffff");
@@ -902,7 +928,7 @@ void PropModulesTest::drawingPage()
             QVERIFY(field);
             field->setFocus();
             field->selectAll();
-            QTest::keyClicks(field, QStringLiteral("plan2"));
+            QTest::keyClicks(field, typed);
             QTest::keyClick(field, Qt::Key_Return);
         } else if (auto *button = control->findChild<QPushButton *>()) {
             QTest::mouseClick(button, Qt::LeftButton); // the folder control's "..."
@@ -947,7 +973,7 @@ void PropModulesTest::drawingPage()
     if (setting == QLatin1String("SaveAs") && status.isEmpty()) {
         QCOMPARE(shownSaveAs, QDir::homePath() + QStringLiteral("/Drawing.dxf"));
         // Until saveas has run, the page shows the file it will write.
-        QCOMPARE(shownAfter, folder.path() + QStringLiteral("/plan2.dxf"));
+        QCOMPARE(shownAfter, expected.section(QLatin1Char('"'), 1, 1));
     }
 }
 
