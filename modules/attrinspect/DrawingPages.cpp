@@ -356,6 +356,13 @@ bool DrawingPages::setDrawingValue(const OdString &name, const OdString &value, 
     if (setting == QLatin1String("SaveAs"))
         return postSaveAs(qs(value), error);
     if (setting == QLatin1String("PlotStyleFolder") && props) {
+        // The setting is kept in a UTF-8 file: a folder whose name is not UTF-8 would come back
+        // as the name of another folder.
+        const QString folder = qs(value);
+        if (hasBytesNotUtf8(folder)) {
+            error = od(QStringLiteral("Cannot use \"%1\": %2.").arg(printableFileName(folder), notUtf8Reason(folder)));
+            return false;
+        }
         return props->set(OdString(kPlotStyleFolder), OdVariant(value));
     }
     if (setting == QLatin1String("ModelBackground") && props) {

@@ -854,7 +854,8 @@ void PropModulesTest::layerGrid()
 void PropModulesTest::drawingPage_data()
 {
     QTest::addColumn<QString>("setting");
-    QTest::addColumn<QString>("subfolder"); // where the file chooser is when the name is typed
+    QTest::addColumn<QString>("subfolder"); // where the file chooser is when the name is typed, or the
+                                            // folder chosen (empty: "styles")
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("typed");     // the name typed into the file chooser
@@ -863,6 +864,10 @@ void PropModulesTest::drawingPage_data()
     QTest::newRow("radio button: MEASUREMENT") << "Metric" << "" << "$MEASUREMENT 1" << "" << "" << QByteArray();
     QTest::newRow("folder chooser: plot styles") << "PlotStyleFolder" << "" << "Vars/ddplotstylepaths %1/styles" << ""
                                                  << "" << QByteArray();
+    // The setting is kept in a UTF-8 file, which cannot hold the name: refused, not kept as another.
+    QTest::newRow("folder chooser: a folder whose name is not UTF-8")
+        << "PlotStyleFolder" << QFile::decodeName("styles\xe4") << "Vars/ddplotstylepaths PlotStyles"
+        << "Cannot use \"%1/styles\\xE4\": the name \"%1/styles\\xE4\" is not valid UTF-8." << "" << QByteArray();
     QTest::newRow("colour button: model background") << "ModelBackground" << ""
                                                      << "Options/Display/ModelBackground 0x563412" << "" << ""
                                                      << QByteArray();
@@ -909,7 +914,8 @@ void PropModulesTest::drawingPage()
     app()->registerObject(QStringLiteral(IqConsole_iid), &console);
     m_choosers = [&](const vesk_qt_ui_core::ModalRequest &request) {
         if (request.kind == vesk_qt_ui_core::ModalKind::ChooseFolder)
-            return vesk_qt_ui_core::ModalAnswer::accepted(folder.path() + QStringLiteral("/styles"));
+            return vesk_qt_ui_core::ModalAnswer::accepted(folder.path() + QLatin1Char('/')
+                                                          + (subfolder.isEmpty() ? QStringLiteral("styles") : subfolder));
         if (request.kind == vesk_qt_ui_core::ModalKind::Colour)
             return vesk_qt_ui_core::ModalAnswer::chosenColour(QColor(0x12, 0x34, 0x56));
         return vesk_qt_ui_core::ModalAnswer::cancelled();
