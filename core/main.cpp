@@ -36,7 +36,6 @@
 #include <QMainWindow>
 #include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -332,7 +331,7 @@ char TerminationWatcher::s_recoveryFolder[4096] = {};
 // and then ends the process at once, with exit code 1.
 bool s_eventLoopRunning = false;
 // The home folder of this run only (homeOfThisRunOnly), which such an end removes as well.
-QTemporaryDir *s_runOnlyHome = nullptr;
+OdRunOnlyHome *s_runOnlyHome = nullptr;
 
 void exitInsideEventLoop()
 {
@@ -364,23 +363,17 @@ bool settleUserFolders()
 }
 
 // Without a home folder the settings of the run are kept in a private folder
-// that goes when the program ends (HOME names it while the program runs),
-// never under "/". kRunOnlyHomeVariable names it too, so that programs this one
-// starts, which may outlive it, are not given it. Null when no such folder
-// could be made.
-QTemporaryDir *homeOfThisRunOnly()
+// that goes when the program ends, however it ends but by a kill (HOME names it
+// while the program runs), never under "/". kRunOnlyHomeVariable names it too,
+// so that programs this one starts, which may outlive it, are not given it.
+// Null when no such folder could be made.
+OdRunOnlyHome *homeOfThisRunOnly()
 {
-    for (const QString &folder : {QDir::tempPath(), QStringLiteral("/tmp")}) {
-        auto *home = new QTemporaryDir(folder + QStringLiteral("/quadrel-home-XXXXXX"));
-        if (home->isValid()) {
-            const QByteArray path = QFile::encodeName(home->path());
-            ::setenv("HOME", path.constData(), 1);
-            ::setenv(kRunOnlyHomeVariable, path.constData(), 1);
-            return home;
-        }
-        delete home;
-    }
-    return nullptr;
+    auto home = std::make_unique<OdRunOnlyHome>(QStringLiteral("quadrel-home"));
+    if (!home->isValid())
+        return nullptr;
+    ::setenv(kRunOnlyHomeVariable, QFile::encodeName(home->path()).constData(), 1);
+    return home.release();
 }
 
 void onBrokenPipe(int)
@@ -463,7 +456,7 @@ QD_EXPORT int main(int argc, char *argv[])
     const bool dataFolderKnown = homeKnown || std::getenv("XDG_DATA_HOME");
     // A run-only home named by whoever started this program is not this program's.
     ::unsetenv(kRunOnlyHomeVariable);
-    QScopedPointer<QTemporaryDir> runHome(homeKnown ? nullptr : homeOfThisRunOnly());
+    QScopedPointer<OdRunOnlyHome> runHome(homeKnown ? nullptr : homeOfThisRunOnly());
     s_runOnlyHome = runHome.data();
     if (!homeKnown)
         std::fprintf(stderr, "%s%s\n",

@@ -1,24 +1,16 @@
 #include "helphome.h"
 
-#include <OdHomeFolder.h>
-
-#include <QDir>
-#include <QFile>
+#include <QString>
 
 #include <cstdio>
-#include <cstdlib>
 
-std::unique_ptr<QTemporaryDir> settleHelpHome()
+std::unique_ptr<OdRunOnlyHome> settleHelpHome()
 {
     if (odSettleHomeFolder())
         return nullptr;
-    for (const QString &folder : {QDir::tempPath(), QStringLiteral("/tmp")}) {
-        auto home = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/qdhelp-home-XXXXXX"));
-        if (home->isValid()) {
-            ::setenv("HOME", QFile::encodeName(home->path()).constData(), 1);
-            return home;
-        }
-    }
+    auto home = std::make_unique<OdRunOnlyHome>(QStringLiteral("qdhelp-home"));
+    if (home->isValid())
+        return home;
     std::fprintf(stderr, "No home folder is known, and no private folder could be made for the settings.\n");
     return nullptr;
 }

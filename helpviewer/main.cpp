@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     // The manual is read by the bytes of its name, also those that are not UTF-8.
     installFileNameCodec();
-    const std::unique_ptr<QTemporaryDir> privateHome = settleHelpHome();
+    const std::unique_ptr<OdRunOnlyHome> privateHome = settleHelpHome();
     QApplication app(argc, argv);
     setAsideUnusableSettings();
 

@@ -4,6 +4,7 @@
 #include "SelectableLabel.h"
 #include "WholeFile.h"
 
+#include <FileNameBytes.h>
 #include <IApp.h>
 #include <QVeskModal.h>
 
@@ -11,6 +12,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -585,7 +587,12 @@ QUrl AboutDialog::licenseAgreementUrl(const QString &folder, const QString &file
                        .arg(fileName, QDir::toNativeSeparators(folder));
         return QUrl();
     }
-    return QUrl::fromLocalFile(file.absoluteFilePath());
+    // The address names the file by the bytes of its name: QUrl::fromLocalFile writes a byte
+    // that is not UTF-8 as the UTF-8 of another character, the name of another file.
+    const QString path = file.absoluteFilePath();
+    if (!hasBytesNotUtf8(path))
+        return QUrl::fromLocalFile(path);
+    return QUrl::fromEncoded("file://" + QFile::encodeName(path).toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 void AboutDialog::openLicenseAgreement()
@@ -596,7 +603,8 @@ void AboutDialog::openLicenseAgreement()
     if (url.isEmpty())
         warn(problem);
     else if (!QDesktopServices::openUrl(url))
-        warn(translated("No program could open the licence agreement \"%1\".").arg(url.toLocalFile()));
+        warn(translated("No program could open the licence agreement \"%1\".")
+                 .arg(printableFileName(QDir::toNativeSeparators(QDir(applicationFolder).absoluteFilePath(fileName)))));
 }
 
 // The dialog is made on the heap and held weakly: a parent that goes while it runs takes

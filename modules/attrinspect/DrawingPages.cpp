@@ -30,7 +30,9 @@ OdString od(const QString &text)
 
 // An attribute value of the property XML: the five markup characters escaped and the
 // characters XML 1.0 does not allow shown as U+FFFD (tab, line feed and carriage
-// return are kept, as character references so that they survive the parse).
+// return are kept, as character references so that they survive the parse). The bytes a
+// file name carries that are not UTF-8 (FileNameBytes.h) stay: the document is parsed
+// from the text in memory, and U+FFFD would name another file.
 QString xmlValue(const QString &text)
 {
     QString out;
@@ -54,7 +56,8 @@ QString xmlValue(const QString &text)
         case '\r': out += QLatin1String("&#13;"); continue;
         default: break;
         }
-        const bool allowed = u >= 0x20 && !c.isSurrogate() && u != 0xFFFE && u != 0xFFFF;
+        const bool carried = c.isLowSurrogate() && !fileNameBytes(QString(c)).isEmpty();
+        const bool allowed = (u >= 0x20 && !c.isSurrogate() && u != 0xFFFE && u != 0xFFFF) || carried;
         out += allowed ? c : QChar(0xFFFD);
     }
     return out;
@@ -353,8 +356,15 @@ bool DrawingPages::setDrawingValue(const OdString &name, const OdString &value, 
         return written;
     }
     if (setting == QLatin1String("SaveAs"))
-        return postSaveAs(qs(value).trimmed(), error);
+        return postSaveAs(qs(value), error);
     if (setting == QLatin1String("PlotStyleFolder") && props) {
+        // The setting is kept in a UTF-8 file: a folder whose name is not UTF-8 would come back
+        // as the name of another folder.
+        const QString folder = qs(value);
+        if (hasBytesNotUtf8(folder)) {
+            error = od(QStringLiteral("Cannot use \"%1\": %2.").arg(printableFileName(folder), notUtf8Reason(folder)));
+            return false;
+        }
         return props->set(OdString(kPlotStyleFolder), OdVariant(value));
     }
     if (setting == QLatin1String("ModelBackground") && props) {
@@ -374,7 +384,8 @@ bool DrawingPages::setDrawingValue(const OdString &name, const OdString &value, 
 
 bool DrawingPages::postSaveAs(const QString &chosen, OdString &error)
 {
-    if (chosen.isEmpty()) {
+    // Blanks at either end belong to the name, as saveas keeps them; blanks alone name nothing.
+    if (chosen.trimmed().isEmpty()) {
         error = OdString(L"Error : Invalid input.");
         return false;
     }

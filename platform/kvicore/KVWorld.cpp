@@ -404,7 +404,9 @@ std::shared_ptr<const KVWorld> KVWorld::parse(const QByteArray &bytes, const QSt
             }
         }
     } catch (const WorldError &e) {
-        *error = QStringLiteral("%1:%2:%3: %4").arg(path).arg(e.line).arg(e.column).arg(printable(e.reason));
+        // One substitution: a "%2" in the path stays as it is.
+        *error = QStringLiteral("%1:%2:%3: %4")
+                     .arg(path, QString::number(e.line), QString::number(e.column), printable(e.reason));
         return {};
     }
     return world;

@@ -262,5 +262,7 @@ QString absoluteFileName(const QString &name)
     char folder[PATH_MAX];
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || !::getcwd(folder, sizeof folder))
         return name;
-    return QFile::decodeName(folder) + QLatin1Char('/') + name;
+    // The root folder ends in its slash already: "//" would be another spelling.
+    const QString base = QFile::decodeName(folder);
+    return base.endsWith(QLatin1Char('/')) ? base + name : base + QLatin1Char('/') + name;
 }

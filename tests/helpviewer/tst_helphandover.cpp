@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSharedMemory>
+#include <QStandardPaths>
 #include <QSystemSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -376,18 +377,25 @@ void HelpHandoverTest::unusableSettingsAreSetAside()
 
 // Without a home (HOME unset, "/" or missing, and none in the password database) the viewer
 // keeps its settings in a private folder of its own, 0700 under a random name in the
-// temporary folder, removes it when it ends, and never makes a missing HOME.
+// temporary folder, removes it when it ends, however it ends but by a kill, and never makes a
+// missing HOME.
 void HelpHandoverTest::privateHomeWithoutAHome_data()
 {
     QTest::addColumn<QString>("home"); // "-": unset; <h>: the test user's folder
-    QTest::newRow("HOME unset") << "-";
-    QTest::newRow("HOME the root folder") << "/";
-    QTest::newRow("HOME missing") << "<h>/missing";
+    QTest::addColumn<QString>("end");  // how the viewer ends: asked to, or by losing its display
+    QTest::newRow("HOME unset") << "-" << "terminated";
+    QTest::newRow("HOME the root folder") << "/" << "terminated";
+    QTest::newRow("HOME missing") << "<h>/missing" << "terminated";
+    // Qt ends the viewer with exit() from inside its event loop.
+    QTest::newRow("the display gone") << "-" << "display gone";
+    // Qt's fatal message ends it with abort() before the window is made.
+    QTest::newRow("no display to start on") << "-" << "no display";
 }
 
 void HelpHandoverTest::privateHomeWithoutAHome()
 {
     QFETCH(QString, home);
+    QFETCH(QString, end);
     const User *user = newUser(QStringLiteral("homeless"));
     home.replace(QStringLiteral("<h>"), user->home.path());
     const QString temporary = user->home.filePath(QStringLiteral("tmp"));
@@ -403,6 +411,28 @@ void HelpHandoverTest::privateHomeWithoutAHome()
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PASSWD_HOME_LIBRARY));
     env.insert(QStringLiteral("QD_TEST_PASSWD_HOME"), QString());
     env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    if (end == QLatin1String("no display")) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral("no display here"));
+        QProcess *viewer = start(*user, {"-f", manualFile}, env);
+        QVERIFY(viewer->waitForFinished(startTimeout));
+        QCOMPARE(viewer->exitStatus(), QProcess::CrashExit);
+        QCOMPARE(privateHomes(temporary), QStringList());
+        return;
+    }
+    // A display of the test's own, which it takes away; the server says its number.
+    QProcess server;
+    if (end == QLatin1String("display gone")) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            QSKIP("Xvfb is not installed.");
+        server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        QVERIFY(server.waitForStarted(startTimeout));
+        while (!server.canReadLine())
+            QVERIFY(server.waitForReadyRead(startTimeout));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed()));
+    }
 
     QProcess *viewer = start(*user, {"-f", manualFile}, env);
     QTRY_VERIFY_WITH_TIMEOUT(output(viewer).contains("loaded"), startTimeout);
@@ -412,6 +442,13 @@ void HelpHandoverTest::privateHomeWithoutAHome()
     QCOMPARE(::stat(QFile::encodeName(temporary + QLatin1Char('/') + homes.first()).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 07777), 0700);
 
+    if (end == QLatin1String("display gone")) {
+        server.terminate();
+        QVERIFY(server.waitForFinished(startTimeout));
+        QVERIFY(viewer->waitForFinished(startTimeout));
+        QCOMPARE(privateHomes(temporary), QStringList());
+        return;
+    }
     viewer->terminate();
     QVERIFY(viewer->waitForFinished(startTimeout));
     QCOMPARE(viewer->exitCode(), 0);

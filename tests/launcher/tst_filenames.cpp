@@ -529,23 +529,29 @@ void FileNamesTest::placesComeFromTheEnvironment()
 
 void FileNamesTest::runOnlyHomeStaysWithTheRun_data()
 {
-    // A run with a person and without a home: its script; the exit code; whether the help
-    // viewer (a stand-in that writes down its HOME) is started.
+    // A run with a person and without a home: its script; the exit code (-1: ended by a
+    // signal); whether the help viewer (a stand-in that writes down its HOME) is started; the
+    // display (empty: the offscreen one).
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<bool>("viewer");
-    QTest::newRow("the help viewer started, then quit") << "help\nquit\n" << 0 << true;
+    QTest::addColumn<QString>("display");
+    QTest::newRow("the help viewer started, then quit") << "help\nquit\n" << 0 << true << "";
     // A file dialog is closed, then the display goes away: Qt ends the program at once.
-    QTest::newRow("the display gone") << "open \"<w>/plan.dxf\"\ntstradius 13\nsaveas\n" << 1 << false;
+    QTest::newRow("the display gone") << "open \"<w>/plan.dxf\"\ntstradius 13\nsaveas\n" << 1 << false << "";
+    // Qt's fatal message ends the program before anything runs (abort()).
+    QTest::newRow("no display to start on") << "quit\n" << -1 << false << "no display here";
 }
 
 // The home a run makes for itself when it knows none goes when the program ends, also when
-// the display goes away, and the help viewer, which may outlive the program, never gets it.
+// the display goes away or is not there to start on, and the help viewer, which may outlive
+// the program, never gets it.
 void FileNamesTest::runOnlyHomeStaysWithTheRun()
 {
     QFETCH(QString, script);
     QFETCH(int, exitCode);
     QFETCH(bool, viewer);
+    QFETCH(QString, display);
     if (!m_passwdPreloaded)
         QSKIP("The password database cannot be set for the program here.");
     const QString work = freshRunFolder(m_temp.filePath(QStringLiteral("runhome")));
@@ -571,6 +577,10 @@ void FileNamesTest::runOnlyHomeStaysWithTheRun()
     env.insert("QD_TEST_PASSWD_HOME", QString());
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     env.insert("QD_VIEWER_RECORD", work + "/viewer.txt");
+    if (!display.isEmpty()) {
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", display);
+    }
 
     QProcess process;
     process.setProcessEnvironment(env);
@@ -578,13 +588,16 @@ void FileNamesTest::runOnlyHomeStaysWithTheRun()
     process.start(folder + "/quadrel", {"/b", work + "/session.scr"});
     QVERIFY(process.waitForStarted(kEventWait));
     const ProgramRun r = finishProgram(process);
-    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == exitCode, qPrintable(r.errors));
+    if (exitCode < 0)
+        QVERIFY2(r.status == QProcess::CrashExit, qPrintable(r.errors));
+    else
+        QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == exitCode, qPrintable(r.errors));
     QVERIFY2(r.errors.contains(QLatin1String("No home folder is known")), qPrintable(r.errors));
     QCOMPARE(QDir(work + "/tmp").entryList({"quadrel-home-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     if (viewer) {
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(work + "/viewer.txt"), kEventWait);
         QCOMPARE(contentOf(work + "/viewer.txt"), QByteArray("HOME=<unset>\n"));
-    } else {
+    } else if (exitCode > 0) {
         QCOMPARE(linesStartingWith(r.errors, QStringLiteral("Recovery copy written: ")).size(), 1);
     }
 }

@@ -7,6 +7,8 @@
 #include "OdqMainWindow.h"
 #include "UrlRecorder.h"
 
+#include <FileNameBytes.h>
+
 #include <QVeskModal.h>
 
 #include <QApplication>
@@ -93,6 +95,8 @@ private:
 
 void AboutDialogTest::initTestCase()
 {
+    // Folders are named by their bytes, as the program names them.
+    installFileNameCodec();
     m_platform = std::make_unique<PlatformApp>();
     QVERIFY(m_platform->app());
     AboutDialog::setScreenDpiSource(&testDpi);
@@ -280,30 +284,41 @@ void AboutDialogTest::saveFailureKeepsFile()
 
 void AboutDialogTest::licenseLink_data()
 {
-    QTest::addColumn<QVariant>("keyword"); // invalid: no value in the configuration
-    QTest::addColumn<QString>("opened");   // empty: nothing opened, a message instead
-    QTest::newRow("plain") << QVariant("License.pdf") << "License.pdf";
-    QTest::newRow("quoted") << QVariant("\"License.pdf\"") << "License.pdf";
-    QTest::newRow("list") << QVariant("a.pdf,b.pdf") << "a.pdf";
-    QTest::newRow("empty") << QVariant("") << "License.pdf";
-    QTest::newRow("missing") << QVariant() << "License.pdf";
-    QTest::newRow("file not there") << QVariant("Gone.pdf") << "";
-    QTest::newRow("parent folder") << QVariant("../x.pdf") << "";
-    QTest::newRow("absolute path") << QVariant("/etc/passwd") << "";
-    QTest::newRow("web address") << QVariant("https://x") << "";
-    QTest::newRow("dot dot") << QVariant("..") << "";
-    QTest::newRow("backslash") << QVariant("..\\x.pdf") << "";
+    QTest::addColumn<QVariant>("keyword");  // invalid: no value in the configuration
+    QTest::addColumn<QString>("opened");    // empty: nothing opened, a message instead
+    QTest::addColumn<QByteArray>("program"); // the program folder's name, as bytes
+    QTest::newRow("plain") << QVariant("License.pdf") << "License.pdf" << QByteArray("program");
+    QTest::newRow("quoted") << QVariant("\"License.pdf\"") << "License.pdf" << QByteArray("program");
+    QTest::newRow("list") << QVariant("a.pdf,b.pdf") << "a.pdf" << QByteArray("program");
+    QTest::newRow("empty") << QVariant("") << "License.pdf" << QByteArray("program");
+    QTest::newRow("missing") << QVariant() << "License.pdf" << QByteArray("program");
+    QTest::newRow("file not there") << QVariant("Gone.pdf") << "" << QByteArray("program");
+    QTest::newRow("parent folder") << QVariant("../x.pdf") << "" << QByteArray("program");
+    QTest::newRow("absolute path") << QVariant("/etc/passwd") << "" << QByteArray("program");
+    QTest::newRow("web address") << QVariant("https://x") << "" << QByteArray("program");
+    QTest::newRow("dot dot") << QVariant("..") << "" << QByteArray("program");
+    QTest::newRow("backslash") << QVariant("..\\x.pdf") << "" << QByteArray("program");
+    // Folders of other names beside it hold a licence too (see licenseLink).
+    QTest::newRow("a program folder whose name is not UTF-8") << QVariant("License.pdf") << "License.pdf"
+                                                               << QByteArray("program\xe4");
 }
 
 void AboutDialogTest::licenseLink()
 {
     QFETCH(QVariant, keyword);
     QFETCH(QString, opened);
+    QFETCH(QByteArray, program);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(QDir(dir.path()).mkdir("program"));
-    const QString program = dir.filePath("program");
-    for (const QString &name : {program + "/License.pdf", program + "/a.pdf", program + "/b.pdf", dir.filePath("x.pdf")}) {
+    // The folders whose names a name that is not UTF-8 could turn into: its U+FFFD twin, and
+    // its odd byte as the UTF-8 of a lone surrogate.
+    const QString folder = dir.filePath(QFile::decodeName(program));
+    for (const QByteArray &name : {program, QByteArray("program\xef\xbf\xbd"), QByteArray("program\xed\xb3\xa4")}) {
+        QVERIFY(QDir(dir.path()).mkpath(QFile::decodeName(name)));
+        QFile file(dir.filePath(QFile::decodeName(name + "/License.pdf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    for (const QString &name : {folder + "/a.pdf", folder + "/b.pdf", dir.filePath("x.pdf")}) {
         QFile file(name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
@@ -312,7 +327,7 @@ void AboutDialogTest::licenseLink()
     AboutInfoBuilder builder(m_platform->app());
     QVERIFY(builder.build(xml));
     AboutDialog dialog(xml, nullptr);
-    dialog.setApplicationFolder(program);
+    dialog.setApplicationFolder(folder);
 
     UrlRecorder recorder;
     emit dialog.findChild<QLabel *>("showLicenseLabel")->linkActivated(QStringLiteral("ref://License agreement"));
@@ -322,7 +337,13 @@ void AboutDialogTest::licenseLink()
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_requests[0].kind, ModalKind::MessageBox);
     } else {
-        QCOMPARE(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(QDir(program).filePath(opened))});
+        // The address names the file by the bytes of its name, as the program that opens it
+        // reads it.
+        QCOMPARE(recorder.opened.size(), 1);
+        const QUrl url = recorder.opened.first();
+        QVERIFY2(url.isLocalFile() && url.host().isEmpty(), url.toEncoded().constData());
+        QCOMPARE(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()),
+                 QFile::encodeName(QDir(folder).filePath(opened)));
         QVERIFY(m_requests.isEmpty());
     }
 }

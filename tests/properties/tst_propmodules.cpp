@@ -16,6 +16,7 @@
 
 #include <DbDatabase.h>
 #include <DbDxfTags.h>
+#include <FileNameBytes.h>
 #include <EdCommand.h>
 #include <OdFlatMemStream.h>
 #include <RxDynamicLinker.h>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -234,6 +236,8 @@ private:
 
 void PropModulesTest::initTestCase()
 {
+    // Files are named by their bytes, as the program names them.
+    installFileNameCodec();
     m_bin = qEnvironmentVariable("QD_BIN_DIR");
     QVERIFY(!m_bin.isEmpty());
 }
@@ -876,19 +880,36 @@ void PropModulesTest::drawingPageOfCrCrLfHeader()
 void PropModulesTest::drawingPage_data()
 {
     QTest::addColumn<QString>("setting");
-    QTest::addColumn<QString>("subfolder"); // where the file chooser is when "plan2" is typed
+    QTest::addColumn<QString>("subfolder"); // where the file chooser is when the name is typed, or the
+                                            // folder chosen (empty: "styles")
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("status");
-    QTest::newRow("check box: FILLMODE") << "FILLMODE" << "" << "$FILLMODE 0" << "";
-    QTest::newRow("radio button: MEASUREMENT") << "Metric" << "" << "$MEASUREMENT 1" << "";
-    QTest::newRow("folder chooser: plot styles") << "PlotStyleFolder" << "" << "Vars/ddplotstylepaths %1/styles" << "";
+    QTest::addColumn<QString>("typed");     // the name typed into the file chooser
+    QTest::addColumn<QByteArray>("home");   // HOME's bytes below the scratch folder; empty: as it is
+    QTest::newRow("check box: FILLMODE") << "FILLMODE" << "" << "$FILLMODE 0" << "" << "" << QByteArray();
+    QTest::newRow("radio button: MEASUREMENT") << "Metric" << "" << "$MEASUREMENT 1" << "" << "" << QByteArray();
+    QTest::newRow("folder chooser: plot styles") << "PlotStyleFolder" << "" << "Vars/ddplotstylepaths %1/styles" << ""
+                                                 << "" << QByteArray();
+    // The setting is kept in a UTF-8 file, which cannot hold the name: refused, not kept as another.
+    QTest::newRow("folder chooser: a folder whose name is not UTF-8")
+        << "PlotStyleFolder" << QFile::decodeName("styles\xe4") << "Vars/ddplotstylepaths PlotStyles"
+        << "Cannot use \"%1/styles\\xE4\": the name \"%1/styles\\xE4\" is not valid UTF-8." << "" << QByteArray();
     QTest::newRow("colour button: model background") << "ModelBackground" << ""
-                                                     << "Options/Display/ModelBackground 0x563412" << "";
+                                                     << "Options/Display/ModelBackground 0x563412" << "" << ""
+                                                     << QByteArray();
     // The drawing keeps its name: the console's saveas renames it once it has written the file.
-    QTest::newRow("file chooser: saveas") << "SaveAs" << "" << "posted saveas \"%1/plan2.dxf\"" << "";
+    QTest::newRow("file chooser: saveas") << "SaveAs" << "" << "posted saveas \"%1/plan2.dxf\"" << "" << "plan2"
+                                          << QByteArray();
     QTest::newRow("file chooser: a name saveas cannot take")
         << "SaveAs" << "q\"s" << "posted "
-        << "saveas cannot take the name \"%1/q\"s/plan2.dxf\": it holds a double quote or a line break.";
+        << "saveas cannot take the name \"%1/q\"s/plan2.dxf\": it holds a double quote or a line break." << "plan2"
+        << QByteArray();
+    // Blanks at either end belong to the name, as saveas keeps them.
+    QTest::newRow("file chooser: a name ending in a blank")
+        << "SaveAs" << "" << "posted saveas \"%1/plan2.dxf \"" << "" << "plan2.dxf " << QByteArray();
+    // The chooser starts at the home folder's own bytes, not at its U+FFFD twin beside it.
+    QTest::newRow("file chooser: a home whose name is not UTF-8")
+        << "SaveAs" << "" << "posted saveas \"%1/plan2.dxf\"" << "" << "plan2" << QByteArray("h\xe4");
 }
 
 void PropModulesTest::drawingPage()
@@ -897,10 +918,20 @@ void PropModulesTest::drawingPage()
     QFETCH(QString, subfolder);
     QFETCH(QString, expected);
     QFETCH(QString, status);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, home);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     expected = expected.arg(folder.path());
     status = status.arg(folder.path());
+    const QByteArray homeBefore = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", homeBefore); });
+    if (!home.isEmpty()) {
+        const QByteArray place = QFile::encodeName(folder.path()) + '/';
+        QVERIFY(QDir().mkpath(QFile::decodeName(place + home)));
+        QVERIFY(QDir().mkpath(QFile::decodeName(place + "h\xef\xbf\xbd")));
+        qputenv("HOME", place + home);
+    }
     MemoryAppProps props;
     props.values[QStringLiteral("Vars/ddplotstylepaths")] = QStringLiteral("PlotStyles");
     props.values[QStringLiteral("Options/Display/ModelBackground")] = QStringLiteral("0xffffff");
@@ -909,7 +940,8 @@ void PropModulesTest::drawingPage()
     app()->registerObject(QStringLiteral(IqConsole_iid), &console);
     m_choosers = [&](const vesk_qt_ui_core::ModalRequest &request) {
         if (request.kind == vesk_qt_ui_core::ModalKind::ChooseFolder)
-            return vesk_qt_ui_core::ModalAnswer::accepted(folder.path() + QStringLiteral("/styles"));
+            return vesk_qt_ui_core::ModalAnswer::accepted(folder.path() + QLatin1Char('/')
+                                                          + (subfolder.isEmpty() ? QStringLiteral("styles") : subfolder));
         if (request.kind == vesk_qt_ui_core::ModalKind::Colour)
             return vesk_qt_ui_core::ModalAnswer::chosenColour(QColor(0x12, 0x34, 0x56));
         return vesk_qt_ui_core::ModalAnswer::cancelled();
@@ -928,7 +960,7 @@ void PropModulesTest::drawingPage()
             QVERIFY(field);
             field->setFocus();
             field->selectAll();
-            QTest::keyClicks(field, QStringLiteral("plan2"));
+            QTest::keyClicks(field, typed);
             QTest::keyClick(field, Qt::Key_Return);
         } else if (auto *button = control->findChild<QPushButton *>()) {
             QTest::mouseClick(button, Qt::LeftButton); // the folder control's "..."
@@ -973,7 +1005,7 @@ void PropModulesTest::drawingPage()
     if (setting == QLatin1String("SaveAs") && status.isEmpty()) {
         QCOMPARE(shownSaveAs, QDir::homePath() + QStringLiteral("/Drawing.dxf"));
         // Until saveas has run, the page shows the file it will write.
-        QCOMPARE(shownAfter, folder.path() + QStringLiteral("/plan2.dxf"));
+        QCOMPARE(shownAfter, expected.section(QLatin1Char('"'), 1, 1));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <IqApplication.h>
 
 #include <DbDxfWriter.h>
+#include <FileNameBytes.h>
 
 #include <QApplication>
 #include <QMainWindow>
@@ -88,8 +89,9 @@ public:
     void stopMeter(int) override {}
     void stepMeter() override {}
 
-    OdString toOdString(const QString &text) const override { return OdString(text.toStdWString()); }
-    QString toQString(const OdString &text) const override { return QString::fromStdWString(text.str()); }
+    // As the program's: a file name's carried bytes (FileNameBytes.h) stay.
+    OdString toOdString(const QString &text) const override { return fileNameToOd(text); }
+    QString toQString(const OdString &text) const override { return fileNameFromOd(text); }
     QString encodeXmlAttribute(const QString &text) const override { return text; }
     QString decodeXmlAttribute(const QString &text) const override { return text; }
     QString extensionsFromFilter(const QString &, const QString &) const override { return QString(); }

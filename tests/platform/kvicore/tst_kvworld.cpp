@@ -338,6 +338,9 @@ void KVWorldTest::malformedWorldIsRefused_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<int>("line");
     QTest::newRow("not XML") << QByteArray("<world version=\"1\">\n<params>\n</world>\n") << QString() << 3;
+    // The file's name holds what a message's placeholders look like: it is named as it is.
+    QTest::newRow("not XML, named %2 %3 %4") << QByteArray("<world version=\"1\">\n<params>\n</world>\n") << QString()
+                                              << 3;
     QTest::newRow("empty file") << QByteArray() << QString() << 1;
     QTest::newRow("other root") << QByteArray("<settings/>") << QStringLiteral("not <world>") << 1;
     QTest::newRow("no version") << QByteArray("<world/>") << QStringLiteral("unsupported version") << 1;

@@ -4,6 +4,7 @@
 #include <FileNameBytes.h>
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QTextCodec>
@@ -111,19 +112,26 @@ void FileNameBytesTest::namesNoBytesStandFor()
 void FileNameBytesTest::namesInFull_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("full"); // <cwd>: the working folder
-    QTest::newRow("absolute") << "/a/b.dxf" << "/a/b.dxf";
-    QTest::newRow("relative") << "b.dxf" << "<cwd>/b.dxf";
-    QTest::newRow("blanks at the ends") << " b.dxf " << "<cwd>/ b.dxf ";
+    QTest::addColumn<QString>("full");   // <cwd>: the working folder
+    QTest::addColumn<QString>("folder"); // the working folder; empty: the test's
+    QTest::newRow("absolute") << "/a/b.dxf" << "/a/b.dxf" << "";
+    QTest::newRow("relative") << "b.dxf" << "<cwd>/b.dxf" << "";
+    QTest::newRow("blanks at the ends") << " b.dxf " << "<cwd>/ b.dxf " << "";
     // After a link, ".." is the link target's parent: the name is not cleaned.
-    QTest::newRow("parent after a folder") << "link/../b.dxf" << "<cwd>/link/../b.dxf";
-    QTest::newRow("nothing") << "" << "";
+    QTest::newRow("parent after a folder") << "link/../b.dxf" << "<cwd>/link/../b.dxf" << "";
+    QTest::newRow("nothing") << "" << "" << "";
+    QTest::newRow("relative in the root folder") << "b.dxf" << "/b.dxf" << "/";
 }
 
 void FileNameBytesTest::namesInFull()
 {
     QFETCH(QString, name);
     QFETCH(QString, full);
+    QFETCH(QString, folder);
+    const QString before = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    if (!folder.isEmpty())
+        QVERIFY(QDir::setCurrent(folder));
     QCOMPARE(absoluteFileName(name), full.replace(QStringLiteral("<cwd>"), QDir::currentPath()));
 }
 
