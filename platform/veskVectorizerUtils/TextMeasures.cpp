@@ -266,10 +266,11 @@ MeasureStore &store()
 }
 
 // The advance of a text as QPainter::drawText lays it out on one line, and
-// into `ink` the box of its glyphs where they stand: its runs in their bidi
-// order, marks on their bases, tabs to their stops, every control character
-// in the line. The font metrics miss these (their ink box sets glyphs after
-// one another, their advance ends at U+009C).
+// into `ink` the box of its glyphs' outlines where they stand: its runs in
+// their bidi order, marks on their bases, tabs to their stops, every control
+// character in the line. The font metrics' tight box leaves out marks and
+// glyphs that hang below the baseline after others (a Greek lower numeral
+// sign), and their advance ends at U+009C.
 double laidOut(const TextFont &font, const QString &text, QRectF &ink)
 {
     // A line separator would end the layout's line; drawText keeps it in the
@@ -331,12 +332,7 @@ TextExtent measured(const TextFont &font, const QString &text)
     }
     TextExtent extent;
     extent.exact = true;
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return standsAlone(c.unicode()); })) {
-        extent.minAdvance = extent.maxAdvance = font.metrics.horizontalAdvance(text);
-        extent.ink = font.metrics.tightBoundingRect(text);
-    } else {
-        extent.minAdvance = extent.maxAdvance = laidOut(font, text, extent.ink);
-    }
+    extent.minAdvance = extent.maxAdvance = laidOut(font, text, extent.ink);
     if (extent.ink.isEmpty())
         extent.ink = QRectF(0, -font.capHeight, extent.maxAdvance, font.capHeight);
     QMutexLocker locker(&measures.lock);

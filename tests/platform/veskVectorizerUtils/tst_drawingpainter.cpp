@@ -270,6 +270,7 @@ void DrawingPainterTest::textExtentsHoldTheInk_data()
     QTest::newRow("Hebrew, backward") << text + QStringList{"71=2", "1=\\U+05E9\\U+05DC\\U+05D5\\U+05DD"};
     QTest::newRow("right to left override") << text + QStringList{"1=\\U+202EABCDEF"};
     QTest::newRow("tab, right") << text + at50 + QStringList{"72=2", "1=HH\\U+0009HH"};
+    QTest::newRow("signs below the baseline") << text + QStringList{"1=x\\U+0375\\U+0375x"};
 }
 
 void DrawingPainterTest::textExtentsHoldTheInk()
@@ -895,7 +896,11 @@ void DrawingPainterTest::absurdTextFormsKeepTheDrawing()
     OdDbDatabasePtr db = drawing({layer("Red", 1)}, line("Red", 0, 0, 100, 100) + QStringList{"0=TEXT", "8=Red"} + form
                                                       + QStringList{"10=10", "20=10", "30=0", "40=5", "1=Absurd text"});
     const QRectF extents = drawingExtents(db.get());
-    QVERIFY2(extents.contains(QRectF(0, 0, 100, 100)),
+    // A QRectF keeps its width, not its right edge: its right and bottom are
+    // the edges to a rounding of its size.
+    const double rounding = 1e-12 * std::max(extents.width(), extents.height());
+    QVERIFY2(extents.left() <= 0 && extents.top() <= 0 && extents.right() >= 100 - rounding
+                 && extents.bottom() >= 100 - rounding,
              qPrintable(QStringLiteral("%1,%2 %3x%4").arg(extents.x()).arg(extents.y()).arg(extents.width()).arg(extents.height())));
     // World (50, 50), on the line, lands on device (160, 140); the text lies below it.
     const QImage image = render(db.get(), QSize(400, 300), QTransform(3, 0, 0, -3, 10, 290), Qt::white);
