@@ -1111,16 +1111,41 @@ namespace {
 // The widest lineweight (2.11 mm), for the margin of entities that may reach onto the device.
 constexpr double kWidestLineMillimetres = 2.11;
 
+// An affine map's linear part as `size` times a part of about unit size
+// (a, b, c, d for m11, m12, m21, m22) and that part's determinant: the
+// determinant of the map itself, the square of its scale, leaves the doubles
+// for a drawing some 1e154 times the device's size across or a 1e154th of it.
+struct LinearPart
+{
+    double size = 0.0, a = 0.0, b = 0.0, c = 0.0, d = 0.0, det = 0.0;
+
+    explicit LinearPart(const QTransform &t)
+        : size(std::max({std::fabs(t.m11()), std::fabs(t.m12()), std::fabs(t.m21()), std::fabs(t.m22())}))
+    {
+        if (!(size > 0) || !std::isfinite(size))
+            return;
+        a = t.m11() / size;
+        b = t.m12() / size;
+        c = t.m21() / size;
+        d = t.m22() / size;
+        det = a * d - b * c;
+    }
+
+    // How many device units a world unit is, on average over directions.
+    double scale() const { return size * std::sqrt(std::fabs(det)); }
+};
+
 // The inverse of an affine `t`, false when it has none. QTransform's own
 // test takes a determinant under 1e-12 for none, so that a drawing some
 // million times the device's size across (a far point in a map) would draw nothing.
 bool invertedExactly(const QTransform &t, QTransform &inverse)
 {
-    const double det = t.m11() * t.m22() - t.m12() * t.m21();
-    if (!t.isAffine() || det == 0 || !std::isfinite(det))
+    const LinearPart m(t);
+    const double k = m.det * m.size;
+    if (!t.isAffine() || k == 0 || !std::isfinite(k))
         return false;
-    inverse = QTransform(t.m22() / det, -t.m12() / det, -t.m21() / det, t.m11() / det,
-                         (t.m21() * t.dy() - t.m22() * t.dx()) / det, (t.m12() * t.dx() - t.m11() * t.dy()) / det);
+    inverse = QTransform(m.d / k, -m.b / k, -m.c / k, m.a / k, (m.c * t.dy() - m.d * t.dx()) / k,
+                         (m.b * t.dx() - m.a * t.dy()) / k);
     return true;
 }
 
@@ -1148,7 +1173,7 @@ bool paintWithPens(QPainter &painter, OdDbDatabase *db, const QTransform &worldT
         font.reset();
     else if (font)
         painter.setFont(font->font);
-    const double scale = std::sqrt(std::fabs(worldToDevice.determinant()));
+    const double scale = LinearPart(worldToDevice).scale();
     const double worldTolerance = kChordTolerance / scale;
     // Entities wholly outside the device (with a pen's width of margin) are
     // skipped before their curves are worked out.

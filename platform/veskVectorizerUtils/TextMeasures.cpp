@@ -1,8 +1,11 @@
 #include "TextMeasures.h"
 
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
@@ -262,6 +265,40 @@ MeasureStore &store()
     return the;
 }
 
+// The advance of a text as QPainter::drawText lays it out on one line, and
+// into `ink` the box of its glyphs' outlines where they stand: its runs in
+// their bidi order, marks on their bases, tabs to their stops, every control
+// character in the line. The font metrics' tight box leaves out marks and
+// glyphs that hang below the baseline after others (a Greek lower numeral
+// sign), and their advance ends at U+009C.
+double laidOut(const TextFont &font, const QString &text, QRectF &ink)
+{
+    // A line separator would end the layout's line; drawText keeps it in the
+    // line, as the layout keeps a paragraph separator.
+    QString line = text;
+    line.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
+    QTextLayout layout(line, font.font);
+    layout.beginLayout();
+    const QTextLine laid = layout.createLine();
+    layout.endLayout();
+    ink = QRectF();
+    if (!laid.isValid())
+        return 0.0;
+    for (const QGlyphRun &run : laid.glyphRuns()) {
+        const QRawFont glyphs = run.rawFont();
+        const QVector<quint32> indexes = run.glyphIndexes();
+        const QVector<QPointF> positions = run.positions();
+        for (int i = 0; i < indexes.size() && i < positions.size(); ++i) {
+            const QRectF box = glyphs.boundingRect(indexes[i]);
+            if (!box.isEmpty())
+                ink |= box.translated(positions[i]);
+        }
+    }
+    // The runs stand on the line's baseline, its ascent down.
+    ink.translate(0, -laid.ascent());
+    return laid.horizontalAdvance();
+}
+
 } // namespace
 
 std::optional<TextFont> textFont()
@@ -295,8 +332,7 @@ TextExtent measured(const TextFont &font, const QString &text)
     }
     TextExtent extent;
     extent.exact = true;
-    extent.minAdvance = extent.maxAdvance = font.metrics.horizontalAdvance(text);
-    extent.ink = font.metrics.tightBoundingRect(text);
+    extent.minAdvance = extent.maxAdvance = laidOut(font, text, extent.ink);
     if (extent.ink.isEmpty())
         extent.ink = QRectF(0, -font.capHeight, extent.maxAdvance, font.capHeight);
     QMutexLocker locker(&measures.lock);

@@ -58,7 +58,8 @@ struct TextExtent
     bool exact = false;
 };
 
-// The text measured in the font: kept for the program's run, for a
+// The text measured in the font as QPainter::drawText lays it out, its ink
+// the box of its laid-out glyphs: kept for the program's run, for a
 // drawing's texts are looked at again at every paint, by any view or plot.
 // A text is kept by a keyed 64-bit hash of its characters and its length, in
 // 32 bytes of a table at most four fifths full (40 to 80 bytes a text).

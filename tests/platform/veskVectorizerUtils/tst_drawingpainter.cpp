@@ -263,6 +263,14 @@ void DrawingPainterTest::textExtentsHoldTheInk_data()
     QTest::newRow("aligned, backward") << hh + QStringList{"11=124", "21=0", "72=3", "71=2"};
     QTest::newRow("every form, seen from below")
         << hh + at50 + QStringList{"72=1", "41=0.5", "51=20", "71=6"} + below;
+    // Texts the font lays out otherwise than glyph after glyph: their ink as drawn.
+    const QStringList text{"0=TEXT", "8=0", "10=0", "20=0", "30=0", "40=10"};
+    QTest::newRow("marks stacked above and below") << text + QStringList{"1=é́́x̧̧̧"};
+    QTest::newRow("Hebrew") << text + QStringList{"1=\\U+05E9\\U+05DC\\U+05D5\\U+05DD"};
+    QTest::newRow("Hebrew, backward") << text + QStringList{"71=2", "1=\\U+05E9\\U+05DC\\U+05D5\\U+05DD"};
+    QTest::newRow("right to left override") << text + QStringList{"1=\\U+202EABCDEF"};
+    QTest::newRow("tab, right") << text + at50 + QStringList{"72=2", "1=HH\\U+0009HH"};
+    QTest::newRow("signs below the baseline") << text + QStringList{"1=x\\U+0375\\U+0375x"};
 }
 
 void DrawingPainterTest::textExtentsHoldTheInk()
@@ -386,14 +394,22 @@ void DrawingPainterTest::vastDrawingDrawn_data()
     QTest::newRow("1e5 across") << 1e5;
     QTest::newRow("1e10 across") << 1e10;
     QTest::newRow("1e14 across") << 1e14;
+    // The map's determinant, the square of its scale, is below the smallest double, or beyond the largest.
+    QTest::newRow("1e200 across") << 1e200;
+    QTest::newRow("1e-200 across") << 1e-200;
 }
 
 void DrawingPainterTest::vastDrawingDrawn()
 {
     QFETCH(double, size);
-    OdDbDatabasePtr db = drawing({layer("0", 7)}, line("0", 0, size / 2, size, size / 2));
+    const QString middle = QString::number(size / 2), radius = QString::number(size * 0.4);
+    OdDbDatabasePtr db = drawing({layer("0", 7)}, line("0", 0, size / 2, size, size / 2)
+                                                      + QStringList{"0=CIRCLE", "8=0", "10=" + middle, "20=" + middle,
+                                                                    "30=0", "40=" + radius});
     const QImage image = render(db.get(), QSize(120, 120), QTransform(100 / size, 0, 0, -100 / size, 10, 110), Qt::white);
     QVERIFY(colourNear(image, QPoint(60, 60), Qt::black));
+    // The circle, 40 units round the middle, is round: at 45 degrees too.
+    QVERIFY(colourNear(image, QPoint(88, 32), Qt::black));
 }
 
 void DrawingPainterTest::textFollowsRotation_data()
@@ -534,7 +550,7 @@ void DrawingPainterTest::alignedTextPlaced_data()
     QTest::addColumn<QPointF>("point"); // a device point the ink's box must have...
     QTest::addColumn<QPointF>("share"); // ...this far across it: 0 left or top, 1 right or bottom
     QTest::addColumn<double>("right");  // the device x the ink ends at; 0: not checked
-    QTest::addColumn<double>("height"); // the ink's height; 0: taller than the text's own
+    QTest::addColumn<double>("height"); // the ink's height; 0: taller than the text's own; negative: not checked
 
     // The alignment point is world (100, 100), device (100, 100).
     const QStringList at{"11=100", "21=100", "31=0"};
@@ -549,6 +565,15 @@ void DrawingPainterTest::alignedTextPlaced_data()
     const QStringList run{"10=40", "20=100", "11=160", "21=100"};
     QTest::newRow("fit") << run + QStringList{"72=5"} << QPointF(40, 100) << QPointF(0, 1) << 160.0 << 20.0;
     QTest::newRow("aligned") << run + QStringList{"72=3"} << QPointF(40, 100) << QPointF(0, 1) << 160.0 << 0.0;
+    // A control character the font metrics stop at, drawn as the font's box
+    // for a missing glyph (reaching below the baseline): the whole text is placed.
+    QTest::newRow("right, a line separator inside") << at + QStringList{"72=2", "1=HH\\U+2028HH"} << p << QPointF(1, 1)
+                                                    << 0.0 << 20.0;
+    const QStringList c1{"1=HH\\U+009CHH"};
+    QTest::newRow("right, a C1 control inside") << at + QStringList{"72=2"} + c1 << QPointF(100, 80) << QPointF(1, 0)
+                                                << 0.0 << -1.0;
+    QTest::newRow("fit, a C1 control inside") << run + QStringList{"72=5"} + c1 << QPointF(40, 80) << QPointF(0, 0)
+                                              << 160.0 << -1.0;
 }
 
 // A text hangs from its alignment point as its alignment says; an aligned or
@@ -582,7 +607,7 @@ void DrawingPainterTest::alignedTextPlaced()
         QVERIFY2(qAbs(box.right() - right) <= slack, qPrintable(seen));
     if (height > 0)
         QVERIFY2(qAbs(box.height() - height) <= 3, qPrintable(seen));
-    else
+    else if (height == 0)
         QVERIFY2(box.height() > 30, qPrintable(seen)); // the height grows with the width
 }
 
@@ -871,7 +896,11 @@ void DrawingPainterTest::absurdTextFormsKeepTheDrawing()
     OdDbDatabasePtr db = drawing({layer("Red", 1)}, line("Red", 0, 0, 100, 100) + QStringList{"0=TEXT", "8=Red"} + form
                                                       + QStringList{"10=10", "20=10", "30=0", "40=5", "1=Absurd text"});
     const QRectF extents = drawingExtents(db.get());
-    QVERIFY2(extents.contains(QRectF(0, 0, 100, 100)),
+    // A QRectF keeps its width, not its right edge: its right and bottom are
+    // the edges to a rounding of its size.
+    const double rounding = 1e-12 * std::max(extents.width(), extents.height());
+    QVERIFY2(extents.left() <= 0 && extents.top() <= 0 && extents.right() >= 100 - rounding
+                 && extents.bottom() >= 100 - rounding,
              qPrintable(QStringLiteral("%1,%2 %3x%4").arg(extents.x()).arg(extents.y()).arg(extents.width()).arg(extents.height())));
     // World (50, 50), on the line, lands on device (160, 140); the text lies below it.
     const QImage image = render(db.get(), QSize(400, 300), QTransform(3, 0, 0, -3, 10, 290), Qt::white);
