@@ -146,7 +146,13 @@ public:
         m_done = m_errno == 0;
         return m_done;
     }
-    QString reason() const { return QString::fromLocal8Bit(std::strerror(m_errno)); }
+    // Why create or finish failed: what the file says where its errno alone
+    // does not (every hidden name beside the target taken), else the errno's text.
+    QString reason() const
+    {
+        return m_file.failure().empty() ? QString::fromLocal8Bit(std::strerror(m_errno))
+                                        : QString::fromLocal8Bit(m_file.failure().c_str());
+    }
     // Whether finish gave the file the target's name.
     bool isDone() const { return m_done; }
 
@@ -517,6 +523,9 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
             *error = why;
         return false;
     };
+    // What mayReplace agreed to, for this plot only.
+    const QString askedName = t_acceptedName;
+    t_acceptedName.clear();
     if (sheets.isEmpty())
         return fail(QStringLiteral("There is nothing to plot."));
     for (const OdDbPlotSettings *sheet : sheets)
@@ -525,6 +534,11 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
     if (fileName.isEmpty())
         return fail(QStringLiteral("No file name was given for the plot."));
     const QFileInfo target(linkTarget(fileName));
+    // The answer was about the file the name led to then: a link put at the
+    // name since, or changed, leads to a file nobody agreed to replace.
+    if (!askedName.isEmpty() && askedName != target.absoluteFilePath())
+        return fail(QStringLiteral("%1 leads elsewhere since it was asked about: to %2, not to %3; nothing was plotted.")
+                        .arg(nativePath(fileName), nativePath(target.absoluteFilePath()), nativePath(askedName)));
     if (target.isDir())
         return fail(QStringLiteral("%1 is a folder.").arg(nativePath(fileName)));
     if (!target.dir().exists())
@@ -542,9 +556,7 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
     const bool replacing = ::lstat(targetName.constData(), &st) == 0;
     // The file replaced is the one the user agreed to replace, else the one
     // there now; it is checked once more right before the plot takes its name.
-    OdFileState accepted = t_acceptedName == target.absoluteFilePath() ? t_acceptedFile
-                                                                       : odFileStateAt(targetName.toStdString());
-    t_acceptedName.clear();
+    OdFileState accepted = askedName.isEmpty() ? odFileStateAt(targetName.toStdString()) : t_acceptedFile;
     CheckedFile file;
     if (!file.create(target.absoluteFilePath()))
         return fail(QStringLiteral("Cannot write into the folder %1: %2").arg(nativePath(target.absolutePath()), file.reason()));

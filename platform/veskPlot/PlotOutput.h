@@ -91,8 +91,9 @@ VESKPLOT_EXPORT bool paintSheet(QPainter &painter, const QRectF &page, double dp
 // when the plot starts) is replaced: the name is checked again right before the
 // rename, and another file there by then, or the same one written meanwhile
 // (its inode, size and modification time tell; it is never read), is kept and
-// the plot refused. An open drawing's file (openDrawingOfFile) is never
-// replaced. False, with the reason in `error`, on failure or without sheets.
+// the plot refused; so is a name that leads to another file than the one
+// agreed to (a link put or changed there since). An open drawing's file
+// (openDrawingOfFile) is never replaced. False, with the reason in `error`, on failure or without sheets.
 VESKPLOT_EXPORT bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &fileName,
                                QString *error = nullptr, OdDbDatabase *drawing = nullptr);
 // Hears how far plotToPdf has come, for a progress meter: (0, sheets) before

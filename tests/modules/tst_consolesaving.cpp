@@ -7,6 +7,7 @@
 #include "FileFaults.h"
 #include "FileSizeLimit.h"
 #include "SampleDrawing.h"
+#include "TakenHiddenPlaces.h"
 #include "TestApplication.h"
 #include "TestUsers.h"
 
@@ -134,7 +135,7 @@ void actOnceAtPublish(bool after, const std::function<void(const QString &)> &ac
 // The hidden name of place `place` of this user's saves of "plan.dxf".
 QString hiddenPlace(int place)
 {
-    return QStringLiteral(".plan.dxf.~quadrel-%1-%2").arg(::geteuid()).arg(place);
+    return TakenHiddenPlaces::placeName(QStringLiteral("plan.dxf"), place);
 }
 
 } // namespace
@@ -871,22 +872,12 @@ void ConsoleSavingTest::hiddenPlacesOfASave()
     openCopies({"plan.dxf"});
     const QString plan = m_dir.filePath("plan.dxf");
     const auto placePath = [this](int place) { return m_dir.filePath(hiddenPlace(place)); };
-    std::vector<int> holders;
-    const auto closeHolders = qScopeGuard([&holders] {
-        for (int fd : holders)
-            ::close(fd);
-    });
+    std::unique_ptr<TakenHiddenPlaces> taken;
     if (places == QLatin1String("held") || places.startsWith(QLatin1String("others"))) {
-        for (int place = 0; place < 16; ++place) {
-            QVERIFY(writeAll(placePath(place), "not the save's\n"));
-            const int fd = ::open(QFile::encodeName(placePath(place)), O_RDONLY | O_CLOEXEC);
-            QVERIFY(fd >= 0);
-            holders.push_back(fd);
-            if (places == QLatin1String("held"))
-                QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
-            else
-                QCOMPARE(::fchown(fd, users.daemon, gid_t(-1)), 0);
-        }
+        taken.reset(new TakenHiddenPlaces(m_dir.path(), QStringLiteral("plan.dxf"),
+                                          places == QLatin1String("held") ? ::geteuid() : users.daemon,
+                                          "not the save's\n"));
+        QVERIFY(taken->isSet());
     } else if (places == QLatin1String("left 7 15")) {
         QVERIFY(writeAll(placePath(7), "left\n"));
         QVERIFY(writeAll(placePath(15), "left\n"));

@@ -3,9 +3,12 @@
 // layouts and undoing it, publishing, the preview and the plot style manager.
 #include "BytesRead.h"
 #include "DbTestDrawings.h"
+#include "FileFaults.h"
 #include "FileSizeLimit.h"
 #include "LineMeasures.h"
 #include "PdfPages.h"
+#include "TakenHiddenPlaces.h"
+#include "TestUsers.h"
 
 #include <EdCommand.h>
 #include <OdPendingFile.h>
@@ -34,6 +37,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vesk_qt_ui_core;
 
@@ -184,6 +188,8 @@ private slots:
     void fullDiskKeepsOldFile();
     void interruptedPlotLeavesNothing_data();
     void interruptedPlotLeavesNothing();
+    void takenHiddenNamesAreNamed_data();
+    void takenHiddenNamesAreNamed();
     void pageSetupManager();
     void pageSetupManagerNeedsDrawing();
     void pageSetupManagerShowsItsEntries();
@@ -543,7 +549,8 @@ void VeskPlotTest::existingFileIsAskedFor()
 // "rename": between the write and the rename) another program does `act`:
 // "replaced" (renames its own file over it), "made" (at a name where nothing
 // stood), "copied back" (the same bytes under a new inode), "mode" (chmod),
-// "rewritten" (other bytes of the same size in place).
+// "rewritten" (other bytes of the same size in place), "link" (a link to a
+// file elsewhere put at the name, so that the name leads there).
 // The file at the name is never read for it: its inode, size and modification
 // time tell whether it is the file agreed to.
 void VeskPlotTest::plotReplacesOnlyTheFileAskedFor_data()
@@ -560,6 +567,11 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor_data()
     QTest::newRow("mode changed while the question is open") << "question" << "mode" << "";
     // The same inode and size: its modification time tells.
     QTest::newRow("rewritten in place while the question is open") << "question" << "rewritten" << changed;
+    // The answer was about the file the name led to: the one a link leads to now is nobody's choice.
+    const QString elsewhere = QStringLiteral("leads elsewhere since it was asked about");
+    QTest::newRow("a link put at the name while the question is open") << "question" << "link" << elsewhere;
+    QTest::newRow("a link put at the name after the question") << "between" << "link" << elsewhere;
+    QTest::newRow("a link put at the name before the rename") << "rename" << "link" << changed;
 }
 
 void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
@@ -578,6 +590,12 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
             QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
         } else if (act == QLatin1String("rewritten")) {
             writeFile(target, "other bytes!"); // as long as "earlier plot"
+        } else if (act == QLatin1String("link")) {
+            QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("elsewhere")));
+            const QString victim = m_folder->filePath(QStringLiteral("elsewhere/notes.txt"));
+            writeFile(victim, "another program's");
+            QVERIFY(QFile::remove(target));
+            QVERIFY(QFile::link(victim, target));
         } else {
             writeFile(made, act == QLatin1String("copied back") ? contentOf(target) : QByteArray("another program's"));
             QCOMPARE(::rename(QFile::encodeName(made).constData(), QFile::encodeName(target).constData()), 0);
@@ -613,6 +631,11 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
         QCOMPARE(contentOf(target), others);
     }
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.pdf"});
+    if (act == QLatin1String("link")) {
+        QVERIFY(QFileInfo(target).isSymLink());
+        QCOMPARE(QDir(m_folder->filePath(QStringLiteral("elsewhere"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"notes.txt"});
+    }
 }
 
 // A plot file is readable as other new files of the user are, not private
@@ -804,6 +827,55 @@ void VeskPlotTest::interruptedPlotLeavesNothing()
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     if (existing)
         QCOMPARE(contentOf(target), QByteArray("earlier plot"));
+}
+
+// Every hidden name a plot over "plan.pdf" could be written under is taken:
+// `places` "held" (this user's files, each held by a running writer) or
+// "others" (another user's files, and no other hidden name can be made). The
+// refusal says so, not only the system's word for it, and nothing is replaced.
+void VeskPlotTest::takenHiddenNamesAreNamed_data()
+{
+    QTest::addColumn<QString>("places");
+    QTest::addColumn<bool>("unnamed"); // the file system makes unnamed files
+    QTest::addColumn<QString>("said");
+    for (bool unnamed : {true, false}) {
+        const char *kind = unnamed ? "" : ", hidden name";
+        QTest::addRow("all 16 held by running writers%s", kind)
+            << "held" << unnamed << "all 16 hidden names a save of it is written under";
+        QTest::addRow("another user's files at all 16, no other name%s", kind)
+            << "others" << unnamed << "another user (daemon) has put files at the hidden names";
+    }
+}
+
+void VeskPlotTest::takenHiddenNamesAreNamed()
+{
+    QFETCH(QString, places);
+    QFETCH(bool, unnamed);
+    QFETCH(QString, said);
+    const TestUsers users = testUsers();
+    if (places == QLatin1String("others") && (::geteuid() != 0 || !users.found))
+        QSKIP("another user's files need root and the user daemon");
+    OdDbDatabasePtr database = drawing();
+    const QString target = m_folder->filePath(QStringLiteral("plan.pdf"));
+    writeFile(target, "earlier plot");
+    const TakenHiddenPlaces taken(m_folder->path(), QStringLiteral("plan.pdf"),
+                                  places == QLatin1String("held") ? ::geteuid() : users.daemon, "not the plot's");
+    QVERIFY(taken.isSet());
+    OdFileFaults faults;
+    if (!unnamed)
+        faults.unnamedFile = EOPNOTSUPP;
+    if (places == QLatin1String("others"))
+        faults.randomName = EACCES;
+    QString error;
+    bool plotted = true;
+    {
+        FileFaults faulty(faults);
+        plotted = vesk_plot::plotToPdf({modelLayout(database).get()}, target, &error);
+    }
+    QVERIFY(!plotted);
+    QVERIFY2(error.contains(said), qPrintable(error));
+    QCOMPARE(contentOf(target), QByteArray("earlier plot"));
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 1 + TakenHiddenPlaces::kPlaces);
 }
 
 void VeskPlotTest::pageSetupManager()
