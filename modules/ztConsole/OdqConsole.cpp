@@ -142,10 +142,19 @@ public:
         m_record = fileIdentity(named);
         m_record.checksum = m_written.checksum;
         m_nameTaken = !sameFile(m_record, fileIdentityAt(target));
-        if (!unchangedFile(m_record, fileIdentity(fd))) {
+        // The rename changes its change time only: another size or
+        // modification time than the file had when it was written was written
+        // by another program before that state was taken.
+        const bool writtenAtRename = m_record.size != m_written.size
+                                     || m_record.modified.tv_sec != m_written.modified.tv_sec
+                                     || m_record.modified.tv_nsec != m_written.modified.tv_nsec;
+        if (writtenAtRename || !unchangedFile(m_record, fileIdentity(fd))) {
             // Written by another program right after it took the name (or
-            // renamed away): the record holds no checksum, so that the next save asks.
+            // renamed away): the record holds no checksum, and is never the
+            // state of what the other program wrote, so that the next save asks.
             m_changedAfter = !m_nameTaken;
+            if (writtenAtRename)
+                m_record = m_written;
             m_record.checksum.clear();
         }
     }

@@ -105,6 +105,8 @@ bool changeFile(const QString &change, const QString &path)
         return replaceByAnotherFile(path, readAll(path));
     if (change == QLatin1String("rewritten, times put back"))
         return rewriteKeepingTimes(path);
+    if (change == QLatin1String("rewritten")) // other bytes in place
+        return writeAll(path, "other program\n");
     if (change == QLatin1String("mode"))
         return ::chmod(name, 0664) == 0;
     if (change == QLatin1String("attribute"))
@@ -118,18 +120,19 @@ bool changeFile(const QString &change, const QString &path)
     return false;
 }
 
-// Runs the first publication's seam `before` (right before the name is
-// checked) or after it (right after the file took the name) once.
-void actOnceAtPublish(bool after, const std::function<void(const QString &)> &act)
+// Runs `act` once, at the first publication's `moment`.
+void actOnceAtPublish(OdPublishMoment moment, const std::function<void(const QString &)> &act)
 {
-    auto once = [after, act](const std::string &target) {
+    auto once = [act](const std::string &target) {
         odSetPublishSeamsForTests(nullptr, nullptr);
         act(QFile::decodeName(QByteArray::fromStdString(target)));
     };
-    if (after)
+    if (moment == OdPublishMoment::BeforeCheck)
+        odSetPublishSeamsForTests(once, nullptr);
+    else if (moment == OdPublishMoment::AfterNaming)
         odSetPublishSeamsForTests(nullptr, once);
     else
-        odSetPublishSeamsForTests(once, nullptr);
+        odSetPublishSeamsForTests(nullptr, nullptr, once);
 }
 
 // The hidden name of place `place` of this user's saves of "plan.dxf".
@@ -623,10 +626,12 @@ void ConsoleSavingTest::qsaveWhileAnotherProgramWrites_data()
 {
     // "plan.dxf" is open and changed; qsave writes it, and at the `moment`
     // ("before": between the write and the rename, "question": while the
-    // question is open, "after": right after the rename) another program
-    // does `act`: "replaced" (renames its own file over the name), "copied
-    // back" (the same bytes under a new inode), "rewritten, times put back"
-    // (other bytes of the same size in place). The questions are answered `answers` in turn (NoButton:
+    // question is open, "renamed": right after the rename, before the save
+    // takes the state of what it named, "after": right after that) another
+    // program does `act`: "replaced" (renames its own file over the name),
+    // "copied back" (the same bytes under a new inode), "rewritten" (other
+    // bytes in place), "rewritten, times put back" (other bytes of the same
+    // size in place). The questions are answered `answers` in turn (NoButton:
     // nobody can answer). Afterwards the name holds the drawing (`saved`), or
     // the other program's bytes, and the next qsave in a run without a person
     // is refused (`refusedNext`) or saves.
@@ -666,6 +671,11 @@ void ConsoleSavingTest::qsaveWhileAnotherProgramWrites_data()
         << "after" << "replaced" << QList<int>{none} << 0 << true
         << "Another program put another file at \"<dir>/plan.dxf\" right after it was saved; the next save asks "
            "before replacing it.";
+    // Its size and modification time are no longer those of the file written.
+    QTest::newRow("rewritten at the rename, before its state is taken")
+        << "renamed" << "rewritten" << QList<int>{none} << 0 << true
+        << "\"<dir>/plan.dxf\" was changed by another program right after it was saved; the next save asks before "
+           "replacing it.";
 }
 
 void ConsoleSavingTest::qsaveWhileAnotherProgramWrites()
@@ -698,7 +708,10 @@ void ConsoleSavingTest::qsaveWhileAnotherProgramWrites()
         });
     } else {
         answerQuestions(QMessageBox::StandardButton(answers.first()));
-        actOnceAtPublish(moment == QLatin1String("after"), actNow);
+        actOnceAtPublish(moment == QLatin1String("before")    ? OdPublishMoment::BeforeCheck
+                         : moment == QLatin1String("renamed") ? OdPublishMoment::Renamed
+                                                              : OdPublishMoment::AfterNaming,
+                         actNow);
     }
     markOutput();
 
@@ -707,12 +720,13 @@ void ConsoleSavingTest::qsaveWhileAnotherProgramWrites()
     QCOMPARE(m_questions.size(), questions);
     QVERIFY2(output().contains(QString(shown).replace("<dir>", m_dir.path()) + '\n'), qPrintable(output()));
     QVERIFY(!others.isEmpty());
-    QCOMPARE(OdDbDatabase::cast(drawing)->isModified(), !saved && moment != QLatin1String("after"));
-    if (moment == QLatin1String("after") || !saved)
+    const bool afterRename = moment == QLatin1String("after") || moment == QLatin1String("renamed");
+    QCOMPARE(OdDbDatabase::cast(drawing)->isModified(), !saved && !afterRename);
+    if (afterRename || !saved)
         QCOMPARE(readAll(plan), others);
     else
         QCOMPARE(fileRadius(plan), 7.5);
-    if (moment != QLatin1String("after"))
+    if (!afterRename)
         return;
     // The other program's file is not taken for the save's own: the next
     // save in a run without a person refuses and keeps it.
