@@ -1185,7 +1185,11 @@ bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &s
     }
     // The answer is about this file (its inode, size and times: it is not
     // read): one put there while the question is open is asked about again.
-    const QString change = describeChange(recorded, *accepted);
+    // Through a link, Yes replaces the file it leads to: the question names it.
+    const QString leadsTo = QDir::toNativeSeparators(linkDestination(fileName));
+    QString change = describeChange(recorded, *accepted);
+    if (!leadsTo.isEmpty())
+        change = tr("%1; it is a link to \"%2\"").arg(change, leadsTo);
     vesk_qt_ui_core::MessageBoxRequest request;
     request.icon = QMessageBox::Question;
     request.parent = m_mainWindow.data();
@@ -1193,7 +1197,10 @@ bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &s
     request.defaultButton = QMessageBox::No;
     if (newName) {
         request.title = tr("Save Drawing As");
-        request.text = tr("\"%1\" exists already. Do you want to replace it?").arg(shown);
+        request.text = leadsTo.isEmpty()
+                           ? tr("\"%1\" exists already. Do you want to replace it?").arg(shown)
+                           : tr("\"%1\" exists already; it is a link to \"%2\". Do you want to replace it?")
+                                 .arg(shown, leadsTo);
     } else {
         request.title = tr("Save Drawing");
         request.text = tr("\"%1\" was changed by another program since it was opened or last saved: %2. "

@@ -430,6 +430,11 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile_data()
     QTest::newRow("its own file, nobody to answer")
         << "saveas \"copy\"" << "" << nobody << "\"<dir>/copy.dxf\" exists already. Do you want to replace it?"
         << "copy.dxf" << false << ownFile.arg("copy.dxf");
+    // Yes would replace the file the link leads to: the question names it.
+    QTest::newRow("a link to another file, answered No")
+        << "saveas \"linked.dxf\"" << "" << no
+        << "\"<dir>/linked.dxf\" exists already; it is a link to \"<dir>/other.dxf\". Do you want to replace it?"
+        << "other.dxf" << false << "\"<dir>/linked.dxf\" was kept; the drawing was not saved.";
     QTest::newRow("its own file through a hard link, nobody to answer")
         << "saveas \"hard.dxf\"" << "" << nobody << "\"<dir>/hard.dxf\" exists already. Do you want to replace it?"
         << "hard.dxf" << false << ownFile.arg("hard.dxf");
@@ -449,6 +454,7 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile()
     QCOMPARE(::link(QFile::encodeName(m_dir.filePath("copy.dxf")), QFile::encodeName(m_dir.filePath("hard.dxf"))), 0);
     openCopies({"copy.dxf"});
     QVERIFY(writeAll(m_dir.filePath("other.dxf"), kPrecious));
+    QVERIFY(QFile::link(QStringLiteral("other.dxf"), m_dir.filePath("linked.dxf")));
     const QByteArray before = readAll(m_dir.filePath(file));
     OdRxObject *drawing = console()->currentDatabase();
     setRadius(drawing, 7.5);
@@ -503,7 +509,9 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged_data()
     QTest::newRow("rewritten in place, nobody to answer") << "rewritten" << none << content << false << nobody;
     QTest::newRow("re-created, answered Yes") << "re-created" << yes << other << true << saved;
     QTest::newRow("re-created, nobody to answer") << "re-created" << none << other << false << nobody;
-    QTest::newRow("link swapped in, nobody to answer") << "link" << none << other << false << nobody;
+    // Yes would replace the file the link leads to: the question names it.
+    QTest::newRow("link swapped in, nobody to answer")
+        << "link" << none << other + "; it is a link to \"<dir>/victim.dxf\"" << false << nobody;
     QTest::newRow("deleted: written anew") << "deleted" << none << "" << true << saved;
     // Only the change time tells this one.
     QTest::newRow("same size rewritten, times put back, nobody to answer")
@@ -522,7 +530,8 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged_data()
                                        "as it was: the save gave this name a new file.";
     QTest::newRow("the same bytes under a new inode") << "copied back" << none << "" << true << saved;
     // The file the link leads to is the drawing's, not the link.
-    QTest::newRow("opened through a link, its file replaced") << "through a link" << none << other << false << nobody;
+    QTest::newRow("opened through a link, its file replaced")
+        << "through a link" << none << other + "; it is a link to \"<plan>\"" << false << nobody;
 }
 
 void ConsoleSavingTest::qsaveAfterTheFileChanged()
@@ -588,7 +597,9 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged()
     // The drawing's name is the one it was opened by.
     const QString name = QFileInfo(opened).fileName();
     const auto expand = [this, &name](QString text) {
-        return text.replace(QStringLiteral("plan.dxf"), name).replace(QStringLiteral("<dir>"), m_dir.path());
+        return text.replace(QStringLiteral("plan.dxf"), name)
+            .replace(QStringLiteral("<dir>"), m_dir.path())
+            .replace(QStringLiteral("<plan>"), m_dir.filePath(QStringLiteral("plan.dxf")));
     };
     const QString question = expand(QStringLiteral("\"<dir>/plan.dxf\" was changed by another program since it was "
                                                    "opened or last saved: %1. Do you want to replace it?")
