@@ -199,9 +199,9 @@ QString linkTarget(const QString &path)
 
 // Refuses the rename of a plot over a file other than the one agreed to be
 // replaced: one that another program put at the name, or wrote, meanwhile.
-// The file is never read for it: the same inode of the same size and
-// modification time is that file still, whatever else of its metadata (mode,
-// owner, attributes) changed.
+// The file is never read for it, so its inode, size, modification and change
+// time decide: a rewrite of the same size whose times were put back changes
+// only the change time, as a change of its mode or owner does.
 class PlotWatch : public OdPublishWatch
 {
 public:
@@ -211,11 +211,7 @@ public:
         if (!replacing)
             return 0; // a new name is taken only where nothing stands
         const OdFileState now = odFileStateAt(target);
-        const struct stat &then = m_accepted.status;
-        if (now.exists
-            && !(m_accepted.exists && now.status.st_dev == then.st_dev && now.status.st_ino == then.st_ino
-                 && now.status.st_size == then.st_size && now.status.st_mtim.tv_sec == then.st_mtim.tv_sec
-                 && now.status.st_mtim.tv_nsec == then.st_mtim.tv_nsec)) {
+        if (now.exists && !odUnchangedFile(m_accepted, now)) {
             m_refused = true;
             return ECANCELED;
         }

@@ -89,8 +89,8 @@ VESKPLOT_EXPORT bool paintSheet(QPainter &painter, const QRectF &page, double dp
 // gets the permissions the user's umask leaves of 0666. Only the file that
 // mayReplace last agreed to replace on this thread (else the one at the name
 // when the plot starts) is replaced: the name is checked again right before the
-// rename, and another file there by then, or the same one written meanwhile
-// (its inode, size and modification time tell; it is never read), is kept and
+// rename, and another file there by then, or the same one changed meanwhile
+// (its inode, size, modification and change time tell; it is never read), is kept and
 // the plot refused; so is a name that leads to another file than the one
 // agreed to (a link put or changed there since). An open drawing's file
 // (openDrawingOfFile) is never replaced. False, with the reason in `error`, on failure or without sheets.

@@ -549,10 +549,11 @@ void VeskPlotTest::existingFileIsAskedFor()
 // "rename": between the write and the rename) another program does `act`:
 // "replaced" (renames its own file over it), "made" (at a name where nothing
 // stood), "copied back" (the same bytes under a new inode), "mode" (chmod),
-// "rewritten" (other bytes of the same size in place), "link" (a link to a
+// "rewritten" (other bytes of the same size in place), "rewritten, times put
+// back" (the same, its times set back as they were), "link" (a link to a
 // file elsewhere put at the name, so that the name leads there).
-// The file at the name is never read for it: its inode, size and modification
-// time tell whether it is the file agreed to.
+// The file at the name is never read for it: its inode, size, modification and
+// change time tell whether it is the file agreed to.
 void VeskPlotTest::plotReplacesOnlyTheFileAskedFor_data()
 {
     QTest::addColumn<QString>("moment");
@@ -564,9 +565,13 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor_data()
     QTest::newRow("made at a free name after the question") << "between" << "made" << changed;
     QTest::newRow("made at a free name before the rename") << "rename" << "made" << "(File exists)";
     QTest::newRow("the same bytes under a new inode") << "rename" << "copied back" << changed;
-    QTest::newRow("mode changed while the question is open") << "question" << "mode" << "";
+    // Unread, the file cannot be told from one rewritten with its times put back (below).
+    QTest::newRow("mode changed while the question is open") << "question" << "mode" << changed;
     // The same inode and size: its modification time tells.
     QTest::newRow("rewritten in place while the question is open") << "question" << "rewritten" << changed;
+    // The same inode, size and modification time: its change time tells.
+    QTest::newRow("rewritten in place, times put back, while the question is open")
+        << "question" << "rewritten, times put back" << changed;
     // The answer was about the file the name led to: the one a link leads to now is nobody's choice.
     const QString elsewhere = QStringLiteral("leads elsewhere since it was asked about");
     QTest::newRow("a link put at the name while the question is open") << "question" << "link" << elsewhere;
@@ -590,6 +595,12 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
             QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
         } else if (act == QLatin1String("rewritten")) {
             writeFile(target, "other bytes!"); // as long as "earlier plot"
+        } else if (act == QLatin1String("rewritten, times put back")) {
+            struct stat before;
+            QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+            writeFile(target, "other bytes!");
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
         } else if (act == QLatin1String("link")) {
             QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("elsewhere")));
             const QString victim = m_folder->filePath(QStringLiteral("elsewhere/notes.txt"));
