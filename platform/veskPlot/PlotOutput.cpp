@@ -35,7 +35,8 @@ namespace {
 
 QMutex g_hookMutex;
 // The file mayReplace last agreed to replace on this thread, by the name it
-// is written at: a plot replaces that file only.
+// was asked for and the name it is written at: a plot replaces that file only.
+thread_local QString t_askedName;
 thread_local QString t_acceptedName;
 thread_local OdFileState t_acceptedFile;
 CurrentDrawingProvider g_drawingProvider;
@@ -519,8 +520,9 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
             *error = why;
         return false;
     };
-    // What mayReplace agreed to, for this plot only.
-    const QString askedName = t_acceptedName;
+    // What mayReplace agreed to, for a plot to that name only.
+    const QString askedName = t_askedName == QFileInfo(fileName).absoluteFilePath() ? t_acceptedName : QString();
+    t_askedName.clear();
     t_acceptedName.clear();
     if (sheets.isEmpty())
         return fail(QStringLiteral("There is nothing to plot."));
@@ -647,6 +649,7 @@ QString plotFileName(const QString &typed, OdDbDatabase *drawing, QString *error
 bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, QString *error)
 {
     // The answer is about the file there now: the plot replaces only that.
+    t_askedName = QFileInfo(fileName).absoluteFilePath();
     t_acceptedName = QFileInfo(linkTarget(fileName)).absoluteFilePath();
     // Its inode, size and times: the file is not read.
     t_acceptedFile = odFileStateAt(QFile::encodeName(t_acceptedName).toStdString());
@@ -666,6 +669,7 @@ bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, 
     request.defaultButton = QMessageBox::No;
     if (vesk_qt_ui_core::showMessageBox(request) == QMessageBox::Yes)
         return true;
+    t_askedName.clear();
     t_acceptedName.clear();
     if (error)
         *error = vesk_qt_ui_core::isNonInteractive()

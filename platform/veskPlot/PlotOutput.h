@@ -87,7 +87,7 @@ VESKPLOT_EXPORT bool paintSheet(QPainter &painter, const QRectF &page, double dp
 // plot (a full disk included) leaves an existing file as it was; so does a
 // cancel request (a signal, say), which stops the plot as it draws. The new file
 // gets the permissions the user's umask leaves of 0666. Only the file that
-// mayReplace last agreed to replace on this thread (else the one at the name
+// mayReplace last agreed to replace for that name on this thread (else the one at the name
 // when the plot starts) is replaced: the name is checked again right before the
 // rename, and another file there by then, or the same one changed meanwhile
 // (its inode, size, modification and change time tell; it is never read), is kept and
