@@ -1146,8 +1146,9 @@ int OdqConsole::drawingOfFile(const QString &fileName, int except) const
 }
 
 bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &shown, bool newName,
-                            FileIdentity *accepted)
+                            FileIdentity *accepted, QString *kept)
 {
+    kept->clear();
     const FileIdentity &recorded = m_drawings[index].file;
     // A drawing opened by a relative name is named by its full path all the same.
     const QString path = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
@@ -1170,9 +1171,9 @@ bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &s
     if (!newName && sameContent(recorded, *accepted)) {
         const QString change = describeMetadataChange(recorded, *accepted);
         if (!change.isEmpty())
-            printLine(tr("\"%1\" was changed by another program since it was opened or last saved, its content "
-                         "not: %2. The save keeps that.")
-                          .arg(path, change));
+            *kept = tr("\"%1\" was changed by another program since it was opened or last saved, its content "
+                       "not: %2. The save keeps that.")
+                        .arg(path, change);
         return true;
     }
     // Only a file is replaced, never what else stands at the name.
@@ -1316,12 +1317,13 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
     bool ask = fileName != chosen;
     FileIdentity accepted = ask ? FileIdentity() : fileIdentity(fileName);
     FileIdentity record;
+    QString kept; // what the save keeps of another program's change, said once it is saved
     int otherNames = 0;
     bool changedAfter = false;
     bool nameTaken = false;
     for (int round = 1;; ++round) {
         if (ask) {
-            const bool replace = mayReplace(index, fileName, shown, newName, &accepted);
+            const bool replace = mayReplace(index, fileName, shown, newName, &accepted, &kept);
             // The question runs events: the drawing may have gone meanwhile.
             index = drawingIndex(held.get());
             if (index < 0)
@@ -1359,6 +1361,8 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
     Drawing &drawing = m_drawings[index];
     const QString path = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
     drawing.file = record.exists ? record : fileIdentity(fileName);
+    if (!kept.isEmpty())
+        printLine(kept);
     if (otherNames > 0)
         printLine(tr("\"%1\" had %n other name(s) (hard links), which keep the drawing as it was: the save gave this "
                      "name a new file.",

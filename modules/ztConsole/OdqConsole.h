@@ -177,8 +177,10 @@ private:
     // leads to another file, or its file was written by someone else). A file
     // whose content is as recorded, only its metadata changed, is no conflict.
     // `accepted` gets the file agreed to be replaced (with its checksum), or
-    // none when nothing has the name.
-    bool mayReplace(int index, const QString &fileName, const QString &shown, bool newName, FileIdentity *accepted);
+    // none when nothing has the name; `kept` what of such a change the save
+    // keeps, to be said once it is saved (empty for nothing).
+    bool mayReplace(int index, const QString &fileName, const QString &shown, bool newName, FileIdentity *accepted,
+                    QString *kept);
     // Asks for the file to save the drawing at `index` under in the file dialog;
     // raises OdEdCancel when none is chosen.
     QString chooseFileToSave(int index);

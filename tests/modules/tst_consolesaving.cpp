@@ -19,6 +19,7 @@
 #include <RxDynamicLinker.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -109,6 +110,10 @@ bool changeFile(const QString &change, const QString &path)
         return writeAll(path, "other program\n");
     if (change == QLatin1String("mode"))
         return ::chmod(name, 0664) == 0;
+    // Then nobody may write or replace it (chattr +i, which takes root).
+    if (change == QLatin1String("mode, made immutable"))
+        return ::chmod(name, 0664) == 0 && ::geteuid() == 0
+               && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
     if (change == QLatin1String("attribute"))
         return ::setxattr(name, "user.tag", "sync", 4, 0) == 0;
     if (change == QLatin1String("touched"))
@@ -520,6 +525,10 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged_data()
     QTest::newRow("mode changed") << "mode" << none << "" << true
                                   << "\"<dir>/plan.dxf\" was changed by another program since it was opened or last "
                                      "saved, its content not: its mode is 0664 (it was 0644). The save keeps that.";
+    // Nothing is said kept by a save that fails.
+    QTest::newRow("mode changed, the save fails")
+        << "mode, made immutable" << none << "" << false
+        << "Cannot save \"<dir>/plan.dxf\": File write error: <dir>/plan.dxf (Operation not permitted)";
     QTest::newRow("owner changed") << "owner" << none << "" << true
                                    << "\"<dir>/plan.dxf\" was changed by another program since it was opened or last "
                                       "saved, its content not: its owner is daemon (it was root). The save keeps that.";
@@ -571,6 +580,10 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged()
         QVERIFY(replaceByAnotherFile(plan, "other program\n"));
     else if (!changeFile(change, plan))
         QSKIP(qPrintable(QStringLiteral("this file system does not take the change: %1").arg(qt_error_string())));
+    const auto mutable_ = qScopeGuard([&] {
+        if (change == QLatin1String("mode, made immutable"))
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), plan});
+    });
     if (change == QLatin1String("re-created")) {
         struct stat opened;
         QCOMPARE(::fstat(old.handle(), &opened), 0);
@@ -613,6 +626,7 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged()
     QCOMPARE(readAll(victim), kPrecious);
     QCOMPARE(OdDbDatabase::cast(drawing)->isModified(), !saved);
     if (!saved) {
+        QVERIFY2(!output().contains(QStringLiteral("The save keeps that.")), qPrintable(output()));
         QCOMPARE(readAll(plan), before);
         return;
     }
