@@ -108,6 +108,14 @@ FileIdentity contentToCompare(const FileIdentity &recorded, const FileIdentity &
     return fileIdentityAt(path, recorded.size);
 }
 
+// Whether `now`, what stands at the name (contentToCompare), is the file
+// `accepted` that a save agreed to replace, or holds its content; nothing
+// there counts too (the name is written anew).
+bool isAcceptedFile(const FileIdentity &accepted, const FileIdentity &now)
+{
+    return !now.exists || unchangedFile(accepted, now) || sameContent(accepted, now);
+}
+
 // Rounds of a save whose file another program keeps replacing while it is written.
 constexpr int kMaxSaveRounds = 8;
 
@@ -127,7 +135,7 @@ public:
         m_written.checksum = checksum;
         const FileIdentity now = contentToCompare(m_accepted, fileIdentityAt(target), target);
         // A name freed meanwhile is written anew.
-        if (now.exists && !unchangedFile(m_accepted, now) && !sameContent(m_accepted, now)) {
+        if (!isAcceptedFile(m_accepted, now)) {
             m_refused = true;
             return ECANCELED;
         }
@@ -1330,6 +1338,12 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
                 throw OdEdCancel();
             if (!replace)
                 return false;
+            // The question ran events: what another program put at the name
+            // meanwhile is asked about in turn before the save opens anything
+            // there (a pipe's reader would see a writer come and go).
+            const std::string path = QFile::encodeName(fileName).toStdString();
+            if (round < kMaxSaveRounds && !isAcceptedFile(accepted, contentToCompare(accepted, fileIdentityAt(path), path)))
+                continue;
         }
         ask = true;
         QString why;

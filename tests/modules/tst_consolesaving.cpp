@@ -32,6 +32,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -1055,12 +1056,14 @@ void ConsoleSavingTest::openDrawingOfAFile()
 }
 
 // What stands at the name saved to is no file: a pipe put where the drawing's
-// file was, or a folder named as the file saveas is given. It is named, nothing
-// is asked, and it is left as it was.
+// file was, or a folder named as the file saveas is given, or ("pipe, during
+// the question") a pipe that another program reads put in the place of the
+// file other.dxf while saveas asks whether to replace it, and Yes answered. It
+// is named, nothing (more) is asked, and it is left as it was: never opened.
 void ConsoleSavingTest::noFileAtTheName_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("kind"); // "pipe" or "folder"
+    QTest::addColumn<QString>("kind"); // "pipe", "folder" or "pipe, during the question"
     QTest::addColumn<QString>("shown");
     QTest::newRow("qsave, a pipe at its name")
         << "qsave" << "pipe"
@@ -1068,6 +1071,9 @@ void ConsoleSavingTest::noFileAtTheName_data()
     QTest::newRow("saveas, a folder at the name")
         << "saveas \"<dir>/other.dxf\"" << "folder"
         << "Cannot save as \"<dir>/other.dxf\": a folder is at its name, not a file; it was left as it was.";
+    QTest::newRow("saveas, a pipe put at the name while the question is open")
+        << "saveas \"<dir>/other.dxf\"" << "pipe, during the question"
+        << "Cannot save as \"<dir>/other.dxf\": a pipe (FIFO) is at its name, not a file; it was left as it was.";
 }
 
 void ConsoleSavingTest::noFileAtTheName()
@@ -1080,23 +1086,45 @@ void ConsoleSavingTest::noFileAtTheName()
     setRadius(drawing, 7.5);
     const QString plan = m_dir.filePath("plan.dxf");
     const QString other = m_dir.filePath("other.dxf");
+    const bool during = kind == QLatin1String("pipe, during the question");
+    int reader = -1;
+    const auto closeReader = qScopeGuard([&reader] {
+        if (reader >= 0)
+            ::close(reader);
+    });
     if (kind == QLatin1String("pipe")) {
         QVERIFY(QFile::remove(plan));
         QCOMPARE(::mkfifo(QFile::encodeName(plan), 0644), 0);
+    } else if (during) {
+        QVERIFY(writeAll(other, kPrecious));
     } else {
         QVERIFY(QDir(m_dir.path()).mkdir("other.dxf"));
     }
     answerQuestions(QMessageBox::Yes);
+    if (during) {
+        vesk_qt_ui_core::setModalHandler([&](const vesk_qt_ui_core::ModalRequest &request) {
+            m_questions << request.text;
+            if (reader < 0 && QFile::remove(other) && ::mkfifo(QFile::encodeName(other), 0644) == 0)
+                reader = ::open(QFile::encodeName(other), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            return vesk_qt_ui_core::ModalAnswer::button(QMessageBox::Yes);
+        });
+    }
     markOutput();
 
     console()->executeCommand(QString(command).replace("<dir>", m_dir.path()), true);
 
     QVERIFY2(output().contains(QString(shown).replace("<dir>", m_dir.path())), qPrintable(output()));
-    QCOMPARE(m_questions, QStringList());
+    QCOMPARE(m_questions.size(), during ? 1 : 0);
     QVERIFY(OdDbDatabase::cast(drawing)->isModified());
     struct stat status;
     QCOMPARE(::lstat(QFile::encodeName(kind == QLatin1String("pipe") ? plan : other), &status), 0);
-    QVERIFY(kind == QLatin1String("pipe") ? S_ISFIFO(status.st_mode) : S_ISDIR(status.st_mode));
+    QVERIFY(kind == QLatin1String("folder") ? S_ISDIR(status.st_mode) : S_ISFIFO(status.st_mode));
+    if (during) {
+        // A writer that came and went would show as a hang-up to its reader.
+        QVERIFY(reader >= 0);
+        pollfd waiting = {reader, POLLIN, 0};
+        QCOMPARE(::poll(&waiting, 1, 0), 0);
+    }
 }
 
 void ConsoleSavingTest::cleanupTestCase()
