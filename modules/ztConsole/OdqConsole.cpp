@@ -1153,6 +1153,18 @@ int OdqConsole::drawingOfFile(const QString &fileName, int except) const
     return -1;
 }
 
+bool OdqConsole::refusesNoFile(const QString &path, const FileIdentity &now, bool newName)
+{
+    // Only a file is replaced, never what else stands at the name.
+    const QString kind = describeKind(now);
+    if (kind.isEmpty())
+        return false;
+    printLine((newName ? tr("Cannot save as \"%1\": %2 is at its name, not a file; it was left as it was.")
+                       : tr("Cannot save \"%1\": %2 is at its name, not a file; it was left as it was."))
+                  .arg(path, kind));
+    return true;
+}
+
 bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &shown, bool newName,
                             FileIdentity *accepted, QString *kept)
 {
@@ -1184,14 +1196,8 @@ bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &s
                         .arg(path, change);
         return true;
     }
-    // Only a file is replaced, never what else stands at the name.
-    const QString kind = describeKind(*accepted);
-    if (!kind.isEmpty()) {
-        printLine((newName ? tr("Cannot save as \"%1\": %2 is at its name, not a file; it was left as it was.")
-                           : tr("Cannot save \"%1\": %2 is at its name, not a file; it was left as it was."))
-                      .arg(path, kind));
+    if (refusesNoFile(path, *accepted, newName))
         return false;
-    }
     // The answer is about this file (its inode, size and times: it is not
     // read): one put there while the question is open is asked about again.
     // Through a link, Yes replaces the file it leads to: the question names it.
@@ -1324,6 +1330,8 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
     // about the file it showed.
     bool ask = fileName != chosen;
     FileIdentity accepted = ask ? FileIdentity() : fileIdentity(fileName);
+    if (!ask && refusesNoFile(QDir::toNativeSeparators(fileName), accepted, newName))
+        return false;
     FileIdentity record;
     QString kept; // what the save keeps of another program's change, said once it is saved
     int otherNames = 0;

@@ -179,6 +179,9 @@ private:
     // `accepted` gets the file agreed to be replaced (with its checksum), or
     // none when nothing has the name; `kept` what of such a change the save
     // keeps, to be said once it is saved (empty for nothing).
+    // When `now`, what stands at the name `path` (named in full), is no file (a
+    // pipe, a folder, a device): says so and answers true; it is left as it was.
+    bool refusesNoFile(const QString &path, const FileIdentity &now, bool newName);
     bool mayReplace(int index, const QString &fileName, const QString &shown, bool newName, FileIdentity *accepted,
                     QString *kept);
     // Asks for the file to save the drawing at `index` under in the file dialog;

@@ -1056,14 +1056,15 @@ void ConsoleSavingTest::openDrawingOfAFile()
 }
 
 // What stands at the name saved to is no file: a pipe put where the drawing's
-// file was, or a folder named as the file saveas is given, or ("pipe, during
+// file was, or a folder named as the file saveas is given, or a pipe chosen
+// in the file dialog, or ("pipe, during
 // the question") a pipe that another program reads put in the place of the
 // file other.dxf while saveas asks whether to replace it, and Yes answered. It
 // is named, nothing (more) is asked, and it is left as it was: never opened.
 void ConsoleSavingTest::noFileAtTheName_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("kind"); // "pipe", "folder" or "pipe, during the question"
+    QTest::addColumn<QString>("kind"); // "pipe", "folder", "pipe, chosen" (at other.dxf) or "pipe, during the question"
     QTest::addColumn<QString>("shown");
     QTest::newRow("qsave, a pipe at its name")
         << "qsave" << "pipe"
@@ -1071,6 +1072,10 @@ void ConsoleSavingTest::noFileAtTheName_data()
     QTest::newRow("saveas, a folder at the name")
         << "saveas \"<dir>/other.dxf\"" << "folder"
         << "Cannot save as \"<dir>/other.dxf\": a folder is at its name, not a file; it was left as it was.";
+    // The file dialog asked whether to replace what it showed: no more is asked.
+    QTest::newRow("saveas, a pipe chosen in the file dialog")
+        << "saveas" << "pipe, chosen"
+        << "Cannot save as \"<dir>/other.dxf\": a pipe (FIFO) is at its name, not a file; it was left as it was.";
     QTest::newRow("saveas, a pipe put at the name while the question is open")
         << "saveas \"<dir>/other.dxf\"" << "pipe, during the question"
         << "Cannot save as \"<dir>/other.dxf\": a pipe (FIFO) is at its name, not a file; it was left as it was.";
@@ -1097,6 +1102,9 @@ void ConsoleSavingTest::noFileAtTheName()
         QCOMPARE(::mkfifo(QFile::encodeName(plan), 0644), 0);
     } else if (during) {
         QVERIFY(writeAll(other, kPrecious));
+    } else if (kind == QLatin1String("pipe, chosen")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(other), 0644), 0);
+        m_services.chosen = other;
     } else {
         QVERIFY(QDir(m_dir.path()).mkdir("other.dxf"));
     }
