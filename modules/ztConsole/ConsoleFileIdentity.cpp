@@ -194,6 +194,14 @@ bool nameIsTaken(const QString &path)
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
+QString linkDestination(const QString &path)
+{
+    struct stat status;
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return QString();
+    return resolvedPath(path);
+}
+
 QString resolvedPath(const QString &path)
 {
     if (path.isEmpty())

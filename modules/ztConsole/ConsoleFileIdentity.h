@@ -70,6 +70,9 @@ QString describeMetadataChange(const FileIdentity &recorded, const FileIdentity 
 // link (also one that leads nowhere).
 bool nameIsTaken(const QString &path);
 
+// Where `path` leads (resolvedPath) when it is a symbolic link itself; empty when it is none.
+QString linkDestination(const QString &path);
+
 // The absolute, clean path that `path` leads to once the links on its way
 // are followed, the last one also when it leads to a name that does not exist
 // (so that a dangling link to a drawing's file, once deleted, is known as that file).

@@ -122,6 +122,14 @@ FileIdentity contentToCompare(const FileIdentity &recorded, const FileIdentity &
     return fileIdentityAt(path, recorded.size);
 }
 
+// Whether `now`, what stands at the name (contentToCompare), is the file
+// `accepted` that a save agreed to replace, or holds its content; nothing
+// there counts too (the name is written anew).
+bool isAcceptedFile(const FileIdentity &accepted, const FileIdentity &now)
+{
+    return !now.exists || unchangedFile(accepted, now) || sameContent(accepted, now);
+}
+
 // Rounds of a save whose file another program keeps replacing while it is written.
 constexpr int kMaxSaveRounds = 8;
 
@@ -141,7 +149,7 @@ public:
         m_written.checksum = checksum;
         const FileIdentity now = contentToCompare(m_accepted, fileIdentityAt(target), target);
         // A name freed meanwhile is written anew.
-        if (now.exists && !unchangedFile(m_accepted, now) && !sameContent(m_accepted, now)) {
+        if (!isAcceptedFile(m_accepted, now)) {
             m_refused = true;
             return ECANCELED;
         }
@@ -156,10 +164,19 @@ public:
         m_record = fileIdentity(named);
         m_record.checksum = m_written.checksum;
         m_nameTaken = !sameFile(m_record, fileIdentityAt(target));
-        if (!unchangedFile(m_record, fileIdentity(fd))) {
+        // The rename changes its change time only: another size or
+        // modification time than the file had when it was written was written
+        // by another program before that state was taken.
+        const bool writtenAtRename = m_record.size != m_written.size
+                                     || m_record.modified.tv_sec != m_written.modified.tv_sec
+                                     || m_record.modified.tv_nsec != m_written.modified.tv_nsec;
+        if (writtenAtRename || !unchangedFile(m_record, fileIdentity(fd))) {
             // Written by another program right after it took the name (or
-            // renamed away): the record holds no checksum, so that the next save asks.
+            // renamed away): the record holds no checksum, and is never the
+            // state of what the other program wrote, so that the next save asks.
             m_changedAfter = !m_nameTaken;
+            if (writtenAtRename)
+                m_record = m_written;
             m_record.checksum.clear();
         }
     }
@@ -1150,9 +1167,22 @@ int OdqConsole::drawingOfFile(const QString &fileName, int except) const
     return -1;
 }
 
-bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &shown, bool newName,
-                            FileIdentity *accepted)
+bool OdqConsole::refusesNoFile(const QString &path, const FileIdentity &now, bool newName)
 {
+    // Only a file is replaced, never what else stands at the name.
+    const QString kind = describeKind(now);
+    if (kind.isEmpty())
+        return false;
+    printLine((newName ? tr("Cannot save as \"%1\": %2 is at its name, not a file; it was left as it was.")
+                       : tr("Cannot save \"%1\": %2 is at its name, not a file; it was left as it was."))
+                  .arg(path, kind));
+    return true;
+}
+
+bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &shown, bool newName,
+                            FileIdentity *accepted, QString *kept)
+{
+    kept->clear();
     const FileIdentity &recorded = m_drawings[index].file;
     // A drawing opened by a relative name is named by its full path all the same.
     const QString path = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
@@ -1175,22 +1205,20 @@ bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &s
     if (!newName && sameContent(recorded, *accepted)) {
         const QString change = describeMetadataChange(recorded, *accepted);
         if (!change.isEmpty())
-            printLine(tr("\"%1\" was changed by another program since it was opened or last saved, its content "
-                         "not: %2. The save keeps that.")
-                          .arg(path, change));
+            *kept = tr("\"%1\" was changed by another program since it was opened or last saved, its content "
+                       "not: %2. The save keeps that.")
+                        .arg(path, change);
         return true;
     }
-    // Only a file is replaced, never what else stands at the name.
-    const QString kind = describeKind(*accepted);
-    if (!kind.isEmpty()) {
-        printLine((newName ? tr("Cannot save as \"%1\": %2 is at its name, not a file; it was left as it was.")
-                           : tr("Cannot save \"%1\": %2 is at its name, not a file; it was left as it was."))
-                      .arg(path, kind));
+    if (refusesNoFile(path, *accepted, newName))
         return false;
-    }
     // The answer is about this file (its inode, size and times: it is not
     // read): one put there while the question is open is asked about again.
-    const QString change = describeChange(recorded, *accepted);
+    // Through a link, Yes replaces the file it leads to: the question names it.
+    const QString leadsTo = QDir::toNativeSeparators(linkDestination(fileName));
+    QString change = describeChange(recorded, *accepted);
+    if (!leadsTo.isEmpty())
+        change = tr("%1; it is a link to \"%2\"").arg(change, leadsTo);
     vesk_qt_ui_core::MessageBoxRequest request;
     request.icon = QMessageBox::Question;
     request.parent = m_mainWindow.data();
@@ -1198,7 +1226,10 @@ bool OdqConsole::mayReplace(int index, const QString &fileName, const QString &s
     request.defaultButton = QMessageBox::No;
     if (newName) {
         request.title = tr("Save Drawing As");
-        request.text = tr("\"%1\" exists already. Do you want to replace it?").arg(shown);
+        request.text = leadsTo.isEmpty()
+                           ? tr("\"%1\" exists already. Do you want to replace it?").arg(shown)
+                           : tr("\"%1\" exists already; it is a link to \"%2\". Do you want to replace it?")
+                                 .arg(shown, leadsTo);
     } else {
         request.title = tr("Save Drawing");
         request.text = tr("\"%1\" was changed by another program since it was opened or last saved: %2. "
@@ -1313,19 +1344,28 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
     // about the file it showed.
     bool ask = fileName != chosen;
     FileIdentity accepted = ask ? FileIdentity() : fileIdentity(fileName);
+    if (!ask && refusesNoFile(QDir::toNativeSeparators(fileName), accepted, newName))
+        return false;
     FileIdentity record;
+    QString kept; // what the save keeps of another program's change, said once it is saved
     int otherNames = 0;
     bool changedAfter = false;
     bool nameTaken = false;
     for (int round = 1;; ++round) {
         if (ask) {
-            const bool replace = mayReplace(index, fileName, shown, newName, &accepted);
+            const bool replace = mayReplace(index, fileName, shown, newName, &accepted, &kept);
             // The question runs events: the drawing may have gone meanwhile.
             index = drawingIndex(held.get());
             if (index < 0)
                 throw OdEdCancel();
             if (!replace)
                 return false;
+            // The question ran events: what another program put at the name
+            // meanwhile is asked about in turn before the save opens anything
+            // there (a pipe's reader would see a writer come and go).
+            const std::string path = QFile::encodeName(fileName).toStdString();
+            if (round < kMaxSaveRounds && !isAcceptedFile(accepted, contentToCompare(accepted, fileIdentityAt(path), path)))
+                continue;
         }
         ask = true;
         QString why;
@@ -1357,6 +1397,8 @@ bool OdqConsole::saveDrawing(int index, bool saveAs, const QString &name)
     Drawing &drawing = m_drawings[index];
     const QString path = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
     drawing.file = record.exists ? record : fileIdentity(fileName);
+    if (!kept.isEmpty())
+        printLine(kept);
     if (otherNames > 0)
         printLine(tr("\"%1\" had %n other name(s) (hard links), which keep the drawing as it was: the save gave this "
                      "name a new file.",

@@ -177,8 +177,13 @@ private:
     // leads to another file, or its file was written by someone else). A file
     // whose content is as recorded, only its metadata changed, is no conflict.
     // `accepted` gets the file agreed to be replaced (with its checksum), or
-    // none when nothing has the name.
-    bool mayReplace(int index, const QString &fileName, const QString &shown, bool newName, FileIdentity *accepted);
+    // none when nothing has the name; `kept` what of such a change the save
+    // keeps, to be said once it is saved (empty for nothing).
+    // When `now`, what stands at the name `path` (named in full), is no file (a
+    // pipe, a folder, a device): says so and answers true; it is left as it was.
+    bool refusesNoFile(const QString &path, const FileIdentity &now, bool newName);
+    bool mayReplace(int index, const QString &fileName, const QString &shown, bool newName, FileIdentity *accepted,
+                    QString *kept);
     // Asks for the file to save the drawing at `index` under in the file dialog;
     // raises OdEdCancel when none is chosen.
     QString chooseFileToSave(int index);

@@ -398,7 +398,7 @@ int OdPendingFile::finish(bool sync, bool replacing)
     // The writer's last look at the name before the file takes it.
     OdPublishWatch *watch = OdPublishWatch::current();
     if (!error) {
-        odRunPublishSeam(false, m_target);
+        odRunPublishSeam(OdPublishMoment::BeforeCheck, m_target);
         if (watch)
             error = watch->beforePublish(m_target, m_fd, replacing, writtenChecksum());
     }
@@ -426,10 +426,11 @@ int OdPendingFile::finish(bool sync, bool replacing)
     if (error && !m_hidden.empty())
         ::unlink(m_hidden.c_str());
     if (!error) {
-        // The file as it took the name, before anybody else can have touched it.
+        odRunPublishSeam(OdPublishMoment::Renamed, m_target);
+        // The file as it took the name (its change time is the rename's).
         struct stat named = {};
         ::fstat(m_fd, &named);
-        odRunPublishSeam(true, m_target);
+        odRunPublishSeam(OdPublishMoment::AfterNaming, m_target);
         if (watch)
             watch->published(m_target, m_fd, named);
     }

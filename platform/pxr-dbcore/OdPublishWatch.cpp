@@ -24,6 +24,7 @@ std::atomic<bool> g_seamsSet{false};
 std::mutex g_seamMutex;
 OdPublishSeam g_beforeCheck;
 OdPublishSeam g_afterNaming;
+OdPublishSeam g_renamed;
 
 // Bytes read at a time for a checksum.
 constexpr size_t kChecksumBlock = 1u << 20;
@@ -209,22 +210,25 @@ bool odSameContent(const OdFileState &then, const OdFileState &now)
            && then.checksum == now.checksum;
 }
 
-void odSetPublishSeamsForTests(OdPublishSeam beforeCheck, OdPublishSeam afterNaming)
+void odSetPublishSeamsForTests(OdPublishSeam beforeCheck, OdPublishSeam afterNaming, OdPublishSeam renamed)
 {
     std::lock_guard<std::mutex> lock(g_seamMutex);
     g_beforeCheck = std::move(beforeCheck);
     g_afterNaming = std::move(afterNaming);
-    g_seamsSet = g_beforeCheck || g_afterNaming;
+    g_renamed = std::move(renamed);
+    g_seamsSet = g_beforeCheck || g_afterNaming || g_renamed;
 }
 
-void odRunPublishSeam(bool afterNaming, const std::string &target)
+void odRunPublishSeam(OdPublishMoment moment, const std::string &target)
 {
     if (!g_seamsSet)
         return;
     OdPublishSeam seam;
     {
         std::lock_guard<std::mutex> lock(g_seamMutex);
-        seam = afterNaming ? g_afterNaming : g_beforeCheck;
+        seam = moment == OdPublishMoment::BeforeCheck ? g_beforeCheck
+               : moment == OdPublishMoment::Renamed   ? g_renamed
+                                                      : g_afterNaming;
     }
     if (seam)
         seam(target);

@@ -128,10 +128,13 @@ ODSDK_EXPORT bool odUnchangedFile(const OdFileState &then, const OdFileState &no
 ODSDK_EXPORT bool odSameContent(const OdFileState &then, const OdFileState &now);
 
 // Moments the tests act at, with the target's name: `beforeCheck` right before
-// the watch checks what has the name, `afterNaming` right after the file took
-// it, before the watch learns what became of it. Empty functions for none.
+// the watch checks what has the name, `renamed` right after the file took it,
+// before its state there is taken, `afterNaming` once that state is taken,
+// before the watch learns what became of it. Empty functions for none.
+enum class OdPublishMoment { BeforeCheck, Renamed, AfterNaming };
 using OdPublishSeam = std::function<void(const std::string &target)>;
-ODSDK_EXPORT void odSetPublishSeamsForTests(OdPublishSeam beforeCheck, OdPublishSeam afterNaming);
-// Runs the seams; used by the pending file.
-ODSDK_EXPORT void odRunPublishSeam(bool afterNaming, const std::string &target);
+ODSDK_EXPORT void odSetPublishSeamsForTests(OdPublishSeam beforeCheck, OdPublishSeam afterNaming,
+                                            OdPublishSeam renamed = OdPublishSeam());
+// Runs the seam of `moment`; used by the pending file.
+ODSDK_EXPORT void odRunPublishSeam(OdPublishMoment moment, const std::string &target);
 

@@ -35,7 +35,8 @@ namespace {
 
 QMutex g_hookMutex;
 // The file mayReplace last agreed to replace on this thread, by the name it
-// is written at: a plot replaces that file only.
+// was asked for and the name it is written at: a plot replaces that file only.
+thread_local QString t_askedName;
 thread_local QString t_acceptedName;
 thread_local OdFileState t_acceptedFile;
 CurrentDrawingProvider g_drawingProvider;
@@ -146,7 +147,13 @@ public:
         m_done = m_errno == 0;
         return m_done;
     }
-    QString reason() const { return QString::fromLocal8Bit(std::strerror(m_errno)); }
+    // Why create or finish failed: what the file says where its errno alone
+    // does not (every hidden name beside the target taken), else the errno's text.
+    QString reason() const
+    {
+        return m_file.failure().empty() ? QString::fromLocal8Bit(std::strerror(m_errno))
+                                        : QString::fromLocal8Bit(m_file.failure().c_str());
+    }
     // Whether finish gave the file the target's name.
     bool isDone() const { return m_done; }
 
@@ -193,9 +200,9 @@ QString linkTarget(const QString &path)
 
 // Refuses the rename of a plot over a file other than the one agreed to be
 // replaced: one that another program put at the name, or wrote, meanwhile.
-// The file is never read for it: the same inode of the same size and
-// modification time is that file still, whatever else of its metadata (mode,
-// owner, attributes) changed.
+// The file is never read for it, so its inode, size, modification and change
+// time decide: a rewrite of the same size whose times were put back changes
+// only the change time, as a change of its mode or owner does.
 class PlotWatch : public OdPublishWatch
 {
 public:
@@ -205,11 +212,7 @@ public:
         if (!replacing)
             return 0; // a new name is taken only where nothing stands
         const OdFileState now = odFileStateAt(target);
-        const struct stat &then = m_accepted.status;
-        if (now.exists
-            && !(m_accepted.exists && now.status.st_dev == then.st_dev && now.status.st_ino == then.st_ino
-                 && now.status.st_size == then.st_size && now.status.st_mtim.tv_sec == then.st_mtim.tv_sec
-                 && now.status.st_mtim.tv_nsec == then.st_mtim.tv_nsec)) {
+        if (now.exists && !odUnchangedFile(m_accepted, now)) {
             m_refused = true;
             return ECANCELED;
         }
@@ -517,6 +520,10 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
             *error = why;
         return false;
     };
+    // What mayReplace agreed to, for a plot to that name only.
+    const QString askedName = t_askedName == QFileInfo(fileName).absoluteFilePath() ? t_acceptedName : QString();
+    t_askedName.clear();
+    t_acceptedName.clear();
     if (sheets.isEmpty())
         return fail(QStringLiteral("There is nothing to plot."));
     for (const OdDbPlotSettings *sheet : sheets)
@@ -525,6 +532,11 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
     if (fileName.isEmpty())
         return fail(QStringLiteral("No file name was given for the plot."));
     const QFileInfo target(linkTarget(fileName));
+    // The answer was about the file the name led to then: a link put at the
+    // name since, or changed, leads to a file nobody agreed to replace.
+    if (!askedName.isEmpty() && askedName != target.absoluteFilePath())
+        return fail(QStringLiteral("%1 leads elsewhere since it was asked about: to %2, not to %3; nothing was plotted.")
+                        .arg(nativePath(fileName), nativePath(target.absoluteFilePath()), nativePath(askedName)));
     if (target.isDir())
         return fail(QStringLiteral("%1 is a folder.").arg(nativePath(fileName)));
     if (!target.dir().exists())
@@ -542,9 +554,7 @@ bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &f
     const bool replacing = ::lstat(targetName.constData(), &st) == 0;
     // The file replaced is the one the user agreed to replace, else the one
     // there now; it is checked once more right before the plot takes its name.
-    OdFileState accepted = t_acceptedName == target.absoluteFilePath() ? t_acceptedFile
-                                                                       : odFileStateAt(targetName.toStdString());
-    t_acceptedName.clear();
+    OdFileState accepted = askedName.isEmpty() ? odFileStateAt(targetName.toStdString()) : t_acceptedFile;
     CheckedFile file;
     if (!file.create(target.absoluteFilePath()))
         return fail(QStringLiteral("Cannot write into the folder %1: %2").arg(nativePath(target.absolutePath()), file.reason()));
@@ -639,6 +649,7 @@ QString plotFileName(const QString &typed, OdDbDatabase *drawing, QString *error
 bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, QString *error)
 {
     // The answer is about the file there now: the plot replaces only that.
+    t_askedName = QFileInfo(fileName).absoluteFilePath();
     t_acceptedName = QFileInfo(linkTarget(fileName)).absoluteFilePath();
     // Its inode, size and times: the file is not read.
     t_acceptedFile = odFileStateAt(QFile::encodeName(t_acceptedName).toStdString());
@@ -658,6 +669,7 @@ bool mayReplace(const QString &fileName, QWidget *parent, const QString &title, 
     request.defaultButton = QMessageBox::No;
     if (vesk_qt_ui_core::showMessageBox(request) == QMessageBox::Yes)
         return true;
+    t_askedName.clear();
     t_acceptedName.clear();
     if (error)
         *error = vesk_qt_ui_core::isNonInteractive()

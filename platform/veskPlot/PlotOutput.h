@@ -87,12 +87,13 @@ VESKPLOT_EXPORT bool paintSheet(QPainter &painter, const QRectF &page, double dp
 // plot (a full disk included) leaves an existing file as it was; so does a
 // cancel request (a signal, say), which stops the plot as it draws. The new file
 // gets the permissions the user's umask leaves of 0666. Only the file that
-// mayReplace last agreed to replace on this thread (else the one at the name
+// mayReplace last agreed to replace for that name on this thread (else the one at the name
 // when the plot starts) is replaced: the name is checked again right before the
-// rename, and another file there by then, or the same one written meanwhile
-// (its inode, size and modification time tell; it is never read), is kept and
-// the plot refused. An open drawing's file (openDrawingOfFile) is never
-// replaced. False, with the reason in `error`, on failure or without sheets.
+// rename, and another file there by then, or the same one changed meanwhile
+// (its inode, size, modification and change time tell; it is never read), is kept and
+// the plot refused; so is a name that leads to another file than the one
+// agreed to (a link put or changed there since). An open drawing's file
+// (openDrawingOfFile) is never replaced. False, with the reason in `error`, on failure or without sheets.
 VESKPLOT_EXPORT bool plotToPdf(const QVector<const OdDbPlotSettings *> &sheets, const QString &fileName,
                                QString *error = nullptr, OdDbDatabase *drawing = nullptr);
 // Hears how far plotToPdf has come, for a progress meter: (0, sheets) before

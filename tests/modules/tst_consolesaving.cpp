@@ -7,6 +7,7 @@
 #include "FileFaults.h"
 #include "FileSizeLimit.h"
 #include "SampleDrawing.h"
+#include "TakenHiddenPlaces.h"
 #include "TestApplication.h"
 #include "TestUsers.h"
 
@@ -18,6 +19,7 @@
 #include <RxDynamicLinker.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -30,6 +32,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -104,8 +107,14 @@ bool changeFile(const QString &change, const QString &path)
         return replaceByAnotherFile(path, readAll(path));
     if (change == QLatin1String("rewritten, times put back"))
         return rewriteKeepingTimes(path);
+    if (change == QLatin1String("rewritten")) // other bytes in place
+        return writeAll(path, "other program\n");
     if (change == QLatin1String("mode"))
         return ::chmod(name, 0664) == 0;
+    // Then nobody may write or replace it (chattr +i, which takes root).
+    if (change == QLatin1String("mode, made immutable"))
+        return ::chmod(name, 0664) == 0 && ::geteuid() == 0
+               && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
     if (change == QLatin1String("attribute"))
         return ::setxattr(name, "user.tag", "sync", 4, 0) == 0;
     if (change == QLatin1String("touched"))
@@ -117,24 +126,25 @@ bool changeFile(const QString &change, const QString &path)
     return false;
 }
 
-// Runs the first publication's seam `before` (right before the name is
-// checked) or after it (right after the file took the name) once.
-void actOnceAtPublish(bool after, const std::function<void(const QString &)> &act)
+// Runs `act` once, at the first publication's `moment`.
+void actOnceAtPublish(OdPublishMoment moment, const std::function<void(const QString &)> &act)
 {
-    auto once = [after, act](const std::string &target) {
+    auto once = [act](const std::string &target) {
         odSetPublishSeamsForTests(nullptr, nullptr);
         act(QFile::decodeName(QByteArray::fromStdString(target)));
     };
-    if (after)
+    if (moment == OdPublishMoment::BeforeCheck)
+        odSetPublishSeamsForTests(once, nullptr);
+    else if (moment == OdPublishMoment::AfterNaming)
         odSetPublishSeamsForTests(nullptr, once);
     else
-        odSetPublishSeamsForTests(once, nullptr);
+        odSetPublishSeamsForTests(nullptr, nullptr, once);
 }
 
 // The hidden name of place `place` of this user's saves of "plan.dxf".
 QString hiddenPlace(int place)
 {
-    return QStringLiteral(".plan.dxf.~quadrel-%1-%2").arg(::geteuid()).arg(place);
+    return TakenHiddenPlaces::placeName(QStringLiteral("plan.dxf"), place);
 }
 
 } // namespace
@@ -426,6 +436,11 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile_data()
     QTest::newRow("its own file, nobody to answer")
         << "saveas \"copy\"" << "" << nobody << "\"<dir>/copy.dxf\" exists already. Do you want to replace it?"
         << "copy.dxf" << false << ownFile.arg("copy.dxf");
+    // Yes would replace the file the link leads to: the question names it.
+    QTest::newRow("a link to another file, answered No")
+        << "saveas \"linked.dxf\"" << "" << no
+        << "\"<dir>/linked.dxf\" exists already; it is a link to \"<dir>/other.dxf\". Do you want to replace it?"
+        << "other.dxf" << false << "\"<dir>/linked.dxf\" was kept; the drawing was not saved.";
     QTest::newRow("its own file through a hard link, nobody to answer")
         << "saveas \"hard.dxf\"" << "" << nobody << "\"<dir>/hard.dxf\" exists already. Do you want to replace it?"
         << "hard.dxf" << false << ownFile.arg("hard.dxf");
@@ -445,6 +460,7 @@ void ConsoleSavingTest::saveAsOntoAnExistingFile()
     QCOMPARE(::link(QFile::encodeName(m_dir.filePath("copy.dxf")), QFile::encodeName(m_dir.filePath("hard.dxf"))), 0);
     openCopies({"copy.dxf"});
     QVERIFY(writeAll(m_dir.filePath("other.dxf"), kPrecious));
+    QVERIFY(QFile::link(QStringLiteral("other.dxf"), m_dir.filePath("linked.dxf")));
     const QByteArray before = readAll(m_dir.filePath(file));
     OdRxObject *drawing = console()->currentDatabase();
     setRadius(drawing, 7.5);
@@ -499,7 +515,9 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged_data()
     QTest::newRow("rewritten in place, nobody to answer") << "rewritten" << none << content << false << nobody;
     QTest::newRow("re-created, answered Yes") << "re-created" << yes << other << true << saved;
     QTest::newRow("re-created, nobody to answer") << "re-created" << none << other << false << nobody;
-    QTest::newRow("link swapped in, nobody to answer") << "link" << none << other << false << nobody;
+    // Yes would replace the file the link leads to: the question names it.
+    QTest::newRow("link swapped in, nobody to answer")
+        << "link" << none << other + "; it is a link to \"<dir>/victim.dxf\"" << false << nobody;
     QTest::newRow("deleted: written anew") << "deleted" << none << "" << true << saved;
     // Only the change time tells this one.
     QTest::newRow("same size rewritten, times put back, nobody to answer")
@@ -508,6 +526,10 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged_data()
     QTest::newRow("mode changed") << "mode" << none << "" << true
                                   << "\"<dir>/plan.dxf\" was changed by another program since it was opened or last "
                                      "saved, its content not: its mode is 0664 (it was 0644). The save keeps that.";
+    // Nothing is said kept by a save that fails.
+    QTest::newRow("mode changed, the save fails")
+        << "mode, made immutable" << none << "" << false
+        << "Cannot save \"<dir>/plan.dxf\": File write error: <dir>/plan.dxf (Operation not permitted)";
     QTest::newRow("owner changed") << "owner" << none << "" << true
                                    << "\"<dir>/plan.dxf\" was changed by another program since it was opened or last "
                                       "saved, its content not: its owner is daemon (it was root). The save keeps that.";
@@ -518,7 +540,8 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged_data()
                                        "as it was: the save gave this name a new file.";
     QTest::newRow("the same bytes under a new inode") << "copied back" << none << "" << true << saved;
     // The file the link leads to is the drawing's, not the link.
-    QTest::newRow("opened through a link, its file replaced") << "through a link" << none << other << false << nobody;
+    QTest::newRow("opened through a link, its file replaced")
+        << "through a link" << none << other + "; it is a link to \"<plan>\"" << false << nobody;
 }
 
 void ConsoleSavingTest::qsaveAfterTheFileChanged()
@@ -558,6 +581,10 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged()
         QVERIFY(replaceByAnotherFile(plan, "other program\n"));
     else if (!changeFile(change, plan))
         QSKIP(qPrintable(QStringLiteral("this file system does not take the change: %1").arg(qt_error_string())));
+    const auto mutable_ = qScopeGuard([&] {
+        if (change == QLatin1String("mode, made immutable"))
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), plan});
+    });
     if (change == QLatin1String("re-created")) {
         struct stat opened;
         QCOMPARE(::fstat(old.handle(), &opened), 0);
@@ -584,7 +611,9 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged()
     // The drawing's name is the one it was opened by.
     const QString name = QFileInfo(opened).fileName();
     const auto expand = [this, &name](QString text) {
-        return text.replace(QStringLiteral("plan.dxf"), name).replace(QStringLiteral("<dir>"), m_dir.path());
+        return text.replace(QStringLiteral("plan.dxf"), name)
+            .replace(QStringLiteral("<dir>"), m_dir.path())
+            .replace(QStringLiteral("<plan>"), m_dir.filePath(QStringLiteral("plan.dxf")));
     };
     const QString question = expand(QStringLiteral("\"<dir>/plan.dxf\" was changed by another program since it was "
                                                    "opened or last saved: %1. Do you want to replace it?")
@@ -598,6 +627,7 @@ void ConsoleSavingTest::qsaveAfterTheFileChanged()
     QCOMPARE(readAll(victim), kPrecious);
     QCOMPARE(OdDbDatabase::cast(drawing)->isModified(), !saved);
     if (!saved) {
+        QVERIFY2(!output().contains(QStringLiteral("The save keeps that.")), qPrintable(output()));
         QCOMPARE(readAll(plan), before);
         return;
     }
@@ -622,10 +652,12 @@ void ConsoleSavingTest::qsaveWhileAnotherProgramWrites_data()
 {
     // "plan.dxf" is open and changed; qsave writes it, and at the `moment`
     // ("before": between the write and the rename, "question": while the
-    // question is open, "after": right after the rename) another program
-    // does `act`: "replaced" (renames its own file over the name), "copied
-    // back" (the same bytes under a new inode), "rewritten, times put back"
-    // (other bytes of the same size in place). The questions are answered `answers` in turn (NoButton:
+    // question is open, "renamed": right after the rename, before the save
+    // takes the state of what it named, "after": right after that) another
+    // program does `act`: "replaced" (renames its own file over the name),
+    // "copied back" (the same bytes under a new inode), "rewritten" (other
+    // bytes in place), "rewritten, times put back" (other bytes of the same
+    // size in place). The questions are answered `answers` in turn (NoButton:
     // nobody can answer). Afterwards the name holds the drawing (`saved`), or
     // the other program's bytes, and the next qsave in a run without a person
     // is refused (`refusedNext`) or saves.
@@ -665,6 +697,11 @@ void ConsoleSavingTest::qsaveWhileAnotherProgramWrites_data()
         << "after" << "replaced" << QList<int>{none} << 0 << true
         << "Another program put another file at \"<dir>/plan.dxf\" right after it was saved; the next save asks "
            "before replacing it.";
+    // Its size and modification time are no longer those of the file written.
+    QTest::newRow("rewritten at the rename, before its state is taken")
+        << "renamed" << "rewritten" << QList<int>{none} << 0 << true
+        << "\"<dir>/plan.dxf\" was changed by another program right after it was saved; the next save asks before "
+           "replacing it.";
 }
 
 void ConsoleSavingTest::qsaveWhileAnotherProgramWrites()
@@ -697,7 +734,10 @@ void ConsoleSavingTest::qsaveWhileAnotherProgramWrites()
         });
     } else {
         answerQuestions(QMessageBox::StandardButton(answers.first()));
-        actOnceAtPublish(moment == QLatin1String("after"), actNow);
+        actOnceAtPublish(moment == QLatin1String("before")    ? OdPublishMoment::BeforeCheck
+                         : moment == QLatin1String("renamed") ? OdPublishMoment::Renamed
+                                                              : OdPublishMoment::AfterNaming,
+                         actNow);
     }
     markOutput();
 
@@ -706,12 +746,13 @@ void ConsoleSavingTest::qsaveWhileAnotherProgramWrites()
     QCOMPARE(m_questions.size(), questions);
     QVERIFY2(output().contains(QString(shown).replace("<dir>", m_dir.path()) + '\n'), qPrintable(output()));
     QVERIFY(!others.isEmpty());
-    QCOMPARE(OdDbDatabase::cast(drawing)->isModified(), !saved && moment != QLatin1String("after"));
-    if (moment == QLatin1String("after") || !saved)
+    const bool afterRename = moment == QLatin1String("after") || moment == QLatin1String("renamed");
+    QCOMPARE(OdDbDatabase::cast(drawing)->isModified(), !saved && !afterRename);
+    if (afterRename || !saved)
         QCOMPARE(readAll(plan), others);
     else
         QCOMPARE(fileRadius(plan), 7.5);
-    if (moment != QLatin1String("after"))
+    if (!afterRename)
         return;
     // The other program's file is not taken for the save's own: the next
     // save in a run without a person refuses and keeps it.
@@ -871,22 +912,12 @@ void ConsoleSavingTest::hiddenPlacesOfASave()
     openCopies({"plan.dxf"});
     const QString plan = m_dir.filePath("plan.dxf");
     const auto placePath = [this](int place) { return m_dir.filePath(hiddenPlace(place)); };
-    std::vector<int> holders;
-    const auto closeHolders = qScopeGuard([&holders] {
-        for (int fd : holders)
-            ::close(fd);
-    });
+    std::unique_ptr<TakenHiddenPlaces> taken;
     if (places == QLatin1String("held") || places.startsWith(QLatin1String("others"))) {
-        for (int place = 0; place < 16; ++place) {
-            QVERIFY(writeAll(placePath(place), "not the save's\n"));
-            const int fd = ::open(QFile::encodeName(placePath(place)), O_RDONLY | O_CLOEXEC);
-            QVERIFY(fd >= 0);
-            holders.push_back(fd);
-            if (places == QLatin1String("held"))
-                QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
-            else
-                QCOMPARE(::fchown(fd, users.daemon, gid_t(-1)), 0);
-        }
+        taken.reset(new TakenHiddenPlaces(m_dir.path(), QStringLiteral("plan.dxf"),
+                                          places == QLatin1String("held") ? ::geteuid() : users.daemon,
+                                          "not the save's\n"));
+        QVERIFY(taken->isSet());
     } else if (places == QLatin1String("left 7 15")) {
         QVERIFY(writeAll(placePath(7), "left\n"));
         QVERIFY(writeAll(placePath(15), "left\n"));
@@ -1025,12 +1056,15 @@ void ConsoleSavingTest::openDrawingOfAFile()
 }
 
 // What stands at the name saved to is no file: a pipe put where the drawing's
-// file was, or a folder named as the file saveas is given. It is named, nothing
-// is asked, and it is left as it was.
+// file was, or a folder named as the file saveas is given, or a pipe chosen
+// in the file dialog, or ("pipe, during
+// the question") a pipe that another program reads put in the place of the
+// file other.dxf while saveas asks whether to replace it, and Yes answered. It
+// is named, nothing (more) is asked, and it is left as it was: never opened.
 void ConsoleSavingTest::noFileAtTheName_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("kind"); // "pipe" or "folder"
+    QTest::addColumn<QString>("kind"); // "pipe", "folder", "pipe, chosen" (at other.dxf) or "pipe, during the question"
     QTest::addColumn<QString>("shown");
     QTest::newRow("qsave, a pipe at its name")
         << "qsave" << "pipe"
@@ -1038,6 +1072,13 @@ void ConsoleSavingTest::noFileAtTheName_data()
     QTest::newRow("saveas, a folder at the name")
         << "saveas \"<dir>/other.dxf\"" << "folder"
         << "Cannot save as \"<dir>/other.dxf\": a folder is at its name, not a file; it was left as it was.";
+    // The file dialog asked whether to replace what it showed: no more is asked.
+    QTest::newRow("saveas, a pipe chosen in the file dialog")
+        << "saveas" << "pipe, chosen"
+        << "Cannot save as \"<dir>/other.dxf\": a pipe (FIFO) is at its name, not a file; it was left as it was.";
+    QTest::newRow("saveas, a pipe put at the name while the question is open")
+        << "saveas \"<dir>/other.dxf\"" << "pipe, during the question"
+        << "Cannot save as \"<dir>/other.dxf\": a pipe (FIFO) is at its name, not a file; it was left as it was.";
 }
 
 void ConsoleSavingTest::noFileAtTheName()
@@ -1050,23 +1091,48 @@ void ConsoleSavingTest::noFileAtTheName()
     setRadius(drawing, 7.5);
     const QString plan = m_dir.filePath("plan.dxf");
     const QString other = m_dir.filePath("other.dxf");
+    const bool during = kind == QLatin1String("pipe, during the question");
+    int reader = -1;
+    const auto closeReader = qScopeGuard([&reader] {
+        if (reader >= 0)
+            ::close(reader);
+    });
     if (kind == QLatin1String("pipe")) {
         QVERIFY(QFile::remove(plan));
         QCOMPARE(::mkfifo(QFile::encodeName(plan), 0644), 0);
+    } else if (during) {
+        QVERIFY(writeAll(other, kPrecious));
+    } else if (kind == QLatin1String("pipe, chosen")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(other), 0644), 0);
+        m_services.chosen = other;
     } else {
         QVERIFY(QDir(m_dir.path()).mkdir("other.dxf"));
     }
     answerQuestions(QMessageBox::Yes);
+    if (during) {
+        vesk_qt_ui_core::setModalHandler([&](const vesk_qt_ui_core::ModalRequest &request) {
+            m_questions << request.text;
+            if (reader < 0 && QFile::remove(other) && ::mkfifo(QFile::encodeName(other), 0644) == 0)
+                reader = ::open(QFile::encodeName(other), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            return vesk_qt_ui_core::ModalAnswer::button(QMessageBox::Yes);
+        });
+    }
     markOutput();
 
     console()->executeCommand(QString(command).replace("<dir>", m_dir.path()), true);
 
     QVERIFY2(output().contains(QString(shown).replace("<dir>", m_dir.path())), qPrintable(output()));
-    QCOMPARE(m_questions, QStringList());
+    QCOMPARE(m_questions.size(), during ? 1 : 0);
     QVERIFY(OdDbDatabase::cast(drawing)->isModified());
     struct stat status;
     QCOMPARE(::lstat(QFile::encodeName(kind == QLatin1String("pipe") ? plan : other), &status), 0);
-    QVERIFY(kind == QLatin1String("pipe") ? S_ISFIFO(status.st_mode) : S_ISDIR(status.st_mode));
+    QVERIFY(kind == QLatin1String("folder") ? S_ISDIR(status.st_mode) : S_ISFIFO(status.st_mode));
+    if (during) {
+        // A writer that came and went would show as a hang-up to its reader.
+        QVERIFY(reader >= 0);
+        pollfd waiting = {reader, POLLIN, 0};
+        QCOMPARE(::poll(&waiting, 1, 0), 0);
+    }
 }
 
 void ConsoleSavingTest::cleanupTestCase()

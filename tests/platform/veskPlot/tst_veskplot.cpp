@@ -3,9 +3,12 @@
 // layouts and undoing it, publishing, the preview and the plot style manager.
 #include "BytesRead.h"
 #include "DbTestDrawings.h"
+#include "FileFaults.h"
 #include "FileSizeLimit.h"
 #include "LineMeasures.h"
 #include "PdfPages.h"
+#include "TakenHiddenPlaces.h"
+#include "TestUsers.h"
 
 #include <EdCommand.h>
 #include <OdPendingFile.h>
@@ -34,6 +37,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vesk_qt_ui_core;
 
@@ -185,6 +189,8 @@ private slots:
     void fullDiskKeepsOldFile();
     void interruptedPlotLeavesNothing_data();
     void interruptedPlotLeavesNothing();
+    void takenHiddenNamesAreNamed_data();
+    void takenHiddenNamesAreNamed();
     void pageSetupManager();
     void pageSetupManagerNeedsDrawing();
     void pageSetupManagerShowsItsEntries();
@@ -563,9 +569,11 @@ void VeskPlotTest::existingFileIsAskedFor()
 // "rename": between the write and the rename) another program does `act`:
 // "replaced" (renames its own file over it), "made" (at a name where nothing
 // stood), "copied back" (the same bytes under a new inode), "mode" (chmod),
-// "rewritten" (other bytes of the same size in place).
-// The file at the name is never read for it: its inode, size and modification
-// time tell whether it is the file agreed to.
+// "rewritten" (other bytes of the same size in place), "rewritten, times put
+// back" (the same, its times set back as they were), "link" (a link to a
+// file elsewhere put at the name, so that the name leads there).
+// The file at the name is never read for it: its inode, size, modification and
+// change time tell whether it is the file agreed to.
 void VeskPlotTest::plotReplacesOnlyTheFileAskedFor_data()
 {
     QTest::addColumn<QString>("moment");
@@ -577,9 +585,18 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor_data()
     QTest::newRow("made at a free name after the question") << "between" << "made" << changed;
     QTest::newRow("made at a free name before the rename") << "rename" << "made" << "(File exists)";
     QTest::newRow("the same bytes under a new inode") << "rename" << "copied back" << changed;
-    QTest::newRow("mode changed while the question is open") << "question" << "mode" << "";
+    // Unread, the file cannot be told from one rewritten with its times put back (below).
+    QTest::newRow("mode changed while the question is open") << "question" << "mode" << changed;
     // The same inode and size: its modification time tells.
     QTest::newRow("rewritten in place while the question is open") << "question" << "rewritten" << changed;
+    // The same inode, size and modification time: its change time tells.
+    QTest::newRow("rewritten in place, times put back, while the question is open")
+        << "question" << "rewritten, times put back" << changed;
+    // The answer was about the file the name led to: the one a link leads to now is nobody's choice.
+    const QString elsewhere = QStringLiteral("leads elsewhere since it was asked about");
+    QTest::newRow("a link put at the name while the question is open") << "question" << "link" << elsewhere;
+    QTest::newRow("a link put at the name after the question") << "between" << "link" << elsewhere;
+    QTest::newRow("a link put at the name before the rename") << "rename" << "link" << changed;
 }
 
 void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
@@ -598,6 +615,18 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
             QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
         } else if (act == QLatin1String("rewritten")) {
             writeFile(target, "other bytes!"); // as long as "earlier plot"
+        } else if (act == QLatin1String("rewritten, times put back")) {
+            struct stat before;
+            QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+            writeFile(target, "other bytes!");
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
+        } else if (act == QLatin1String("link")) {
+            QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("elsewhere")));
+            const QString victim = m_folder->filePath(QStringLiteral("elsewhere/notes.txt"));
+            writeFile(victim, "another program's");
+            QVERIFY(QFile::remove(target));
+            QVERIFY(QFile::link(victim, target));
         } else {
             writeFile(made, act == QLatin1String("copied back") ? contentOf(target) : QByteArray("another program's"));
             QCOMPARE(::rename(QFile::encodeName(made).constData(), QFile::encodeName(target).constData()), 0);
@@ -633,6 +662,11 @@ void VeskPlotTest::plotReplacesOnlyTheFileAskedFor()
         QCOMPARE(contentOf(target), others);
     }
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.pdf"});
+    if (act == QLatin1String("link")) {
+        QVERIFY(QFileInfo(target).isSymLink());
+        QCOMPARE(QDir(m_folder->filePath(QStringLiteral("elsewhere"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"notes.txt"});
+    }
 }
 
 // A plot file is readable as other new files of the user are, not private
@@ -824,6 +858,55 @@ void VeskPlotTest::interruptedPlotLeavesNothing()
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     if (existing)
         QCOMPARE(contentOf(target), QByteArray("earlier plot"));
+}
+
+// Every hidden name a plot over "plan.pdf" could be written under is taken:
+// `places` "held" (this user's files, each held by a running writer) or
+// "others" (another user's files, and no other hidden name can be made). The
+// refusal says so, not only the system's word for it, and nothing is replaced.
+void VeskPlotTest::takenHiddenNamesAreNamed_data()
+{
+    QTest::addColumn<QString>("places");
+    QTest::addColumn<bool>("unnamed"); // the file system makes unnamed files
+    QTest::addColumn<QString>("said");
+    for (bool unnamed : {true, false}) {
+        const char *kind = unnamed ? "" : ", hidden name";
+        QTest::addRow("all 16 held by running writers%s", kind)
+            << "held" << unnamed << "all 16 hidden names a save of it is written under";
+        QTest::addRow("another user's files at all 16, no other name%s", kind)
+            << "others" << unnamed << "another user (daemon) has put files at the hidden names";
+    }
+}
+
+void VeskPlotTest::takenHiddenNamesAreNamed()
+{
+    QFETCH(QString, places);
+    QFETCH(bool, unnamed);
+    QFETCH(QString, said);
+    const TestUsers users = testUsers();
+    if (places == QLatin1String("others") && (::geteuid() != 0 || !users.found))
+        QSKIP("another user's files need root and the user daemon");
+    OdDbDatabasePtr database = drawing();
+    const QString target = m_folder->filePath(QStringLiteral("plan.pdf"));
+    writeFile(target, "earlier plot");
+    const TakenHiddenPlaces taken(m_folder->path(), QStringLiteral("plan.pdf"),
+                                  places == QLatin1String("held") ? ::geteuid() : users.daemon, "not the plot's");
+    QVERIFY(taken.isSet());
+    OdFileFaults faults;
+    if (!unnamed)
+        faults.unnamedFile = EOPNOTSUPP;
+    if (places == QLatin1String("others"))
+        faults.randomName = EACCES;
+    QString error;
+    bool plotted = true;
+    {
+        FileFaults faulty(faults);
+        plotted = vesk_plot::plotToPdf({modelLayout(database).get()}, target, &error);
+    }
+    QVERIFY(!plotted);
+    QVERIFY2(error.contains(said), qPrintable(error));
+    QCOMPARE(contentOf(target), QByteArray("earlier plot"));
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 1 + TakenHiddenPlaces::kPlaces);
 }
 
 void VeskPlotTest::pageSetupManager()
